@@ -1,0 +1,23 @@
+// Which back end the platform layer runs: the real one (SDL2 and POSIX) or
+// the headless one (recording, scripted answers, a virtual clock). Chosen
+// once at start; tests and VANTIR_HEADLESS=1 choose headless.
+#pragma once
+#include <cstdint>
+
+namespace plat {
+
+enum class Backend : uint8_t { Headless, Real };
+
+void SelectBackend(Backend backend);
+Backend CurrentBackend();
+bool IsHeadless();
+
+// VANTIR_HEADLESS=1 selects the headless back end; anything else the real
+// one (headless when the build has no SDL).
+void SelectBackendFromEnvironment();
+
+// Returns every headless module to its start state: recording, scripted
+// answers, message queue, cursor and the virtual clock. For tests.
+void ResetHeadless();
+
+}  // namespace plat

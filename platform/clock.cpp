@@ -1,0 +1,71 @@
+#include "platform/clock.h"
+
+#include <time.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "platform/backend.h"
+#include "platform/record.h"
+
+namespace plat {
+namespace {
+std::atomic<uint32_t> g_virtualTime{0};
+std::mutex g_hookMutex;
+std::function<void(uint32_t)> g_sleepHook;
+
+uint32_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  const uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+  return static_cast<uint32_t>(ms);  // wraps like the system's millisecond counter
+}
+}  // namespace
+
+uint32_t TimeGetTime() {
+  return IsHeadless() ? g_virtualTime.load(std::memory_order_relaxed) : MonotonicMs();
+}
+
+void SleepMs(uint32_t ms) {
+  if (IsHeadless()) {
+    const uint32_t now = g_virtualTime.fetch_add(ms, std::memory_order_relaxed) + ms;
+    std::function<void(uint32_t)> hook;
+    {
+      std::lock_guard<std::mutex> lock(g_hookMutex);
+      hook = g_sleepHook;
+    }
+    if (hook) hook(now);
+    return;
+  }
+  timespec ts{};
+  ts.tv_sec = ms / 1000;
+  ts.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  while (clock_nanosleep(CLOCK_MONOTONIC, 0, &ts, &ts) != 0) {
+  }
+}
+
+bool TimeBeginPeriod(uint32_t periodMs) {
+  if (IsHeadless()) Record("TimeBeginPeriod", std::to_string(periodMs));
+  return true;  // Linux sleeps are already fine-grained
+}
+
+bool TimeEndPeriod(uint32_t periodMs) {
+  if (IsHeadless()) Record("TimeEndPeriod", std::to_string(periodMs));
+  return true;
+}
+
+void SetVirtualTime(uint32_t ms) { g_virtualTime.store(ms, std::memory_order_relaxed); }
+
+void AdvanceVirtualTime(uint32_t ms) { g_virtualTime.fetch_add(ms, std::memory_order_relaxed); }
+
+void SetSleepHook(std::function<void(uint32_t)> hook) {
+  std::lock_guard<std::mutex> lock(g_hookMutex);
+  g_sleepHook = std::move(hook);
+}
+
+void ResetClock() {
+  SetVirtualTime(0);
+  SetSleepHook(nullptr);
+}
+
+}  // namespace plat

@@ -1,0 +1,59 @@
+#include "platform/cp932.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace plat {
+namespace {
+
+// One converter per direction, guarded: iconv handles keep shift state.
+struct Converter {
+  iconv_t handle;
+  std::mutex mutex;
+  Converter(const char* to, const char* from) : handle(iconv_open(to, from)) {}
+  ~Converter() {
+    if (handle != reinterpret_cast<iconv_t>(-1)) iconv_close(handle);
+  }
+
+  std::string Convert(std::string_view in) {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::string out;
+    if (handle == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+    iconv(handle, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char buffer[1024];
+    while (srcLeft > 0) {
+      char* dst = buffer;
+      size_t dstLeft = sizeof buffer;
+      const size_t r = iconv(handle, &src, &srcLeft, &dst, &dstLeft);
+      out.append(buffer, sizeof buffer - dstLeft);
+      if (r == static_cast<size_t>(-1)) {
+        if (errno == E2BIG) continue;
+        // An invalid or cut sequence: replace one byte and go on.
+        out.push_back('?');
+        ++src;
+        --srcLeft;
+        iconv(handle, nullptr, nullptr, nullptr, nullptr);
+      }
+    }
+    return out;
+  }
+};
+
+Converter& ToUtf8() {
+  static Converter c("UTF-8", "CP932");
+  return c;
+}
+Converter& ToCp932() {
+  static Converter c("CP932", "UTF-8");
+  return c;
+}
+}  // namespace
+
+std::string Cp932ToUtf8(std::string_view cp932) { return ToUtf8().Convert(cp932); }
+std::string Utf8ToCp932(std::string_view utf8) { return ToCp932().Convert(utf8); }
+
+}  // namespace plat

@@ -1,0 +1,13 @@
+// The parts of the real back end that SDL2 serves. SDL is started lazily,
+// video only when a call needs it; without a display every call here fails
+// and the caller falls back to its headless behaviour.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace plat::sdl {
+
+bool ShowMessageBox(const std::string& captionUtf8, const std::string& textUtf8, uint32_t flags, int* answer);
+bool GlobalMouse(int32_t* x, int32_t* y);
+
+}  // namespace plat::sdl

@@ -1,0 +1,98 @@
+#include "platform/surface.h"
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/record.h"
+
+namespace plat {
+namespace {
+struct Canvas {
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;
+};
+std::mutex g_surfaceMutex;
+std::map<WindowHandle, Canvas> g_canvases;
+
+void Resize(Canvas& c, int32_t width, int32_t height) {
+  c.width = width > 0 ? width : 0;
+  c.height = height > 0 ? height : 0;
+  c.pixels.assign(static_cast<size_t>(c.width) * static_cast<size_t>(c.height), 0);
+}
+
+uint32_t HashPixels(const std::vector<uint32_t>& pixels) {
+  uint32_t h = 2166136261u;  // FNV-1a over the canvas, for the record
+  for (uint32_t p : pixels) {
+    for (int i = 0; i < 4; ++i) {
+      h ^= (p >> (8 * i)) & 0xFF;
+      h *= 16777619u;
+    }
+  }
+  return h;
+}
+}  // namespace
+
+bool StretchDIBits(WindowHandle window, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                   int32_t sw, int32_t sh, const BlitSource& source) {
+  if (window == 0 || source.pixels == nullptr || source.width <= 0 || source.height == 0 || dw == 0 || dh == 0 ||
+      sw == 0 || sh == 0)
+    return false;
+  std::lock_guard<std::mutex> lock(g_surfaceMutex);
+  Canvas& c = g_canvases[window];
+  if (c.width == 0 || c.height == 0) Resize(c, dx + std::abs(dw), dy + std::abs(dh));
+  const bool topDown = source.height < 0;
+  const int64_t bmpH = topDown ? -static_cast<int64_t>(source.height) : source.height;
+  const auto* src = static_cast<const uint32_t*>(source.pixels);
+  for (int32_t y = 0; y < std::abs(dh); ++y) {
+    const int32_t cy = dy + y;
+    if (cy < 0 || cy >= c.height) continue;
+    int64_t ry = sy + static_cast<int64_t>(y) * sh / dh;
+    if (ry < 0 || ry >= bmpH) continue;
+    const int64_t memRow = topDown ? ry : bmpH - 1 - ry;
+    for (int32_t x = 0; x < std::abs(dw); ++x) {
+      const int32_t cx = dx + x;
+      if (cx < 0 || cx >= c.width) continue;
+      const int64_t rx = sx + static_cast<int64_t>(x) * sw / dw;
+      if (rx < 0 || rx >= source.width) continue;
+      c.pixels[static_cast<size_t>(cy) * c.width + cx] = src[memRow * source.width + rx];
+    }
+  }
+  if (IsHeadless()) {
+    Record("StretchDIBits", "window=" + std::to_string(window) + " dst=" + std::to_string(dx) + "," +
+                                std::to_string(dy) + "," + std::to_string(dw) + "," + std::to_string(dh) +
+                                " src=" + std::to_string(sx) + "," + std::to_string(sy) + "," + std::to_string(sw) +
+                                "," + std::to_string(sh) + " hash=" + std::to_string(HashPixels(c.pixels)));
+  }
+  return true;
+}
+
+bool CanvasSize(WindowHandle window, int32_t* width, int32_t* height) {
+  std::lock_guard<std::mutex> lock(g_surfaceMutex);
+  auto it = g_canvases.find(window);
+  if (it == g_canvases.end()) return false;
+  if (width) *width = it->second.width;
+  if (height) *height = it->second.height;
+  return true;
+}
+
+std::vector<uint32_t> CanvasPixels(WindowHandle window) {
+  std::lock_guard<std::mutex> lock(g_surfaceMutex);
+  auto it = g_canvases.find(window);
+  return it == g_canvases.end() ? std::vector<uint32_t>{} : it->second.pixels;
+}
+
+void SetCanvasSize(WindowHandle window, int32_t width, int32_t height) {
+  std::lock_guard<std::mutex> lock(g_surfaceMutex);
+  Resize(g_canvases[window], width, height);
+}
+
+void ResetSurfaces() {
+  std::lock_guard<std::mutex> lock(g_surfaceMutex);
+  g_canvases.clear();
+}
+
+}  // namespace plat

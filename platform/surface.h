@@ -1,0 +1,31 @@
+// Putting pixels into a window's client area (the GDI stretch blit the
+// engine uses). Every window has one persistent BGRX canvas; the real back
+// end shows it, the headless one records the call.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/messages.h"
+
+namespace plat {
+
+struct BlitSource {
+  const void* pixels = nullptr;  // 32-bit BGRX pixels
+  int32_t width = 0;             // bitmap width
+  int32_t height = 0;            // bitmap height; negative = rows top-down
+};
+
+// Stretches the source rectangle (sx, sy, sw, sh) of the bitmap into the
+// destination rectangle (dx, dy, dw, dh) of the window's canvas, nearest
+// sampling, copying the pixels.
+bool StretchDIBits(WindowHandle window, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
+                   int32_t sw, int32_t sh, const BlitSource& source);
+
+// The window's canvas as it stands (for tests and the presenter).
+bool CanvasSize(WindowHandle window, int32_t* width, int32_t* height);
+std::vector<uint32_t> CanvasPixels(WindowHandle window);
+void SetCanvasSize(WindowHandle window, int32_t width, int32_t height);
+
+void ResetSurfaces();
+
+}  // namespace plat

@@ -1,0 +1,55 @@
+#include "runtime/sjis.h"
+
+#include <array>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/cp932.h"
+
+namespace vt {
+
+namespace {
+constexpr std::array<uint8_t, 256> MakeLeadTable() {
+  std::array<uint8_t, 256> t{};
+  for (int b = 0x81; b <= 0x9F; ++b) t[b] = 1;
+  for (int b = 0xE0; b <= 0xFC; ++b) t[b] = 1;
+  return t;
+}
+constexpr std::array<uint8_t, 256> kLead = MakeLeadTable();
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
+const uint8_t LeadByteTable[256] = {
+#define VT_ROW(base)                                                                                             \
+  kLead[base + 0], kLead[base + 1], kLead[base + 2], kLead[base + 3], kLead[base + 4], kLead[base + 5],          \
+      kLead[base + 6], kLead[base + 7], kLead[base + 8], kLead[base + 9], kLead[base + 10], kLead[base + 11],    \
+      kLead[base + 12], kLead[base + 13], kLead[base + 14], kLead[base + 15]
+    VT_ROW(0),   VT_ROW(16),  VT_ROW(32),  VT_ROW(48),  VT_ROW(64),  VT_ROW(80),  VT_ROW(96),  VT_ROW(112),
+    VT_ROW(128), VT_ROW(144), VT_ROW(160), VT_ROW(176), VT_ROW(192), VT_ROW(208), VT_ROW(224), VT_ROW(240),
+#undef VT_ROW
+};
+
+int EndsWithNoCase(const char* text, const char* suffix) {
+  if (text == nullptr || suffix == nullptr) return 0;
+  const size_t n = std::strlen(text);
+  const size_t m = std::strlen(suffix);
+  if (m > n) return 0;
+  const char* tail = text + (n - m);
+  for (size_t i = 0; i < m; ++i)
+    if (FoldAscii(tail[i]) != FoldAscii(suffix[i])) return 0;
+  return 1;
+}
+
+const char* SysText(const char* utf8) {
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<std::string>> cache;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto& slot = cache[utf8];
+  if (!slot) slot = std::make_unique<std::string>(plat::Utf8ToCp932(utf8));
+  return slot->c_str();
+}
+
+}  // namespace vt

@@ -1,0 +1,29 @@
+// Shift-JIS (code page 932) helpers. Every text inside the engine is CP932
+// bytes; every scan steps over two-byte characters so that a trail byte is
+// never taken for '/', '\\', '.', ':' or a blank.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace vt {
+
+// 1 for the lead bytes of two-byte characters (0x81..0x9F, 0xE0..0xFC).
+extern const uint8_t LeadByteTable[256];
+
+inline bool IsLeadByte(char c) { return LeadByteTable[static_cast<uint8_t>(c)] != 0; }
+
+// The next character of a NUL-terminated text: two bytes for a lead byte,
+// one otherwise; a lead byte directly before the NUL counts as one byte, so
+// a scan never steps over the terminator.
+inline const char* SjisNext(const char* p) { return p + ((IsLeadByte(*p) && p[1] != '\0') ? 2 : 1); }
+inline char* SjisNext(char* p) { return p + ((IsLeadByte(*p) && p[1] != '\0') ? 2 : 1); }
+
+// 1 when text ends with suffix, ASCII letters compared without case.
+int EndsWithNoCase(const char* text, const char* suffix);
+
+// A system text, written in the source as UTF-8, as CP932 bytes. Converted
+// once on first use; the returned pointer stays valid for the whole run.
+const char* SysText(const char* utf8);
+
+}  // namespace vt

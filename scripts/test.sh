@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds vantir and runs every test: the normal
+# build, the tools, the include check, the unit tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, and a short fuzz run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+
+bash scripts/deps.sh
+bash scripts/check-includes.sh
+
+echo "== build and test"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTIR_BENCH=ON >/dev/null
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs")
+
+echo "== sanitizers (address, undefined)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIR_SANITIZE=ON -DVANTIR_WITH_SDL=OFF \
+  -DCMAKE_CXX_FLAGS="-O1" >/dev/null
+cmake --build build-asan -j "$jobs"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs")
+
+if ls fuzz/*.cpp >/dev/null 2>&1; then
+  echo "== fuzz (short runs)"
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTIR_FUZZ=ON -DVANTIR_TESTS=OFF \
+    -DVANTIR_WITH_SDL=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+  cmake --build build-fuzz -j "$jobs"
+  bash scripts/fuzz.sh build-fuzz 20
+fi
+echo "== all tests passed"

@@ -1,0 +1,54 @@
+#include "shell/screen_state.h"
+
+#include "platform/surface.h"
+#include "shell/window_record.h"
+
+namespace vt {
+
+int32_t g_clientWidth = 640;
+int32_t g_clientHeight = 480;
+int32_t g_drawnWidth = 640;
+int32_t g_drawnHeight = 480;
+int32_t g_drawnOffsetX = 0;
+int32_t g_drawnOffsetY = 0;
+uint8_t g_fullScreen = 0;
+uint8_t g_maximized = 0;
+int32_t g_desktopWidth = 1920;
+int32_t g_desktopHeight = 1080;
+uint8_t g_screensaverAllowed = 0;
+
+WindowRecord g_windows[WINDOW_COUNT] = {};
+
+void ResetWindowRecords() {
+  for (auto& w : g_windows) w = WindowRecord{};
+  MainWindow().logicalWidth = 640;
+  MainWindow().logicalHeight = 480;
+  MainWindow().active = 1;
+}
+
+// Until the screen modes exist the drawn picture fills the client area.
+void ComputeDrawnSize(int32_t clientWidth, int32_t clientHeight) {
+  g_drawnWidth = clientWidth;
+  g_drawnHeight = clientHeight;
+  g_drawnOffsetX = 0;
+  g_drawnOffsetY = 0;
+}
+
+void PaintWindowBlack(const WindowRecord& window) {
+  static const uint32_t black = 0;
+  plat::BlitSource source{&black, 1, 1};
+  plat::StretchDIBits(window.handle, 0, 0, g_clientWidth, g_clientHeight, 0, 0, 1, 1, source);
+}
+
+void ResetScreenState() {
+  g_clientWidth = g_drawnWidth = 640;
+  g_clientHeight = g_drawnHeight = 480;
+  g_drawnOffsetX = g_drawnOffsetY = 0;
+  g_fullScreen = g_maximized = 0;
+  g_desktopWidth = 1920;
+  g_desktopHeight = 1080;
+  g_screensaverAllowed = 0;
+  ResetWindowRecords();
+}
+
+}  // namespace vt

@@ -1,0 +1,27 @@
+// The four windows of the engine (main window and three sub windows) as the
+// other subsystems see them.
+#pragma once
+#include <cstdint>
+
+#include "platform/messages.h"
+
+namespace vt {
+
+struct ObjectNode;
+
+struct WindowRecord {
+  plat::WindowHandle handle;  // 0 while the window does not exist
+  int32_t logicalWidth;       // the game's screen size
+  int32_t logicalHeight;
+  uint8_t visible;
+  uint8_t active;             // the window has the focus
+  ObjectNode* shownLayer;     // the layer the window presents
+};
+
+inline constexpr int WINDOW_COUNT = 4;
+extern WindowRecord g_windows[WINDOW_COUNT];
+inline WindowRecord& MainWindow() { return g_windows[0]; }
+
+void ResetWindowRecords();
+
+}  // namespace vt
