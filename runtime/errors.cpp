@@ -9,6 +9,8 @@ namespace vt {
 
 std::atomic<uint8_t> g_quitRequested{0};
 std::atomic<uint8_t> g_running{1};
+ErrorTextEntry g_errorTextTable[ERROR_TEXT_TABLE_SIZE] = {};
+int32_t g_errorTextCount = 0;
 
 namespace {
 std::vector<ErrorReport> g_reports;

@@ -8,6 +8,15 @@
 
 namespace vt {
 
+// The compiled error texts of the project (filled by the project loader).
+struct ErrorTextEntry {
+  int32_t code;
+  char* text;  // heap text, CP932
+};
+inline constexpr int ERROR_TEXT_TABLE_SIZE = 256;
+extern ErrorTextEntry g_errorTextTable[ERROR_TEXT_TABLE_SIZE];
+extern int32_t g_errorTextCount;
+
 void ReportError(int32_t code, int8_t quitFlag);
 void ReportScriptError(int32_t code, int8_t quitFlag);
 void ReportErrorFormat(int32_t code, int8_t quitFlag, ...);

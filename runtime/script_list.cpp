@@ -1,0 +1,12 @@
+#include "runtime/script_list.h"
+
+namespace vt {
+
+ScriptFileList g_scriptFileList = {};
+
+const char* ScriptFileName(int32_t fileNumber) {
+  if (g_scriptFileList.names == nullptr || fileNumber < 0 || fileNumber >= g_scriptFileList.count) return nullptr;
+  return g_scriptFileList.names[fileNumber];
+}
+
+}  // namespace vt
