@@ -3,6 +3,7 @@
 namespace vt {
 
 ScriptFileList g_scriptFileList = {};
+LoadedScript** g_loadedScripts = nullptr;
 
 const char* ScriptFileName(int32_t fileNumber) {
   if (g_scriptFileList.names == nullptr || fileNumber < 0 || fileNumber >= g_scriptFileList.count) return nullptr;

@@ -16,4 +16,9 @@ extern ScriptFileList g_scriptFileList;  // count 0 and null arrays until loaded
 // The name of script file n, or null.
 const char* ScriptFileName(int32_t fileNumber);
 
+// The loaded script files by file number: g_scriptFileList.count slots, null
+// until the file is loaded.
+struct LoadedScript;
+extern LoadedScript** g_loadedScripts;
+
 }  // namespace vt

@@ -1,0 +1,63 @@
+// Which handler sits in which slot of the command table. A slot that is not
+// listed holds CmdUnknown. A handler joins the table by a line here (and
+// the include of its header) when its command is built.
+#include "runtime/command_table.h"
+
+namespace vt {
+
+namespace {
+
+struct SlotHandler {
+  int slot;
+  CommandHandler handler;
+};
+
+// Slots 17 to 20, 30 to 42, 60, 83 and 111 to 118 are never assigned.
+// Handlers still to come, by slot:
+//   0 CmdArgumentsOnly0        1 CmdLayerSet              2 CmdImageOperation
+//   3 CmdObjectDelete          4 CmdObjectInfo            5 CmdCopyTextToClipboard
+//   6 CmdPasteTextFromClipboard 7 CmdArgumentsOnly7       8 CmdReadTextData
+//  10 CmdMessageBox           11 CmdElseIf               12 CmdEmoteControl
+//  13 CmdEmoteQuery           14 CmdEndProgram           16 CmdArgumentsOnly16
+//  21 CmdFileOperation        22 CmdFileQuery            23 CmdFlashOpen
+//  24 CmdFlashClose           25 CmdFlashStatus          26 CmdDeclareDecimal
+//  27 CmdTextStyleSet         28 CmdTextStyleInfo        29 CmdSetFrameRate
+//  43 CmdGoto                 44 CmdGosub                45 CmdIf
+//  46 CmdJumpToBlockEnd       47 CmdBlockBreak           48 CmdBlockRepeat
+//  49 CmdBlockEnd             50 CmdInputSettings        51 CmdDeclareInteger
+//  53 CmdLabelExists          54 CmdLet                  55 CmdLoadData
+//  56 CmdLoop                 57 CmdLoopBreak            58 CmdLoopContinue
+//  59 CmdLoopEnd              61 CmdMath                 62 CmdComputeGeometry
+//  63 CmdMenuItemSet          64 CmdPopupMenu            65 CmdMenuItemDelete
+//  66 CmdMenuItemGet          67 CmdArgumentsOnly67      68 CmdArgumentsOnly68
+//  69 CmdArgumentsOnly69      70 CmdCursor               71 CmdMoviePlay
+//  72 CmdMovieStop            73 CmdMovieStatus          74 CmdArgumentsOnly74
+//  76 CmdReadRegistry         77 CmdReturn               79 CmdMessageEnd
+//  84 CmdSaveData             85 CmdClearDataBuffers     86 CmdArgumentsOnly86
+//  87 CmdSoundControl         88 CmdSoundDelete          89 CmdSoundStatus
+//  90 CmdDeclareString        91 CmdRunControl           92 CmdScriptFileInfo
+//  93 CmdTaskStart            94 CmdTaskEnd              95 CmdTaskInfo
+//  96 CmdMessageSettings      97 CmdMessageInfo          98 CmdTrayIcon
+//  99 CmdArgumentsOnly99     100 CmdVariableOperation   101 CmdVariableInfo
+// 102 CmdWait                103 CmdWindow              104 CmdWindowHide
+// 105 CmdWindowInfo          106 CmdMessageAppendText   107 CmdImageSheet
+// 108 CmdImageSheetFree      109 CmdImageSheetInfo      110 CmdMessageAppendValue
+const SlotHandler kSlotHandlers[] = {
+    {9, CmdNoOperation},
+    {15, CmdSetOptionFlags},
+    {52, CmdNoOperation},
+    {75, CmdNoOperation},
+    {78, CmdNoOperation},
+    {80, CmdNoOperation},
+    {81, CmdNoOperation},
+    {82, CmdNoOperation},
+};
+
+}  // namespace
+
+void InstallCommandHandlers() {
+  for (auto& h : g_commandTable) h = CmdUnknown;
+  for (const SlotHandler& s : kSlotHandlers) g_commandTable[s.slot] = s.handler;
+}
+
+}  // namespace vt
