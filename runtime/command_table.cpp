@@ -91,10 +91,14 @@ bool ParseDefinitions(ByteReader& in) {
 }  // namespace
 
 int32_t LoadCommandDefinitions() {
-  FreeDefinitions();
   uint32_t size = 0;
   uint8_t* block = ReadCompiledFile(COMMAND_DEFINITIONS_FILE, &size);
   if (block == nullptr) return -1;
+  return LoadCommandDefinitionsFromBlock(block, size);
+}
+
+int32_t LoadCommandDefinitionsFromBlock(uint8_t* block, uint32_t size) {
+  FreeDefinitions();
   g_definitionsBlock = block;
   ByteReader in{block, size};
   if (!ParseDefinitions(in)) {

@@ -47,6 +47,8 @@ extern uint8_t g_commandOptionFlags[OPTION_FLAG_COUNT];
 // Reads "vtbin\vtc.vbn" and fills the definitions, the file-error texts, the
 // key-code map and the command table. 0 on success, -1 after a report.
 int32_t LoadCommandDefinitions();
+// The same from a block already read (malloc'd; the definitions keep it).
+int32_t LoadCommandDefinitionsFromBlock(uint8_t* block, uint32_t size);
 
 // Sets every slot to CmdUnknown, then stores the handlers that exist.
 void InstallCommandHandlers();

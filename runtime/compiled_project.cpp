@@ -88,7 +88,7 @@ Parse ParseScriptList(ByteReader& in) {
     const uint32_t value = in.U32();
     if (in.failed) return Parse::Damaged;
     // Every file number names one record: a number outside the list or given
-    // twice would leave another file without a name.
+    // twice would leave another file without a name (and leak the first).
     if (number >= static_cast<uint32_t>(count) || list.names[number] != nullptr) {
       ReportError(901030, 1);
       return Parse::Reported;
@@ -99,15 +99,6 @@ Parse ParseScriptList(ByteReader& in) {
       return Parse::Reported;
     }
     list.values[r] = value;
-  }
-  // Numbers that no record gives read as the empty name.
-  for (int32_t i = 0; i < count; ++i) {
-    if (list.names[i] != nullptr) continue;
-    list.names[i] = CopyText(nullptr, 0);
-    if (list.names[i] == nullptr) {
-      ReportError(100010, 1);
-      return Parse::Reported;
-    }
   }
   return Parse::Ok;
 }
@@ -129,6 +120,11 @@ int32_t LoadErrorTexts() {
   uint32_t size = 0;
   uint8_t* block = ReadCompiledFile(ERROR_TEXTS_FILE, &size);
   if (block == nullptr) return -1;
+  return LoadErrorTextsFromBlock(block, size);
+}
+
+int32_t LoadErrorTextsFromBlock(uint8_t* block, uint32_t size) {
+  FreeErrorTexts();
   g_errorTextBlock = block;
   ByteReader in{block, size};
   if (!ParseErrorTexts(in)) {
@@ -143,6 +139,10 @@ int32_t LoadScriptIndex() {
   uint32_t size = 0;
   uint8_t* block = ReadCompiledFile(SCRIPT_INDEX_FILE, &size);
   if (block == nullptr) return -1;
+  return LoadScriptIndexFromBlock(block, size);
+}
+
+int32_t LoadScriptIndexFromBlock(uint8_t* block, uint32_t size) {
   ByteReader in{block, size};
   in.Seek(4);
   const int32_t version = in.I32();
@@ -180,6 +180,11 @@ int32_t LoadScriptList() {
   uint32_t size = 0;
   uint8_t* block = ReadCompiledFile(SCRIPT_LIST_FILE, &size);
   if (block == nullptr) return -1;
+  return LoadScriptListFromBlock(block, size);
+}
+
+int32_t LoadScriptListFromBlock(uint8_t* block, uint32_t size) {
+  FreeScriptList();
   ByteReader in{block, size};
   const Parse result = ParseScriptList(in);
   std::free(block);

@@ -69,6 +69,13 @@ int32_t LoadScriptIndex();
 int32_t LoadScriptList();
 int32_t LoadVariableDefinitions();
 int32_t LoadLabelTable();
+// The loaders from a block already read (malloc'd): the error texts and the
+// variable definitions keep it, the others free it.
+int32_t LoadErrorTextsFromBlock(uint8_t* block, uint32_t size);
+int32_t LoadScriptIndexFromBlock(uint8_t* block, uint32_t size);
+int32_t LoadScriptListFromBlock(uint8_t* block, uint32_t size);
+int32_t LoadVariableDefinitionsFromBlock(uint8_t* block, uint32_t size);
+int32_t LoadLabelTableFromBlock(uint8_t* block, uint32_t size);
 // Makes g_loadedScripts with `count` empty slots; -1 when out of memory.
 int32_t AllocateScriptSlots(int32_t count);
 // The index of the label `name` (NUL-terminated, `length` bytes), or -1.

@@ -68,6 +68,11 @@ int32_t LoadLabelTable() {
   uint32_t size = 0;
   uint8_t* block = ReadCompiledFile(LABEL_TABLE_FILE, &size);
   if (block == nullptr) return -1;
+  return LoadLabelTableFromBlock(block, size);
+}
+
+int32_t LoadLabelTableFromBlock(uint8_t* block, uint32_t size) {
+  ResetLabelTable();
   ByteReader in{block, size};
   const Parse result = size < LABELS_OFFSET ? Parse::Damaged : ParseLabels(in);
   std::free(block);

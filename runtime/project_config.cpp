@@ -80,6 +80,10 @@ int32_t LoadProjectConfig() {
   uint32_t size = 0;
   uint8_t* block = ReadCompiledFile(PROJECT_CONFIG_FILE, &size);
   if (block == nullptr) return -1;
+  return LoadProjectConfigFromBlock(block, size);
+}
+
+int32_t LoadProjectConfigFromBlock(uint8_t* block, uint32_t size) {
   ByteReader in{block, size};
   // Every field up to the caption length must be there, and the caption's
   // bytes after it.

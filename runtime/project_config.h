@@ -32,6 +32,8 @@ extern char g_projectCaption[PROJECT_CAPTION_MAX + 1];
 // main window's record: 0 on success, -1 when the file failed, 1 when a
 // value was out of range (reported with the quit flag).
 int32_t LoadProjectConfig();
+// The same from a block already read (malloc'd; freed here).
+int32_t LoadProjectConfigFromBlock(uint8_t* block, uint32_t size);
 
 void ResetProjectConfig();
 

@@ -63,6 +63,11 @@ int32_t LoadVariableDefinitions() {
   uint32_t size = 0;
   uint8_t* block = ReadCompiledFile(VARIABLE_DEFINITIONS_FILE, &size);
   if (block == nullptr) return -1;
+  return LoadVariableDefinitionsFromBlock(block, size);
+}
+
+int32_t LoadVariableDefinitionsFromBlock(uint8_t* block, uint32_t size) {
+  ResetVariableDefinitions();
   ByteReader in{block, size};
   in.Seek(8);
   const uint16_t count = in.U16();
