@@ -11,7 +11,10 @@ CommandDefinitions g_commandDefinitions = {};
 const char* g_fileErrorTexts[FILE_ERROR_TEXT_COUNT] = {};
 uint8_t g_keyCodeMap[KEY_CODE_MAP_SIZE] = {};
 CommandHandler g_commandTable[COMMAND_SLOT_COUNT] = {};
-uint8_t g_commandOptionFlags[OPTION_FLAG_COUNT] = {};
+#define VT_ONES16 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1
+uint8_t g_commandOptionFlags[OPTION_FLAG_COUNT] = {VT_ONES16, VT_ONES16, VT_ONES16, VT_ONES16,
+                                                   VT_ONES16, VT_ONES16, VT_ONES16, VT_ONES16};
+#undef VT_ONES16
 
 namespace {
 
