@@ -19,8 +19,12 @@ namespace {
 
 using Builder = std::vector<uint8_t> (*)(const vt::tools::ProjectDescription&);
 const Builder kBuilders[] = {
-    vt::tools::BuildCommandDefinitionsFile, vt::tools::BuildScriptIndexFile, vt::tools::BuildScriptListFile,
-    vt::tools::BuildConfigFile,             vt::tools::BuildLabelFile,       vt::tools::BuildVariableDefinitionsFile,
+    vt::tools::BuildCommandDefinitionsFile,
+    vt::tools::BuildScriptIndexFile,
+    vt::tools::BuildScriptListFile,
+    vt::tools::BuildConfigFile,
+    vt::tools::BuildLabelFile,
+    vt::tools::BuildVariableDefinitionsFile,
     vt::tools::BuildErrorTextsFile,
 };
 constexpr int PARSER_COUNT = 7;
@@ -79,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 4:
       if (vt::LoadLabelTableFromBlock(block, length) == 0) {
         (void)vt::FindLabel("SYSTEM_START", 12);
-        if (vt::g_labelCount > 0) (void)vt::FindLabel(vt::g_labels[0].name, static_cast<int32_t>(std::strlen(vt::g_labels[0].name)));
+        if (vt::g_labelCount > 0)
+          (void)vt::FindLabel(vt::g_labels[0].name, static_cast<int32_t>(std::strlen(vt::g_labels[0].name)));
       }
       break;
     case 5: {

@@ -42,6 +42,7 @@ struct SlotHandler {
 // 102 CmdWait                103 CmdWindow              104 CmdWindowHide
 // 105 CmdWindowInfo          106 CmdMessageAppendText   107 CmdImageSheet
 // 108 CmdImageSheetFree      109 CmdImageSheetInfo      110 CmdMessageAppendValue
+// clang-format off
 const SlotHandler kSlotHandlers[] = {
     {9, CmdNoOperation},
     {15, CmdSetOptionFlags},
@@ -52,6 +53,7 @@ const SlotHandler kSlotHandlers[] = {
     {81, CmdNoOperation},
     {82, CmdNoOperation},
 };
+// clang-format on
 
 }  // namespace
 

@@ -20,7 +20,7 @@ inline constexpr const char* SYSTEM_START_LABEL = "SYSTEM_START";
 inline constexpr int32_t MAX_VARIABLE_NUMBER = 65535;
 
 struct LabelRecord {
-  char* name;  // heap, NUL-terminated
+  char* name;    // heap, NUL-terminated
   uint32_t key;  // MurmurHash2 (seed 0) of the name, as stored
   int32_t instruction;
   uint16_t scriptFile;

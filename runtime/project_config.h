@@ -11,7 +11,7 @@ inline constexpr int PROJECT_CAPTION_MAX = 128;
 inline constexpr const char* PROJECT_CONFIG_FILE = "vtbin\\vtcfg.vbn";
 
 struct ProjectConfig {
-  int32_t screenWidth;   // the main window's logical size (the desktop size when the file gives 0 x 0)
+  int32_t screenWidth;  // the main window's logical size (the desktop size when the file gives 0 x 0)
   int32_t screenHeight;
   uint8_t mainWindowVisible;
   int32_t imageProbeOrder[5];  // 1 ".png", 2 ".bmp", 3 ".jpg", 4 ".gif", 5 ".psb"; others passed over

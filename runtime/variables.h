@@ -14,9 +14,9 @@ inline constexpr int8_t VARIABLE_DECIMAL = 2;
 inline constexpr int8_t VARIABLE_STRING = 3;
 
 struct VariableRecord {
-  uint8_t scope;           // 1..4, selects variables for resets and saves
-  int8_t type;             // 0 until first allocated
-  int8_t dimensionCount;   // 0..8; 0 is a single value
+  uint8_t scope;          // 1..4, selects variables for resets and saves
+  int8_t type;            // 0 until first allocated
+  int8_t dimensionCount;  // 0..8; 0 is a single value
   int32_t dimensionSizes[MAX_DIMENSIONS];
   int64_t elementCount;
   int64_t* intElements;

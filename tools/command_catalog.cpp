@@ -19,32 +19,34 @@ std::vector<ArgumentDefinition> OptionFlagArguments() {
 
 std::vector<CommandDefinition> MakeCatalog() {
   // Names by slot; "" marks a slot that no command uses.
+  // clang-format off
   static const char* const kNames[119] = {
-      "args0",        "layer",         "image",        "objdel",       "objinfo",      // 0
-      "clipcopy",     "clippaste",     "args7",        "textdata",     "nop9",         // 5
-      "msgbox",       "elseif",        "emote",        "emoteinfo",    "end",          // 10
-      "option",       "args16",        "",             "",             "",             // 15
-      "",             "file",          "fileinfo",     "flash",        "flashclose",   // 20
-      "flashinfo",    "decimal",       "textstyle",    "textstyleinfo", "fps",         // 25
-      "",             "",              "",             "",             "",             // 30
-      "",             "",              "",             "",             "",             // 35
-      "",             "",              "",             "goto",         "gosub",        // 40
-      "if",           "blockskip",     "break",        "repeat",       "blockend",     // 45
-      "input",        "int",           "nop52",        "labelexists",  "let",          // 50
-      "load",         "loop",          "loopbreak",    "continue",     "loopend",      // 55
-      "",             "math",          "geometry",     "menu",         "popup",        // 60
-      "menudel",      "menuinfo",      "args67",       "args68",       "args69",       // 65
-      "cursor",       "movie",         "moviestop",    "movieinfo",    "args74",       // 70
-      "nop75",        "registry",      "return",       "nop78",        "msgend",       // 75
-      "nop80",        "nop81",         "nop82",        "",             "save",         // 80
-      "clearbuffers", "args86",        "sound",        "sounddel",     "soundinfo",    // 85
-      "string",       "run",           "scriptinfo",   "taskstart",    "taskend",      // 90
-      "taskinfo",     "message",       "messageinfo",  "tray",         "args99",       // 95
-      "var",          "varinfo",       "wait",         "window",       "windowhide",   // 100
-      "windowinfo",   "text",          "sheet",        "sheetfree",    "sheetinfo",    // 105
-      "value",        "",              "",             "",             "",             // 110
-      "",             "",              "",             "",                             // 115
+      /*   0 */ "args0", "layer", "image", "objdel", "objinfo",
+      /*   5 */ "clipcopy", "clippaste", "args7", "textdata", "nop9",
+      /*  10 */ "msgbox", "elseif", "emote", "emoteinfo", "end",
+      /*  15 */ "option", "args16", "", "", "",
+      /*  20 */ "", "file", "fileinfo", "flash", "flashclose",
+      /*  25 */ "flashinfo", "decimal", "textstyle", "textstyleinfo", "fps",
+      /*  30 */ "", "", "", "", "",
+      /*  35 */ "", "", "", "", "",
+      /*  40 */ "", "", "", "goto", "gosub",
+      /*  45 */ "if", "blockskip", "break", "repeat", "blockend",
+      /*  50 */ "input", "int", "nop52", "labelexists", "let",
+      /*  55 */ "load", "loop", "loopbreak", "continue", "loopend",
+      /*  60 */ "", "math", "geometry", "menu", "popup",
+      /*  65 */ "menudel", "menuinfo", "args67", "args68", "args69",
+      /*  70 */ "cursor", "movie", "moviestop", "movieinfo", "args74",
+      /*  75 */ "nop75", "registry", "return", "nop78", "msgend",
+      /*  80 */ "nop80", "nop81", "nop82", "", "save",
+      /*  85 */ "clearbuffers", "args86", "sound", "sounddel", "soundinfo",
+      /*  90 */ "string", "run", "scriptinfo", "taskstart", "taskend",
+      /*  95 */ "taskinfo", "message", "messageinfo", "tray", "args99",
+      /* 100 */ "var", "varinfo", "wait", "window", "windowhide",
+      /* 105 */ "windowinfo", "text", "sheet", "sheetfree", "sheetinfo",
+      /* 110 */ "value", "", "", "", "",
+      /* 115 */ "", "", "", "",
   };
+  // clang-format on
   std::vector<CommandDefinition> catalog(119);
   for (int slot = 0; slot < 119; ++slot) catalog[slot].name = kNames[slot];
   // Arguments by slot, as the handlers read them.

@@ -101,8 +101,9 @@ uint32_t LabelKey(const LabelEntry& label) {
 std::vector<LabelEntry> LabelsInFileOrder(const ProjectDescription& project) {
   std::vector<LabelEntry> labels = project.labels;
   if (!project.keepLabelOrder)
-    std::stable_sort(labels.begin(), labels.end(),
-                     [](const LabelEntry& a, const LabelEntry& b) { return (LabelKey(a) >> 24) < (LabelKey(b) >> 24); });
+    std::stable_sort(labels.begin(), labels.end(), [](const LabelEntry& a, const LabelEntry& b) {
+      return (LabelKey(a) >> 24) < (LabelKey(b) >> 24);
+    });
   return labels;
 }
 

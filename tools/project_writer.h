@@ -60,7 +60,7 @@ struct VariableDefinitionEntry {
   uint8_t scope = 1;
   uint16_t scriptFile = 0;
   uint16_t number = 1000;
-  uint8_t type = 1;  // 1 integer, 2 decimal, 3 string
+  uint8_t type = 1;             // 1 integer, 2 decimal, 3 string
   std::vector<uint32_t> sizes;  // one per dimension; none for a single value
   int64_t intValue = 0;
   double decimalValue = 0.0;

@@ -104,8 +104,8 @@ TEST_F(CommandDefinitionsTest, FewerDefinitionsThanSlots) {
 TEST_F(CommandDefinitionsTest, DamagedFilesAreRefused) {
   const std::vector<uint8_t> good = tools::BuildCommandDefinitionsFile(Project());
   const size_t keyMapAt = good.size() - 256;
-  const size_t optionArgsAt = static_cast<size_t>(
-      static_cast<const uint8_t*>(memmem(good.data(), good.size(), "unused0", 7)) - good.data());
+  const size_t optionArgsAt =
+      static_cast<size_t>(static_cast<const uint8_t*>(memmem(good.data(), good.size(), "unused0", 7)) - good.data());
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;

@@ -1,3 +1,5 @@
+#include "runtime/compiled_project.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -7,7 +9,6 @@
 #include <string>
 
 #include "runtime/command_table.h"
-#include "runtime/compiled_project.h"
 #include "runtime/errors.h"
 #include "runtime/globals.h"
 #include "runtime/hash.h"
@@ -188,7 +189,10 @@ TEST_F(CompiledProjectTest, ProjectErrors) {
       {"file number given twice", [](ProjectDescription& p) { p.scripts[0].number = 1; }, 901030},
       {"no start label", [](ProjectDescription& p) { p.labels.erase(p.labels.begin()); }, 108180},
       {"start-up variable outside the table",
-       [](ProjectDescription& p) { p.variables.push_back({1, 1, 0, 1201, 1, {}, 0, 0.0, {}}); }, 900070},
+       [](ProjectDescription& p) {
+         p.variables.push_back({1, 1, 0, 1201, 1, {}, 0, 0.0, {}});
+       },
+       900070},
   };
   for (const Case& c : cases) {
     ResetAll();
@@ -273,8 +277,7 @@ TEST_F(CompiledProjectTest, DamagedFilesAreRefused) {
       {"definition cut in its initial value", LoadVariableDefinitionsFromBlock,
        cutFile(tools::BuildVariableDefinitionsFile, -3)},
       {"nine dimensions", LoadVariableDefinitionsFromBlock,
-       damaged(tools::BuildVariableDefinitionsFile,
-               [](ProjectDescription& p) { p.variables[0].sizes.assign(9, 1); })},
+       damaged(tools::BuildVariableDefinitionsFile, [](ProjectDescription& p) { p.variables[0].sizes.assign(9, 1); })},
       {"string expression past the block", LoadVariableDefinitionsFromBlock,
        [] {
          ProjectDescription p = Project();
@@ -311,11 +314,21 @@ TEST_F(CompiledProjectTest, ConfigurationLimits) {
     int32_t code;  // 0: none
   };
   const Case cases[] = {
-      {0, 0, 5, 0, 0, 0},           {0, 600, 5, 0, 1, 901020},    {800, 0, 5, 0, 1, 901020},
-      {8192, 8192, 5, 0, 0, 0},     {8193, 600, 5, 0, 1, 901020}, {800, 8193, 5, 0, 1, 901020},
-      {127, 600, 5, 0, 1, 901020},  {128, 600, 5, 0, 0, 0},       {128, 16, 5, 0, 0, 0},
-      {128, 15, 5, 0, 1, 901020},   {-640, 480, 5, 0, 1, 901020}, {640, 480, 128, 0, 0, 0},
-      {640, 480, 129, 0, 1, 901000}, {640, 480, 0, 1, 0, 0},      {640, 480, 5, 2, 1, 901020},
+      {0, 0, 5, 0, 0, 0},
+      {0, 600, 5, 0, 1, 901020},
+      {800, 0, 5, 0, 1, 901020},
+      {8192, 8192, 5, 0, 0, 0},
+      {8193, 600, 5, 0, 1, 901020},
+      {800, 8193, 5, 0, 1, 901020},
+      {127, 600, 5, 0, 1, 901020},
+      {128, 600, 5, 0, 0, 0},
+      {128, 16, 5, 0, 0, 0},
+      {128, 15, 5, 0, 1, 901020},
+      {-640, 480, 5, 0, 1, 901020},
+      {640, 480, 128, 0, 0, 0},
+      {640, 480, 129, 0, 1, 901000},
+      {640, 480, 0, 1, 0, 0},
+      {640, 480, 5, 2, 1, 901020},
   };
   for (const Case& c : cases) {
     ResetAll();

@@ -8,7 +8,6 @@
 #include <fstream>
 #include <stdexcept>
 
-
 namespace vt::test {
 
 namespace fs = std::filesystem;
