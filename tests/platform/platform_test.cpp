@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/cp932.h"
+#include "platform/dialogs.h"
+#include "platform/messages.h"
+#include "platform/record.h"
+#include "platform/surface.h"
+
+namespace {
+
+class PlatformTest : public testing::Test {
+ protected:
+  void SetUp() override { plat::ResetHeadless(); }
+};
+
+TEST_F(PlatformTest, VirtualClockWrapsAndSleepAdvances) {
+  plat::SetVirtualTime(0xFFFFFFF0u);
+  uint32_t seen = 0;
+  plat::SetSleepHook([&](uint32_t now) { seen = now; });
+  plat::SleepMs(0x20);
+  EXPECT_EQ(plat::TimeGetTime(), 0x10u);
+  EXPECT_EQ(seen, 0x10u);
+  EXPECT_EQ(static_cast<uint32_t>(plat::TimeGetTime() - 0xFFFFFFF0u), 0x20u);
+}
+
+TEST_F(PlatformTest, Cp932RoundTrip) {
+  const std::string sjis = "\x83\x81\x83\x82\x95\x5C";  // メモ表: 表 has the trail byte 0x5C
+  EXPECT_EQ(plat::Cp932ToUtf8(sjis), "メモ表");
+  EXPECT_EQ(plat::Utf8ToCp932("メモ表"), sjis);
+  EXPECT_EQ(plat::Utf8ToCp932("a\\b~"), "a\\b~");  // ASCII stays as it is
+  EXPECT_EQ(plat::Cp932ToUtf8("a\x81"), "a?");     // a cut character becomes '?'
+}
+
+TEST_F(PlatformTest, HeadlessMessageBoxAnswersAndRecords) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(plat::MessageBox(0, "text", "caption", plat::MB_YESNO), plat::IDYES);
+  EXPECT_EQ(plat::MessageBox(0, "t", "c", plat::MB_YESNO | plat::MB_DEFBUTTON2), plat::IDNO);
+  plat::ScriptMessageBoxAnswer(plat::IDNO);
+  EXPECT_EQ(plat::MessageBox(0, "\x95\x5C", "c", plat::MB_YESNO), plat::IDNO);
+  EXPECT_EQ(plat::MessageBox(0, "t", "c", plat::MB_OK), plat::IDOK);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("caption\ntext\n"), std::string::npos);
+  EXPECT_NE(err.find("表"), std::string::npos);  // converted to UTF-8 for the terminal
+  EXPECT_EQ(plat::CountRecorded("MessageBox"), 4u);
+}
+
+TEST_F(PlatformTest, MessagesQueueInOrderAndQuitEndsGetMessage) {
+  plat::PostMessage(1, plat::WM_USER, 5, 6);
+  plat::PostQuitMessage(0);
+  plat::Message m;
+  ASSERT_TRUE(plat::PeekMessage(&m, false));
+  EXPECT_TRUE(plat::GetMessage(&m));
+  EXPECT_EQ(m.id, plat::WM_USER);
+  EXPECT_FALSE(plat::GetMessage(&m));
+  EXPECT_FALSE(plat::PeekMessage(&m, false));
+}
+
+TEST_F(PlatformTest, StretchBlitScalesNearest) {
+  const uint32_t pixels[4] = {1, 2, 3, 4};  // 2 x 2, rows bottom-up
+  plat::SetCanvasSize(7, 4, 4);
+  ASSERT_TRUE(plat::StretchDIBits(7, 0, 0, 4, 4, 0, 0, 2, 2, {pixels, 2, 2}));
+  const auto canvas = plat::CanvasPixels(7);
+  EXPECT_EQ(canvas[0], 3u);   // top-left comes from the last row in memory
+  EXPECT_EQ(canvas[3], 4u);
+  EXPECT_EQ(canvas[15], 2u);
+  EXPECT_FALSE(plat::StretchDIBits(0, 0, 0, 1, 1, 0, 0, 1, 1, {pixels, 2, 2}));
+}
+
+}  // namespace
