@@ -6,8 +6,10 @@
 
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/error_dialog.h"
 #include "platform/input.h"
 #include "platform/messages.h"
+#include "platform/programs.h"
 #include "platform/record.h"
 #include "platform/surface.h"
 
@@ -41,6 +43,8 @@ void ResetHeadless() {
   ResetMessages();
   ResetInput();
   ResetDialogs();
+  ResetErrorDialog();
+  ResetPrograms();
   ResetSurfaces();
 }
 

@@ -7,14 +7,13 @@
 #include "platform/dialogs.h"
 
 namespace plat::sdl {
-namespace {
+
 bool VideoReady() {
   static std::once_flag once;
   static bool ready = false;
   std::call_once(once, [] { ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; });
   return ready;
 }
-}  // namespace
 
 bool ShowMessageBox(const std::string& captionUtf8, const std::string& textUtf8, uint32_t flags, int* answer) {
   if (!VideoReady()) return false;

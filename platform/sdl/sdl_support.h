@@ -7,6 +7,9 @@
 
 namespace plat::sdl {
 
+// Starts SDL's video part on first use; false when there is no display.
+bool VideoReady();
+
 bool ShowMessageBox(const std::string& captionUtf8, const std::string& textUtf8, uint32_t flags, int* answer);
 bool GlobalMouse(int32_t* x, int32_t* y);
 
