@@ -1,0 +1,54 @@
+// File access for the engine. Game paths are Windows-style names: CP932
+// bytes, '\' or '/' between components, any ASCII letter case, relative to
+// the process's current folder unless absolute. Every file the engine reads
+// or lists goes through here; the resolver maps a game path onto the file
+// system's UTF-8 names.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plat {
+
+struct PathInfo {
+  bool exists = false;
+  bool isFolder = false;
+  uint64_t size = 0;
+};
+
+// What lies at a game path.
+PathInfo StatPath(std::string_view gamePath);
+
+// Opens a file for reading (binary). Returns a handle > 0, or 0 when the
+// file cannot be opened (missing, a folder, no permission).
+int OpenFileRead(std::string_view gamePath);
+// Size of an open file in bytes, -1 on a bad handle.
+int64_t FileSizeOf(int handle);
+// Moves the read position; false on a bad handle or a negative position.
+bool SeekFile(int handle, int64_t position);
+// Position of the next read, -1 on a bad handle.
+int64_t TellFile(int handle);
+// Reads up to length bytes at the read position: the count read (short at
+// the end of the file), -1 on an error.
+int64_t ReadFile(int handle, void* buffer, int64_t length);
+// Closes a handle; a stale or unknown handle is ignored.
+void CloseFile(int handle);
+
+struct FolderItem {
+  std::string name;  // CP932 bytes
+  bool isFolder = false;
+};
+// Lists a folder (without "." and ".."), sorted by name with ASCII case
+// folded. False when the folder cannot be read.
+bool ListFolder(std::string_view gamePath, std::vector<FolderItem>* items);
+
+// The file-system path (UTF-8, '/' separators) that a game path resolves to;
+// components that do not exist yet are converted as they stand.
+std::string ResolveGamePath(std::string_view gamePath);
+
+// Forgets what the resolver cached about folders (after the engine or a test
+// created, renamed or removed files).
+void ForgetFolderCache();
+
+}  // namespace plat
