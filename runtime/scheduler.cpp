@@ -71,12 +71,12 @@ bool WaitsOver(TaskContext* ctx) {
 // task ran past the end of its file.
 CommandHandler NextEntry(TaskContext* ctx) {
   const int32_t i = ctx->nextInstruction;
-  ctx->nextInstruction = i + 1;
   g_currentInstruction = i;
   if (static_cast<uint32_t>(i) >= static_cast<uint32_t>(ctx->instructionCount)) {
     ReportScriptError(ERROR_UNKNOWN_COMMAND, 1);
     return nullptr;
   }
+  ctx->nextInstruction = i + 1;
   const bool direct =
       g_runWhileInactive.load(std::memory_order_relaxed) != 0 || g_enginePaused.load(std::memory_order_relaxed) == 0;
   return ctx->stepTable->entries[direct ? 1 : 0][i];
