@@ -108,11 +108,11 @@ inline void SetTaskTimeWait(TaskContext* ctx, uint32_t until) {
 extern TaskContext* g_currentTask;
 extern ObjectNode* g_currentTaskNode;
 extern int32_t g_currentInstruction;
-extern uint8_t g_taskStopped;    // low byte of the last handler result
-extern uint64_t g_passStamp;     // owned by the frame loop: + 1 per pass
-extern uint8_t g_rerunRequested; // a task start asks for another pass in the frame
-extern int64_t g_debugStepCount; // instructions run in development mode
-extern uint8_t g_debugCorners;   // screen corners visited: bits 1, 2, 4, 8
+extern uint8_t g_taskStopped;     // low byte of the last handler result
+extern uint64_t g_passStamp;      // owned by the frame loop: + 1 per pass
+extern uint8_t g_rerunRequested;  // a task start asks for another pass in the frame
+extern int64_t g_debugStepCount;  // instructions run in development mode
+extern uint8_t g_debugCorners;    // screen corners visited: bits 1, 2, 4, 8
 // The inactive-window pause; written by the window procedure and read by the
 // thread that runs the frames.
 extern std::atomic<uint8_t> g_enginePaused;

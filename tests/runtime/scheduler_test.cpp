@@ -56,8 +56,7 @@ int32_t ReportWithQuit() {
 // A script file built in memory: array [0] the pause gate, array [1] the
 // given handlers.
 struct FakeScript {
-  explicit FakeScript(std::vector<CommandHandler> handlers)
-      : own(std::move(handlers)), gate(own.size(), PauseGate) {
+  explicit FakeScript(std::vector<CommandHandler> handlers) : own(std::move(handlers)), gate(own.size(), PauseGate) {
     table.entries[0] = gate.data();
     table.entries[1] = own.data();
   }
@@ -72,7 +71,6 @@ class SchedulerTest : public testing::Test {
   void TearDown() override { ResetAll(); }
 
   void ResetAll() {
-    FreeTasks(g_taskRoot);
     ResetObjectTree();
     ResetScheduler();
     ResetSchedulerStandIns();
@@ -84,15 +82,6 @@ class SchedulerTest : public testing::Test {
     g_log.clear();
     g_calls = 0;
     scripts_.clear();
-  }
-
-  static void FreeTasks(ObjectNode* node) {
-    if (node == nullptr) return;
-    for (ObjectNode* c = node->firstChild; c != nullptr; c = c->nextSibling) {
-      FreeTasks(c);
-      FreeTaskContext(static_cast<TaskContext*>(c->payload));
-      c->payload = nullptr;
-    }
   }
 
   // A bare task root without the start-up children.
@@ -191,7 +180,8 @@ TEST_F(SchedulerTest, HandlerResultStopsTheTaskByItsLowByteOnly) {
     CommandHandler first;
     bool goesOn;
   };
-  const Case cases[] = {{Continue, true}, {Return256, true}, {Stop, false}, {ReturnMinus1, false}, {Return0x1FF, false}};
+  const Case cases[] = {
+      {Continue, true}, {Return256, true}, {Stop, false}, {ReturnMinus1, false}, {Return0x1FF, false}};
   for (const Case& c : cases) {
     ResetAll();
     MakeTaskRoot();
@@ -330,16 +320,17 @@ TEST_F(SchedulerTest, TaskStartedAtAPassedPositionRunsInTheRerunPass) {
   static const FakeScript* s_started;
   s_started = Script({Yield});
   AddTask("high", 200, Script({Yield}));
-  AddTask("starter", 100, Script({+[]() -> int32_t {
-            Log();
-            ObjectNode* node = CreateNode(g_taskRoot, "new", 300, 0);
-            Place(AttachTaskContext(node), s_started);
-            g_rerunRequested = 1;
-            g_currentTask->nextInstruction = 1;  // past this starter: stop it
-            g_currentTask->runFlag1 = 0;
-            return 1;
-          },
-                                              Yield}));
+  AddTask("starter", 100,
+          Script({+[]() -> int32_t {
+                    Log();
+                    ObjectNode* node = CreateNode(g_taskRoot, "new", 300, 0);
+                    Place(AttachTaskContext(node), s_started);
+                    g_rerunRequested = 1;
+                    g_currentTask->nextInstruction = 1;  // past this starter: stop it
+                    g_currentTask->runFlag1 = 0;
+                    return 1;
+                  },
+                  Yield}));
   EXPECT_EQ(RunFrame(), 2);
   EXPECT_EQ(g_log, (Log_{"high:0", "starter:0", "new:0", "high:0"}));
 }
@@ -373,8 +364,8 @@ TEST_F(SchedulerTest, InstructionOutsideTheFileEndsTheProgramWithoutRunningIt) {
     size_t handlersRun;
     int32_t reportedAt;
   };
-  const Case cases[] = {{0, 2, 2}, {2, 0, 2}, {1000, 0, 1000}, {-1, 0, -1}, {INT32_MIN, 0, INT32_MIN},
-                      {INT32_MAX, 0, INT32_MAX}};
+  const Case cases[] = {
+      {0, 2, 2}, {2, 0, 2}, {1000, 0, 1000}, {-1, 0, -1}, {INT32_MIN, 0, INT32_MIN}, {INT32_MAX, 0, INT32_MAX}};
   for (const Case& c : cases) {
     ResetAll();
     MakeTaskRoot();
@@ -531,8 +522,8 @@ TEST_F(SchedulerTest, StoppedClockFallsBehindByTheStopAcrossTheWrap) {
   EXPECT_EQ(ApplyRunControl(Args({{5, 0}, {6, 2}})), 0);  // stop clock 2; 2 is no state
   plat::AdvanceVirtualTime(5000);
   EXPECT_EQ(PausableClockValue(1), 1000u);
-  ApplyRunControl(Args({{5, 0}}));  // stopping a stopped clock changes nothing
-  ApplyRunControl(Args({{4, 1}}));  // resuming a running one neither
+  ApplyRunControl(Args({{5, 0}}));      // stopping a stopped clock changes nothing
+  ApplyRunControl(Args({{4, 1}}));      // resuming a running one neither
   ApplyRunControl(Args({{5, 0x101}}));  // low byte 1
   plat::AdvanceVirtualTime(100);
   EXPECT_EQ(PausableClockValue(0), 6100u);
@@ -579,8 +570,8 @@ TEST_F(SchedulerTest, RunControlScreenSize) {
     int64_t h;
     bool applied;
   };
-  const Case cases[] = {{0, 800, 600, true},  {0, 8192, 8192, true}, {0, 128, 16, true},  {0, 127, 600, false},
-                        {0, 800, 15, false},  {0, 8193, 600, false}, {0, 0, 600, false},  {0, -800, 600, false},
+  const Case cases[] = {{0, 800, 600, true},        {0, 8192, 8192, true}, {0, 128, 16, true}, {0, 127, 600, false},
+                        {0, 800, 15, false},        {0, 8193, 600, false}, {0, 0, 600, false}, {0, -800, 600, false},
                         {0, 1LL << 32, 600, false}, {1, 800, 600, true}};
   for (const Case& c : cases) {
     ResetAll();
