@@ -158,7 +158,7 @@ uint32_t NodeKey(const char* name, size_t length, bool isGroup) {
 }
 
 int8_t ResolvePath(char* out, const char* path, const char* base, int8_t allowBlanks) {
-  out[0] = '\0';
+  // out is written only at the end, so it may be the base or path buffer.
   if (path == nullptr) path = "";
   if (base == nullptr) base = "";
   const size_t baseLength = std::strlen(base);
@@ -205,6 +205,7 @@ int8_t ResolvePath(char* out, const char* path, const char* base, int8_t allowBl
 
   if (plain) {
     if (workLength >= PATH_BUFFER_SIZE) {
+      out[0] = '\0';
       ReportBadPath({work, workLength});
       return -1;
     }
@@ -212,10 +213,14 @@ int8_t ResolvePath(char* out, const char* path, const char* base, int8_t allowBl
     return 0;
   }
 
-  if (workLength == 0) return 0;
+  if (workLength == 0) {
+    out[0] = '\0';
+    return 0;
+  }
   if (allowBlanks == 0) {
     for (const char* p = work; *p != '\0'; p = SjisNext(p)) {
       if (*p == ' ') {
+        out[0] = '\0';
         ReportBadPath({work, workLength});
         return -1;
       }
@@ -229,6 +234,7 @@ int8_t ResolvePath(char* out, const char* path, const char* base, int8_t allowBl
     result = 1;
   }
   if (n >= PATH_BUFFER_SIZE) {
+    out[0] = '\0';
     ReportBadPath({work, workLength});
     return -1;
   }

@@ -145,6 +145,15 @@ TEST_F(ObjectTreeTest, ResolvePathCases) {
   EXPECT_TRUE(ReportedCodes().empty());
 }
 
+// Scripts move a current folder by resolving against it into itself.
+TEST_F(ObjectTreeTest, ResolvePathIntoItsBase) {
+  char folder[PATH_BUFFER_SIZE] = "W0/sub";
+  EXPECT_EQ(ResolvePath(folder, "../x/", folder, 0), 1);
+  EXPECT_STREQ(folder, "W0/x");
+  EXPECT_EQ(ResolvePath(folder, "y", folder, 0), 0);
+  EXPECT_STREQ(folder, "W0/x/y");
+}
+
 TEST_F(ObjectTreeTest, ResolvePathRefusesBlanks) {
   const ResolveCase cases[] = {
       {"./a b", "W0", 0, "", -1},    {"sub/a b", "W0", 0, "", -1},
