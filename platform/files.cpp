@@ -138,8 +138,8 @@ const FolderListing* GetListing(const std::string& folder, bool validate) {
     if (it != g_folders.end()) g_folders.erase(it);
     return nullptr;
   }
-  if (it != g_folders.end() && !it->second.racy && it->second.device == st.st_dev &&
-      it->second.inode == st.st_ino && it->second.mtimeNs == MtimeNs(st))
+  if (it != g_folders.end() && !it->second.racy && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+      it->second.mtimeNs == MtimeNs(st))
     return &it->second;
   FolderListing fresh;
   if (!ReadListing(folder, st, &fresh)) {

@@ -1,3 +1,5 @@
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "platform/cp932.h"
-#include "platform/files.h"
 #include "tests/support/project_folder.h"
 
 namespace {
@@ -164,16 +165,15 @@ TEST_F(FilesTest, Cp932VariantCharactersConvertFromBothUnicodeForms) {
   const struct {
     const char* utf8;
     const char* cp932;
-  } cases[] = {{"〜", "\x81\x60"}, {"～", "\x81\x60"}, {"‖", "\x81\x61"}, {"∥", "\x81\x61"},
-               {"−", "\x81\x7C"},  {"－", "\x81\x7C"}, {"¢", "\x81\x91"}, {"£", "\x81\x92"},
-               {"¬", "\x81\xCA"}};
+  } cases[] = {{"〜", "\x81\x60"}, {"～", "\x81\x60"}, {"‖", "\x81\x61"}, {"∥", "\x81\x61"}, {"−", "\x81\x7C"},
+               {"－", "\x81\x7C"}, {"¢", "\x81\x91"},  {"£", "\x81\x92"}, {"¬", "\x81\xCA"}};
   for (const auto& c : cases) {
     std::string out;
     EXPECT_TRUE(plat::Utf8ToCp932Exact(c.utf8, &out)) << c.utf8;
     EXPECT_EQ(out, c.cp932) << c.utf8;
   }
   std::string out = "x";
-  EXPECT_FALSE(plat::Utf8ToCp932Exact("\x91\x97", &out));   // not UTF-8
+  EXPECT_FALSE(plat::Utf8ToCp932Exact("\x91\x97", &out));          // not UTF-8
   EXPECT_FALSE(plat::Utf8ToCp932Exact("\xF0\x9F\x98\x80", &out));  // not in CP932
   EXPECT_TRUE(out.empty());
 }
