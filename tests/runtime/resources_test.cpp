@@ -206,8 +206,17 @@ TEST_F(ResourcesTest, LooseReaderEdges) {
   location = ResourceLocation{};
   EXPECT_EQ(ReadLooseFile(&location, "missing.dat"), -3);
   EXPECT_EQ(ReadLooseFile(&location, "dir.dat"), -3);
+  // A file of 4 GiB does not fit the 32-bit size: refused, not wrapped.
+  folder_.WriteHostFile("huge.dat", "");
+  std::error_code error;
+  std::filesystem::resize_file(folder_.path() + "/huge.dat", 0x100000000ull, error);
+  if (!error) {
+    EXPECT_EQ(ReadLooseFile(&location, "huge.dat"), -3);
+  }
   EXPECT_EQ(location.data, nullptr);
-  EXPECT_EQ(ReportedCodes(), (std::vector<int32_t>{104010, 104010}));
+  std::vector<int32_t> expected{104010, 104010};
+  if (!error) expected.push_back(104030);
+  EXPECT_EQ(ReportedCodes(), expected);
 }
 
 TEST_F(ResourcesTest, HandoverReaderCopiesAndChecksItsIndex) {
