@@ -41,6 +41,30 @@ struct Converter {
     }
     return out;
   }
+
+  // The whole input or nothing: false at the first byte that does not
+  // convert.
+  bool ConvertStrict(std::string_view in, std::string* out) {
+    std::lock_guard<std::mutex> lock(mutex);
+    out->clear();
+    if (handle == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv(handle, nullptr, nullptr, nullptr, nullptr);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char buffer[1024];
+    while (srcLeft > 0) {
+      char* dst = buffer;
+      size_t dstLeft = sizeof buffer;
+      const size_t r = iconv(handle, &src, &srcLeft, &dst, &dstLeft);
+      out->append(buffer, sizeof buffer - dstLeft);
+      if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+        iconv(handle, nullptr, nullptr, nullptr, nullptr);
+        out->clear();
+        return false;
+      }
+    }
+    return true;
+  }
 };
 
 Converter& ToUtf8() {
@@ -55,5 +79,6 @@ Converter& ToCp932() {
 
 std::string Cp932ToUtf8(std::string_view cp932) { return ToUtf8().Convert(cp932); }
 std::string Utf8ToCp932(std::string_view utf8) { return ToCp932().Convert(utf8); }
+bool Utf8ToCp932Exact(std::string_view utf8, std::string* cp932) { return ToCp932().ConvertStrict(utf8, cp932); }
 
 }  // namespace plat

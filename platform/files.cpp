@@ -6,7 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
 
 #include "platform/cp932.h"
 
@@ -16,33 +21,258 @@ namespace {
 // Handles are file descriptors plus one, so that 0 means none.
 int FdOf(int handle) { return handle > 0 ? handle - 1 : -1; }
 
-std::string FoldAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// The comparison key of a CP932 name: ASCII letters folded to lower case,
+// both bytes of a double-byte character kept (a trail byte 'A'..'Z' is not
+// a letter).
+std::string FoldName(std::string_view name) {
+  std::string out(name);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const auto b = static_cast<uint8_t>(out[i]);
+    if (IsLeadByte(b)) {
+      ++i;
+    } else if (b >= 'A' && b <= 'Z') {
+      out[i] = static_cast<char>(b - 'A' + 'a');
+    }
+  }
   return out;
+}
+
+// A name on disk as CP932: converted when it is UTF-8 that CP932 can hold,
+// else its raw bytes (folders unpacked without conversion keep CP932 names).
+std::string DiskNameToCp932(std::string_view name) {
+  if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+    return std::string(name);
+  std::string cp932;
+  if (Utf8ToCp932Exact(name, &cp932)) return cp932;
+  return std::string(name);
+}
+
+std::atomic<uint64_t> g_statCalls{0};
+std::atomic<uint64_t> g_listCalls{0};
+
+int CountedStat(const std::string& path, struct stat* st) {
+  g_statCalls.fetch_add(1, std::memory_order_relaxed);
+  return ::stat(path.empty() ? "." : path.c_str(), st);
+}
+
+int64_t MtimeNs(const struct stat& st) {
+  return static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+int64_t NowNs() {
+  timespec ts;
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// A folder changed less than this long before it was read may change again
+// without its time stamp moving (time stamps are coarse: a clock tick, and
+// whole seconds on some file systems); such a listing is read again at its
+// next use.
+constexpr int64_t RACY_WINDOW_NS = 2'000'000'000;
+// Beyond this many folders the cache starts over.
+constexpr size_t MAX_CACHED_FOLDERS = 4096;
+
+struct DiskName {
+  std::string cp932;
+  std::string host;
+};
+
+struct FolderListing {
+  dev_t device = 0;
+  ino_t inode = 0;
+  int64_t mtimeNs = 0;
+  bool racy = true;
+  // Folded CP932 name -> the names on disk that fold to it, sorted by their
+  // host bytes (two names can differ only in case on Linux).
+  std::unordered_map<std::string, std::vector<DiskName>> byKey;
+};
+
+std::mutex g_cacheMutex;
+// Keyed by the host folder path as the resolver builds it ("" is the
+// current folder).
+std::unordered_map<std::string, FolderListing> g_folders;
+
+std::string HostOf(const std::string& folder) { return folder.empty() ? std::string(".") : folder; }
+
+std::string Join(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  if (folder == "/") return "/" + std::string(name);
+  return folder + "/" + std::string(name);
+}
+
+bool ReadListing(const std::string& folder, const struct stat& st, FolderListing* listing) {
+  const int64_t listedAt = NowNs();
+  g_listCalls.fetch_add(1, std::memory_order_relaxed);
+  DIR* dir = ::opendir(HostOf(folder).c_str());
+  if (dir == nullptr) return false;
+  listing->byKey.clear();
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    std::string cp932 = DiskNameToCp932(name);
+    std::string key = FoldName(cp932);
+    listing->byKey[std::move(key)].push_back({std::move(cp932), std::string(name)});
+  }
+  ::closedir(dir);
+  for (auto& [key, names] : listing->byKey)
+    if (names.size() > 1)
+      std::sort(names.begin(), names.end(), [](const DiskName& a, const DiskName& b) { return a.host < b.host; });
+  listing->device = st.st_dev;
+  listing->inode = st.st_ino;
+  listing->mtimeNs = MtimeNs(st);
+  listing->racy = listedAt - listing->mtimeNs < RACY_WINDOW_NS;
+  return true;
+}
+
+// The listing of a folder, or null when it is not a readable folder. A
+// cached listing is used as it stands unless validate is set; a validated
+// one costs one stat, and a read of the folder only when it changed.
+const FolderListing* GetListing(const std::string& folder, bool validate) {
+  auto it = g_folders.find(folder);
+  if (it != g_folders.end() && !validate && !it->second.racy) return &it->second;
+  struct stat st;
+  if (CountedStat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (it != g_folders.end()) g_folders.erase(it);
+    return nullptr;
+  }
+  if (it != g_folders.end() && !it->second.racy && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+      it->second.mtimeNs == MtimeNs(st))
+    return &it->second;
+  FolderListing fresh;
+  if (!ReadListing(folder, st, &fresh)) {
+    if (it != g_folders.end()) g_folders.erase(it);
+    return nullptr;
+  }
+  if (it == g_folders.end() && g_folders.size() >= MAX_CACHED_FOLDERS) g_folders.clear();
+  FolderListing& slot = g_folders[folder];
+  slot = std::move(fresh);
+  return &slot;
+}
+
+// The name on disk of a component: the one whose CP932 bytes equal it, else
+// the smallest of those equal to it without regard to ASCII case.
+const std::string* FindDiskName(const FolderListing& listing, const std::string& component) {
+  const auto it = listing.byKey.find(FoldName(component));
+  if (it == listing.byKey.end()) return nullptr;
+  for (const DiskName& name : it->second)
+    if (name.cp932 == component) return &name.host;
+  return &it->second.front().host;
+}
+
+struct GamePath {
+  bool valid = true;
+  bool absolute = false;
+  std::vector<std::string> components;  // CP932; ".." only at the start of a relative path
+};
+
+// Splits a game path at '\' and '/' outside double-byte characters and
+// applies "." and ".." as Windows does, lexically. Trailing dots and blanks
+// of a component are dropped ("a." names "a"). A drive "Z:" is the root of
+// the file system; other drives name nothing here.
+GamePath ParseGamePath(std::string_view path) {
+  GamePath parsed;
+  size_t i = 0;
+  const auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
+  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    if (path[0] != 'z' && path[0] != 'Z') {
+      parsed.valid = false;
+      return parsed;
+    }
+    parsed.absolute = true;
+    i = 2;
+  } else if (!path.empty() && isSeparator(path[0])) {
+    parsed.absolute = true;
+  }
+  while (i <= path.size()) {
+    size_t end = i;
+    while (end < path.size() && !isSeparator(path[end])) end += IsLeadByte(static_cast<uint8_t>(path[end])) ? 2 : 1;
+    end = std::min(end, path.size());
+    std::string component(path.substr(i, end - i));
+    i = end + 1;
+    if (component == "..") {
+      if (!parsed.components.empty() && parsed.components.back() != "..")
+        parsed.components.pop_back();
+      else if (!parsed.absolute)
+        parsed.components.push_back(component);
+      continue;
+    }
+    if (component == ".") continue;
+    while (!component.empty() && (component.back() == '.' || component.back() == ' ')) component.pop_back();
+    if (!component.empty()) parsed.components.push_back(std::move(component));
+  }
+  return parsed;
+}
+
+struct Resolution {
+  bool valid = false;
+  bool found = false;  // every component exists on disk
+  std::string host;    // "" for the current folder
+};
+
+Resolution Resolve(std::string_view gamePath) {
+  Resolution r;
+  const GamePath parsed = ParseGamePath(gamePath);
+  if (!parsed.valid) return r;
+  r.valid = true;
+  const std::string root = parsed.absolute ? "/" : "";
+  const size_t count = parsed.components.size();
+  std::lock_guard<std::mutex> lock(g_cacheMutex);
+  // The quick walk trusts the cached listings of the folders on the way and
+  // checks only the folder that holds the last component. When a folder it
+  // was led to has gone, a listing on the way was stale: walk again
+  // checking every folder.
+  for (int checkAll = 0; checkAll < 2; ++checkAll) {
+    std::string host = root;
+    size_t i = 0;
+    bool retry = false;
+    for (; i < count; ++i) {
+      const std::string& component = parsed.components[i];
+      if (component == "..") {
+        host = Join(host, "..");
+        continue;
+      }
+      const bool validate = checkAll || i + 1 == count;
+      const FolderListing* listing = GetListing(host, validate);
+      const std::string* name = listing ? FindDiskName(*listing, component) : nullptr;
+      if (listing != nullptr && name == nullptr && !validate) {
+        listing = GetListing(host, true);
+        name = listing ? FindDiskName(*listing, component) : nullptr;
+      }
+      if (listing == nullptr && !checkAll && host != root) {
+        retry = true;
+        break;
+      }
+      if (name == nullptr) break;
+      host = Join(host, *name);
+    }
+    if (retry) continue;
+    r.found = i == count;
+    // What does not exist is named as it stands, converted to UTF-8 (so a
+    // new file goes beside the existing folders it was meant for).
+    for (; i < count; ++i) host = Join(host, Cp932ToUtf8(parsed.components[i]));
+    r.host = std::move(host);
+    return r;
+  }
+  return r;
 }
 
 }  // namespace
 
 std::string ResolveGamePath(std::string_view gamePath) {
-  // Turn '\' into '/' outside two-byte characters, then convert to UTF-8.
-  std::string slashed(gamePath);
-  for (size_t i = 0; i < slashed.size(); ++i) {
-    const auto b = static_cast<uint8_t>(slashed[i]);
-    if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) {
-      ++i;
-      continue;
-    }
-    if (slashed[i] == '\\') slashed[i] = '/';
-  }
-  return Cp932ToUtf8(slashed);
+  const Resolution r = Resolve(gamePath);
+  if (!r.valid) return std::string();
+  return r.host.empty() ? std::string(".") : r.host;
 }
 
 PathInfo StatPath(std::string_view gamePath) {
   PathInfo info;
+  const Resolution r = Resolve(gamePath);
+  if (!r.found) return info;
   struct stat st;
-  if (::stat(ResolveGamePath(gamePath).c_str(), &st) != 0) return info;
+  if (CountedStat(r.host, &st) != 0) return info;
   info.exists = true;
   info.isFolder = S_ISDIR(st.st_mode);
   info.size = static_cast<uint64_t>(st.st_size);
@@ -50,7 +280,9 @@ PathInfo StatPath(std::string_view gamePath) {
 }
 
 int OpenFileRead(std::string_view gamePath) {
-  const int fd = ::open(ResolveGamePath(gamePath).c_str(), O_RDONLY | O_CLOEXEC);
+  const Resolution r = Resolve(gamePath);
+  if (!r.found) return 0;
+  const int fd = ::open(HostOf(r.host).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -95,25 +327,42 @@ void CloseFile(int handle) {
 
 bool ListFolder(std::string_view gamePath, std::vector<FolderItem>* items) {
   items->clear();
-  const std::string folder = ResolveGamePath(gamePath.empty() ? std::string_view(".") : gamePath);
+  const Resolution r = Resolve(gamePath);
+  if (!r.found) return false;
+  const std::string folder = HostOf(r.host);
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return false;
+  g_listCalls.fetch_add(1, std::memory_order_relaxed);
+  std::vector<std::pair<std::string, FolderItem>> named;  // host name, item
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name(e->d_name);
     if (name == "." || name == "..") continue;
     FolderItem item;
-    item.name = Utf8ToCp932(name);
-    struct stat st;
-    const std::string full = folder + "/" + std::string(name);
-    item.isFolder = ::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    items->push_back(std::move(item));
+    item.name = DiskNameToCp932(name);
+    if (e->d_type == DT_DIR) {
+      item.isFolder = true;
+    } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      struct stat st;
+      item.isFolder = CountedStat(folder + "/" + std::string(name), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    named.emplace_back(std::string(name), std::move(item));
   }
   ::closedir(dir);
-  std::sort(items->begin(), items->end(),
-            [](const FolderItem& a, const FolderItem& b) { return FoldAscii(a.name) < FoldAscii(b.name); });
+  std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+    const std::string ka = FoldName(a.second.name), kb = FoldName(b.second.name);
+    return ka != kb ? ka < kb : a.first < b.first;
+  });
+  for (auto& [host, item] : named) items->push_back(std::move(item));
   return true;
 }
 
-void ForgetFolderCache() {}
+void ForgetFolderCache() {
+  std::lock_guard<std::mutex> lock(g_cacheMutex);
+  g_folders.clear();
+}
+
+ResolverCounters GetResolverCounters() {
+  return {g_statCalls.load(std::memory_order_relaxed), g_listCalls.load(std::memory_order_relaxed)};
+}
 
 }  // namespace plat

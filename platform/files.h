@@ -1,8 +1,13 @@
 // File access for the engine. Game paths are Windows-style names: CP932
-// bytes, '\' or '/' between components, any ASCII letter case, relative to
-// the process's current folder unless absolute. Every file the engine reads
-// or lists goes through here; the resolver maps a game path onto the file
-// system's UTF-8 names.
+// bytes, '\' or '/' between components (outside double-byte characters),
+// any ASCII letter case, relative to the process's current folder unless
+// they start with a separator or the drive "Z:" (the file system's root).
+// Every file the engine reads or lists goes through here; the resolver
+// matches each component against the names on disk (UTF-8 names converted
+// to CP932, names that are not UTF-8 taken as raw CP932) without regard to
+// ASCII case. Folder listings are cached; a cached folder is checked by one
+// stat of the folder and read again only when it changed. Safe to call from
+// several threads.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -44,11 +49,20 @@ struct FolderItem {
 bool ListFolder(std::string_view gamePath, std::vector<FolderItem>* items);
 
 // The file-system path (UTF-8, '/' separators) that a game path resolves to;
-// components that do not exist yet are converted as they stand.
+// components that do not exist yet are converted as they stand. Empty when
+// the path cannot name anything here (a drive other than Z:).
 std::string ResolveGamePath(std::string_view gamePath);
 
 // Forgets what the resolver cached about folders (after the engine or a test
-// created, renamed or removed files).
+// created, renamed or removed files, or changed the current folder).
 void ForgetFolderCache();
+
+// System calls made by the resolver since start-up: stat calls and folder
+// reads (for tests and benchmarks of the cache).
+struct ResolverCounters {
+  uint64_t stats = 0;
+  uint64_t listings = 0;
+};
+ResolverCounters GetResolverCounters();
 
 }  // namespace plat

@@ -1,20 +1,103 @@
-// A first locator that knows loose files only; the hand-over table and the
-// packs join it later.
 #include "runtime/resources.h"
 
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
+#include "platform/files.h"
 #include "runtime/errors.h"
+#include "runtime/object_tree.h"
+#include "runtime/project_config.h"
 #include "runtime/sjis.h"
 
 namespace vt {
 
+HandoverFileTable g_handoverFileTable;
+MemoryFileCache g_memoryFileCache;
+
+static_assert(PATH_BUFFER_SIZE <= LOCATOR_NAME_SIZE, "a resolved name must fit the locator's buffers");
+
+namespace {
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Equal without regard to ASCII case; both bytes of a double-byte character
+// compare exactly.
+bool EqualsNoCaseSjis(const char* a, const char* b) {
+  while (*a != '\0' && *b != '\0') {
+    if (IsLeadByte(*a)) {
+      if (*a != *b) return false;
+      ++a;
+      ++b;
+      if (*a == '\0' || *b == '\0') break;
+      if (*a != *b) return false;
+    } else if (FoldAscii(*a) != FoldAscii(*b)) {
+      return false;
+    }
+    ++a;
+    ++b;
+  }
+  return *a == *b;
+}
+
+// The extension of an image probe order entry, or null for an entry that is
+// passed over.
+const char* ImageProbeExtension(int32_t entry) {
+  switch (entry) {
+    case 1:
+      return ".png";
+    case 2:
+      return ".bmp";
+    case 3:
+      return ".jpg";
+    case 4:
+      return ".gif";
+    case 5:
+      return ".psb";
+    default:
+      return nullptr;
+  }
+}
+
+const char* SoundProbeExtension(int32_t entry) {
+  switch (entry) {
+    case 1:
+      return ".ogg";
+    case 2:
+      return ".wav";
+    default:
+      return nullptr;
+  }
+}
+
+bool HasExplicitExtension(const char* name, int mode) {
+  static const char* const kImage[] = {".bmp", ".png", ".jpg", ".gif", ".psb"};
+  static const char* const kSound[] = {".wav", ".ogg"};
+  if (mode == LOCATE_IMAGE) {
+    for (const char* ext : kImage)
+      if (EndsWithNoCase(name, ext)) return true;
+  } else if (mode == LOCATE_SOUND) {
+    for (const char* ext : kSound)
+      if (EndsWithNoCase(name, ext)) return true;
+  }
+  return false;
+}
+
+// A malloc'd block of size bytes (at least one, so that an empty file is not
+// taken for a failed allocation).
+uint8_t* AllocateBlock(uint64_t size) { return static_cast<uint8_t*>(std::malloc(size > 0 ? size : 1)); }
+
+void FreeMemoryCacheEntry(MemoryCacheEntry* entry) {
+  std::free(entry->name);
+  std::free(entry->data);
+  *entry = MemoryCacheEntry{};
+}
+
+}  // namespace
+
 bool LooseFileExists(const char* name) {
-  FILE* f = std::fopen(name, "rb");
-  if (f == nullptr) return false;
-  std::fclose(f);
-  return true;
+  if (name == nullptr) return false;
+  const plat::PathInfo info = plat::StatPath(name);
+  return info.exists && !info.isFolder;
 }
 
 uint8_t FileTypeFromExtension(const char* name) {
@@ -29,41 +112,135 @@ uint8_t FileTypeFromExtension(const char* name) {
   return FILE_TYPE_OTHER;
 }
 
+void AddHandoverFile(const char* name, const uint8_t* data, uint32_t size) {
+  HandoverFile file;
+  file.name = name;
+  file.data.assign(data, data + size);
+  g_handoverFileTable.entries.push_back(std::move(file));
+}
+
+int FindInHandoverTable(ResourceLocation* location, const char* name) {
+  const auto& entries = g_handoverFileTable.entries;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (EqualsNoCaseSjis(entries[i].name.c_str(), name)) {
+      location->source = SOURCE_HANDOVER;
+      location->handoverIndex = static_cast<int32_t>(i);
+      return SOURCE_HANDOVER;
+    }
+  }
+  return 0;
+}
+
 int LocateExact(ResourceLocation* location, const char* name, int setType) {
   location->source = SOURCE_NONE;
   location->type = FILE_TYPE_OTHER;
+  if (name == nullptr) return 0;
   if (LooseFileExists(name)) {
     location->source = SOURCE_LOOSE;
     if (setType) location->type = FileTypeFromExtension(name);
     return SOURCE_LOOSE;
   }
+  if (const int found = FindInHandoverTable(location, name); found != 0) return found;
+  if (const int found = FindInPackIndex(location, name); found != 0) return found;
   return 0;
 }
 
+int LocateResource(ResourceLocation* location, char* foundName, char* name, int mode) {
+  location->source = SOURCE_NONE;
+  location->type = FILE_TYPE_OTHER;
+  foundName[0] = '\0';
+  if (name == nullptr) return 1;
+  ReplaceByteSjis(name, '\\', '/');
+  // A name that does not fit the working buffer is not found rather than
+  // cut into another name.
+  if (std::strlen(name) >= PATH_BUFFER_SIZE) return 1;
+  char work[LOCATOR_NAME_SIZE];
+  if (ResolvePath(work, name, "", 1) < 0) return 1;
+  LowerCaseAscii(work);
+  ReplaceByteSjis(work, '/', '\\');
+  const size_t length = std::strlen(work);
+  std::memcpy(foundName, work, length + 1);
+
+  if (HasExplicitExtension(work, mode)) {
+    const int found = LocateExact(location, foundName, 1);
+    if (found < 0) return -1;
+    return found > 0 ? 0 : 1;
+  }
+
+  const int32_t* order = nullptr;
+  int entries = 0;
+  const char* (*extensionOf)(int32_t) = nullptr;
+  if (mode == LOCATE_IMAGE) {
+    order = g_projectConfig.imageProbeOrder;
+    entries = 5;
+    extensionOf = ImageProbeExtension;
+  } else if (mode == LOCATE_SOUND) {
+    order = g_projectConfig.soundProbeOrder;
+    entries = 2;
+    extensionOf = SoundProbeExtension;
+  } else {
+    return 1;
+  }
+  for (int i = 0; i < entries; ++i) {
+    const char* ext = extensionOf(order[i]);
+    if (ext == nullptr) continue;
+    const size_t extLength = std::strlen(ext);
+    if (length + extLength >= LOCATOR_NAME_SIZE) return 1;
+    std::memcpy(foundName, work, length);
+    std::memcpy(foundName + length, ext, extLength + 1);
+    const int found = LocateExact(location, foundName, 1);
+    if (found < 0) return -1;
+    if (found > 0) return 0;
+  }
+  return 1;
+}
+
 int ReadLooseFile(ResourceLocation* location, const char* name) {
-  FILE* f = std::fopen(name, "rb");
-  if (f == nullptr) {
+  const int handle = plat::OpenFileRead(name);
+  if (handle == 0) {
     ReportErrorFormat(104010, 1, name);
     return -3;
   }
-  std::fseek(f, 0, SEEK_END);
-  const long length = std::ftell(f);
-  std::fseek(f, 0, SEEK_SET);
-  auto* block = static_cast<uint8_t*>(std::malloc(length > 0 ? static_cast<size_t>(length) : 1));
-  if (block == nullptr || length < 0) {
-    std::fclose(f);
-    std::free(block);
+  const int64_t length = plat::FileSizeOf(handle);
+  if (length < 0) {
+    plat::CloseFile(handle);
+    ReportErrorFormat(104010, 1, name);
+    return -3;
+  }
+  // The size is 32-bit: a larger file cannot be held.
+  uint8_t* block = length <= 0xFFFFFFFF ? AllocateBlock(static_cast<uint64_t>(length)) : nullptr;
+  if (block == nullptr) {
+    plat::CloseFile(handle);
     ReportErrorFormat(104030, 1, name);
     return -3;
   }
-  if (std::fread(block, 1, static_cast<size_t>(length), f) != static_cast<size_t>(length)) {
-    std::fclose(f);
+  const int64_t read = plat::ReadFile(handle, block, length);
+  plat::CloseFile(handle);
+  if (read != length) {
     std::free(block);
+    ReportErrorFormat(104010, 1, name);
     return -3;
   }
-  std::fclose(f);
   location->data = block;
   location->size = static_cast<uint32_t>(length);
+  return 0;
+}
+
+int ReadFromHandover(ResourceLocation* location, const char* name) {
+  const auto& entries = g_handoverFileTable.entries;
+  if (location->handoverIndex < 0 || static_cast<size_t>(location->handoverIndex) >= entries.size()) {
+    ReportErrorFormat(104010, 1, name);
+    return -3;
+  }
+  const HandoverFile& file = entries[static_cast<size_t>(location->handoverIndex)];
+  uint8_t* block = AllocateBlock(file.data.size());
+  if (block == nullptr) {
+    ReportErrorFormat(104030, 1, name);
+    return -3;
+  }
+  if (!file.data.empty()) std::memcpy(block, file.data.data(), file.data.size());
+  location->data = block;
+  location->size = static_cast<uint32_t>(file.data.size());
   return 0;
 }
 
@@ -71,8 +248,84 @@ int ReadLocatedFile(ResourceLocation* location, const char* name) {
   switch (location->source) {
     case SOURCE_LOOSE:
       return ReadLooseFile(location, name);
+    case SOURCE_PACK:
+      return ReadPackEntry(location, name);
+    case SOURCE_HANDOVER:
+      return ReadFromHandover(location, name);
     default:
+      ReportErrorFormat(104010, 1, name);
       return -3;
+  }
+}
+
+int AddToMemoryCache(int32_t list, int32_t position, char* name, int mode, bool dropOldest) {
+  // The entry goes where the list's count says; anything else would leave
+  // the list's entries or holes in it.
+  if (list < 0 || list >= MEMORY_CACHE_LISTS) return -1;
+  MemoryCacheList& cache = g_memoryFileCache.lists[list];
+  if (position != cache.count) return -1;
+  if (dropOldest ? cache.count < 1 : cache.count > MEMORY_CACHE_MAX_ENTRIES) return -1;
+
+  ResourceLocation location;
+  char foundName[LOCATOR_NAME_SIZE];
+  const int found = LocateResource(&location, foundName, name, mode);
+  if (found < 0) return -1;
+  if (found == 1) return 0;
+  if (ReadLocatedFile(&location, foundName) != 0) return -1;
+  const size_t nameLength = std::strlen(foundName);
+  auto* nameCopy = static_cast<char*>(std::malloc(nameLength + 1));
+  if (nameCopy == nullptr) {
+    std::free(location.data);
+    ReportErrorFormat(104030, 1, foundName);
+    return -1;
+  }
+  std::memcpy(nameCopy, foundName, nameLength + 1);
+  const MemoryCacheEntry entry{nameCopy, location.data, location.size, location.type};
+
+  if (!dropOldest) {
+    cache.entries[position] = entry;
+    cache.sizeSum += entry.size;
+    ++cache.count;
+    return 0;
+  }
+  cache.sizeSum -= cache.entries[0].size;
+  FreeMemoryCacheEntry(&cache.entries[0]);
+  for (int32_t i = 1; i < cache.count; ++i) cache.entries[i - 1] = cache.entries[i];
+  cache.entries[position - 1] = entry;
+  cache.sizeSum += entry.size;
+  return 0;
+}
+
+void LowerCaseAscii(char* text) {
+  for (char* p = text; *p != '\0';) {
+    if (IsLeadByte(*p)) {
+      if (p[1] == '\0') break;
+      p += 2;
+      continue;
+    }
+    *p = FoldAscii(*p);
+    ++p;
+  }
+}
+
+void ReplaceByteSjis(char* text, char from, char to) {
+  for (char* p = text; *p != '\0';) {
+    if (IsLeadByte(*p)) {
+      if (p[1] == '\0') break;
+      p += 2;
+      continue;
+    }
+    if (*p == from) *p = to;
+    ++p;
+  }
+}
+
+void ResetResourceLocator() {
+  g_handoverFileTable.entries.clear();
+  for (MemoryCacheList& list : g_memoryFileCache.lists) {
+    for (MemoryCacheEntry& entry : list.entries) FreeMemoryCacheEntry(&entry);
+    list.count = 0;
+    list.sizeSum = 0;
   }
 }
 

@@ -4,6 +4,8 @@
 // whole into one heap block that the caller frees with std::free.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vt {
 
@@ -29,26 +31,71 @@ inline constexpr int8_t SOURCE_LOOSE = 1;
 inline constexpr int8_t SOURCE_PACK = 2;
 inline constexpr int8_t SOURCE_HANDOVER = 3;
 
+// LocateResource modes.
+inline constexpr int LOCATE_IMAGE = 0;
+inline constexpr int LOCATE_SOUND = 1;
+
 struct ResourceLocation {
   uint32_t size = 0;        // set by the reader
   uint8_t* data = nullptr;  // set by the reader; the caller frees it
   int8_t source = SOURCE_NONE;
   uint8_t type = FILE_TYPE_OTHER;
-  int32_t packEntry = 0;
-  int32_t packNumber = 0;
-  int64_t entryPosition = 0;
-  int32_t handoverIndex = 0;
+  int32_t packEntry = 0;      // position in the pack index (source 2)
+  int32_t packNumber = 0;     // pack file holding the entry (source 2)
+  int64_t entryPosition = 0;  // the entry's index record behind its type byte, from the pack's base (source 2)
+  int32_t handoverIndex = 0;  // index in the hand-over table (source 3)
 };
 
+// Compiled files handed over by the outside compiler in development. Fixed
+// after start-up; lookups compare names without regard to ASCII case.
+struct HandoverFile {
+  std::string name;  // CP932
+  std::vector<uint8_t> data;
+};
+struct HandoverFileTable {
+  std::vector<HandoverFile> entries;
+};
+extern HandoverFileTable g_handoverFileTable;
+void AddHandoverFile(const char* name, const uint8_t* data, uint32_t size);
+
+// Preloaded files of the file-operation command: four lists of at most
+// MEMORY_CACHE_MAX_ENTRIES. No lookup reads them.
+inline constexpr int MEMORY_CACHE_LISTS = 4;
+inline constexpr int MEMORY_CACHE_MAX_ENTRIES = 512;
+struct MemoryCacheEntry {
+  char* name;  // heap copy of the located name
+  uint8_t* data;
+  uint32_t size;
+  uint8_t type;
+};
+struct MemoryCacheList {
+  MemoryCacheEntry entries[MEMORY_CACHE_MAX_ENTRIES + 1];
+  int32_t count;
+  uint64_t sizeSum;
+};
+struct MemoryFileCache {
+  MemoryCacheList lists[MEMORY_CACHE_LISTS];
+};
+extern MemoryFileCache g_memoryFileCache;
+
 // Tries the three sources for the exact name: the source number (1, 2, 3)
-// when found, 0 when not, negative when a source failed.
+// when found, 0 when not, negative when a source failed. With setType a
+// loose file's type comes from its extension.
 int LocateExact(ResourceLocation* location, const char* name, int setType);
 // Normalises name and probes the extensions of mode 0 (images) or 1
-// (sounds): 0 found, 1 not found, -1 failure. foundName holds
-// LOCATOR_NAME_SIZE bytes.
+// (sounds): 0 found, 1 not found, -1 failure (a pack file failed to open).
+// name's '\' become '/' in place. foundName holds LOCATOR_NAME_SIZE bytes
+// and receives the normalised name with the extension probed last. Names
+// that do not fit the buffers are not found.
 int LocateResource(ResourceLocation* location, char* foundName, char* name, int mode);
 
+// A file (not a folder) of that name exists under the working folder.
 bool LooseFileExists(const char* name);
+// 3 with source and handoverIndex set when the table holds the name, else 0.
+int FindInHandoverTable(ResourceLocation* location, const char* name);
+// 2 with the pack fields set when the pack index holds the name, 0 when not,
+// -2 when a pack file failed to open.
+int FindInPackIndex(ResourceLocation* location, const char* name);
 uint8_t FileTypeFromExtension(const char* name);
 
 // Readers, one per source: 0 on success (data and size set), negative after
@@ -59,7 +106,17 @@ int ReadFromHandover(ResourceLocation* location, const char* name);
 // Calls the reader of the location's source.
 int ReadLocatedFile(ResourceLocation* location, const char* name);
 
+// Locates name (mode 0 or 1), reads it and keeps it in the memory cache
+// list at position (the list's count; with dropOldest, when the list is
+// full, the oldest entry makes room). 0 done or nothing found, -1 failure.
+int AddToMemoryCache(int32_t list, int32_t position, char* name, int mode, bool dropOldest);
+
+// In place: 'A'..'Z' to 'a'..'z', double-byte characters left alone.
 void LowerCaseAscii(char* text);
+// In place: every byte from becomes to, double-byte characters left alone.
 void ReplaceByteSjis(char* text, char from, char to);
+
+// Back to start-up state: empty hand-over table and memory cache.
+void ResetResourceLocator();
 
 }  // namespace vt

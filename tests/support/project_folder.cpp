@@ -8,6 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/files.h"
+
 namespace vt::test {
 
 namespace fs = std::filesystem;
@@ -18,23 +20,27 @@ ProjectFolder::ProjectFolder() {
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   path_ = pattern;
   fs::current_path(path_);
+  plat::ForgetFolderCache();
 }
 
 ProjectFolder::~ProjectFolder() {
   std::error_code error;
   fs::current_path(previous_, error);
   fs::remove_all(path_, error);
+  plat::ForgetFolderCache();
 }
 
 void ProjectFolder::Write(const tools::ProjectFiles& files) {
   if (!tools::WriteProjectFiles(files, path_)) throw std::runtime_error("project not written");
-  // TEMPORARY: while the loose-file source opens names as given (without
-  // turning '\' into folders), each file is also written under its literal
-  // name. Remove once the locator resolves Windows paths.
-  for (const auto& [name, bytes] : files) {
-    std::ofstream out(fs::path(path_) / name, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
+}
+
+void ProjectFolder::WriteHostFile(const std::string& hostPath, const std::string& bytes) {
+  const fs::path path = fs::path(path_) / hostPath;
+  std::error_code error;
+  fs::create_directories(path.parent_path(), error);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("file not written: " + hostPath);
 }
 
 void ProjectFolder::Remove(const std::string& name) {
@@ -42,7 +48,6 @@ void ProjectFolder::Remove(const std::string& name) {
   std::replace(relative.begin(), relative.end(), '\\', '/');
   std::error_code error;
   fs::remove(fs::path(path_) / relative, error);
-  fs::remove(fs::path(path_) / name, error);
 }
 
 }  // namespace vt::test

@@ -19,6 +19,9 @@ class ProjectFolder {
   // Writes the files so that the locator finds them by their names.
   void Write(const tools::ProjectFiles& files);
   void Write(const tools::ProjectDescription& project) { Write(tools::BuildProjectFiles(project)); }
+  // Writes a file under its file-system name (UTF-8 or raw bytes, '/'
+  // separators, relative to the folder), making the folders on the way.
+  void WriteHostFile(const std::string& hostPath, const std::string& bytes);
   // Removes one file (by the name the runtime asks for).
   void Remove(const std::string& name);
 

@@ -1,0 +1,196 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/cp932.h"
+#include "tests/support/project_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// CP932 bytes of the names used below.
+const std::string kGazou = "\x89\xE6\x91\x9C";    // 画像
+const std::string kHaikei = "\x94\x77\x8C\x69";   // 背景
+const std::string kHyouji = "\x95\x5C\x8E\xA6";   // 表示: 表 has the trail byte 0x5C
+const std::string kSoushin = "\x91\x97\x90\x4D";  // 送信
+
+std::string ReadAll(std::string_view gamePath) {
+  const int handle = plat::OpenFileRead(gamePath);
+  if (handle == 0) return "<missing>";
+  std::string bytes(static_cast<size_t>(plat::FileSizeOf(handle)), '\0');
+  const int64_t n = plat::ReadFile(handle, bytes.data(), static_cast<int64_t>(bytes.size()));
+  plat::CloseFile(handle);
+  return n == static_cast<int64_t>(bytes.size()) ? bytes : "<short>";
+}
+
+// Sets a folder's time stamps an hour back, so that its listing counts as
+// settled and is not read again at every use.
+void Settle(const fs::path& folder) {
+  fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
+
+class FilesTest : public testing::Test {
+ protected:
+  vt::test::ProjectFolder folder_;
+};
+
+TEST_F(FilesTest, ComponentsMatchWithoutAsciiCaseAndInCp932) {
+  folder_.WriteHostFile("Image/BG01.PNG", "png");
+  folder_.WriteHostFile("画像/背景.png", "utf8");
+  folder_.WriteHostFile("表示/Ab.txt", "trail");
+  folder_.WriteHostFile(kSoushin + ".DAT", "raw");  // not UTF-8: raw CP932 bytes on disk
+  folder_.WriteHostFile("x/〜.txt", "wave");        // U+301C, CP932 0x8160
+  const struct {
+    std::string gamePath;
+    std::string content;
+  } cases[] = {
+      {"image\\bg01.png", "png"},
+      {"IMAGE/Bg01.Png", "png"},
+      {"image\\\\bg01.png\\", "png"},  // doubled and trailing separators
+      {kGazou + "\\" + kHaikei + ".PNG", "utf8"},
+      {kHyouji + "\\ab.TXT", "trail"},
+      {kSoushin + ".dat", "raw"},
+      {"X\\\x81\x60.txt", "wave"},
+      {"a\\..\\.\\image\\bg01.png", "png"},
+      {"image.\\bg01.png. ", "png"},  // trailing dots and blanks are dropped
+      {"image\\bg01.pngx", "<missing>"},
+      {"image", "<missing>"},  // a folder is not a file
+      {"c:\\image\\bg01.png", "<missing>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ReadAll(c.gamePath), c.content) << c.gamePath;
+
+  const plat::PathInfo file = plat::StatPath("IMAGE\\bg01.png");
+  EXPECT_TRUE(file.exists);
+  EXPECT_FALSE(file.isFolder);
+  EXPECT_EQ(file.size, 3u);
+  const plat::PathInfo dir = plat::StatPath(kGazou);
+  EXPECT_TRUE(dir.exists);
+  EXPECT_TRUE(dir.isFolder);
+  EXPECT_FALSE(plat::StatPath("image\\none.png").exists);
+  EXPECT_FALSE(plat::StatPath("none\\none.png").exists);
+}
+
+TEST_F(FilesTest, ResolvedPathsKeepTheNamesOnDiskAndConvertTheRest) {
+  folder_.WriteHostFile("Save/a.txt", "");
+  EXPECT_EQ(plat::ResolveGamePath("save\\new\\" + kHyouji + ".dat"), "Save/new/表示.dat");
+  EXPECT_EQ(plat::ResolveGamePath(""), ".");
+  EXPECT_EQ(plat::ResolveGamePath("..\\x"), "../x");
+  EXPECT_EQ(plat::ResolveGamePath("d:\\x"), "");
+  const std::string absolute = folder_.path() + "/save/A.TXT";
+  EXPECT_EQ(plat::ResolveGamePath(absolute), folder_.path() + "/Save/a.txt");
+  EXPECT_EQ(plat::ResolveGamePath("Z:" + absolute), folder_.path() + "/Save/a.txt");
+}
+
+TEST_F(FilesTest, NamesThatFoldAlikePreferTheExactOneThenTheSmallest) {
+  folder_.WriteHostFile("a.txt", "lower");
+  folder_.WriteHostFile("A.TXT", "upper");
+  EXPECT_EQ(ReadAll("a.txt"), "lower");
+  EXPECT_EQ(ReadAll("A.TXT"), "upper");
+  EXPECT_EQ(ReadAll("A.txt"), "upper");  // "A.TXT" < "a.txt" byte-wise
+}
+
+TEST_F(FilesTest, ChangesOnDiskAreSeenWithoutForgettingTheCache) {
+  EXPECT_FALSE(plat::StatPath("data\\new.txt").exists);
+  folder_.WriteHostFile("Data/New.txt", "1");
+  EXPECT_EQ(ReadAll("data\\new.txt"), "1");
+  fs::rename(fs::path(folder_.path()) / "Data/New.txt", fs::path(folder_.path()) / "Data/other.txt");
+  EXPECT_FALSE(plat::StatPath("data\\new.txt").exists);
+  EXPECT_TRUE(plat::StatPath("DATA\\OTHER.TXT").exists);
+  fs::rename(fs::path(folder_.path()) / "Data", fs::path(folder_.path()) / "Moved");
+  EXPECT_FALSE(plat::StatPath("data\\other.txt").exists);
+  EXPECT_EQ(ReadAll("moved\\other.txt"), "1");
+}
+
+TEST_F(FilesTest, SettledFoldersCostOneStatPerMissAndNoListing) {
+  folder_.WriteHostFile("Image/Sub/BG01.PNG", "png");
+  Settle(fs::path(folder_.path()) / "Image/Sub");
+  Settle(fs::path(folder_.path()) / "Image");
+  Settle(folder_.path());
+  ASSERT_TRUE(plat::StatPath("image\\sub\\bg01.png").exists);  // fills the cache
+  const struct {
+    const char* gamePath;
+    bool exists;
+    uint64_t stats;
+  } cases[] = {
+      {"image\\sub\\bg02.png", false, 1},  // the holding folder is checked
+      {"nofolder\\bg01.png", false, 1},    // the current folder is checked on a miss
+      {"image\\none\\bg01.png", false, 1},
+      {"image\\sub\\bg01.png", true, 2},  // plus the stat of the file itself
+  };
+  for (const auto& c : cases) {
+    const plat::ResolverCounters before = plat::GetResolverCounters();
+    EXPECT_EQ(plat::StatPath(c.gamePath).exists, c.exists) << c.gamePath;
+    const plat::ResolverCounters after = plat::GetResolverCounters();
+    EXPECT_EQ(after.stats - before.stats, c.stats) << c.gamePath;
+    EXPECT_EQ(after.listings, before.listings) << c.gamePath;
+  }
+  // A folder renamed behind the cache: the trusted listing of the current
+  // folder is stale, and the walk notices when the folder it led to is gone.
+  fs::rename(fs::path(folder_.path()) / "Image", fs::path(folder_.path()) / "Picture");
+  EXPECT_FALSE(plat::StatPath("image\\sub\\bg01.png").exists);
+  EXPECT_TRUE(plat::StatPath("picture\\sub\\bg01.png").exists);
+  folder_.WriteHostFile("Picture/Sub/bg02.png", "");
+  EXPECT_TRUE(plat::StatPath("picture\\sub\\BG02.png").exists);
+}
+
+TEST_F(FilesTest, ListFolderGivesCp932NamesSortedWithoutCase) {
+  folder_.WriteHostFile("list/b.txt", "");
+  folder_.WriteHostFile("list/A.txt", "");
+  folder_.WriteHostFile("list/表示/x", "");
+  folder_.WriteHostFile("list/" + kSoushin, "");
+  std::vector<plat::FolderItem> items;
+  ASSERT_TRUE(plat::ListFolder("LIST", &items));
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].name, "A.txt");
+  EXPECT_EQ(items[1].name, "b.txt");
+  EXPECT_EQ(items[2].name, kSoushin);
+  EXPECT_EQ(items[3].name, kHyouji);
+  EXPECT_TRUE(items[3].isFolder);
+  EXPECT_FALSE(items[0].isFolder);
+  EXPECT_FALSE(plat::ListFolder("list\\b.txt", &items));
+  EXPECT_FALSE(plat::ListFolder("nothing", &items));
+}
+
+TEST_F(FilesTest, Cp932VariantCharactersConvertFromBothUnicodeForms) {
+  // glibc's CP932 takes the Microsoft and the JIS forms; a libc change that
+  // drops one would make such names on disk unreachable.
+  const struct {
+    const char* utf8;
+    const char* cp932;
+  } cases[] = {{"〜", "\x81\x60"}, {"～", "\x81\x60"}, {"‖", "\x81\x61"}, {"∥", "\x81\x61"}, {"−", "\x81\x7C"},
+               {"－", "\x81\x7C"}, {"¢", "\x81\x91"},  {"£", "\x81\x92"}, {"¬", "\x81\xCA"}};
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_TRUE(plat::Utf8ToCp932Exact(c.utf8, &out)) << c.utf8;
+    EXPECT_EQ(out, c.cp932) << c.utf8;
+  }
+  std::string out = "x";
+  EXPECT_FALSE(plat::Utf8ToCp932Exact("\x91\x97", &out));          // not UTF-8
+  EXPECT_FALSE(plat::Utf8ToCp932Exact("\xF0\x9F\x98\x80", &out));  // not in CP932
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_F(FilesTest, ConcurrentLookupsWhileTheCacheIsDropped) {
+  for (int i = 0; i < 20; ++i) folder_.WriteHostFile("Dir" + std::to_string(i) + "/F.bin", "x");
+  std::atomic<int> found{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 500; ++i) {
+        if (t == 0 && i % 50 == 0) plat::ForgetFolderCache();
+        if (plat::StatPath("dir" + std::to_string(i % 20) + "\\f.bin").exists) ++found;
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(found.load(), 2000);
+}
+
+}  // namespace
