@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
@@ -107,5 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vt::ResetCompiledProject();
   vt::ResetProjectConfig();
   vt::ResetErrorReporter();
+  // The headless dialog records every first report: drop the records, so an
+  // input frees what it allocated and the leak check stays quiet.
+  plat::ResetHeadless();
   return 0;
 }

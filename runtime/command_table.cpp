@@ -1,5 +1,6 @@
 #include "runtime/command_table.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "runtime/compiled_file.h"
@@ -143,6 +144,25 @@ const char* FileErrorText(int errorNumber) {
   return SysText("不明なエラーです。");
 }
 
+int FileErrorNumberOfErrno(int hostErrno) {
+  // The table's numbering: 15, 26 and 35 have no error.
+  static constexpr struct {
+    int host;
+    int number;
+  } kNumbers[] = {
+      {0, 0},       {EPERM, 1},   {ENOENT, 2},  {ESRCH, 3},   {EINTR, 4},   {EIO, 5},      {ENXIO, 6},
+      {E2BIG, 7},   {ENOEXEC, 8}, {EBADF, 9},   {ECHILD, 10}, {EAGAIN, 11}, {ENOMEM, 12},  {EACCES, 13},
+      {EFAULT, 14}, {EBUSY, 16},  {EEXIST, 17}, {EXDEV, 18},  {ENODEV, 19}, {ENOTDIR, 20}, {EISDIR, 21},
+      {EINVAL, 22}, {ENFILE, 23}, {EMFILE, 24}, {ENOTTY, 25}, {EFBIG, 27},  {ENOSPC, 28},  {ESPIPE, 29},
+      {EROFS, 30},  {EMLINK, 31}, {EPIPE, 32},  {EDOM, 33},   {ERANGE, 34}, {EDEADLK, 36},
+  };
+  for (const auto& n : kNumbers)
+    if (n.host == hostErrno) return n.number;
+  return -1;
+}
+
+const char* FileErrorTextOfErrno(int hostErrno) { return FileErrorText(FileErrorNumberOfErrno(hostErrno)); }
+
 int32_t CmdNoOperation() { return 0; }
 
 void ApplyOptionFlags(const uint8_t* given, const int64_t* values, int count) {
@@ -151,9 +171,10 @@ void ApplyOptionFlags(const uint8_t* given, const int64_t* values, int count) {
 }
 
 int32_t CmdSetOptionFlags() {
-  // Evaluating the instruction's arguments (then ApplyOptionFlags with the
-  // given ids) lands with the argument evaluator; until then the command
-  // fails like an unassigned one.
+  // SEAM: the argument evaluator is not part of the engine yet. When it is:
+  // evaluate slot 15's arguments (a failure returns -1), then
+  // ApplyOptionFlags with the given ids and their values, and return 0.
+  // Until then the command fails like an unassigned one.
   return CmdUnknown();
 }
 

@@ -61,9 +61,15 @@ uint8_t ArgumentCheckClass(int slot, int id);
 const char* ArgumentName(int slot, int id);
 const char* CommandName(int slot);
 
-// The text for a file error of the standard library's numbering; a value
-// the table does not cover gives a fixed text of ours.
+// The text for a file error of the table's numbering (0..36, the numbering
+// of the compiler's C runtime); a value the table does not cover gives a
+// fixed text of ours.
 const char* FileErrorText(int errorNumber);
+// The table's number of a host errno value, matched by meaning (the host
+// numbers differ above 34); -1 for a value the table has no entry for.
+int FileErrorNumberOfErrno(int hostErrno);
+// The text for a host errno value (what a failed file operation reports).
+const char* FileErrorTextOfErrno(int hostErrno);
 
 // Commands that do nothing: they return 0 without evaluating arguments.
 int32_t CmdNoOperation();

@@ -100,15 +100,20 @@ Parse ParseScriptList(ByteReader& in) {
     }
     list.values[r] = value;
   }
+  // F distinct numbers below F: every file has its name.
   return Parse::Ok;
 }
 
 // Places the task "SYSTEM" at the start label: its context takes the label's
 // script file, that file's pointers, the instruction index and the depths.
+// SEAM: the task tree and the script file loader are not part of the engine
+// yet. When they are, this finds the "SYSTEM" node under the task root,
+// loads the label's script file (its failure fails the project load) and
+// enters the label through the one helper that the jump commands share
+// (file pointers with the instruction count and expression area size; a
+// depth above 63 or an instruction index past the file is refused).
+// Until then the project loads without a placed task.
 int32_t PlaceSystemTask(const LabelRecord& start) {
-  // Finding the "SYSTEM" node under the task root, loading the label's
-  // script file and entering the label land with the script files and the
-  // scheduler.
   (void)start;
   return 0;
 }
@@ -149,12 +154,16 @@ int32_t LoadScriptIndexFromBlock(uint8_t* block, uint32_t size) {
   const int32_t variableCount = in.I32();
   const uint32_t value = in.U32();
   std::free(block);
-  if (in.failed || variableCount < 0 || variableCount > MAX_VARIABLE_NUMBER) {
+  if (in.failed) {
     ReportDamagedFile(SCRIPT_INDEX_FILE);
     return -1;
   }
   if (version != ENGINE_VERSION) {
     ReportError(105000, 1);
+    return -1;
+  }
+  if (variableCount < 0 || variableCount > MAX_VARIABLE_NUMBER) {
+    ReportDamagedFile(SCRIPT_INDEX_FILE);
     return -1;
   }
   g_scriptIndexValue = value;
@@ -188,11 +197,10 @@ int32_t LoadScriptListFromBlock(uint8_t* block, uint32_t size) {
   ByteReader in{block, size};
   const Parse result = ParseScriptList(in);
   std::free(block);
-  if (result == Parse::Damaged) {
-    FreeScriptList();
-    ReportDamagedFile(SCRIPT_LIST_FILE);
-  }
-  return result == Parse::Ok ? 0 : -1;
+  if (result == Parse::Ok) return 0;
+  FreeScriptList();
+  if (result == Parse::Damaged) ReportDamagedFile(SCRIPT_LIST_FILE);
+  return -1;
 }
 
 int32_t LoadCompiledProject() {

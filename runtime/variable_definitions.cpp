@@ -16,6 +16,16 @@ VariableDefinitions g_variableDefinitions = {};
 namespace {
 constexpr size_t DEFINITIONS_OFFSET = 10;
 constexpr size_t SCRATCH_SIZE = 4096;
+
+// The initial text of a string variable: its string expression evaluated
+// into out. SEAM: the expression evaluator is not part of the engine yet;
+// until it is, every string variable starts with the empty text that the
+// caller left in out.
+void EvaluateInitialText(const VariableDefinition& definition, char* out, size_t outSize) {
+  (void)definition;
+  (void)out;
+  (void)outSize;
+}
 }  // namespace
 
 bool ReadVariableDefinition(const uint8_t* block, size_t size, size_t* offset, VariableDefinition* out) {
@@ -110,25 +120,27 @@ int32_t CreateFileVariables(int32_t selector) {
     v.dimensionCount = static_cast<int8_t>(d.dimensionCount);
     for (int k = 0; k < MAX_DIMENSIONS; ++k)
       v.dimensionSizes[k] = k < d.dimensionCount ? static_cast<int32_t>(d.dimensionSizes[k]) : 0;
+    int32_t allocated = 0;
     switch (d.type) {
       case VARIABLE_INTEGER:
-        // Allocating the elements with d.intValue lands with the variable
-        // services.
+        allocated = AllocateIntegerVariable(d.variableNumber, d.intValue);
         break;
       case VARIABLE_DECIMAL:
-        // Allocating the elements with d.decimalValue lands with the
-        // variable services.
+        allocated = AllocateDecimalVariable(d.variableNumber, d.decimalValue);
         break;
       case VARIABLE_STRING:
         // The scratch text is cleared first so that an expression that gives
         // no text leaves the empty text, never the previous definition's.
         scratch[0] = '\0';
-        // Evaluating d.stringExpression into the scratch buffer and
-        // allocating the elements with it land with the expression
-        // evaluator and the variable services.
+        EvaluateInitialText(d, scratch, SCRATCH_SIZE);
+        allocated = AllocateStringVariable(d.variableNumber, scratch, std::strlen(scratch));
         break;
       default:
         break;
+    }
+    if (allocated != 0) {
+      result = -1;
+      break;
     }
   }
   std::free(scratch);

@@ -1,6 +1,9 @@
 #include "runtime/variables.h"
 
 #include <cstdlib>
+#include <cstring>
+
+#include "runtime/errors.h"
 
 namespace vt {
 
@@ -8,16 +11,56 @@ VariableRecord** g_variableTable = nullptr;
 int32_t g_variableCount = 0;
 
 namespace {
-void FreeRecord(VariableRecord* v) {
-  if (v == nullptr) return;
+
+// Frees the element arrays of every type; the count is what they were made for.
+void FreeElements(VariableRecord* v) {
   if (v->stringElements != nullptr)
     for (int64_t i = 0; i < v->elementCount; ++i) std::free(v->stringElements[i]);
   std::free(v->stringElements);
   std::free(v->stringCapacities);
   std::free(v->intElements);
   std::free(v->decimalElements);
+  v->stringElements = nullptr;
+  v->stringCapacities = nullptr;
+  v->intElements = nullptr;
+  v->decimalElements = nullptr;
+  v->elementCount = 0;
+}
+
+void FreeRecord(VariableRecord* v) {
+  if (v == nullptr) return;
+  FreeElements(v);
   std::free(v);
 }
+
+VariableRecord* Record(int32_t variable) {
+  if (g_variableTable == nullptr || variable < 0 || variable > g_variableCount) return nullptr;
+  return g_variableTable[variable];
+}
+
+// The common start of every allocation: the type, the old elements freed,
+// the new count. Null after a report.
+VariableRecord* Prepare(int32_t variable, int8_t type) {
+  VariableRecord* v = Record(variable);
+  if (v == nullptr) {
+    ReportError(900070, 1);
+    return nullptr;
+  }
+  v->type = type;
+  FreeElements(v);
+  if (UpdateElementCount(variable) != 0) {
+    v->elementCount = 0;
+    return nullptr;
+  }
+  return v;
+}
+
+int32_t OutOfMemory(VariableRecord* v) {
+  FreeElements(v);
+  ReportScriptError(100010, 1);
+  return -1;
+}
+
 }  // namespace
 
 bool CreateVariableTable(int32_t count) {
@@ -43,6 +86,72 @@ void ResetVariableTable() {
   std::free(g_variableTable);
   g_variableTable = nullptr;
   g_variableCount = 0;
+}
+
+int32_t UpdateElementCount(int32_t variable) {
+  VariableRecord* v = Record(variable);
+  if (v == nullptr) return -1;
+  const int dimensions =
+      v->dimensionCount < 0 ? 0 : (v->dimensionCount > MAX_DIMENSIONS ? MAX_DIMENSIONS : v->dimensionCount);
+  // Each factor is below 2^31 and the product is checked after every step,
+  // so it never overflows 64 bits.
+  int64_t count = 1;
+  for (int k = 0; k < dimensions; ++k) {
+    count *= v->dimensionSizes[k];
+    if (count > MAX_ELEMENT_COUNT) {
+      ReportScriptErrorFormat(101100, 1, 4000000);
+      return -1;
+    }
+    if (count <= 0) break;
+  }
+  if (count <= 0) {
+    ReportScriptError(101110, 1);
+    return -1;
+  }
+  v->elementCount = count;
+  return 0;
+}
+
+int32_t AllocateIntegerVariable(int32_t variable, int64_t initial) {
+  VariableRecord* v = Prepare(variable, VARIABLE_INTEGER);
+  if (v == nullptr) return -1;
+  const int64_t count = v->elementCount;
+  v->intElements = static_cast<int64_t*>(std::malloc(static_cast<size_t>(count) * sizeof(int64_t)));
+  if (v->intElements == nullptr) return OutOfMemory(v);
+  for (int64_t i = 0; i < count; ++i) v->intElements[i] = initial;
+  return 0;
+}
+
+int32_t AllocateDecimalVariable(int32_t variable, double initial) {
+  VariableRecord* v = Prepare(variable, VARIABLE_DECIMAL);
+  if (v == nullptr) return -1;
+  const int64_t count = v->elementCount;
+  v->decimalElements = static_cast<double*>(std::malloc(static_cast<size_t>(count) * sizeof(double)));
+  if (v->decimalElements == nullptr) return OutOfMemory(v);
+  for (int64_t i = 0; i < count; ++i) v->decimalElements[i] = initial;
+  return 0;
+}
+
+int32_t AllocateStringVariable(int32_t variable, const char* text, size_t length) {
+  VariableRecord* v = Prepare(variable, VARIABLE_STRING);
+  if (v == nullptr) return -1;
+  if (text == nullptr) length = 0;
+  if (length > 65534) length = 65534;
+  const int64_t count = v->elementCount;
+  // The arrays are zero-filled so that a failure part way frees only what
+  // was made.
+  v->stringElements = static_cast<char**>(std::calloc(static_cast<size_t>(count), sizeof(char*)));
+  v->stringCapacities = static_cast<uint16_t*>(std::calloc(static_cast<size_t>(count), sizeof(uint16_t)));
+  if (v->stringElements == nullptr || v->stringCapacities == nullptr) return OutOfMemory(v);
+  for (int64_t i = 0; i < count; ++i) {
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy == nullptr) return OutOfMemory(v);
+    if (length != 0) std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    v->stringElements[i] = copy;
+    v->stringCapacities[i] = static_cast<uint16_t>(length + 1);
+  }
+  return 0;
 }
 
 }  // namespace vt

@@ -2,11 +2,13 @@
 // project is loaded and filled from the variable definitions. Numbers 0..999
 // are system variables, 1000 and above the script's own.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace vt {
 
 inline constexpr int MAX_DIMENSIONS = 8;
+inline constexpr int64_t MAX_ELEMENT_COUNT = 4000000;
 
 // Variable types.
 inline constexpr int8_t VARIABLE_INTEGER = 1;
@@ -33,5 +35,21 @@ extern int32_t g_variableCount;
 bool CreateVariableTable(int32_t count);
 // Frees every record and its elements; the table is empty afterwards.
 void ResetVariableTable();
+
+// The element count from the dimensions in use (1 without dimensions). A
+// product above 4,000,000 reports 101100, one of 0 or less 101110 (both with
+// the script location and the quit flag); -1 then, 0 on success.
+int32_t UpdateElementCount(int32_t variable);
+
+// Allocation of a variable's elements: the caller has set the dimension
+// count and sizes. The type is set, the elements of the previous allocation
+// (of any type) are freed, and every new element takes the initial value.
+// 0, or -1 after a report (no memory: 100010 with the script location);
+// after a failure the variable has no elements (count 0), so every index
+// reads as out of range.
+int32_t AllocateIntegerVariable(int32_t variable, int64_t initial);
+int32_t AllocateDecimalVariable(int32_t variable, double initial);
+// The initial text is `length` bytes (below 65535: capacities are 16-bit).
+int32_t AllocateStringVariable(int32_t variable, const char* text, size_t length);
 
 }  // namespace vt

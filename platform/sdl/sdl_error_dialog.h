@@ -1,5 +1,7 @@
-// The error dialog of the real back end, shown as an SDL message box with
-// the edit and close buttons; shown again after each edit press.
+// The error dialog of the real back end: a window of ours with the message
+// in a read-only, scrolling text box, the edit button (absent, disabled or
+// enabled) and the close button. Modal: it returns when the close button is
+// pressed; an edit press runs the action and leaves the dialog open.
 #pragma once
 #include <functional>
 #include <string>

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -137,6 +138,23 @@ TEST_F(CommandDefinitionsTest, DamagedFilesAreRefused) {
     EXPECT_EQ(ErrorReports().back().code, 104010) << c.what;
     EXPECT_EQ(g_commandDefinitions.commandNames, nullptr) << c.what;
   }
+}
+
+// Host errno values reach the table by meaning: the host numbers agree with
+// the table's only up to 34.
+TEST_F(CommandDefinitionsTest, HostErrnoValuesMapToTheTablesNumbers) {
+  struct Case {
+    int host;
+    int number;
+  } cases[] = {{0, 0},          {ENOENT, 2},  {EACCES, 13}, {ERANGE, 34}, {EDEADLK, 36}, {ENAMETOOLONG, -1},
+               {ENOTEMPTY, -1}, {EDQUOT, -1}, {-1, -1},     {100000, -1}};
+  for (const Case& c : cases) EXPECT_EQ(FileErrorNumberOfErrno(c.host), c.number) << c.host;
+  test::ProjectFolder folder;
+  folder.Write(Project());
+  ASSERT_EQ(LoadCommandDefinitions(), 0);
+  EXPECT_STREQ(FileErrorTextOfErrno(EDEADLK), "error 36");
+  EXPECT_STREQ(FileErrorTextOfErrno(ENOENT), "error 2");
+  EXPECT_STREQ(FileErrorTextOfErrno(ENAMETOOLONG), FileErrorText(-1));
 }
 
 TEST_F(CommandDefinitionsTest, OptionFlagsTakeTheLowByteOfGivenIds) {

@@ -107,10 +107,22 @@ TEST_F(CompiledProjectTest, LoadsEveryFile) {
   EXPECT_EQ(grid.dimensionSizes[0], 3);
   EXPECT_EQ(grid.dimensionSizes[1], 4);
   EXPECT_EQ(grid.dimensionSizes[2], 0);
-  EXPECT_EQ(g_variableTable[1001]->type, VARIABLE_DECIMAL);
-  EXPECT_EQ(g_variableTable[1001]->scope, 4);
-  EXPECT_EQ(g_variableTable[1002]->type, VARIABLE_STRING);
-  EXPECT_EQ(g_variableTable[1002]->dimensionSizes[0], 5);
+  ASSERT_EQ(grid.elementCount, 12);
+  ASSERT_NE(grid.intElements, nullptr);
+  EXPECT_EQ(grid.intElements[0], 7);
+  EXPECT_EQ(grid.intElements[11], 7);
+  const VariableRecord& decimal = *g_variableTable[1001];
+  EXPECT_EQ(decimal.type, VARIABLE_DECIMAL);
+  EXPECT_EQ(decimal.scope, 4);
+  ASSERT_EQ(decimal.elementCount, 1);
+  EXPECT_EQ(decimal.decimalElements[0], 2.5);
+  const VariableRecord& text = *g_variableTable[1002];
+  EXPECT_EQ(text.type, VARIABLE_STRING);
+  ASSERT_EQ(text.elementCount, 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_STREQ(text.stringElements[i], "") << i;
+    EXPECT_EQ(text.stringCapacities[i], 1) << i;
+  }
   EXPECT_EQ(g_variableTable[1003]->type, 0);
 
   ASSERT_EQ(g_labelCount, 2);
@@ -133,6 +145,11 @@ TEST_F(CompiledProjectTest, FileVariablesAreCreatedPerFile) {
   ASSERT_EQ(CreateFileVariables(1), 0);
   EXPECT_EQ(g_variableTable[1003]->type, VARIABLE_INTEGER);
   EXPECT_EQ(g_variableTable[1003]->scope, 3);
+  EXPECT_EQ(g_variableTable[1003]->intElements[0], 9);
+  // Loading the file again makes its variables anew with their initial value.
+  g_variableTable[1003]->intElements[0] = 1;
+  ASSERT_EQ(CreateFileVariables(1), 0);
+  EXPECT_EQ(g_variableTable[1003]->intElements[0], 9);
   EXPECT_EQ(g_variableTable[1004]->type, 0);  // belongs to file 2
   EXPECT_EQ(g_variableTable[1000]->type, 0);  // a start-up variable
   EXPECT_EQ(CreateFileVariables(5), 0);
@@ -188,6 +205,21 @@ TEST_F(CompiledProjectTest, ProjectErrors) {
       {"file number equal to the count", [](ProjectDescription& p) { p.scripts[0].number = 3; }, 901030},
       {"file number given twice", [](ProjectDescription& p) { p.scripts[0].number = 1; }, 901030},
       {"no start label", [](ProjectDescription& p) { p.labels.erase(p.labels.begin()); }, 108180},
+      {"engine version 493 with a bad variable count",
+       [](ProjectDescription& p) {
+         p.damage.engineVersion = 493;
+         p.variableCount = -1;
+       },
+       105000},
+      {"start-up variable of 4,000,001 elements", [](ProjectDescription& p) { p.variables[0].sizes = {4000001}; },
+       101100},
+      {"start-up variable with a dimension of 0",
+       [](ProjectDescription& p) {
+         p.variables[2].sizes = {3, 0};
+       },
+       101110},
+      {"start-up variable with a dimension above 2^31",
+       [](ProjectDescription& p) { p.variables[1].sizes = {0x80000000u}; }, 101110},
       {"start-up variable outside the table",
        [](ProjectDescription& p) {
          p.variables.push_back({1, 1, 0, 1201, 1, {}, 0, 0.0, {}});
