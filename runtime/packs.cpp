@@ -148,6 +148,7 @@ void ClearIndex() {
   g_packIndex.shrink_to_fit();
   g_packNames.clear();
   g_packNames.shrink_to_fit();
+  g_packEntryCount = 0;
 }
 
 // Reads the index of one pack and appends its records. earlier maps a key to
@@ -394,6 +395,14 @@ int ScanOneFolder(const std::string& folder, bool startFolder) {
 }
 
 int BuildIndex() {
+  // A fresh start: no packs, counts at 0 (the project's packed flag belongs
+  // to start-up).
+  g_packPaths.clear();
+  g_packRegisteredCounts.clear();
+  g_packCount = 0;
+  g_packEntryCount = 0;
+  for (std::string& path : g_updatePackPaths) path.clear();
+  ClearIndex();
   g_packPaths.reserve(MAX_PACK_FILES);
   g_packRegisteredCounts.reserve(MAX_PACK_FILES);
 
