@@ -644,37 +644,38 @@ constexpr std::array<EvaluatorEntry, 256> g_evaluatorTable = [] {
 
 void InstallOpcodeTable(int8_t variablesAllowed) {
   for (auto& h : g_opcodeTable) h = OpUnknown;
+  const auto Set = [](char opcode, OpcodeHandler h) { g_opcodeTable[static_cast<uint8_t>(opcode)] = h; };
   const OpcodeHandler variables[3] = {OpPushVariable, OpBeginIndex, OpPushWholeArray};
-  g_opcodeTable['M'] = OpPushString;
-  g_opcodeTable['H'] = variablesAllowed != 0 ? variables[0] : OpVariablesRefused;
-  g_opcodeTable['V'] = variablesAllowed != 0 ? variables[1] : OpVariablesRefused;
-  g_opcodeTable['v'] = variablesAllowed != 0 ? variables[2] : OpVariablesRefused;
-  g_opcodeTable[')'] = OpEndIndex;
-  g_opcodeTable['B'] = OpPushInt8;
-  g_opcodeTable['W'] = OpPushInt16;
-  g_opcodeTable['I'] = OpPushInt32;
-  g_opcodeTable['L'] = OpPushInt64;
-  g_opcodeTable['F'] = OpPushDouble;
-  g_opcodeTable['R'] = OpNegate;
-  g_opcodeTable['s'] = OpToString;
-  g_opcodeTable['i'] = OpToNumber;
-  g_opcodeTable['+'] = OpAdd;
-  g_opcodeTable['-'] = OpSubtract;
-  g_opcodeTable['*'] = OpMultiply;
-  g_opcodeTable['/'] = OpDivide;
-  g_opcodeTable['%'] = OpRemainder;
-  g_opcodeTable['='] = OpEqual;
-  g_opcodeTable['!'] = OpNotEqual;
-  g_opcodeTable['>'] = OpGreater;
-  g_opcodeTable['<'] = OpLess;
-  g_opcodeTable['Z'] = OpGreaterEqual;
-  g_opcodeTable['S'] = OpLessEqual;
-  g_opcodeTable['A'] = OpBitAnd;
-  g_opcodeTable['O'] = OpBitOr;
-  g_opcodeTable['^'] = OpBitXor;
-  g_opcodeTable['&'] = OpLogicalAnd;
-  g_opcodeTable['|'] = OpLogicalOr;
-  g_opcodeTable[','] = OpNoOperation;
+  Set('M', OpPushString);
+  Set('H', variablesAllowed != 0 ? variables[0] : OpVariablesRefused);
+  Set('V', variablesAllowed != 0 ? variables[1] : OpVariablesRefused);
+  Set('v', variablesAllowed != 0 ? variables[2] : OpVariablesRefused);
+  Set(')', OpEndIndex);
+  Set('B', OpPushInt8);
+  Set('W', OpPushInt16);
+  Set('I', OpPushInt32);
+  Set('L', OpPushInt64);
+  Set('F', OpPushDouble);
+  Set('R', OpNegate);
+  Set('s', OpToString);
+  Set('i', OpToNumber);
+  Set('+', OpAdd);
+  Set('-', OpSubtract);
+  Set('*', OpMultiply);
+  Set('/', OpDivide);
+  Set('%', OpRemainder);
+  Set('=', OpEqual);
+  Set('!', OpNotEqual);
+  Set('>', OpGreater);
+  Set('<', OpLess);
+  Set('Z', OpGreaterEqual);
+  Set('S', OpLessEqual);
+  Set('A', OpBitAnd);
+  Set('O', OpBitOr);
+  Set('^', OpBitXor);
+  Set('&', OpLogicalAnd);
+  Set('|', OpLogicalOr);
+  Set(',', OpNoOperation);
 }
 
 int32_t RunExpression(const uint8_t* bytecode, uint32_t length) {
