@@ -8,6 +8,7 @@
 #include "runtime/compiled_file.h"
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
+#include "runtime/loader_tables.h"
 #include "runtime/script_list.h"
 
 namespace vt {
@@ -250,10 +251,10 @@ int32_t LoadScriptFileFromBlock(uint16_t fileNumber, uint8_t* block, uint32_t si
     ReportDamagedFile(name);
     return 0;
   }
-  ScrambleArea(block + layout.instructionOffset, layout.argumentOffset - layout.instructionOffset, g_scriptKey);
-  ScrambleArea(block + layout.argumentOffset, layout.argumentSize, g_scriptKey);
-  ScrambleArea(block + layout.expressionOffset, layout.expressionSize, g_scriptKey);
-  ScrambleArea(block + layout.lineOffset, layout.lineSize, g_scriptKey);
+  ScrambleArea(block + layout.instructionOffset, layout.argumentOffset - layout.instructionOffset, g_scriptKey.data());
+  ScrambleArea(block + layout.argumentOffset, layout.argumentSize, g_scriptKey.data());
+  ScrambleArea(block + layout.expressionOffset, layout.expressionSize, g_scriptKey.data());
+  ScrambleArea(block + layout.lineOffset, layout.lineSize, g_scriptKey.data());
 
   bool damaged = false;
   LoadedScript* script = BuildScript(block, size, layout, &damaged);

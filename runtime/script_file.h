@@ -45,10 +45,6 @@ struct LoadedScript {
   uint32_t blockSize;
 };
 
-// 4 bytes that scramble the four areas of every script file (set by
-// BuildLoaderTables at start-up).
-extern uint8_t g_scriptKey[4];
-
 // 1 when script file n is loaded (now or before), 0 when loading failed
 // (after the error report with the quit flag).
 int32_t LoadScriptFile(uint16_t fileNumber);

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "runtime/script_file.h"
-#include "runtime/script_key.h"
+#include "runtime/loader_constants.h"
 #include "tools/command_catalog.h"
 
 namespace vt::tools {
@@ -26,7 +26,7 @@ void Scramble(std::vector<uint8_t>& area, const ScriptKeyBytes& key) {
 
 }  // namespace
 
-ScriptKeyBytes DefaultScriptKey() { return DeriveScriptKey(); }
+ScriptKeyBytes DefaultScriptKey() { return MakeScriptKey(); }
 
 std::string ScriptFileNameOf(uint32_t number) {
   char name[32];

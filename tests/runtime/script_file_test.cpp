@@ -12,7 +12,7 @@
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
 #include "runtime/project_config.h"
-#include "runtime/script_key.h"
+#include "runtime/loader_tables.h"
 #include "runtime/script_list.h"
 #include "runtime/variables.h"
 #include "shell/screen_state.h"
@@ -102,14 +102,6 @@ class ScriptFileTest : public testing::Test {
 
   test::ProjectFolder folder_;
 };
-
-TEST_F(ScriptFileTest, KeyIsCrcOfSeedMostSignificantByteFirst) {
-  EXPECT_EQ(BuildLoaderTables(), 0);
-  EXPECT_EQ(g_scriptKey[0], 0xF5);
-  EXPECT_EQ(g_scriptKey[1], 0xF1);
-  EXPECT_EQ(g_scriptKey[2], 0x9E);
-  EXPECT_EQ(g_scriptKey[3], 0xFF);
-}
 
 // A heartbeat script: option flag 2 = 0, wait 1, jump to SYSTEM_START.
 ScriptWriter Heartbeat() {
