@@ -35,7 +35,7 @@ struct SlotHandler {
 //  76 CmdReadRegistry         77 CmdReturn               79 CmdMessageEnd
 //  84 CmdSaveData             85 CmdClearDataBuffers     86 CmdArgumentsOnly86
 //  87 CmdSoundControl         88 CmdSoundDelete          89 CmdSoundStatus
-//  90 CmdDeclareString        91 CmdRunControl           92 CmdScriptFileInfo
+//  90 CmdDeclareString        92 CmdScriptFileInfo
 //  93 CmdTaskStart            94 CmdTaskEnd              95 CmdTaskInfo
 //  96 CmdMessageSettings      97 CmdMessageInfo          98 CmdTrayIcon
 //  99 CmdArgumentsOnly99     100 CmdVariableOperation   101 CmdVariableInfo
@@ -52,6 +52,7 @@ const SlotHandler kSlotHandlers[] = {
     {80, CmdNoOperation},
     {81, CmdNoOperation},
     {82, CmdNoOperation},
+    {91, CmdRunControl},
 };
 // clang-format on
 
