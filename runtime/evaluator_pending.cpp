@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "runtime/script_runtime.h"
-
 namespace vt {
 
 uint8_t g_expressionRefused = 0;
@@ -47,8 +45,5 @@ int32_t EvalStringExpression(char* buffer, const uint8_t* bytecode, uint32_t len
   buffer[textLength] = '\0';
   return static_cast<int32_t>(textLength);
 }
-
-// The scheduler's pause gate; the scheduler's own definition replaces it.
-[[gnu::weak]] int32_t PauseGate() { return 0; }
 
 }  // namespace vt

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "runtime/script_file.h"
 #include "runtime/loader_constants.h"
+#include "runtime/script_file.h"
 #include "tools/command_catalog.h"
 
 namespace vt::tools {
