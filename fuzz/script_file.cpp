@@ -26,16 +26,24 @@ std::vector<uint8_t> Literal(const std::string& text) {
   return code;
 }
 
+vt::tools::ScriptArgument Arg(uint8_t id, uint8_t kind, std::vector<uint8_t> expression) {
+  vt::tools::ScriptArgument a;
+  a.id = id;
+  a.kind = kind;
+  a.expression = std::move(expression);
+  return a;
+}
+
 void WriteSeeds(const std::string& folder) {
   namespace fs = std::filesystem;
   std::error_code error;
   if (!fs::is_directory(folder, error) || !fs::is_empty(folder, error)) return;
   vt::tools::ScriptWriter s;
   s.Label("SYSTEM_START");
-  s.Add(15, {{2, 1, 0, {'B', 1, 0, 0}}});
-  s.Add(102, {{0, 1, 0, {'B', 1, 0, 1}}});
-  s.Add(44, {{0, 3, 0, Literal("SYSTEM_START")}, {1, 1, 0, {'H', 3, 0, 0, 0xE8, 0x03}}}, 1);
-  s.Add(43, {{0, 3, 0, Literal("SYSTEM_START")}});
+  s.Add(15, {Arg(2, 1, {'B', 1, 0, 0})});
+  s.Add(102, {Arg(0, 1, {'B', 1, 0, 1})});
+  s.Add(44, {Arg(0, 3, Literal("SYSTEM_START")), Arg(1, 1, {'H', 3, 0, 0, 0xE8, 0x03})}, 1);
+  s.Add(43, {Arg(0, 3, Literal("SYSTEM_START"))});
   s.Add(9);
   const std::vector<uint8_t> bytes = s.Build();
   std::ofstream out(fs::path(folder) / "seed0", std::ios::binary);
