@@ -8,16 +8,11 @@
 #include "runtime/compiled_file.h"
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
+#include "runtime/evaluator.h"
 #include "runtime/loader_tables.h"
 #include "runtime/script_list.h"
 
 namespace vt {
-
-// TEMPORARY: the evaluator's entry points used to resolve constant labels;
-// their declarations move to the evaluator's header when it is merged.
-void InstallOpcodeTable(int32_t allowVariables);
-int32_t EvalStringExpression(char* buffer, const uint8_t* bytecode, uint32_t length);
-extern uint8_t g_expressionRefused;
 
 namespace {
 
