@@ -1,5 +1,7 @@
 #include "media/sound_channel.h"
 
+#include <cstdlib>
+
 #include "layers/memory.h"
 #include "runtime/errors.h"
 #include "runtime/object_tree.h"
@@ -20,5 +22,7 @@ SoundChannel* CreateSoundChannel(ObjectNode* node) {
   node->payload = channel;
   return channel;
 }
+
+void FreeSoundChannel(SoundChannel* channel) { std::free(channel); }
 
 }  // namespace vt

@@ -15,5 +15,7 @@ struct SoundChannel {
 
 // Attaches a new channel with its defaults to a node.
 SoundChannel* CreateSoundChannel(ObjectNode* node);
+// Frees a channel made by CreateSoundChannel.
+void FreeSoundChannel(SoundChannel* channel);
 
 }  // namespace vt

@@ -36,7 +36,7 @@ struct SlotHandler {
 //  76 CmdReadRegistry         77 CmdReturn               79 CmdMessageEnd
 //  84 CmdSaveData             85 CmdClearDataBuffers
 //  87 CmdSoundControl         88 CmdSoundDelete          89 CmdSoundStatus
-//  90 CmdDeclareString        91 CmdRunControl           92 CmdScriptFileInfo
+//  90 CmdDeclareString                                   92 CmdScriptFileInfo
 //  93 CmdTaskStart            94 CmdTaskEnd              95 CmdTaskInfo
 //  96 CmdMessageSettings      97 CmdMessageInfo          98 CmdTrayIcon
 //                            100 CmdVariableOperation   101 CmdVariableInfo
@@ -61,6 +61,7 @@ const SlotHandler kSlotHandlers[] = {
     {81, CmdNoOperation},
     {82, CmdNoOperation},
     {86, CmdArgumentsOnly86},
+    {91, CmdRunControl},
     {99, CmdArgumentsOnly99},
 };
 // clang-format on

@@ -70,7 +70,7 @@ struct TaskContext {
   const StepTable* stepTable;
   const uint8_t* flagBytes;
   const uint8_t* argCounts;
-  const uint8_t* const* argRecords;  // per instruction, its first argument record
+  const uint8_t* const* argRecords;  // first argument record of every instruction
   const uint8_t* exprArea;
   const int32_t* lineTable;
   int32_t instructionCount;  // bound of nextInstruction in the current file
@@ -87,43 +87,85 @@ struct TaskContext {
   char* stringParams[17];
 };
 
+// One of the four millisecond clocks that scripts read and can stop. Its
+// value is (now while running, else pausedAt) - base; the engine pause moves
+// base forward so that the pause does not count.
 struct PausableClock {
   uint32_t base;
   uint8_t running;
   uint32_t pausedAt;
 };
+inline constexpr int PAUSABLE_CLOCK_COUNT = 4;
 
+// The time wait of a task: it does not run before `until` (a timeGetTime
+// value; any value, 0 included, is a valid time).
+inline void SetTaskTimeWait(TaskContext* ctx, uint32_t until) {
+  ctx->waitUntil = until;
+  ctx->waitingForTime = 1;
+}
+
+// The task, its node and the instruction whose handler runs.
 extern TaskContext* g_currentTask;
 extern ObjectNode* g_currentTaskNode;
 extern int32_t g_currentInstruction;
-extern uint8_t g_taskStopped;
-extern uint64_t g_passStamp;
-extern uint8_t g_rerunRequested;
-extern int64_t g_debugStepCount;
-extern uint8_t g_debugCorners;
+extern uint8_t g_taskStopped;     // low byte of the last handler result
+extern uint64_t g_passStamp;      // owned by the frame loop: + 1 per pass
+extern uint8_t g_rerunRequested;  // a task start asks for another pass in the frame
+extern int64_t g_debugStepCount;  // instructions run in development mode
+extern uint8_t g_debugCorners;    // screen corners visited: bits 1, 2, 4, 8
+// The inactive-window pause; written by the window procedure and read by the
+// thread that runs the frames.
 extern std::atomic<uint8_t> g_enginePaused;
 extern uint32_t g_pauseStart;
 extern std::atomic<uint8_t> g_runWhileInactive;
-extern PausableClock g_pausableClocks[4];
+extern PausableClock g_pausableClocks[PAUSABLE_CLOCK_COUNT];
 
+// One pass over the children of a task node (the task root or a group):
+// highest priority first, every runnable task runs until a handler stops it.
+// Always 0.
 int32_t RunTasks(ObjectNode* node);
+// Entry [0] of every step table: holds the task while the engine is paused,
+// then runs the instruction's own handler.
 int32_t PauseGate();
+// The handler of every unassigned command slot: reports 900050, quit.
 int32_t CmdUnknown();
+// Slot 91: screensaver permission, running while inactive, logical screen
+// size and the run state of the pausable clocks.
 int32_t CmdRunControl();
+
+// The arguments of the run-control command by argument id 0..7; an
+// argument acts only when given.
+inline constexpr int RUN_CONTROL_ARGUMENT_COUNT = 8;
+struct RunControlArguments {
+  uint8_t given[RUN_CONTROL_ARGUMENT_COUNT];
+  int64_t value[RUN_CONTROL_ARGUMENT_COUNT];
+};
+// Evaluates the current instruction's arguments for the run-control
+// command: 0 on success, -1 after a reported failure.
+int8_t EvaluateRunControlArguments(RunControlArguments* out);
+// What the command does with its evaluated arguments. Returns 0.
+int32_t ApplyRunControl(const RunControlArguments& args);
+
+// The inactive-window pause. UpdateInactivePause follows the main window's
+// activity (every frame and inside the gate); Begin/EndPause are also called
+// around a drag of the window caption. EndPause does nothing without an open
+// pause, BeginPause nothing while one is open.
 void UpdateInactivePause();
 void BeginPause();
 void EndPause();
 // Starts the four clocks at the current time (start-up).
 void StartPausableClocks();
-// The value of clock k (0..3) in milliseconds.
+// The value of clock k (0..3) in milliseconds; 0 for another k.
 uint32_t PausableClockValue(int k);
 
 // The message step of a task waiting for the reader at a message end; acts
 // only while waitsForMessage is set.
 void StepMessage(TaskContext* ctx);
 
-// Frees a task context and its frames.
+// Frees a task context, its frames and their texts (all malloc'd).
 void FreeTaskContext(TaskContext* ctx);
+// Returns the scheduler's globals, the pause and the clocks to their
+// start-up values (the task tree belongs to the object tree).
 void ResetScheduler();
 
 }  // namespace vt

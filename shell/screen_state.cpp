@@ -34,6 +34,9 @@ void ComputeDrawnSize(int32_t clientWidth, int32_t clientHeight) {
   g_drawnOffsetY = 0;
 }
 
+// Until the frame buffer exists there is nothing to reallocate.
+void ResizeFrameBuffer() {}
+
 void PaintWindowBlack(const WindowRecord& window) {
   static const uint32_t black = 0;
   plat::BlitSource source{&black, 1, 1};

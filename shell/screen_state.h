@@ -19,6 +19,8 @@ extern uint8_t g_screensaverAllowed;  // the system screensaver may start
 
 // Fits the drawn size into a client size as the screen mode says.
 void ComputeDrawnSize(int32_t clientWidth, int32_t clientHeight);
+// Reallocates the frame buffer for the drawn size.
+void ResizeFrameBuffer();
 // Fills the client area of a window with black.
 struct WindowRecord;
 void PaintWindowBlack(const WindowRecord& window);
