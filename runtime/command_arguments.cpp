@@ -7,6 +7,7 @@
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
 #include "runtime/int_math.h"
+#include "runtime/script_file.h"
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
 #include "shell/window_record.h"
@@ -17,10 +18,6 @@ CommandArguments g_commandArguments = {};
 AssignOperatorTable g_assignOperatorTable = {};
 
 namespace {
-
-inline uint32_t ReadU32(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 
 // Lower and upper bounds of check classes 1..23 (1 and 2 use the lower one
 // only).
@@ -122,11 +119,11 @@ int8_t EvaluateCommandArguments(uint8_t slot) {
   const uint8_t* record = task->argRecords[instruction];
   for (int p = 1; p <= count; ++p, record += ARGUMENT_RECORD_SIZE) {
     ArgumentEntry& a = args.entries[p];
-    a.argumentId = record[0];
-    a.expressionKind = record[2];
-    a.operatorNumber = record[3];
-    a.operandLength = ReadU32(record + 4);
-    a.operandOffset = ReadU32(record + 8);
+    a.argumentId = record[ARG_ID];
+    a.expressionKind = record[ARG_KIND];
+    a.operatorNumber = record[ARG_OPERATOR];
+    a.operandLength = ArgumentField32(record, ARG_LENGTH);
+    a.operandOffset = ArgumentField32(record, ARG_OFFSET);
     if (a.argumentId >= ARGUMENT_ID_COUNT) {
       ReportScriptError(ERROR_BAD_INSTRUCTION, 1);
       return -1;

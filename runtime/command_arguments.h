@@ -15,7 +15,6 @@ namespace vt {
 
 inline constexpr int ARGUMENT_ID_COUNT = 100;      // ids 0..99
 inline constexpr int MAX_ARGUMENT_POSITIONS = 99;  // positions 1..99
-inline constexpr int ARGUMENT_RECORD_SIZE = 12;
 inline constexpr size_t ARGUMENT_TEXT_SIZE = 4096;
 
 // Check-class errors.
