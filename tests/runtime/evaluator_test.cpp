@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -241,6 +242,22 @@ TEST_F(EvaluatorTest, TextResults) {
     EXPECT_EQ(length, c.expected == "untouched" ? 0 : static_cast<int32_t>(c.expected.size())) << c.what;
     EXPECT_EQ(LastError(), c.error) << c.what;
   }
+}
+
+// Conversions do not follow the process locale (the platform may set one).
+TEST_F(EvaluatorTest, ConversionsIgnoreTheLocale) {
+  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = previous != nullptr ? previous : "C";
+  bool set = false;
+  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+    if (!set && std::setlocale(LC_NUMERIC, name) != nullptr) set = true;
+  if (!set) GTEST_SKIP() << "no locale with a decimal comma";
+  const auto p = T("12.75").Op('i');
+  const double d = EvalDecimalExpression(p.data(), p.size());
+  const std::string s = Text(X().Double(3.5).Op('s'), 4);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(d, 12.75);
+  EXPECT_EQ(s, "3.500000");
 }
 
 TEST_F(EvaluatorTest, HugeDecimalFormatsInFull) {
