@@ -8,10 +8,13 @@
 #include "platform/dialogs.h"
 #include "platform/error_dialog.h"
 #include "platform/input.h"
+#include "platform/instance_lock.h"
 #include "platform/messages.h"
+#include "platform/process.h"
 #include "platform/programs.h"
 #include "platform/record.h"
 #include "platform/surface.h"
+#include "platform/windows.h"
 
 namespace plat {
 namespace {
@@ -46,6 +49,9 @@ void ResetHeadless() {
   ResetErrorDialog();
   ResetPrograms();
   ResetSurfaces();
+  ResetWindows();
+  ResetInstanceLocks();
+  ResetProcess();
 }
 
 }  // namespace plat

@@ -22,9 +22,7 @@ uint32_t MonotonicMs() {
 }
 }  // namespace
 
-uint32_t TimeGetTime() {
-  return IsHeadless() ? g_virtualTime.load(std::memory_order_relaxed) : MonotonicMs();
-}
+uint32_t TimeGetTime() { return IsHeadless() ? g_virtualTime.load(std::memory_order_relaxed) : MonotonicMs(); }
 
 void SleepMs(uint32_t ms) {
   if (IsHeadless()) {
@@ -52,6 +50,23 @@ bool TimeBeginPeriod(uint32_t periodMs) {
 bool TimeEndPeriod(uint32_t periodMs) {
   if (IsHeadless()) Record("TimeEndPeriod", std::to_string(periodMs));
   return true;
+}
+
+LocalTime GetLocalTime() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  LocalTime t{};
+  t.year = static_cast<uint16_t>(local.tm_year + 1900);
+  t.month = static_cast<uint16_t>(local.tm_mon + 1);
+  t.dayOfWeek = static_cast<uint16_t>(local.tm_wday);
+  t.day = static_cast<uint16_t>(local.tm_mday);
+  t.hour = static_cast<uint16_t>(local.tm_hour);
+  t.minute = static_cast<uint16_t>(local.tm_min);
+  t.second = static_cast<uint16_t>(local.tm_sec);
+  t.milliseconds = static_cast<uint16_t>(ts.tv_nsec / 1000000L);
+  return t;
 }
 
 void SetVirtualTime(uint32_t ms) { g_virtualTime.store(ms, std::memory_order_relaxed); }

@@ -12,6 +12,20 @@ void SleepMs(uint32_t ms);
 bool TimeBeginPeriod(uint32_t periodMs);
 bool TimeEndPeriod(uint32_t periodMs);
 
+// The local date and time, shaped as the engine stores it (day of week 0 =
+// Sunday).
+struct LocalTime {
+  uint16_t year;
+  uint16_t month;  // 1..12
+  uint16_t dayOfWeek;
+  uint16_t day;
+  uint16_t hour;
+  uint16_t minute;
+  uint16_t second;
+  uint16_t milliseconds;
+};
+LocalTime GetLocalTime();
+
 // Headless only.
 void SetVirtualTime(uint32_t ms);
 void AdvanceVirtualTime(uint32_t ms);

@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/record.h"
+#include "platform/windows.h"
 
 namespace plat {
 namespace {
@@ -21,6 +22,7 @@ std::string Describe(const Message& m) {
 }  // namespace
 
 bool PeekMessage(Message* out, bool remove) {
+  ServiceWindowRequests();
   std::lock_guard<std::mutex> lock(g_queueMutex);
   if (g_queue.empty()) return false;
   if (out) *out = g_queue.front();

@@ -1,5 +1,7 @@
 #include "shell/screen_state.h"
 
+#include <cstdlib>
+
 #include "platform/surface.h"
 #include "shell/window_record.h"
 
@@ -18,9 +20,15 @@ int32_t g_desktopHeight = 1080;
 uint8_t g_screensaverAllowed = 0;
 
 WindowRecord g_windows[WINDOW_COUNT] = {};
+int8_t g_windowSlots[WINDOW_COUNT] = {-1, -1, -1, -1};
+uint32_t* g_frameBuffer = nullptr;
 
 void ResetWindowRecords() {
-  for (auto& w : g_windows) w = WindowRecord{};
+  for (int i = 0; i < WINDOW_COUNT; ++i) {
+    g_windows[i] = WindowRecord{};
+    g_windows[i].id = i;
+    g_windowSlots[i] = -1;
+  }
   MainWindow().logicalWidth = 640;
   MainWindow().logicalHeight = 480;
   MainWindow().active = 1;
@@ -51,6 +59,8 @@ void ResetScreenState() {
   g_desktopWidth = 1920;
   g_desktopHeight = 1080;
   g_screensaverAllowed = 0;
+  std::free(g_frameBuffer);
+  g_frameBuffer = nullptr;
   ResetWindowRecords();
 }
 

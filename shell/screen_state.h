@@ -15,7 +15,10 @@ extern uint8_t g_fullScreen;
 extern uint8_t g_maximized;
 extern int32_t g_desktopWidth;
 extern int32_t g_desktopHeight;
-extern uint8_t g_screensaverAllowed;  // the system screensaver may start
+extern uint8_t g_screensaverAllowed;
+// The composed picture: g_drawnWidth x g_drawnHeight 32-bit pixels, one
+// spare row and 4 spare bytes (malloc'd; null before start-up).
+extern uint32_t* g_frameBuffer;  // the system screensaver may start
 
 // Fits the drawn size into a client size as the screen mode says.
 void ComputeDrawnSize(int32_t clientWidth, int32_t clientHeight);

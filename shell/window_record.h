@@ -14,13 +14,16 @@ struct WindowRecord {
   int32_t logicalWidth;       // the game's screen size
   int32_t logicalHeight;
   uint8_t visible;
-  uint8_t active;             // the window has the focus
-  ObjectNode* shownLayer;     // the layer the window presents
+  uint8_t active;          // the window has the focus
+  ObjectNode* shownLayer;  // the layer the window presents
+  int32_t id;              // 0..3, the record's place
 };
 
 inline constexpr int WINDOW_COUNT = 4;
 extern WindowRecord g_windows[WINDOW_COUNT];
 inline WindowRecord& MainWindow() { return g_windows[0]; }
+// Per record: -1 not created, 1 created.
+extern int8_t g_windowSlots[WINDOW_COUNT];
 
 void ResetWindowRecords();
 

@@ -61,4 +61,23 @@ bool GlobalMouse(int32_t* x, int32_t* y) {
   return true;
 }
 
+uint32_t CreateWindow(const std::string& titleUtf8, int32_t width, int32_t height, bool visible) {
+  if (!VideoReady()) return 0;
+  SDL_Window* window =
+      SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width > 0 ? width : 1,
+                       height > 0 ? height : 1, visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+  return window != nullptr ? SDL_GetWindowID(window) : 0;
+}
+
+void DestroyWindow(uint32_t id) {
+  if (SDL_Window* window = SDL_GetWindowFromID(id)) SDL_DestroyWindow(window);
+}
+
+void RaiseWindow(uint32_t id) {
+  SDL_Window* window = SDL_GetWindowFromID(id);
+  if (window == nullptr) return;
+  if ((SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0) SDL_RestoreWindow(window);
+  SDL_RaiseWindow(window);
+}
+
 }  // namespace plat::sdl

@@ -13,4 +13,11 @@ bool VideoReady();
 bool ShowMessageBox(const std::string& captionUtf8, const std::string& textUtf8, uint32_t flags, int* answer);
 bool GlobalMouse(int32_t* x, int32_t* y);
 
+// A window of the given client size, hidden unless visible; its SDL window
+// id, 0 when it could not be made.
+uint32_t CreateWindow(const std::string& titleUtf8, int32_t width, int32_t height, bool visible);
+void DestroyWindow(uint32_t id);
+// Restores the window when minimised and raises it.
+void RaiseWindow(uint32_t id);
+
 }  // namespace plat::sdl

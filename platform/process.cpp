@@ -1,0 +1,250 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/cp932.h"
+#include "platform/files.h"
+#include "platform/record.h"
+
+extern char** environ;
+
+namespace plat {
+namespace {
+std::mutex g_processMutex;
+std::string g_scriptedExecutable;  // UTF-8
+std::string g_scriptedFolders[2];  // CP932
+
+bool IsDriveForm(std::string_view path) {
+  return path.size() >= 2 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+         path[1] == ':';
+}
+
+// A game path (drive form, or relative to the current folder) as the file
+// system names it.
+std::string HostOfGamePath(std::string_view cp932) { return ResolveGamePath(cp932); }
+
+std::string HostArgument(std::string_view cp932) {
+  return IsDriveForm(cp932) ? HostOfGamePath(cp932) : Cp932ToUtf8(cp932);
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  return (home != nullptr && home[0] == '/') ? std::string(home) : std::string();
+}
+
+// XDG_DOCUMENTS_DIR from the user-dirs file: a quoted value in which
+// "$HOME" stands for the home folder; only absolute results count.
+std::string DocumentsFromUserDirs(const std::string& home) {
+  const char* configHome = std::getenv("XDG_CONFIG_HOME");
+  const std::string config = (configHome != nullptr && configHome[0] == '/') ? std::string(configHome)
+                             : home.empty()                                  ? std::string()
+                                                                             : home + "/.config";
+  if (config.empty()) return {};
+  std::ifstream file(config + "/user-dirs.dirs");
+  std::string line;
+  while (std::getline(file, line)) {
+    size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line.compare(i, 18, "XDG_DOCUMENTS_DIR=") != 0) continue;
+    std::string value = line.substr(i + 18);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    if (value.rfind("$HOME", 0) == 0) {
+      if (home.empty()) return {};
+      value = home + value.substr(5);
+    }
+    return (!value.empty() && value[0] == '/') ? value : std::string();
+  }
+  return {};
+}
+
+std::string SpecialFolderHost(SpecialFolder folder) {
+  const std::string home = HomeFolder();
+  if (folder == SpecialFolder::AppData) {
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    if (dataHome != nullptr && dataHome[0] == '/') return dataHome;
+    return home.empty() ? std::string() : home + "/.local/share";
+  }
+  std::string documents = DocumentsFromUserDirs(home);
+  if (!documents.empty()) return documents;
+  return home.empty() ? std::string() : home + "/Documents";
+}
+
+std::string Joined(const std::vector<std::string>& args) {
+  std::string out;
+  for (const auto& a : args) {
+    if (!out.empty()) out += ' ';
+    out += Cp932ToUtf8(a);
+  }
+  return out;
+}
+}  // namespace
+
+std::string ExecutableHostPath() {
+  {
+    std::lock_guard<std::mutex> lock(g_processMutex);
+    if (IsHeadless() && !g_scriptedExecutable.empty()) return g_scriptedExecutable;
+  }
+  std::string path(PATH_MAX, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < path.size()) {
+      path.resize(static_cast<size_t>(n));
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::string CanonicalFolderPath(std::string_view hostUtf8) {
+  if (hostUtf8.empty()) return {};
+  char* resolved = ::realpath(std::string(hostUtf8).c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::string path = resolved;
+  std::free(resolved);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+  if (path.back() != '/') path += '/';
+  return path;
+}
+
+bool DriveFormOfHostPath(std::string_view host, std::string* out) {
+  out->clear();
+  if (host.empty() || host[0] != '/') return false;
+  std::string drive = "Z:";
+  size_t i = 0;
+  while (i < host.size()) {
+    // host[i] is '/': skip repeated separators.
+    while (i < host.size() && host[i] == '/') ++i;
+    if (i >= host.size()) break;
+    size_t end = host.find('/', i);
+    if (end == std::string_view::npos) end = host.size();
+    std::string component;
+    if (!Utf8ToCp932Exact(host.substr(i, end - i), &component)) return false;
+    drive += '\\';
+    drive += component;
+    i = end;
+  }
+  if (host.back() == '/' || drive == "Z:") drive += '\\';
+  *out = std::move(drive);
+  return true;
+}
+
+std::string CurrentFolder() {
+  std::string path(PATH_MAX, '\0');
+  while (::getcwd(path.data(), path.size()) == nullptr) {
+    if (errno != ERANGE) return {};
+    path.resize(path.size() * 2);
+  }
+  path.resize(std::char_traits<char>::length(path.c_str()));
+  if (path.back() != '/') path += '/';
+  std::string drive;
+  return DriveFormOfHostPath(path, &drive) ? drive : std::string();
+}
+
+bool SetCurrentFolder(std::string_view pathCp932) {
+  const std::string host = ResolveGamePath(pathCp932);
+  const bool ok = !host.empty() && ::chdir(host.c_str()) == 0;
+  ForgetFolderCache();
+  if (IsHeadless()) Record("SetCurrentFolder", Cp932ToUtf8(pathCp932) + (ok ? "" : " failed"));
+  return ok;
+}
+
+std::string GetSpecialFolder(SpecialFolder folder) {
+  {
+    std::lock_guard<std::mutex> lock(g_processMutex);
+    const std::string& scripted = g_scriptedFolders[folder == SpecialFolder::AppData ? 0 : 1];
+    if (IsHeadless() && !scripted.empty()) return scripted;
+  }
+  std::string host = SpecialFolderHost(folder);
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  std::string drive;
+  if (host.empty() || !DriveFormOfHostPath(host, &drive)) return {};
+  return drive;
+}
+
+bool LaunchProgram(std::string_view programCp932, const std::vector<std::string>& argumentsCp932, bool wait,
+                   int* exitCode) {
+  if (exitCode) *exitCode = 0;
+  if (IsHeadless()) {
+    Record("LaunchProgram",
+           "program=" + Cp932ToUtf8(programCp932) + " arguments=" + Joined(argumentsCp932) + (wait ? " wait" : ""));
+    return true;
+  }
+  std::vector<std::string> args;
+  args.push_back(HostOfGamePath(programCp932));
+  if (args[0].empty()) return false;
+  for (const auto& a : argumentsCp932) args.push_back(HostArgument(a));
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return false;
+  if (!wait) {
+    // The program runs on its own; a thread collects its exit status.
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+    return true;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return true;
+}
+
+bool ProbeFolderWritable(std::string_view folderCp932, std::string_view prefix) {
+  std::string host = ResolveGamePath(folderCp932);
+  bool ok = false;
+  if (!host.empty()) {
+    if (host.back() != '/') host += '/';
+    std::string name = host + std::string(prefix) + "XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd >= 0) {
+      ok = ::write(fd, "", 0) == 0;
+      ::close(fd);
+      ::unlink(name.c_str());
+    }
+  }
+  if (IsHeadless()) Record("ProbeFolderWritable", Cp932ToUtf8(folderCp932) + (ok ? " writable" : " read-only"));
+  return ok;
+}
+
+void ScriptExecutableHostPath(std::string_view hostUtf8) {
+  std::lock_guard<std::mutex> lock(g_processMutex);
+  g_scriptedExecutable = std::string(hostUtf8);
+}
+
+void ScriptSpecialFolder(SpecialFolder folder, std::string_view pathCp932) {
+  std::lock_guard<std::mutex> lock(g_processMutex);
+  g_scriptedFolders[folder == SpecialFolder::AppData ? 0 : 1] = std::string(pathCp932);
+}
+
+void ResetProcess() {
+  std::lock_guard<std::mutex> lock(g_processMutex);
+  g_scriptedExecutable.clear();
+  g_scriptedFolders[0].clear();
+  g_scriptedFolders[1].clear();
+}
+
+}  // namespace plat

@@ -1,0 +1,81 @@
+#include "shell/entry.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "platform/cp932.h"
+#include "platform/process.h"
+#include "runtime/sjis.h"
+#include "shell/command_line.h"
+#include "shell/instance.h"
+#include "shell/program_paths.h"
+#include "shell/startup.h"
+#include "shell/startup_pending.h"
+#include "shell/startup_standins.h"
+
+namespace vt {
+
+std::recursive_mutex g_criticalSection;
+
+int ProgramMain(int argc, char** argv) {
+  int first = 1;
+  if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("vantir %s\n", VANTIR_VERSION);
+    return 0;
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "--game") == 0) {
+    if (argc < 3 || argv[2][0] == '\0') {
+      std::fprintf(stderr, "vantir: --game needs the game folder: vantir --game DIR [game arguments]\n");
+      return 2;
+    }
+    g_gameFolderOption = argv[2];
+    first = 3;
+  }
+  g_processArguments.clear();
+  g_processArguments.push_back(plat::Utf8ToCp932(argc >= 1 ? argv[0] : "vantir"));
+  for (int i = first; i < argc; ++i) g_processArguments.push_back(plat::Utf8ToCp932(argv[i]));
+  return WinMain(SW_SHOWNORMAL);
+}
+
+int WinMain(int32_t showCommand) {
+  if (CreateInstanceMutex(LOCK_START_GUARD, START_GUARD_NAME) != 0) return 0;
+
+  std::string problem;
+  if (ComputeProgramPaths(&problem) != PATHS_OK) {
+    // Paths that do not fit their buffers are refused rather than cut.
+    ShowMessageBox(SysText("エラー"), "%s", problem.c_str());
+    ReleaseInstanceMutexes();
+    return 1;
+  }
+
+  if (CreateInstanceMutex(LOCK_PROGRAM, g_instanceName) != 0) {
+    ActivateRunningInstance(g_instanceName);
+    ReleaseInstanceMutexes();
+    return 0;
+  }
+  ReleaseInstanceMutex(LOCK_START_GUARD);
+
+  g_showCommand = showCommand;
+  plat::SetCurrentFolder(g_programFolder);
+
+  if (DetectAppendedData() < 0) {
+    ReleaseInstanceMutexes();
+    return 0;
+  }
+  if (g_screensaverMode && HandleScreenSaverArguments() != 0) {
+    ReleaseInstanceMutexes();
+    return 0;
+  }
+
+  // g_criticalSection exists from here on; COM has no counterpart here.
+  int64_t lastWParam = 0;
+  if (StartUp() == 0) lastWParam = RunMainLoop();
+
+  ShutDownEngine();
+  ReleaseInstanceMutexes();
+  if (g_restartOnExit) LaunchProcess(g_programPath);
+  return static_cast<int>(lastWParam);
+}
+
+}  // namespace vt

@@ -1,0 +1,25 @@
+// The program's entry: the vantir program's own options, then the entry
+// sequence of the engine (single-instance control, the program paths, the
+// current folder, start-up, the main loop and shutdown).
+#pragma once
+#include <cstdint>
+#include <mutex>
+
+namespace vt {
+
+// The engine's one lock shared by the main, script and sound threads
+// (recursive: the sound command nests it).
+extern std::recursive_mutex g_criticalSection;
+
+inline constexpr int32_t SW_SHOWNORMAL = 1;
+
+// Takes vantir's own options from the front of the command line
+// ("--version"; "--game DIR" names the game folder), keeps the rest as the
+// game's arguments and runs WinMain. Returns the process's exit code.
+int ProgramMain(int argc, char** argv);
+
+// The entry sequence; returns the last message's wParam of the main loop,
+// 0 on every early end (1 when the program paths cannot be held).
+int WinMain(int32_t showCommand);
+
+}  // namespace vt

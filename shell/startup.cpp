@@ -1,0 +1,289 @@
+#include "shell/startup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "layers/pixel_ops.h"
+#include "layers/pixel_tables.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "runtime/command_arguments.h"
+#include "runtime/command_table.h"
+#include "runtime/compiled_project.h"
+#include "runtime/errors.h"
+#include "runtime/evaluator.h"
+#include "runtime/globals.h"
+#include "runtime/loader_tables.h"
+#include "runtime/object_tree.h"
+#include "runtime/packs.h"
+#include "runtime/project_config.h"
+#include "runtime/random.h"
+#include "runtime/resources.h"
+#include "runtime/script_runtime.h"
+#include "runtime/sjis.h"
+#include "shell/appended_block.h"
+#include "shell/command_line.h"
+#include "shell/instance.h"
+#include "shell/program_paths.h"
+#include "shell/screen_state.h"
+#include "shell/settings_files.h"
+#include "shell/startup_pending.h"
+#include "shell/startup_standins.h"
+#include "shell/window_record.h"
+
+namespace vt {
+
+uint8_t g_readOnlyFolder = 0;
+uint8_t g_joystickAvailable = 0;
+plat::LocalTime g_startTime = {};
+int32_t g_directXVersion = 0;
+int32_t g_startScreenWidth = 0;
+int32_t g_startScreenHeight = 0;
+int32_t g_fullScreenDepth = 0;
+uint32_t g_timerPeriod = 0;
+int32_t g_showCommand = 1;
+
+namespace {
+
+uint8_t g_engineInitialised = 0;
+
+constexpr const char* MOTION_PLUGIN_PROBE_FILE = "\\d3dx9_43.dll";
+constexpr const char* SETTINGS_TOOL = "vtconfig";
+constexpr const char* SETTINGS_SWITCH = "/vtcfg";
+constexpr const char* LICENSE_SWITCH = "/info";
+
+bool EqualsNoCase(const std::string& text, const char* word) {
+  const size_t n = std::strlen(word);
+  if (text.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (fold(text[i]) != fold(word[i])) return false;
+  }
+  return true;
+}
+
+// Starts the settings tool beside the program, when there is one.
+void StartSettingsTool() {
+  const std::string tool = std::string(g_programFolder) + SETTINGS_TOOL;
+  const plat::PathInfo info = plat::StatPath(tool);
+  if (info.exists && !info.isFolder) plat::LaunchProgram(tool, {SETTINGS_SWITCH}, false, nullptr);
+}
+
+// Whether the motion plug-in's marker file is present: loose file, hand-over
+// table, pack index, in the order of the start mode.
+bool MotionPluginFileFound() {
+  const std::string path = std::string(g_programFolder) + MOTION_PLUGIN_PROBE_FILE;
+  ResourceLocation location;
+  const auto loose = [&] { return LooseFileExists(path.c_str()); };
+  const auto handover = [&] { return FindInHandoverTable(&location, path.c_str()) != 0; };
+  const auto pack = [&] { return FindInPackIndex(&location, path.c_str()) > 0; };
+  if (g_embeddedData) return loose() || handover() || pack() || loose();
+  return loose() || handover() || loose() || pack();
+}
+
+void ClearGpuFlags() {
+  g_presentFilter = 0;
+  g_bilinearScaling = 1;
+  g_gpuCompose = 0;
+  g_gpuPresent = 0;
+}
+
+}  // namespace
+
+void DrawnSizeForLogicalSize(int32_t width, int32_t height, int32_t* drawnWidth, int32_t* drawnHeight) {
+  if (width > g_desktopWidth || height > g_desktopHeight) {
+    *drawnWidth = g_desktopWidth / 2;
+    *drawnHeight = g_desktopHeight / 2;
+  } else {
+    *drawnWidth = width;
+    *drawnHeight = height;
+  }
+}
+
+int8_t CheckOperatingSystem() {
+  if (g_osCode < 1 || g_osCode > 19) return 0;
+  ShowMessageBox(SysText("エラー"), "%s", SysText("Windows95/NT3.5/NT4 では起動できません。"));
+  return -1;
+}
+
+void InitEngineOnce() {
+  if (g_engineInitialised) return;
+  g_engineInitialised = 1;
+  SeedRandom(plat::TimeGetTime());
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  // The path characters '.', '/' and ':' of ResolvePath are fixed in its scan.
+  BuildProductTables();
+  BuildBlendTables();
+  // The evaluator's entry tables are constant.
+  InstallKeyStateCallbacks();
+  InstallAssignOperators();
+  InstallOpcodeTable(1);
+  std::memset(g_commandOptionFlags, 1, OPTION_FLAG_COUNT);
+  CreateMessageState();
+  BuildFontCatalogue();
+  g_directXVersion = 0;
+  int32_t major = 0, minor = 0;
+  char letter = ' ';
+  if (DetectDirectXVersion(&major, &minor, &letter) >= 0) {
+    int32_t version = major * 65536 + minor * 256;
+    const char lower = (letter >= 'A' && letter <= 'Z') ? static_cast<char>(letter - 'A' + 'a') : letter;
+    if (lower >= 'a' && lower <= 'z') version += lower - 'a' + 1;
+    g_directXVersion = version >> 16;
+  }
+}
+
+void ProbeFolderWritable() {
+  if (!plat::ProbeFolderWritable(g_workingFolder, "ini")) g_readOnlyFolder = 1;
+}
+
+int32_t AllocateWindowRecords() {
+  ResetWindowRecords();
+  return 0;
+}
+
+int32_t AllocateFrameBuffer() {
+  const size_t width = static_cast<size_t>(std::max(g_drawnWidth, 0));
+  const size_t height = static_cast<size_t>(std::max(g_drawnHeight, 0));
+  const size_t bytes = width * 4 * height + width * 4 + 4;
+  void* block = std::realloc(g_frameBuffer, bytes);
+  if (block == nullptr) {
+    ReportErrorFormat(104030, 1, "FrameBuffer");
+    return -1;
+  }
+  g_frameBuffer = static_cast<uint32_t*>(block);
+  return 0;
+}
+
+int8_t StartUp() {
+  CopyCommandLine();
+  ReadEngineSettings();
+  ReadSaveLocation();
+  EnableDpiAwareness(g_perMonitorDpiAwareness);
+  InstallPixelOps();
+
+  ProbeSystem();
+  if (CheckOperatingSystem() != 0) return -1;
+  if (BuildLoaderTables() != 0) return -1;
+
+  if (EqualsNoCase(g_commandLine[1], SETTINGS_SWITCH)) {
+    StartSettingsTool();
+    return -1;
+  }
+  if (EqualsNoCase(g_commandLine[1], LICENSE_SWITCH)) {
+    g_errorDialogTitle = LICENSE_DIALOG_TITLE;
+    ReportError(100000, 1);
+    return -1;
+  }
+
+  if (BuildPackIndex() != 0) return -1;
+
+  if (!g_embeddedData) {
+    if (CreateInstanceMutex(LOCK_FOLDER, g_folderInstanceName) != 0) {
+      ActivateRunningInstance(g_instanceName);
+      ReleaseInstanceMutexes();
+      return -1;
+    }
+    // From here on one instance per folder, whatever the program file is called.
+    ReleaseInstanceMutex(LOCK_PROGRAM);
+  }
+
+  if (g_projectPacked) {
+    std::memcpy(g_workingFolder, g_programFolder, sizeof g_workingFolder);
+  } else if (RunCompilerBridge() != 0) {
+    return -1;
+  }
+
+  InitEngineOnce();
+  ProbeFolderWritable();
+  if (AllocateWindowRecords() != 0) return -1;
+  if (LoadProjectConfig() != 0) return -1;
+  if (g_disableDesktopComposition == 1 && g_osCode >= 65) DisableDesktopComposition();
+
+  WindowRecord& main = MainWindow();
+  g_clientWidth = main.logicalWidth;
+  g_clientHeight = main.logicalHeight;
+  if (g_screensaverMode) {
+    main.logicalWidth = g_desktopWidth;
+    main.logicalHeight = g_desktopHeight;
+  }
+  g_startScreenWidth = main.logicalWidth;
+  g_startScreenHeight = main.logicalHeight;
+  DrawnSizeForLogicalSize(main.logicalWidth, main.logicalHeight, &g_drawnWidth, &g_drawnHeight);
+
+  if (g_drawnWidth > MAX_DRAWN_WIDTH) {
+    ShowMessageBox("", SysText("ＣＧサイズが大きすぎます。X=%d, Y=%d"), g_drawnWidth, g_drawnHeight);
+    ReportError(100010, 1);
+    return -1;
+  }
+  if (AllocateFrameBuffer() != 0) return -1;
+
+  ResetWindowRecord(&main, g_projectCaption);
+  g_windowSlots[0] = 1;
+  if (CreateEngineWindow(&main, g_showCommand, g_instanceName, g_projectCaption) != 0) {
+    ShowMessageBox(SysText("エラー"), "%s", SysText("ウィンドウが生成できませんでした。"));
+    return -1;
+  }
+
+  ShowCursor(false);
+  ShowCursor(true);
+  if (g_screensaverMode) DisableInputMethod(&main);
+  if (plat::TimeBeginPeriod(1)) g_timerPeriod = 1;
+  g_fullScreenDepth = g_desktopDepth;
+  CreateMenuHostWindow();
+  CreateTreeRoots();
+  g_joystickAvailable = InitJoysticks();
+  ResetFrameTimes();
+  g_startTime = plat::GetLocalTime();
+
+  if (g_osCode >= 65 || MotionPluginFileFound()) {
+    if (LoadEmoteLibraries() == 1) {
+      g_gpuCompose = 1;
+      g_gpuPresent = 0;
+      g_bilinearScaling = std::min(g_bilinearScaling, 1);
+      g_displayModeChange = 0;
+    }
+  }
+  if (g_gpuCompose || g_gpuPresent) WriteSystemInfoLog();
+
+  if (LoadCompiledProject() != 0) {
+    RequestQuit();
+    return 1;
+  }
+  if (StartWorkerThreads() != 0) return -1;
+  if (StartSoundSystem() != 0) return -1;
+  StartScriptThread();
+  SetScreenMode(0);
+  StartPausableClocks();
+
+  if (g_gpuCompose || g_gpuPresent) {
+    const int32_t result = InitDirect3D();
+    if (result == 1) {
+      ClearGpuFlags();
+      ShowMessageBox("", "%s", SysText("GPU描画が出来ませんでした。CPU描画に移行します。"));
+    } else if (result == -1) {
+      ClearGpuFlags();
+      g_quitRequested.store(1);
+      std::fprintf(stderr, "vantir: the Direct3D device states could not be set; the program ends.\n");
+      return -1;
+    }
+  }
+  return 0;
+}
+
+void ResetStartUp() {
+  g_engineInitialised = 0;
+  g_readOnlyFolder = 0;
+  g_joystickAvailable = 0;
+  g_startTime = {};
+  g_directXVersion = 0;
+  g_startScreenWidth = g_startScreenHeight = 0;
+  g_fullScreenDepth = 0;
+  g_timerPeriod = 0;
+  g_showCommand = 1;
+}
+
+}  // namespace vt

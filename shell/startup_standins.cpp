@@ -1,0 +1,81 @@
+// TEMPORARY: see startup_standins.h.
+#include "shell/startup_standins.h"
+
+#include "platform/windows.h"
+#include "runtime/globals.h"
+
+namespace vt {
+
+uint8_t g_screensaverMode = 0;
+uint8_t g_restartOnExit = 0;
+int32_t g_standInInitDirect3DResult = 0;
+int32_t g_standInStartWorkerThreadsResult = 0;
+int32_t g_standInStartSoundSystemResult = 0;
+
+void ResetStartUpStandIns() {
+  g_screensaverMode = 0;
+  g_restartOnExit = 0;
+  g_standInInitDirect3DResult = 0;
+  g_standInStartWorkerThreadsResult = 0;
+  g_standInStartSoundSystemResult = 0;
+}
+
+int32_t DetectAppendedData() { return 0; }
+
+int32_t HandleScreenSaverArguments() { return 0; }
+
+int64_t RunMainLoop() { return 0; }
+
+void RequestQuit() { g_quitRequested.store(1); }
+
+void ResetFrameTimes() {}
+
+void StartScriptThread() {}
+
+void ShutDownEngine() {}
+
+void LaunchProcess(const char*) {}
+
+void ResetWindowRecord(WindowRecord* record, const char*) {
+  record->visible = 0;
+  record->shownLayer = nullptr;
+}
+
+int32_t CreateEngineWindow(WindowRecord* record, int32_t, const char* className, const char* title) {
+  plat::WindowCreateParams params;
+  params.className = className;
+  params.title = title;
+  params.clientWidth = record->logicalWidth;
+  params.clientHeight = record->logicalHeight;
+  params.visible = false;
+  record->handle = plat::CreateWindow(params);
+  return record->handle != 0 ? 0 : -1;
+}
+
+void DisableInputMethod(WindowRecord*) {}
+
+int32_t ShowCursor(bool show) { return show ? 0 : -1; }
+
+void CreateMenuHostWindow() {}
+
+int32_t SetScreenMode(int32_t) { return 0; }
+
+uint8_t InitJoysticks() { return 0; }
+
+void InstallKeyStateCallbacks() {}
+
+void BuildBlendTables() {}
+
+int32_t StartWorkerThreads() { return g_standInStartWorkerThreadsResult; }
+
+void CreateMessageState() {}
+
+void BuildFontCatalogue() {}
+
+int32_t InitDirect3D() { return g_standInInitDirect3DResult; }
+
+int32_t StartSoundSystem() { return g_standInStartSoundSystemResult; }
+
+int32_t LoadEmoteLibraries() { return 0; }
+
+}  // namespace vt
