@@ -92,12 +92,12 @@ int32_t ComputeProgramPaths(std::string* problem) {
 
   char programPath[PROGRAM_PATH_SIZE];
   char programFolder[PROGRAM_PATH_SIZE];
-  if (!CopyWhole(programPath, path)) {
-    SetProblem(problem, "プログラムのパスが長すぎます（260バイトまで）。\n%s", plat::Cp932ToUtf8(path));
-    return PATHS_TOO_LONG;
-  }
   if (!CopyWhole(programFolder, folder)) {
     SetProblem(problem, "プログラムのフォルダのパスが長すぎます（260バイトまで）。\n%s", plat::Cp932ToUtf8(folder));
+    return PATHS_TOO_LONG;
+  }
+  if (!CopyWhole(programPath, path)) {
+    SetProblem(problem, "プログラムのパスが長すぎます（260バイトまで）。\n%s", plat::Cp932ToUtf8(path));
     return PATHS_TOO_LONG;
   }
 

@@ -1,0 +1,226 @@
+// The vantir program as a child process: a packed game folder starts up to
+// the loaded project; the switches, the refused paths and the instance locks
+// end it as they should, with their texts on standard error.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/instance_lock.h"
+#include "platform/process.h"
+#include "platform/record.h"
+#include "platform/windows.h"
+#include "shell/program_paths.h"
+#include "tests/shell/shell_fixture.h"
+
+namespace vt {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EntryProcessTest : public test::ShellTest {
+ protected:
+  void SetUp() override {
+    test::ShellTest::SetUp();
+    test::WritePackedProject(folder_.path(), test::LoadableProject());
+  }
+
+  // The lock names a vantir child computes for this game folder.
+  void ComputeChildNames() {
+    plat::ScriptExecutableHostPath(fs::absolute(test::VantirPath()).lexically_normal().string());
+    g_gameFolderOption = folder_.path();
+    ASSERT_EQ(ComputeProgramPaths(), PATHS_OK);
+  }
+
+  // Waits until the activation request has been recorded (the listener
+  // thread records it).
+  static bool WaitForRaise() {
+    for (int i = 0; i < 200; ++i) {
+      if (plat::CountRecorded("RaiseWindow") > 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  test::ProjectFolder folder_;
+};
+
+TEST_F(EntryProcessTest, PackedGameStartsUpToItsLoadedProjectAndEnds) {
+  const test::ProgramRun run = test::RunVantir({"--game", folder_.path()});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST_F(EntryProcessTest, GameArgumentsFollowTheGameOption) {
+  // Arguments after the folder are the game's; "/info" there is a switch of
+  // the game's first argument.
+  const test::ProgramRun run = test::RunVantir({"--game", folder_.path(), "/INFO"});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.err.find("[error dialog] License Information"), std::string::npos) << run.err;
+  // Only the first argument counts.
+  const test::ProgramRun second = test::RunVantir({"--game", folder_.path(), "x", "/info"});
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(second.err, "");
+}
+
+TEST_F(EntryProcessTest, ProjectThatFailsToLoadEndsWithTheLoadersReport) {
+  tools::ProjectDescription project = test::LoadableProject();
+  project.labels.clear();  // no "SYSTEM_START"
+  test::WritePackedProject(folder_.path(), project);
+  const test::ProgramRun run = test::RunVantir({"--game", folder_.path()});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.err.find("[error dialog]"), std::string::npos) << run.err;
+}
+
+TEST_F(EntryProcessTest, BadOptionsAndFoldersAreRefusedClearly) {
+  const test::ProgramRun noFolder = test::RunVantir({"--game"});
+  EXPECT_EQ(noFolder.exitCode, 2);
+  EXPECT_NE(noFolder.err.find("--game needs the game folder"), std::string::npos) << noFolder.err;
+
+  const test::ProgramRun missing = test::RunVantir({"--game", folder_.path() + "/absent"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.err.find("ゲームフォルダが見つかりません。"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find(folder_.path() + "/absent"), std::string::npos) << missing.err;
+}
+
+TEST_F(EntryProcessTest, PathsLongerThanTheirBuffersAreRefusedNotCut) {
+  // The drive form of a host path as the message shows it.
+  const auto shown = [](std::string host) {
+    for (char& c : host)
+      if (c == '/') c = '\\';
+    return "Z:" + host;
+  };
+  // Nested folders of two-byte names until the folder passes 260 bytes.
+  std::string deep = folder_.path();
+  while (test::DriveFolder(deep).size() <= 260) deep += "/フォルダ名前";  // 12 CP932 bytes
+  fs::create_directories(deep);
+  const test::ProgramRun longFolder = test::RunVantir({"--game", deep});
+  EXPECT_EQ(longFolder.exitCode, 1);
+  EXPECT_NE(longFolder.err.find("プログラムのフォルダのパスが長すぎます（260バイトまで）。\n" + shown(deep) + "\\"),
+            std::string::npos)
+      << longFolder.err;
+
+  // A folder that fits, with a program path (folder and "vantir") that does not.
+  std::string nearly = folder_.path() + "/";
+  nearly += std::string(260 - test::DriveFolder(folder_.path()).size() - 3, 'a');
+  fs::create_directories(nearly);
+  ASSERT_EQ(test::DriveFolder(nearly).size(), 258u);
+  const test::ProgramRun longPath = test::RunVantir({"--game", nearly});
+  EXPECT_EQ(longPath.exitCode, 1);
+  EXPECT_NE(longPath.err.find("プログラムのパスが長すぎます（260バイトまで）。\n" + shown(nearly) + "\\vantir"),
+            std::string::npos)
+      << longPath.err;
+}
+
+TEST_F(EntryProcessTest, SecondStartBringsTheFirstWindowToTheFrontAndEndsSilently) {
+  ComputeChildNames();
+  // This process plays the running instance: it holds the program lock and
+  // its main window answers to the program's class name.
+  plat::LockHandle programLock = 0;
+  ASSERT_EQ(plat::CreateInstanceLock(g_instanceName, &programLock), plat::LockResult::Created);
+  plat::WindowCreateParams params;
+  params.className = g_instanceName;
+  const plat::WindowHandle window = plat::CreateWindow(params);
+  ASSERT_NE(window, 0u);
+
+  const test::ProgramRun run = test::RunVantir({"--game", folder_.path()});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(WaitForRaise());
+  plat::ReleaseInstanceLock(programLock);
+}
+
+TEST_F(EntryProcessTest, SecondStartAfterTheFirstReleasedItsProgramLockMeetsTheFolderLock) {
+  // After start-up the first instance holds only the folder lock; the
+  // second start ends at it and still reaches the first window.
+  ComputeChildNames();
+  plat::LockHandle folderLock = 0;
+  ASSERT_EQ(plat::CreateInstanceLock(g_folderInstanceName, &folderLock), plat::LockResult::Created);
+  plat::WindowCreateParams params;
+  params.className = g_instanceName;
+  ASSERT_NE(plat::CreateWindow(params), 0u);
+
+  const test::ProgramRun run = test::RunVantir({"--game", folder_.path()});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(WaitForRaise());
+  plat::ReleaseInstanceLock(folderLock);
+}
+
+TEST_F(EntryProcessTest, CopyUnderAnotherNameEndsAtTheFolderLockAndRaisesNothing) {
+  // The first instance runs from a program file of another name: its window
+  // has another class, so nothing comes to the front.
+  ComputeChildNames();
+  plat::LockHandle folderLock = 0;
+  ASSERT_EQ(plat::CreateInstanceLock(g_folderInstanceName, &folderLock), plat::LockResult::Created);
+  plat::WindowCreateParams params;
+  params.className = std::string(g_programFolder) + "othername";
+  for (char& c : params.className)
+    if (c == '\\') c = ':';
+  ASSERT_NE(plat::CreateWindow(params), 0u);
+
+  const test::ProgramRun run = test::RunVantir({"--game", folder_.path()});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(plat::CountRecorded("RaiseWindow"), 0u);
+  plat::ReleaseInstanceLock(folderLock);
+}
+
+TEST_F(EntryProcessTest, StartGuardHeldEndsTheSecondStartSilently) {
+  plat::LockHandle guard = 0;
+  ASSERT_EQ(plat::CreateInstanceLock("vantir1", &guard), plat::LockResult::Created);
+  // A project that would otherwise report an error: the guard ends the start
+  // before anything is read.
+  tools::ProjectDescription project = test::LoadableProject();
+  project.labels.clear();
+  test::WritePackedProject(folder_.path(), project);
+  const test::ProgramRun run = test::RunVantir({"--game", folder_.path()});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+  plat::ReleaseInstanceLock(guard);
+}
+
+TEST_F(EntryProcessTest, LocksOfAnEndedInstanceAreFree) {
+  ASSERT_EQ(test::RunVantir({"--game", folder_.path()}).exitCode, 0);
+  ComputeChildNames();
+  plat::LockHandle lock = 0;
+  EXPECT_EQ(plat::CreateInstanceLock(g_instanceName, &lock), plat::LockResult::Created);
+  plat::ReleaseInstanceLock(lock);
+  EXPECT_EQ(plat::CreateInstanceLock(g_folderInstanceName, &lock), plat::LockResult::Created);
+  plat::ReleaseInstanceLock(lock);
+}
+
+TEST_F(EntryProcessTest, SettingsSwitchStartsTheSettingsToolOfTheGameFolder) {
+  // Needs the real back end, which starts programs; the headless one only
+  // records the start.
+  plat::SelectBackend(plat::Backend::Real);
+  const bool real = plat::CurrentBackend() == plat::Backend::Real;
+  plat::SelectBackend(plat::Backend::Headless);
+  if (!real) GTEST_SKIP() << "built without the real back end";
+  const std::string marker = folder_.path() + "/marker.txt";
+  test::WriteBytes(folder_.path() + "/vtconfig", "#!/bin/sh\necho \"$@\" > '" + marker + "'\n");
+  fs::permissions(folder_.path() + "/vtconfig", fs::perms::owner_all);
+  const test::ProgramRun run = test::RunVantir({"--game", folder_.path(), "/VtCfg"}, false);
+  EXPECT_EQ(run.exitCode, 0);
+  std::string written;
+  for (int i = 0; i < 300 && written.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    FILE* f = std::fopen(marker.c_str(), "r");
+    if (f == nullptr) continue;
+    char buffer[64] = {};
+    written = std::fgets(buffer, sizeof buffer, f) ? buffer : "";
+    std::fclose(f);
+  }
+  EXPECT_EQ(written, "/vtcfg\n");
+}
+
+}  // namespace
+}  // namespace vt

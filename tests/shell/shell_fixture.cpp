@@ -1,0 +1,184 @@
+#include "tests/shell/shell_fixture.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/backend.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "runtime/command_arguments.h"
+#include "runtime/command_table.h"
+#include "runtime/compiled_project.h"
+#include "runtime/errors.h"
+#include "runtime/evaluator.h"
+#include "runtime/globals.h"
+#include "runtime/loader_tables.h"
+#include "runtime/object_tree.h"
+#include "runtime/packs.h"
+#include "runtime/project_config.h"
+#include "runtime/random.h"
+#include "runtime/resources.h"
+#include "runtime/script_runtime.h"
+#include "shell/appended_block.h"
+#include "shell/command_line.h"
+#include "shell/instance.h"
+#include "shell/program_paths.h"
+#include "shell/screen_state.h"
+#include "shell/settings_files.h"
+#include "shell/startup.h"
+#include "shell/startup_pending.h"
+#include "shell/startup_standins.h"
+#include "tools/pack_writer.h"
+
+extern char** environ;
+
+namespace vt::test {
+
+void ResetStartUpState() {
+  ReleaseInstanceMutexes();
+  ResetObjectTree();
+  ResetScheduler();
+  ResetPackIndex();
+  ResetResourceLocator();
+  ResetErrorReporter();
+  ResetCommandTable();
+  ResetCompiledProject();
+  ResetProjectConfig();
+  ResetScreenState();
+  ResetAppendedBlock();
+  ResetProgramPaths();
+  ResetSettingsFiles();
+  ResetCommandLine();
+  ResetStartUp();
+  ResetStartUpStandIns();
+  ResetEvaluator();
+  ResetCommandArguments();
+  ResetRandom();
+  g_osCode = 255;
+  g_quitRequested.store(0);
+  plat::ResetHeadless();
+  BuildLoaderTables();
+}
+
+std::string DriveFolder(const std::string& host) {
+  std::string drive;
+  if (!plat::DriveFormOfHostPath(host + "/", &drive)) throw std::runtime_error("no drive form: " + host);
+  return drive;
+}
+
+tools::ProjectDescription LoadableProject() {
+  tools::ProjectDescription p = tools::MinimalProject();
+  p.settings.caption = "start-up test";
+  return p;
+}
+
+void WritePackedProject(const std::string& folder, const tools::ProjectDescription& project) {
+  tools::PackDescription pack;
+  for (const auto& [name, bytes] : tools::BuildProjectFiles(project)) {
+    tools::PackEntry e;
+    e.name = name;
+    e.data = bytes;
+    e.compress = true;
+    pack.entries.push_back(std::move(e));
+  }
+  if (!tools::WritePack(pack, folder + "/data.vpf")) throw std::runtime_error("pack not written");
+  plat::ForgetFolderCache();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("not written: " + path);
+  plat::ForgetFolderCache();
+}
+
+void WriteSettingsValues(const std::string& path, const std::vector<int32_t>& values) {
+  std::string bytes;
+  for (const int32_t v : values) {
+    const auto u = static_cast<uint32_t>(v);
+    for (int k = 0; k < 4; ++k) bytes.push_back(static_cast<char>((u >> (8 * k)) & 0xFF));
+  }
+  WriteBytes(path, bytes);
+}
+
+void UseOwnLockScope() {
+  static const std::string scope = "tests_shell-" + std::to_string(::getpid());
+  ::setenv("VANTIR_LOCK_SCOPE", scope.c_str(), 1);
+}
+
+std::string VantirPath() {
+  const char* build = std::getenv("VANTIR_BUILD_DIR");
+  return std::string(build != nullptr ? build : ".") + "/vantir";
+}
+
+namespace {
+// Reads both pipes until they close.
+void Drain(int outFd, int errFd, std::string* out, std::string* err) {
+  pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+  int open = 2;
+  char buffer[4096];
+  while (open > 0) {
+    if (::poll(fds, 2, 30000) <= 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        (i == 0 ? out : err)->append(buffer, static_cast<size_t>(n));
+      } else {
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+}
+}  // namespace
+
+ProgramRun RunVantir(const std::vector<std::string>& args, bool headless) {
+  ProgramRun run;
+  std::vector<std::string> all{VantirPath()};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    if (entry.rfind("VANTIR_HEADLESS=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0 &&
+        entry.rfind("WAYLAND_DISPLAY=", 0) != 0)
+      env.push_back(entry);
+  }
+  if (headless) env.push_back("VANTIR_HEADLESS=1");
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  int outPipe[2], errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) return run;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  if (rc == 0) Drain(outPipe[0], errPipe[0], &run.out, &run.err);
+  ::close(outPipe[0]);
+  ::close(errPipe[0]);
+  if (rc != 0) return run;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+  }
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+}  // namespace vt::test

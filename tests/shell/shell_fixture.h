@@ -1,0 +1,55 @@
+// Shared pieces of the shell tests: resetting every state start-up touches,
+// a game folder with a packed project written by our tools, and running the
+// vantir program as a child process.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/support/project_folder.h"
+#include "tools/project_writer.h"
+
+namespace vt::test {
+
+// Every state that start-up sets up, back to its start value (headless
+// platform included).
+void ResetStartUpState();
+
+// The drive form of a file-system folder, ending in '\'.
+std::string DriveFolder(const std::string& host);
+
+// A project that loads: the minimal project of our writer with a caption.
+tools::ProjectDescription LoadableProject();
+// Writes the project's files as one pack "data.vpf" into folder.
+void WritePackedProject(const std::string& folder, const tools::ProjectDescription& project);
+// Writes a settings file of the given int32 values (fewer than 32: a short
+// file), or raw bytes.
+void WriteSettingsValues(const std::string& path, const std::vector<int32_t>& values);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+// A unique VANTIR_LOCK_SCOPE for this test program, set in its environment
+// so that children started from it share it.
+void UseOwnLockScope();
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+// The vantir program of this build.
+std::string VantirPath();
+// Runs vantir with the arguments (no shell), headless unless told otherwise;
+// waits for it and returns its exit code and both outputs.
+ProgramRun RunVantir(const std::vector<std::string>& args, bool headless = true);
+
+class ShellTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    UseOwnLockScope();
+    ResetStartUpState();
+  }
+  void TearDown() override { ResetStartUpState(); }
+};
+
+}  // namespace vt::test
