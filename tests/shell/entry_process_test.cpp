@@ -57,6 +57,24 @@ TEST_F(EntryProcessTest, PackedGameStartsUpToItsLoadedProjectAndEnds) {
   EXPECT_EQ(run.err, "");
 }
 
+TEST_F(EntryProcessTest, GamePackedByTheVtpackProgramStartsUp) {
+  // The project's loose files packed by our packer program into a fresh
+  // game folder.
+  const std::string source = folder_.path() + "/source";
+  const std::string game = folder_.path() + "/game";
+  fs::create_directories(source);
+  fs::create_directories(game);
+  ASSERT_TRUE(tools::WriteProjectFiles(tools::BuildProjectFiles(test::LoadableProject()), source));
+  const char* build = std::getenv("VANTIR_BUILD_DIR");
+  const std::string vtpack = std::string(build != nullptr ? build : ".") + "/tools/vtpack";
+  const std::string command = vtpack + " '" + source + "' '" + game + "/data.vpf' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const test::ProgramRun run = test::RunVantir({"--game", game});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "");
+}
+
 TEST_F(EntryProcessTest, GameArgumentsFollowTheGameOption) {
   // Arguments after the folder are the game's; "/info" there is a switch of
   // the game's first argument.
