@@ -6,12 +6,15 @@
 
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/display.h"
 #include "platform/error_dialog.h"
 #include "platform/input.h"
 #include "platform/messages.h"
 #include "platform/programs.h"
 #include "platform/record.h"
+#include "platform/shared_memory.h"
 #include "platform/surface.h"
+#include "platform/system_info.h"
 
 namespace plat {
 namespace {
@@ -46,6 +49,9 @@ void ResetHeadless() {
   ResetErrorDialog();
   ResetPrograms();
   ResetSurfaces();
+  ResetDisplay();
+  ResetSystemInfo();
+  ResetSharedMemory();
 }
 
 }  // namespace plat

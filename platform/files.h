@@ -65,4 +65,11 @@ struct ResolverCounters {
 };
 ResolverCounters GetResolverCounters();
 
+// Makes a game path the process's current folder; false when it is not a
+// folder that can be entered. Headless records the change too.
+bool SetCurrentFolder(std::string_view gamePath);
+// Deletes a file (never a folder); false when there was none or it could not
+// be deleted. Headless records the call too.
+bool RemoveFile(std::string_view gamePath);
+
 }  // namespace plat

@@ -61,4 +61,15 @@ bool GlobalMouse(int32_t* x, int32_t* y) {
   return true;
 }
 
+bool DesktopMode(int32_t* width, int32_t* height, int32_t* bitsPerPixel, int32_t* refreshHz) {
+  if (!VideoReady()) return false;
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+  *width = mode.w;
+  *height = mode.h;
+  *bitsPerPixel = static_cast<int32_t>(SDL_BYTESPERPIXEL(mode.format)) * 8;
+  *refreshHz = mode.refresh_rate;
+  return true;
+}
+
 }  // namespace plat::sdl
