@@ -8,12 +8,12 @@
 namespace vt {
 
 namespace {
-// Length of text cut to at most limit bytes without splitting a double-byte
-// character.
+// Length of a text that vsnprintf cut at limit bytes, shortened so that it
+// does not end in the lead byte of a character whose trail byte was cut.
 size_t WholeCharacters(const char* text, size_t limit) {
   size_t n = 0;
-  while (n < limit && text[n] != '\0') {
-    const size_t step = (IsLeadByte(text[n]) && text[n + 1] != '\0') ? 2 : 1;
+  while (n < limit) {
+    const size_t step = IsLeadByte(text[n]) ? 2 : 1;
     if (n + step > limit) break;
     n += step;
   }

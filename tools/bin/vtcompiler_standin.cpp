@@ -15,7 +15,9 @@
 //                           overcount (claims five files more than it
 //                           writes), overrecord (the last record runs past
 //                           the block), hugeblock (block size -1),
-//                           longfolder (a folder text without terminator)
+//                           longfolder (a folder text without terminator),
+//                           echo (reports the folder text the runtime wrote,
+//                           result 1 only when the engine version is 494)
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -103,14 +105,21 @@ int main() {
   if (mode == "overrecord" && blockSize > 0) blockSize = blockSize > 2 ? blockSize - 2 : 1;
   if (mode == "hugeblock") blockSize = 0xFFFFFFFFu;
 
-  control[vt::BRIDGE_RESULT] = mode == "error" ? 0 : 1;
+  const uint32_t version = uint32_t{control[vt::BRIDGE_ENGINE_VERSION]} |
+                           (uint32_t{control[vt::BRIDGE_ENGINE_VERSION + 1]} << 8) |
+                           (uint32_t{control[vt::BRIDGE_ENGINE_VERSION + 2]} << 16) |
+                           (uint32_t{control[vt::BRIDGE_ENGINE_VERSION + 3]} << 24);
+  const bool failed = mode == "error" || (mode == "echo" && version != vt::BRIDGE_VERSION_VALUE);
+  control[vt::BRIDGE_RESULT] = failed ? 0 : 1;
   WriteLe32(control + vt::BRIDGE_FILE_COUNT, declaredCount);
   WriteLe32(control + vt::BRIDGE_BLOCK_SIZE, blockSize);
   const size_t room = vt::BRIDGE_CONTROL_SIZE - vt::BRIDGE_FOLDER;
-  std::memset(control + vt::BRIDGE_FOLDER, 0, room);
-  if (mode == "longfolder") {
+  if (mode == "echo") {
+    // The folder text stays as the runtime wrote it.
+  } else if (mode == "longfolder") {
     std::memset(control + vt::BRIDGE_FOLDER, 'a', room);
   } else {
+    std::memset(control + vt::BRIDGE_FOLDER, 0, room);
     const std::string text = plat::Utf8ToCp932(workdir);
     std::memcpy(control + vt::BRIDGE_FOLDER, text.data(), std::min(text.size(), room - 1));
   }
