@@ -74,7 +74,13 @@ SharedMemoryHandle CreateSharedMemory(std::string_view name, size_t size) {
   }
   if (size == 0) return 0;
   // POSIX names outlive their processes: a mapping left by a crashed run is
-  // removed first, so that ours starts empty and is ours to remove.
+  // removed first, so that ours starts empty and is ours to remove. One of
+  // our own under that name no longer owns it.
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (auto& [handle, mapping] : g_mappings)
+      if (mapping.objectName == object) mapping.created = false;
+  }
   ::shm_unlink(object.c_str());
   const int fd = ::shm_open(object.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) return 0;
