@@ -367,14 +367,6 @@ ResolverCounters GetResolverCounters() {
   return {g_statCalls.load(std::memory_order_relaxed), g_listCalls.load(std::memory_order_relaxed)};
 }
 
-bool SetCurrentFolder(std::string_view gamePath) {
-  const std::string host = ResolveGamePath(gamePath);
-  const bool done = !host.empty() && ::chdir(host.c_str()) == 0;
-  if (done) ForgetFolderCache();
-  if (IsHeadless()) Record("SetCurrentFolder", "path=" + Cp932ToUtf8(gamePath) + (done ? " done" : " failed"));
-  return done;
-}
-
 bool RemoveFile(std::string_view gamePath) {
   const std::string host = ResolveGamePath(gamePath);
   struct stat st;

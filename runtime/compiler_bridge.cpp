@@ -16,8 +16,6 @@
 
 namespace vt {
 
-char g_workingFolder[PROGRAM_PATH_SIZE] = {};
-
 namespace {
 
 static_assert(std::endian::native == std::endian::little, "the control block's flags are shared as native words");

@@ -12,7 +12,6 @@ namespace vt {
 uint8_t g_osCode = 0;
 uint8_t g_processorCount = 0;
 uint8_t g_workerCount = 1;
-uint8_t g_workerCap = 4;
 int32_t g_desktopDepth = 32;
 int32_t g_desktopRefresh = 60;
 
@@ -158,7 +157,6 @@ void ResetSystemProbes() {
   g_osCode = 0;
   g_processorCount = 0;
   g_workerCount = 1;
-  g_workerCap = 4;
   g_desktopDepth = 32;
   g_desktopRefresh = 60;
   g_desktopWidth = 1920;

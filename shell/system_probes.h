@@ -16,7 +16,7 @@ extern uint8_t g_processorCount;
 // min(g_workerCap, max(g_processorCount, 1)).
 extern uint8_t g_workerCount;
 // At most this many workers: 4, or 1 when the engine settings ask for one
-// worker (the settings reader sets it before ProbeSystem).
+// worker (the settings reader owns it and sets it before ProbeSystem).
 extern uint8_t g_workerCap;
 extern int32_t g_desktopDepth;    // bits per pixel
 extern int32_t g_desktopRefresh;  // Hz; -1 when below 60 (or unknown)
@@ -51,7 +51,7 @@ int32_t DisableDesktopComposition();
 // report that follows goes to a log that writes nothing, so that is all.
 void WriteSystemInfoLog();
 
-// Back to start-up values.
+// Back to start-up values (g_workerCap belongs to the settings).
 void ResetSystemProbes();
 
 }  // namespace vt

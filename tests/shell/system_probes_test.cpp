@@ -23,6 +23,7 @@ class SystemProbesTest : public testing::Test {
   void TearDown() override { ResetAll(); }
   static void ResetAll() {
     ResetSystemProbes();
+    g_workerCap = 4;
     plat::ResetHeadless();
   }
 };
