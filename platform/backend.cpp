@@ -8,13 +8,13 @@
 #include "platform/dialogs.h"
 #include "platform/display.h"
 #include "platform/error_dialog.h"
+#include "platform/host_system.h"
 #include "platform/input.h"
 #include "platform/messages.h"
 #include "platform/programs.h"
 #include "platform/record.h"
 #include "platform/shared_memory.h"
 #include "platform/surface.h"
-#include "platform/system_info.h"
 
 namespace plat {
 namespace {
@@ -43,15 +43,15 @@ void SelectBackendFromEnvironment() {
 void ResetHeadless() {
   ClearRecorded();
   ResetClock();
+  ResetDisplay();
+  ResetHostSystem();
+  ResetSharedMemory();
   ResetMessages();
   ResetInput();
   ResetDialogs();
   ResetErrorDialog();
   ResetPrograms();
   ResetSurfaces();
-  ResetDisplay();
-  ResetSystemInfo();
-  ResetSharedMemory();
 }
 
 }  // namespace plat

@@ -5,7 +5,7 @@
 
 #include "platform/display.h"
 #include "platform/files.h"
-#include "platform/system_info.h"
+#include "platform/host_system.h"
 
 namespace vt {
 

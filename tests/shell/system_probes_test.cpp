@@ -10,8 +10,8 @@
 
 #include "platform/backend.h"
 #include "platform/display.h"
+#include "platform/host_system.h"
 #include "platform/record.h"
-#include "platform/system_info.h"
 #include "tests/support/project_folder.h"
 
 namespace vt {
@@ -155,7 +155,7 @@ TEST_F(SystemProbesTest, DirectXVersionFromSystemFiles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    plat::ResetSystemInfo();
+    plat::ResetHostSystem();
     plat::ScriptSystemFolder("C:\\WINDOWS\\system32");
     for (const File& f : c.files) plat::ScriptFileVersion(std::string("C:\\WINDOWS\\system32\\") + f.name, f.version);
     int32_t major = -1, minor = -1;

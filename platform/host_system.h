@@ -1,4 +1,4 @@
-// Facts about the system the engine runs on: the Windows build number the
+// Facts about the host system the engine runs on: the Windows build number the
 // engine's version table knows, the processor count, and the version
 // resources of files in the system folder. Linux has no Windows build, no
 // system folder and no version resources: the real back end says so, and
@@ -31,6 +31,6 @@ void ScriptProcessorCount(int32_t count);          // default: 4
 void ScriptSystemFolder(std::string_view folderCp932);
 void ScriptFileVersion(std::string_view pathCp932, std::optional<uint64_t> version);
 
-void ResetSystemInfo();
+void ResetHostSystem();
 
 }  // namespace plat

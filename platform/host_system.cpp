@@ -1,4 +1,4 @@
-#include "platform/system_info.h"
+#include "platform/host_system.h"
 
 #include <unistd.h>
 
@@ -83,7 +83,7 @@ void ScriptFileVersion(std::string_view pathCp932, std::optional<uint64_t> versi
   }
 }
 
-void ResetSystemInfo() {
+void ResetHostSystem() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_osBuild.reset();
   g_processorCount = 4;
