@@ -1,5 +1,6 @@
 #include "runtime/compiler_bridge.h"
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstring>
@@ -40,6 +41,12 @@ uint32_t LoadFlag(uint8_t* control, size_t offset) {
 
 void StoreFlag(uint8_t* control, size_t offset, uint32_t value) {
   std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(control + offset)).store(value, std::memory_order_release);
+}
+
+// Length of a text that may lack its terminator within limit bytes.
+size_t BoundedLength(const char* text, size_t limit) {
+  const void* end = std::memchr(text, '\0', limit);
+  return end == nullptr ? limit : static_cast<size_t>(static_cast<const char*>(end) - text);
 }
 
 void ShowCommunicationFailure() {
@@ -108,7 +115,7 @@ int32_t RunCompilerBridge(void (*initEngineOnce)()) {
   std::memset(control, 0, BRIDGE_CONTROL_SIZE);
   WriteLe32(control + BRIDGE_ENGINE_VERSION, BRIDGE_VERSION_VALUE);
   const size_t folderRoom = BRIDGE_CONTROL_SIZE - BRIDGE_FOLDER;
-  const size_t programFolderLength = strnlen(g_programFolder, std::min(sizeof g_programFolder, folderRoom) - 1);
+  const size_t programFolderLength = BoundedLength(g_programFolder, std::min(sizeof g_programFolder, folderRoom) - 1);
   std::memcpy(control + BRIDGE_FOLDER, g_programFolder, programFolderLength);
 
   session.compiler = plat::StartProcess(COMPILER_COMMAND_LINE);
@@ -151,7 +158,7 @@ int32_t RunCompilerBridge(void (*initEngineOnce)()) {
 
   // The folder text must end inside the control block and fit the folder.
   const char* folder = reinterpret_cast<const char*>(control + BRIDGE_FOLDER);
-  const size_t folderLength = strnlen(folder, folderRoom);
+  const size_t folderLength = BoundedLength(folder, folderRoom);
   if (folderLength >= folderRoom || folderLength >= sizeof g_workingFolder) {
     ShowCommunicationFailure();
     return -1;

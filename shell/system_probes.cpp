@@ -84,13 +84,14 @@ int32_t OsCodeForBuild(int32_t build) {
 }
 
 int32_t GetOsCode() {
+  // A system without a Windows build number (Linux) counts as a build the
+  // table does not know: newer than every listed one.
   const std::optional<int32_t> build = plat::OsBuildNumber();
-  if (!build) return -1;
-  return OsCodeForBuild(*build);
+  return build ? OsCodeForBuild(*build) : OS_CODE_UNKNOWN;
 }
 
 int32_t ProbeSystem() {
-  g_osCode = static_cast<uint8_t>(GetOsCode());  // -1 is stored as 255
+  g_osCode = static_cast<uint8_t>(GetOsCode());
   g_processorCount = static_cast<uint8_t>(std::clamp(plat::ProcessorCount(), 0, 255));
   g_workerCount = std::min<uint8_t>(g_workerCap, std::max<uint8_t>(g_processorCount, 1));
   plat::DisplayMode mode;

@@ -10,7 +10,7 @@
 namespace vt {
 
 // Operating-system code of the build-number table; 255 for a build the
-// table does not know and when the version cannot be read (so on Linux).
+// table does not know and on a system without a Windows build (Linux).
 extern uint8_t g_osCode;
 extern uint8_t g_processorCount;
 // min(g_workerCap, max(g_processorCount, 1)).
@@ -25,7 +25,7 @@ inline constexpr uint8_t OS_CODE_UNKNOWN = 255;
 
 // The code of a build number (its low 16 bits, taken as signed).
 int32_t OsCodeForBuild(int32_t build);
-// The code of the running system: -1 when the version cannot be read.
+// The code of the running system; 255 when it has no Windows build number.
 int32_t GetOsCode();
 
 // Fills the system facts above and the desktop size; returns 0.

@@ -64,10 +64,10 @@ TEST_F(SystemProbesTest, OsCodesFollowTheBuildNumber) {
 }
 
 TEST_F(SystemProbesTest, WithoutAWindowsVersionTheCodeIsUnknown) {
-  // The Linux back end has no build number: the probe fails, and the code
-  // counts as a system newer than the table.
+  // The Linux back end has no build number: the code counts as a system
+  // newer than the table.
   plat::ScriptOsBuild(std::nullopt);
-  EXPECT_EQ(GetOsCode(), -1);
+  EXPECT_EQ(GetOsCode(), OS_CODE_UNKNOWN);
   ProbeSystem();
   EXPECT_EQ(g_osCode, OS_CODE_UNKNOWN);
 }
