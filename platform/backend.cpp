@@ -6,13 +6,16 @@
 
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/display.h"
 #include "platform/error_dialog.h"
+#include "platform/host_system.h"
 #include "platform/input.h"
 #include "platform/instance_lock.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/programs.h"
 #include "platform/record.h"
+#include "platform/shared_memory.h"
 #include "platform/surface.h"
 #include "platform/windows.h"
 
@@ -43,6 +46,9 @@ void SelectBackendFromEnvironment() {
 void ResetHeadless() {
   ClearRecorded();
   ResetClock();
+  ResetDisplay();
+  ResetHostSystem();
+  ResetSharedMemory();
   ResetMessages();
   ResetInput();
   ResetDialogs();

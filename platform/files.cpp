@@ -13,7 +13,9 @@
 #include <optional>
 #include <unordered_map>
 
+#include "platform/backend.h"
 #include "platform/cp932.h"
+#include "platform/record.h"
 
 namespace plat {
 namespace {
@@ -363,6 +365,15 @@ void ForgetFolderCache() {
 
 ResolverCounters GetResolverCounters() {
   return {g_statCalls.load(std::memory_order_relaxed), g_listCalls.load(std::memory_order_relaxed)};
+}
+
+bool RemoveFile(std::string_view gamePath) {
+  const std::string host = ResolveGamePath(gamePath);
+  struct stat st;
+  bool done = false;
+  if (!host.empty() && ::stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) done = ::unlink(host.c_str()) == 0;
+  if (IsHeadless()) Record("RemoveFile", "path=" + Cp932ToUtf8(gamePath) + (done ? " done" : " failed"));
+  return done;
 }
 
 }  // namespace plat

@@ -5,17 +5,21 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include "platform/backend.h"
 #include "platform/cp932.h"
+#include "platform/files.h"
 #include "platform/record.h"
 
 extern char** environ;
@@ -24,6 +28,25 @@ namespace plat {
 namespace {
 std::mutex g_programMutex;
 std::string g_scriptedProgram;  // CP932
+
+struct Child {
+  pid_t pid = 0;
+  bool ended = false;
+};
+std::mutex g_childMutex;
+std::map<ProcessHandle, Child> g_children;
+ProcessHandle g_nextProcess = 1;
+
+// Collects the child's exit without blocking; true when it has ended.
+bool Reap(Child* child) {
+  if (child->ended) return true;
+  int status = 0;
+  pid_t r = 0;
+  while ((r = ::waitpid(child->pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (r == child->pid || (r < 0 && errno == ECHILD)) child->ended = true;
+  return child->ended;
+}
 
 bool IsLead(char c) {
   const auto b = static_cast<unsigned char>(c);
@@ -301,6 +324,80 @@ bool StartProgram(WindowHandle owner, std::string_view programCp932, std::string
   Record("StartProgram", "owner=" + std::to_string(owner) + " program=" + Cp932ToUtf8(programCp932) +
                              " parameters=" + Cp932ToUtf8(parametersCp932));
   return true;
+}
+
+ProcessHandle StartProcess(std::string_view commandLineCp932) {
+  const std::vector<std::string> words = SplitCommandLine(commandLineCp932);
+  if (words.empty()) return 0;
+  const std::string program = ResolveGamePath(words[0]);
+  // Argument 0 keeps the name as the program was started, like a Windows
+  // command line; the file started is the resolved one.
+  std::vector<std::string> argvText{Cp932ToUtf8(words[0])};
+  for (size_t i = 1; i < words.size(); ++i) argvText.push_back(HostArgument(words[i]));
+  std::vector<char*> argv;
+  for (auto& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int rc = ENOENT;
+  if (!program.empty()) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  if (IsHeadless())
+    Record("StartProcess", "commandLine=" + Cp932ToUtf8(commandLineCp932) + (rc == 0 ? " started" : " failed"));
+  if (rc != 0) return 0;
+  std::lock_guard<std::mutex> lock(g_childMutex);
+  const ProcessHandle handle = g_nextProcess++;
+  g_children.emplace(handle, Child{pid, false});
+  return handle;
+}
+
+bool WaitForProcess(ProcessHandle process, uint32_t waitMs) {
+  Child child;
+  {
+    std::lock_guard<std::mutex> lock(g_childMutex);
+    const auto it = g_children.find(process);
+    if (it == g_children.end()) return true;
+    child = it->second;
+  }
+  // Waits in slices of at most one millisecond, so an end is seen promptly.
+  for (uint32_t waited = 0;; ++waited) {
+    if (Reap(&child) || waited >= waitMs) break;
+    const timespec slice{0, 1000000L};
+    ::nanosleep(&slice, nullptr);
+  }
+  std::lock_guard<std::mutex> lock(g_childMutex);
+  const auto it = g_children.find(process);
+  if (it != g_children.end()) it->second.ended = child.ended;
+  return child.ended;
+}
+
+void EndProcess(ProcessHandle process) {
+  std::lock_guard<std::mutex> lock(g_childMutex);
+  const auto it = g_children.find(process);
+  if (it == g_children.end() || Reap(&it->second)) return;
+  ::kill(it->second.pid, SIGTERM);
+}
+
+void CloseProcess(ProcessHandle process) {
+  Child child;
+  {
+    std::lock_guard<std::mutex> lock(g_childMutex);
+    const auto it = g_children.find(process);
+    if (it == g_children.end()) return;
+    child = it->second;
+    g_children.erase(it);
+  }
+  if (Reap(&child)) return;
+  const pid_t pid = child.pid;
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
 }
 
 void ScriptAssociatedProgram(std::string_view programCp932) {

@@ -4,6 +4,7 @@
 // or POSIX paths. The headless back end answers with a scripted program and
 // records every start instead of starting anything.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,25 @@ std::vector<std::string> SplitCommandLine(std::string_view parametersCp932);
 // stands for the root, '\' separates, and a component that does not exist
 // with its own letter case is matched without regard to ASCII case.
 std::string HostPathFromWindows(std::string_view pathCp932);
+
+// A program that the engine starts from a file it names itself (not the
+// desktop's choice for a document) and then watches. commandLineCp932 is a
+// Windows command line whose first word is the program's game path,
+// relative to the current folder; the child gets the first word as its
+// argument 0 and inherits the current folder and the environment. Both back
+// ends start it for real (headless records the start too). 0 when it could
+// not be started.
+using ProcessHandle = int;
+ProcessHandle StartProcess(std::string_view commandLineCp932);
+// Waits at most waitMs milliseconds of real time for the process to end;
+// true once it has ended (at once when it ended before). A bad handle
+// counts as ended.
+bool WaitForProcess(ProcessHandle process, uint32_t waitMs);
+// Asks a running process to end (SIGTERM) without waiting for it.
+void EndProcess(ProcessHandle process);
+// Forgets the handle; a process still running is left to run and collected
+// when it ends.
+void CloseProcess(ProcessHandle process);
 
 // Headless only: the program FindExecutable answers from now on (empty: none).
 void ScriptAssociatedProgram(std::string_view programCp932);

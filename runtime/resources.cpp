@@ -1,5 +1,6 @@
 #include "runtime/resources.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 namespace vt {
 
 HandoverFileTable g_handoverFileTable;
+int32_t g_handoverCount = 0;
 MemoryFileCache g_memoryFileCache;
 
 static_assert(PATH_BUFFER_SIZE <= LOCATOR_NAME_SIZE, "a resolved name must fit the locator's buffers");
@@ -113,16 +115,25 @@ uint8_t FileTypeFromExtension(const char* name) {
 }
 
 void AddHandoverFile(const char* name, const uint8_t* data, uint32_t size) {
-  HandoverFile file;
-  file.name = name;
-  file.data.assign(data, data + size);
-  g_handoverFileTable.entries.push_back(std::move(file));
+  // The data first, then the name with its terminator.
+  const std::string_view nameText(name);
+  auto block = std::make_unique<uint8_t[]>(size_t{size} + nameText.size() + 1);
+  uint8_t* const nameAt = std::copy_n(data, size, block.get());
+  *std::copy(nameText.begin(), nameText.end(), nameAt) = 0;
+  const HandoverFile file{reinterpret_cast<const char*>(nameAt), size, block.get()};
+  AdoptHandoverBlock(std::move(block), {file});
+}
+
+void AdoptHandoverBlock(std::unique_ptr<uint8_t[]> block, std::vector<HandoverFile> entries) {
+  g_handoverFileTable.blocks.push_back(std::move(block));
+  g_handoverFileTable.entries.insert(g_handoverFileTable.entries.end(), entries.begin(), entries.end());
+  g_handoverCount = static_cast<int32_t>(g_handoverFileTable.entries.size());
 }
 
 int FindInHandoverTable(ResourceLocation* location, const char* name) {
   const auto& entries = g_handoverFileTable.entries;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (EqualsNoCaseSjis(entries[i].name.c_str(), name)) {
+    if (EqualsNoCaseSjis(entries[i].name, name)) {
       location->source = SOURCE_HANDOVER;
       location->handoverIndex = static_cast<int32_t>(i);
       return SOURCE_HANDOVER;
@@ -233,14 +244,14 @@ int ReadFromHandover(ResourceLocation* location, const char* name) {
     return -3;
   }
   const HandoverFile& file = entries[static_cast<size_t>(location->handoverIndex)];
-  uint8_t* block = AllocateBlock(file.data.size());
+  uint8_t* block = AllocateBlock(file.size);
   if (block == nullptr) {
     ReportErrorFormat(104030, 1, name);
     return -3;
   }
-  if (!file.data.empty()) std::memcpy(block, file.data.data(), file.data.size());
+  if (file.size > 0) std::memcpy(block, file.data, file.size);
   location->data = block;
-  location->size = static_cast<uint32_t>(file.data.size());
+  location->size = file.size;
   return 0;
 }
 
@@ -322,6 +333,8 @@ void ReplaceByteSjis(char* text, char from, char to) {
 
 void ResetResourceLocator() {
   g_handoverFileTable.entries.clear();
+  g_handoverFileTable.blocks.clear();
+  g_handoverCount = 0;
   for (MemoryCacheList& list : g_memoryFileCache.lists) {
     for (MemoryCacheEntry& entry : list.entries) FreeMemoryCacheEntry(&entry);
     list.count = 0;

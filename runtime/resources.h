@@ -4,6 +4,7 @@
 // whole into one heap block that the caller frees with std::free.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,16 +48,24 @@ struct ResourceLocation {
 };
 
 // Compiled files handed over by the outside compiler in development. Fixed
-// after start-up; lookups compare names without regard to ASCII case.
+// after start-up; lookups compare names without regard to ASCII case. The
+// entries point into blocks that the table owns for the whole run.
 struct HandoverFile {
-  std::string name;  // CP932
-  std::vector<uint8_t> data;
+  const char* name = nullptr;  // CP932, NUL-terminated
+  uint32_t size = 0;
+  const uint8_t* data = nullptr;
 };
 struct HandoverFileTable {
   std::vector<HandoverFile> entries;
+  std::vector<std::unique_ptr<uint8_t[]>> blocks;  // what the entries point into
 };
 extern HandoverFileTable g_handoverFileTable;
+extern int32_t g_handoverCount;  // entries in the table
+// Adds one file (name and data copied into a block of its own).
 void AddHandoverFile(const char* name, const uint8_t* data, uint32_t size);
+// Takes over a block and entries that point into it (the compiler's file
+// block), after the entries already there.
+void AdoptHandoverBlock(std::unique_ptr<uint8_t[]> block, std::vector<HandoverFile> entries);
 
 // Preloaded files of the file-operation command: four lists of at most
 // MEMORY_CACHE_MAX_ENTRIES. No lookup reads them.

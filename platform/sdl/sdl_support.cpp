@@ -15,6 +15,17 @@ bool VideoReady() {
   return ready;
 }
 
+bool DesktopMode(int32_t* width, int32_t* height, int32_t* bitsPerPixel, int32_t* refreshHz) {
+  if (!VideoReady()) return false;
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
+  *width = mode.w;
+  *height = mode.h;
+  *bitsPerPixel = static_cast<int32_t>(SDL_BYTESPERPIXEL(mode.format)) * 8;
+  *refreshHz = mode.refresh_rate;
+  return true;
+}
+
 bool ShowMessageBox(const std::string& captionUtf8, const std::string& textUtf8, uint32_t flags, int* answer) {
   if (!VideoReady()) return false;
   SDL_MessageBoxButtonData buttons[3];

@@ -9,6 +9,8 @@ namespace plat::sdl {
 
 // Starts SDL's video part on first use; false when there is no display.
 bool VideoReady();
+// The desktop mode of display 0 (depth as bytes per pixel x 8).
+bool DesktopMode(int32_t* width, int32_t* height, int32_t* bitsPerPixel, int32_t* refreshHz);
 
 bool ShowMessageBox(const std::string& captionUtf8, const std::string& textUtf8, uint32_t flags, int* answer);
 bool GlobalMouse(int32_t* x, int32_t* y);

@@ -1,0 +1,45 @@
+#include "shell/message_box.h"
+
+#include <cstdio>
+
+#include "platform/dialogs.h"
+#include "runtime/sjis.h"
+
+namespace vt {
+
+namespace {
+// Length of a text that vsnprintf cut at limit bytes, shortened so that it
+// does not end in the lead byte of a character whose trail byte was cut.
+size_t WholeCharacters(const char* text, size_t limit) {
+  size_t n = 0;
+  while (n < limit) {
+    const size_t step = IsLeadByte(text[n]) ? 2 : 1;
+    if (n + step > limit) break;
+    n += step;
+  }
+  return n;
+}
+}  // namespace
+
+int ShowMessageBoxV(const char* caption, const char* format, va_list args) {
+  char text[MESSAGE_BOX_TEXT_SIZE];
+  const int written = std::vsnprintf(text, sizeof text, format != nullptr ? format : "", args);
+  size_t length = 0;
+  if (written > 0) {
+    length = static_cast<size_t>(written);
+    // A cut text ends on a whole character.
+    if (length >= sizeof text) length = WholeCharacters(text, sizeof text - 1);
+  }
+  text[length] = '\0';
+  return plat::MessageBox(0, std::string_view(text, length), caption != nullptr ? caption : "", plat::MB_SYSTEMMODAL);
+}
+
+int ShowMessageBox(const char* caption, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int answer = ShowMessageBoxV(caption, format, args);
+  va_end(args);
+  return answer;
+}
+
+}  // namespace vt
