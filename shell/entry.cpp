@@ -9,10 +9,11 @@
 #include "runtime/sjis.h"
 #include "shell/command_line.h"
 #include "shell/instance.h"
+#include "shell/message_box.h"
 #include "shell/program_paths.h"
 #include "shell/startup.h"
-#include "shell/startup_pending.h"
 #include "shell/startup_standins.h"
+#include "shell/system_probes.h"
 
 namespace vt {
 

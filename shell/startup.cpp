@@ -14,6 +14,7 @@
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
+#include "runtime/compiler_bridge.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
 #include "runtime/globals.h"
@@ -28,11 +29,12 @@
 #include "shell/appended_block.h"
 #include "shell/command_line.h"
 #include "shell/instance.h"
+#include "shell/message_box.h"
 #include "shell/program_paths.h"
 #include "shell/screen_state.h"
 #include "shell/settings_files.h"
-#include "shell/startup_pending.h"
 #include "shell/startup_standins.h"
+#include "shell/system_probes.h"
 #include "shell/window_record.h"
 
 namespace vt {
@@ -193,7 +195,7 @@ int8_t StartUp() {
 
   if (g_projectPacked) {
     std::memcpy(g_workingFolder, g_programFolder, sizeof g_workingFolder);
-  } else if (RunCompilerBridge() != 0) {
+  } else if (RunCompilerBridge(InitEngineOnce) != 0) {
     return -1;
   }
 

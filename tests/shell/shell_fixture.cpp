@@ -16,6 +16,7 @@
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
+#include "runtime/compiler_bridge.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
 #include "runtime/globals.h"
@@ -29,12 +30,13 @@
 #include "shell/appended_block.h"
 #include "shell/command_line.h"
 #include "shell/instance.h"
+#include "shell/message_box.h"
 #include "shell/program_paths.h"
 #include "shell/screen_state.h"
 #include "shell/settings_files.h"
 #include "shell/startup.h"
-#include "shell/startup_pending.h"
 #include "shell/startup_standins.h"
+#include "shell/system_probes.h"
 #include "tools/pack_writer.h"
 
 extern char** environ;
@@ -61,7 +63,8 @@ void ResetStartUpState() {
   ResetEvaluator();
   ResetCommandArguments();
   ResetRandom();
-  g_osCode = 255;
+  ResetSystemProbes();
+  ResetCompilerBridge();
   g_quitRequested.store(0);
   plat::ResetHeadless();
   BuildLoaderTables();

@@ -13,7 +13,9 @@
 #include "platform/backend.h"
 #include "platform/cp932.h"
 #include "platform/dialogs.h"
+#include "platform/display.h"
 #include "platform/files.h"
+#include "platform/host_system.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/record.h"
@@ -26,11 +28,12 @@
 #include "runtime/random.h"
 #include "shell/command_line.h"
 #include "shell/instance.h"
+#include "shell/message_box.h"
 #include "shell/program_paths.h"
 #include "shell/screen_state.h"
 #include "shell/settings_files.h"
-#include "shell/startup_pending.h"
 #include "shell/startup_standins.h"
+#include "shell/system_probes.h"
 #include "shell/window_record.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -99,7 +102,7 @@ TEST_F(StartUpTest, PackedProjectStartsAndEverythingIsInPlace) {
   EXPECT_EQ(g_timerPeriod, 1u);
   EXPECT_EQ(g_fullScreenDepth, g_desktopDepth);
   EXPECT_NE(g_startTime.year, 0);
-  EXPECT_EQ(g_directXVersion, 9);
+  EXPECT_EQ(g_directXVersion, 0);  // no system folder with DirectX files here
   EXPECT_TRUE(Boxes().empty());
   EXPECT_TRUE(ErrorReports().empty());
   // The main window is made hidden, with the program's class and the caption.
@@ -112,15 +115,17 @@ TEST_F(StartUpTest, PackedProjectStartsAndEverythingIsInPlace) {
 }
 
 TEST_F(StartUpTest, OldSystemsAreRefusedWithTheirBox) {
-  for (const uint8_t code : {1, 13, 19}) {
-    plat::ClearRecorded();
-    g_osCode = code;
-    EXPECT_EQ(CheckOperatingSystem(), -1);
-    EXPECT_TRUE(BoxShown("flags=4096 caption=エラー text=", "Windows95/NT3.5/NT4 では起動できません。")) << int(code);
-  }
-  for (const uint8_t code : {0, 20, 65, 255}) {
-    g_osCode = code;
-    EXPECT_EQ(CheckOperatingSystem(), 0) << int(code);
+  struct Case {
+    int32_t build;
+    int8_t result;
+  };
+  // 950: Windows 95; 1381: NT 4.0; 1998: Windows 98 starts; 7601: unknown.
+  for (const Case c : {Case{950, -1}, Case{1381, -1}, Case{1998, 0}, Case{7601, 0}}) {
+    Prepare(test::LoadableProject());
+    plat::ScriptOsBuild(c.build);
+    EXPECT_EQ(StartUp(), c.result) << c.build;
+    EXPECT_EQ(BoxShown("flags=4096 caption=エラー text=", "Windows95/NT3.5/NT4 では起動できません。"), c.result != 0)
+        << c.build;
   }
 }
 
@@ -176,13 +181,14 @@ TEST_F(StartUpTest, AnotherInstanceInTheFolderEndsStartUpAndIsAskedToTheFront) {
   plat::ReleaseInstanceLock(other);
 }
 
-TEST_F(StartUpTest, MissingProjectConfigurationEndsStartUp) {
-  // No pack: the project is not packed, the compiler bridge runs, and the
-  // configuration is missing.
+TEST_F(StartUpTest, UnpackedGameRunsTheCompilerBridge) {
+  // No pack: the project is not packed and the compiler bridge runs; without
+  // the compiler it ends start-up with its report.
   std::remove((folder_.path() + "/data.vpf").c_str());
   plat::ForgetFolderCache();
   EXPECT_EQ(StartUp(), -1);
   EXPECT_EQ(g_projectPacked, 0);
+  EXPECT_TRUE(Reported(100000));
   EXPECT_EQ(MainWindow().handle, 0u);
 }
 
@@ -202,8 +208,7 @@ TEST_F(StartUpTest, LogicalSizeLargerThanTheDesktopDrawsAtHalfTheDesktop) {
     project.settings.screenWidth = c.width;
     project.settings.screenHeight = c.height;
     Prepare(project);
-    g_desktopWidth = 1920;
-    g_desktopHeight = 1081;  // odd: halved toward zero
+    plat::ScriptDesktopMode({1920, 1081, 32, 60});  // odd: halved toward zero
     ASSERT_EQ(StartUp(), 0);
     EXPECT_EQ(g_clientWidth, c.width);
     EXPECT_EQ(g_startScreenWidth, c.width);
@@ -219,8 +224,7 @@ TEST_F(StartUpTest, DrawnWidthOver8192IsRefused) {
   project.settings.screenWidth = 0;
   project.settings.screenHeight = 0;
   Prepare(project);
-  g_desktopWidth = 8193;
-  g_desktopHeight = 600;
+  plat::ScriptDesktopMode({8193, 600, 32, 60});
   EXPECT_EQ(StartUp(), -1);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_NE(Boxes()[0].find("flags=4096 caption= text=ＣＧサイズが大きすぎます。X=8193, Y=600 answer"),
@@ -230,8 +234,7 @@ TEST_F(StartUpTest, DrawnWidthOver8192IsRefused) {
   EXPECT_EQ(MainWindow().handle, 0u);
 
   Prepare(project);
-  g_desktopWidth = 8192;
-  g_desktopHeight = 600;
+  plat::ScriptDesktopMode({8192, 600, 32, 60});
   EXPECT_EQ(StartUp(), 0);
   EXPECT_EQ(g_drawnWidth, 8192);
 }
