@@ -4,7 +4,8 @@
 
 namespace vt {
 
-// size bytes, cleared; null when the allocation fails (nothing is cleared).
+// size bytes from the heap, cleared with the pixel table's clear; null when
+// the allocation fails (then nothing is cleared).
 void* AllocateZeroed(size_t size);
 
 }  // namespace vt
