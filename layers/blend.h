@@ -40,7 +40,7 @@ constexpr int BLEND_KERNEL_COUNT = 2 * BLEND_MODE_COUNT;
 using BlendRowKernel = void (*)(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t bytes);
 // Mask kernels: destination row, layer row, mask row (same size as the layer
 // row), progress, softness, bytes. The weight of a pixel is
-// g_ruleRampTable[first byte of its mask pixel].
+// RuleRampTable[first byte of its mask pixel] (layers/pixel_tables.h).
 using BlendMaskRowKernel = void (*)(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t progress,
                                     int32_t softness, size_t bytes);
 
@@ -64,27 +64,15 @@ struct BlendLookupTables {
 
 extern BlendKernelTables g_blendKernels;
 extern BlendLookupTables g_blendLookup;
-// Row n (1..255), entry k: floor(256 * k / n); row 0 is zero. Unsigned: row 1
-// reaches 65280.
-extern uint16_t g_divisionTable[256][256];
-// Row c (0..256), entry 255 + x (x = -255..256): trunc(c * x / 255) and
-// trunc(c * x / 256).
-extern int16_t g_productTable[257][512];
-extern int16_t g_productTable256[257][512];
-// Mask weights of the layer being drawn through a rule mask, indexed by the
-// mask byte; a pixel whose weight is 1 or less is left unchanged. Written by
-// the compositor before it starts a masked blend.
-extern int32_t g_ruleRampTable[256];
 // Saturation (0..256, 128 neutral) that AdjustSaturationFilter applies.
 extern int32_t g_saturationFilterLevel;
 
-// Fills g_productTable and g_productTable256.
-void BuildProductTables();
-// Fills the kernel tables, the division table and the lookup tables. The
-// product tables must exist. Idempotent.
+// Fills the kernel tables, DivisionTable and the lookup tables. The pixel
+// operation table must be installed (its slots serve some kernels) and the
+// product tables built. Idempotent.
 void BuildBlendTables();
-// Start-up values of the blend state that changes at run time: the rule ramp
-// and the filter's saturation.
+// Start-up value of the blend state that changes at run time: the filter's
+// saturation.
 void ResetBlendState();
 
 // T(s, d) of a mode, computed by formula (what the lookup tables hold).

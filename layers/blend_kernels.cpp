@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "layers/blend_formulas.h"
+#include "layers/pixel_ops.h"
+#include "layers/pixel_tables.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -26,7 +28,7 @@ inline int Result(int s, int d) {
 // The weight of a mask byte; 0 for the pixels the mask leaves alone (weight
 // 1 or less). The compositor's ramp never exceeds 256.
 inline int32_t RampWeight(uint8_t maskByte) {
-  const int32_t w = g_ruleRampTable[maskByte];
+  const int32_t w = RuleRampTable[maskByte];
   return w > 1 ? (w < 256 ? w : 256) : 0;
 }
 
@@ -187,6 +189,45 @@ void FillCommonKernels(BlendKernelTables* tables, KernelLevel level) {
   }
 }
 
-void FillKernelTables(BlendKernelTables* tables, KernelLevel level) { FillCommonKernels(tables, level); }
+namespace {
+
+// Kernels served by a span operation. They read the slot on every call, so
+// they follow the installed set of operations.
+template <BlendFn PixelOpTable::*kSlot>
+void SpanPlain(uint8_t* dst, const uint8_t* src, int32_t, size_t bytes) {
+  (g_pixelOps.*kSlot)(dst, src, bytes);
+}
+template <BlendFactorFn PixelOpTable::*kSlot>
+void SpanFactor(uint8_t* dst, const uint8_t* src, int32_t factor, size_t bytes) {
+  (g_pixelOps.*kSlot)(dst, src, factor, bytes);
+}
+void SpanRule(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t progress, int32_t softness, size_t bytes) {
+  g_pixelOps.BlendRule(dst, src, mask, progress, softness, bytes);
+}
+
+}  // namespace
+
+void FillKernelTables(BlendKernelTables* tables, KernelLevel level) {
+  FillCommonKernels(tables, level);
+  BlendRowKernel* plain = tables->plain;
+  BlendRowKernel* alpha = tables->alpha;
+  plain[2 * BLEND_NORMAL + 1] = &SpanPlain<&PixelOpTable::CopyBytes>;
+  plain[2 * BLEND_NORMAL] = &SpanFactor<&PixelOpTable::BlendOpacity>;
+  alpha[2 * BLEND_NORMAL + 1] = &SpanFactor<&PixelOpTable::BlendAlpha>;
+  alpha[2 * BLEND_NORMAL] = &SpanFactor<&PixelOpTable::BlendAlphaOpacity>;
+  tables->mask[2 * BLEND_NORMAL + 1] = &SpanRule;
+  plain[2 * BLEND_ADD + 1] = &SpanPlain<&PixelOpTable::AddSaturate>;
+  plain[2 * BLEND_ADD] = &SpanFactor<&PixelOpTable::AddSaturateOpacity>;
+  alpha[2 * BLEND_ADD + 1] = &SpanFactor<&PixelOpTable::AddSaturateAlpha>;
+  alpha[2 * BLEND_ADD] = &SpanFactor<&PixelOpTable::AddSaturateAlphaOpacity>;
+  plain[2 * BLEND_SUBTRACT + 1] = &SpanPlain<&PixelOpTable::SubtractSaturate>;
+  plain[2 * BLEND_MULTIPLY + 1] = &SpanPlain<&PixelOpTable::Multiply>;
+  plain[2 * BLEND_SCREEN + 1] = &SpanPlain<&PixelOpTable::Screen>;
+  plain[2 * BLEND_SCREEN] = &SpanFactor<&PixelOpTable::ScreenOpacity>;
+  plain[2 * BLEND_LIGHTEN + 1] = &SpanPlain<&PixelOpTable::Lighten>;
+  plain[2 * BLEND_DARKEN + 1] = &SpanPlain<&PixelOpTable::Darken>;
+  plain[2 * BLEND_LINEAR_BURN + 1] = &SpanPlain<&PixelOpTable::LinearBurn>;
+  plain[2 * BLEND_LINEAR_LIGHT + 1] = &SpanPlain<&PixelOpTable::LinearLight>;
+}
 
 }  // namespace vt::blend

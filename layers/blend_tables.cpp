@@ -3,37 +3,20 @@
 #include "layers/blend.h"
 #include "layers/blend_formulas.h"
 #include "layers/blend_kernels.h"
+#include "layers/pixel_tables.h"
 
 namespace vt {
 
 BlendKernelTables g_blendKernels;
 BlendLookupTables g_blendLookup;
-uint16_t g_divisionTable[256][256];
-int16_t g_productTable[257][512];
-int16_t g_productTable256[257][512];
-int32_t g_ruleRampTable[256];
 int32_t g_saturationFilterLevel = 128;
-
-void BuildProductTables() {
-  for (int c = 0; c <= 256; ++c) {
-    for (int k = 0; k < 512; ++k) {
-      const int x = k - 255;
-      // Integer division truncates toward zero, as both tables want.
-      g_productTable[c][k] = static_cast<int16_t>(c * x / 255);
-      g_productTable256[c][k] = static_cast<int16_t>(c * x / 256);
-    }
-  }
-}
 
 uint8_t BlendByte(int blendMode, int s, int d) { return static_cast<uint8_t>(blend::Formula(blendMode, s, d)); }
 
 void BuildBlendTables() {
   blend::FillKernelTables(&g_blendKernels, blend::BestKernelLevel());
 
-  std::memset(g_divisionTable[0], 0, sizeof g_divisionTable[0]);
-  for (int n = 1; n < 256; ++n) {
-    for (int k = 0; k < 256; ++k) g_divisionTable[n][k] = static_cast<uint16_t>(256 * k / n);
-  }
+  BuildDivisionTable();
   for (int i = 0; i < 511; ++i) {
     g_blendLookup.add[i] = static_cast<uint8_t>(i < 255 ? i : 255);
     g_blendLookup.sub[i] = static_cast<uint8_t>(i > 255 ? i - 255 : 0);
@@ -45,10 +28,7 @@ void BuildBlendTables() {
   }
 }
 
-void ResetBlendState() {
-  std::memset(g_ruleRampTable, 0, sizeof g_ruleRampTable);
-  g_saturationFilterLevel = 128;
-}
+void ResetBlendState() { g_saturationFilterLevel = 128; }
 
 void AdjustSaturationFilter(uint8_t* pixels, size_t bytes) {
   const int v = std::clamp(g_saturationFilterLevel, 0, 256);

@@ -4,11 +4,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "layers/blend_kernels.h"
+#include "layers/pixel_ops.h"
+#include "layers/pixel_tables.h"
 
 namespace vt {
 namespace {
@@ -115,7 +118,7 @@ void RefAlpha(int mode, uint8_t* dst, const uint8_t* src, int a, size_t bytes) {
 
 void RefMask(int mode, bool withAlpha, uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t bytes) {
   for (size_t p = 0; p + 4 <= bytes; p += 4) {
-    const int w = g_ruleRampTable[mask[p]];
+    const int w = RuleRampTable[mask[p]];
     if (w <= 1) continue;
     const int A = src[p + 3];
     for (size_t c = p; c < p + 3; ++c) {
@@ -142,7 +145,7 @@ void BuildRamp(int p, int k, int a) {
     } else {
       w = std::min(255, ((i * k) >> 1) + (k >> 1) * p - 128 * k + p) + 1;
     }
-    g_ruleRampTable[i] = (a * w) >> 8;
+    RuleRampTable[i] = (a * w) >> 8;
   }
 }
 
@@ -215,11 +218,18 @@ constexpr int kOpacities[] = {0, 1, 127, 128, 255, 256};
 class BlendTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
+    InstallPixelOps();
     BuildProductTables();
     BuildBlendTables();
   }
-  void SetUp() override { ResetBlendState(); }
-  void TearDown() override { ResetBlendState(); }
+  static void TearDownTestSuite() {
+    ResetPixelOps();
+    ResetPixelTables();
+  }
+  void SetUp() override {
+    ResetBlendState();
+    std::memset(RuleRampTable, 0, sizeof RuleRampTable);
+  }
 };
 
 // ---- Tables ----
@@ -266,18 +276,12 @@ TEST_F(BlendTest, KnownResults) {
   }
 }
 
-TEST_F(BlendTest, ArithmeticTables) {
-  for (int c = 0; c <= 256; ++c) {
-    for (int x = -255; x <= 256; ++x) {
-      ASSERT_EQ(g_productTable[c][255 + x], static_cast<int>(std::trunc(c * x / 255.0))) << c << " " << x;
-      ASSERT_EQ(g_productTable256[c][255 + x], static_cast<int>(std::trunc(c * x / 256.0))) << c << " " << x;
-    }
-  }
-  for (int k = 0; k < 256; ++k) EXPECT_EQ(g_divisionTable[0][k], 0);
+TEST_F(BlendTest, DivisionTable) {
+  for (int k = 0; k < 256; ++k) EXPECT_EQ(DivisionTable[0][k], 0);
   for (int n = 1; n < 256; ++n) {
-    for (int k = 0; k < 256; ++k) ASSERT_EQ(g_divisionTable[n][k], 256 * k / n);
+    for (int k = 0; k < 256; ++k) ASSERT_EQ(DivisionTable[n][k], 256 * k / n);
   }
-  EXPECT_EQ(g_divisionTable[1][255], 65280);
+  EXPECT_EQ(DivisionTable[1][255], 65280);
 }
 
 // ---- Kernels ----
@@ -306,10 +310,10 @@ TEST_F(BlendTest, KernelsMatchReferenceOverAllBytePairs) {
     base.mask[4 * p] = static_cast<uint8_t>(rng());
     base.mask[4 * p + 1] = static_cast<uint8_t>(rng());
   }
-  for (int i = 0; i < 256; ++i) g_ruleRampTable[i] = static_cast<int32_t>(rng() % 297) - 40;
-  g_ruleRampTable[0] = 256;
-  g_ruleRampTable[1] = 1;
-  g_ruleRampTable[2] = 2;
+  for (int i = 0; i < 256; ++i) RuleRampTable[i] = static_cast<int32_t>(rng() % 297) - 40;
+  RuleRampTable[0] = 256;
+  RuleRampTable[1] = 1;
+  RuleRampTable[2] = 2;
 
   std::vector<BlendKernelTables> tables;
   for (auto level : Levels()) {
@@ -385,7 +389,7 @@ TEST_F(BlendTest, KernelsMatchReferenceOnShortRows) {
 TEST_F(BlendTest, PlainKernelsWorkOnBytesAndAlphaKernelsOnWholePixels) {
   // A plain row of 7 bytes blends all 7; an alpha or mask row of 7 bytes
   // blends one pixel and leaves the last three bytes.
-  g_ruleRampTable[200] = 256;
+  RuleRampTable[200] = 256;
   uint8_t src[8] = {200, 200, 200, 255, 200, 200, 200, 255};
   uint8_t mask[8] = {200, 0, 0, 0, 200, 0, 0, 0};
   for (auto level : Levels()) {
@@ -430,7 +434,7 @@ TEST_F(BlendTest, KernelEdgeCases) {
   // Weights of 1 or less leave the pixel.
   {
     BuildRamp(0, 100, 256);  // very negative weights
-    g_ruleRampTable[9] = 1;
+    RuleRampTable[9] = 1;
     const uint8_t src[8] = {0, 0, 0, 0, 0, 0, 0, 0};
     const uint8_t mask[8] = {9, 9, 9, 9, 50, 50, 50, 50};
     uint8_t dst[8] = {90, 91, 92, 93, 94, 95, 96, 97};
@@ -438,6 +442,61 @@ TEST_F(BlendTest, KernelEdgeCases) {
     k.maskAlpha[2 * BLEND_MULTIPLY](dst, src, mask, 0, 100, 8);
     EXPECT_EQ(std::vector<uint8_t>(dst, dst + 8), (std::vector<uint8_t>{90, 91, 92, 93, 94, 95, 96, 97}));
   }
+}
+
+// The entries served by span operations call the installed slot, whichever
+// set is installed.
+TEST_F(BlendTest, SpanOperationEntriesCallTheInstalledSlots) {
+  struct Entry {
+    Kind kind;
+    int mode;
+    int opacity;
+    std::function<void(uint8_t*, const uint8_t*, const uint8_t*, int, size_t)> slot;
+  };
+  const std::vector<Entry> entries = {
+      {Kind::Plain, 0, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.CopyBytes(d, s, n); }},
+      {Kind::Plain, 0, 100, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.BlendOpacity(d, s, a, n); }},
+      {Kind::Plain, 0, 128, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.BlendOpacity(d, s, a, n); }},
+      {Kind::Alpha, 0, 256, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.BlendAlpha(d, s, a, n); }},
+      {Kind::Alpha, 0, 77, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.BlendAlphaOpacity(d, s, a, n); }},
+      {Kind::Mask, 0, 256, [](auto d, auto s, auto m, int, size_t n) { g_pixelOps.BlendRule(d, s, m, 256, 256, n); }},
+      {Kind::Plain, 1, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.AddSaturate(d, s, n); }},
+      {Kind::Plain, 1, 9, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.AddSaturateOpacity(d, s, a, n); }},
+      {Kind::Alpha, 1, 256, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.AddSaturateAlpha(d, s, a, n); }},
+      {Kind::Alpha, 1, 200,
+       [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.AddSaturateAlphaOpacity(d, s, a, n); }},
+      {Kind::Plain, 2, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.SubtractSaturate(d, s, n); }},
+      {Kind::Plain, 3, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.Multiply(d, s, n); }},
+      {Kind::Plain, 5, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.Screen(d, s, n); }},
+      {Kind::Plain, 5, 50, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.ScreenOpacity(d, s, a, n); }},
+      {Kind::Plain, 6, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.Lighten(d, s, n); }},
+      {Kind::Plain, 7, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.Darken(d, s, n); }},
+      {Kind::Plain, 13, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.LinearBurn(d, s, n); }},
+      {Kind::Plain, 17, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.LinearLight(d, s, n); }},
+  };
+  std::mt19937 rng(5);
+  BuildRamp(90, 40, 256);
+  for (int level : {1, 3}) {
+    g_pixelOps = PixelOpsOfLevel(level);
+    for (const auto& e : entries) {
+      for (size_t width : {0, 1, 2, 3, 17, 64}) {
+        for (size_t offset : {0, 4}) {
+          alignas(32) uint8_t src[4 * 66], dst[4 * 66], mask[4 * 66];
+          for (auto* b : {src, dst, mask}) {
+            for (size_t i = 0; i < sizeof src; ++i) b[i] = static_cast<uint8_t>(rng());
+          }
+          uint8_t want[sizeof dst];
+          std::memcpy(want, dst, sizeof dst);
+          e.slot(want + offset, src + offset, mask + offset, e.opacity, 4 * width);
+          RunKernel(g_blendKernels, e.kind, e.mode, dst + offset, src + offset, mask + offset, e.opacity, 4 * width);
+          ASSERT_EQ(0, std::memcmp(dst, want, sizeof dst))
+              << "level " << level << " mode " << e.mode << " " << KindName(e.kind) << " opacity " << e.opacity
+              << " width " << width << " offset " << offset;
+        }
+      }
+    }
+  }
+  InstallPixelOps();
 }
 
 // ---- Colour filter ----
