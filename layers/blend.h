@@ -58,6 +58,7 @@ struct BlendLookupTables {
   uint8_t add[511];
   uint8_t sub[511];
   uint8_t mode[BLEND_MODE_COUNT - 3][256][256];
+  uint8_t pad[4];  // vector lookups read up to 3 bytes past an entry
 
   const uint8_t (&Of(int blendMode) const)[256][256] { return mode[blendMode - 3]; }
 };
