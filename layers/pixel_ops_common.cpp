@@ -148,9 +148,27 @@ void Screen(uint8_t* dst, const uint8_t* layer, size_t count) {
   }
 }
 
-// Scalar only: d + floor(a (S - d) / 256) with S the screen value.
+// d + floor(a (S - d) / 256) with S the screen value; S - d = s - floor(s d / 255)
+// lies in 0..255, and floor(x / 255) == (x + 1 + (x >> 8)) >> 8 for x up to
+// 255 * 255, so the vector form is exact.
 void ScreenOpacity(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
+  size_t i = 0;
+#if defined(VT_PIXEL_SSE2)
+  if (opacity >= 0 && opacity <= 256) {
+    const __m128i a = _mm_set1_epi16(static_cast<int16_t>(opacity));
+    const __m128i one = _mm_set1_epi16(1);
+    const size_t body = count & ~size_t{7};
+    ForBlocks(dst, dst, layer, body, [a, one](__m128i d, __m128i s) {
+      return Widen(d, s, [a, one](__m128i d16, __m128i s16) {
+        const __m128i x = _mm_mullo_epi16(s16, d16);
+        const __m128i q = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+        return _mm_add_epi16(d16, _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(s16, q), a), 8));
+      });
+    });
+    i = body;
+  }
+#endif
+  for (; i < count; ++i) {
     const int d = dst[i], s = layer[i];
     const int screen = s + d - s * d / 255;
     dst[i] = static_cast<uint8_t>(d + Floor256(opacity * (screen - d)));

@@ -78,6 +78,25 @@ template <class F>
 inline __m128i Widen(__m128i d, __m128i s, F f) {
   return _mm_packus_epi16(f(Lo16(d), Lo16(s)), f(Hi16(d), Hi16(s)));
 }
+
+// (s a + d (256 - a)) >> 8 == d + floor((s - d) a / 256); fits 16 bits.
+inline __m128i LerpBlock(__m128i d, __m128i s, __m128i a, __m128i ia) {
+  return Widen(d, s, [a, ia](__m128i d16, __m128i s16) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, ia)), 8);
+  });
+}
+// (d >> 1) + (s >> 1) per byte.
+inline __m128i HalfSumBlock(__m128i d, __m128i s) {
+  const __m128i low7 = _mm_set1_epi8(0x7F);
+  return _mm_add_epi8(_mm_and_si128(_mm_srli_epi16(d, 1), low7), _mm_and_si128(_mm_srli_epi16(s, 1), low7));
+}
+// (d (256 - f) + s (f + 1)) >> 8 on all four bytes, f per pixel in 16-bit
+// lanes; at most 255 * 257, so it fits 16 bits.
+inline __m128i WeighPixels16(__m128i d16, __m128i s16, __m128i f) {
+  const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(_mm_set1_epi16(256), f)),
+                                    _mm_mullo_epi16(s16, _mm_add_epi16(f, _mm_set1_epi16(1))));
+  return _mm_srli_epi16(sum, 8);
+}
 #endif
 
 // The operations shared by both sets.

@@ -7,21 +7,21 @@
 namespace vt::pixops {
 
 void OlderBlendOpacity(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count) {
-  const SpanSplit sp = SplitBlocks(count);
-  size_t i = 0;
-  if (opacity == 128) {
-    for (; i < sp.body; ++i) dst[i] = static_cast<uint8_t>((dst[i] >> 1) + (layer[i] >> 1));
-  } else {
-    for (; i < sp.body; ++i) dst[i] = static_cast<uint8_t>((layer[i] * opacity + dst[i] * (256 - opacity)) >> 8);
-  }
-  for (; i < count; ++i) dst[i] = Lerp(dst[i], layer[i], opacity);
+  OlderCrossfade(dst, dst, layer, opacity, count);
 }
 
 // Blocks: (d (256 - A) + s (A + 1)) >> 8 on all four bytes; the last odd
 // pixel: d + floor((s - d)(A + 1) / 256) on B, G, R.
 void OlderBlendAlpha(uint8_t* dst, const uint8_t* layer, int32_t, size_t count) {
   const SpanSplit sp = SplitBlocks(count);
-  for (size_t p = 0; p < sp.body; p += 4) {
+  size_t start = 0;
+#if defined(VT_PIXEL_SSE2)
+  ForBlocks(dst, dst, layer, sp.body, [](__m128i dv, __m128i sv) {
+    return Widen(dv, sv, [](__m128i d16, __m128i s16) { return WeighPixels16(d16, s16, Alpha16(s16)); });
+  });
+  start = sp.body;
+#endif
+  for (size_t p = start; p < sp.body; p += 4) {
     const int a = layer[p + 3];
     for (int c = 0; c < 4; ++c)
       dst[p + c] = static_cast<uint8_t>((dst[p + c] * (256 - a) + layer[p + c] * (a + 1)) >> 8);
@@ -37,7 +37,19 @@ void OlderBlendAlpha(uint8_t* dst, const uint8_t* layer, int32_t, size_t count) 
 // on B, G, R.
 void OlderBlendAlphaOpacity(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count) {
   const SpanSplit sp = SplitBlocks(count);
-  for (size_t p = 0; p < sp.body; p += 4) {
+  size_t start = 0;
+#if defined(VT_PIXEL_SSE2)
+  if (opacity >= 0 && opacity <= 256) {
+    const __m128i op = _mm_set1_epi16(static_cast<int16_t>(opacity));
+    ForBlocks(dst, dst, layer, sp.body, [op](__m128i dv, __m128i sv) {
+      return Widen(dv, sv, [op](__m128i d16, __m128i s16) {
+        return WeighPixels16(d16, s16, _mm_srli_epi16(_mm_mullo_epi16(Alpha16(s16), op), 8));
+      });
+    });
+    start = sp.body;
+  }
+#endif
+  for (size_t p = start; p < sp.body; p += 4) {
     const int f = Floor256(opacity * layer[p + 3]);
     for (int c = 0; c < 4; ++c)
       dst[p + c] = static_cast<uint8_t>((dst[p + c] * (256 - f) + layer[p + c] * (f + 1)) >> 8);
@@ -51,17 +63,64 @@ void OlderBlendAlphaOpacity(uint8_t* dst, const uint8_t* layer, int32_t opacity,
 
 // Per pixel, the ramp weight of the mask's blue byte; weights of 1 or less
 // leave the pixel alone. Progress and softness are already in the ramp.
+// d - floor((d - s) w / 256) == (d (256 - w) + s w + 255) >> 8, and a weight
+// of 0 gives d, so skipped pixels and the alpha byte take weight 0 in the
+// vector form.
+static inline void RulePixel(uint8_t* d, const uint8_t* s, int w) {
+  if (w <= 1) return;
+  for (int c = 0; c < 3; ++c) d[c] = LerpDown(d[c], s[c], w);
+}
+
 void OlderBlendRule(uint8_t* dst, const uint8_t* layer, const uint8_t* mask, int32_t, int32_t, size_t count) {
-  for (size_t p = 0; p + 4 <= count; p += 4) {
-    const int w = RuleRampTable[mask[p]];
-    if (w <= 1) continue;
-    for (int c = 0; c < 3; ++c) dst[p + c] = LerpDown(dst[p + c], layer[p + c], w);
+  size_t p = 0;
+#if defined(VT_PIXEL_SSE2)
+  const __m128i full = _mm_set1_epi16(256);
+  const __m128i round = _mm_set1_epi16(255);
+  auto blend = [&](__m128i d16, __m128i s16, __m128i w) {
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(d16, _mm_sub_epi16(full, w)), _mm_mullo_epi16(s16, w));
+    return _mm_srli_epi16(_mm_add_epi16(sum, round), 8);
+  };
+  for (; p + 16 <= count; p += 16) {
+    int w[4];
+    bool inRange = true;
+    for (int k = 0; k < 4; ++k) {
+      w[k] = RuleRampTable[mask[p + 4 * k]];
+      if (w[k] <= 1) w[k] = 0;
+      inRange = inRange && w[k] <= 256;
+    }
+    if (!inRange) {
+      for (int k = 0; k < 4; ++k) RulePixel(dst + p + 4 * k, layer + p + 4 * k, RuleRampTable[mask[p + 4 * k]]);
+      continue;
+    }
+    if ((w[0] | w[1] | w[2] | w[3]) == 0) continue;
+    const __m128i w01 =
+        _mm_set_epi16(0, static_cast<int16_t>(w[1]), static_cast<int16_t>(w[1]), static_cast<int16_t>(w[1]), 0,
+                      static_cast<int16_t>(w[0]), static_cast<int16_t>(w[0]), static_cast<int16_t>(w[0]));
+    const __m128i w23 =
+        _mm_set_epi16(0, static_cast<int16_t>(w[3]), static_cast<int16_t>(w[3]), static_cast<int16_t>(w[3]), 0,
+                      static_cast<int16_t>(w[2]), static_cast<int16_t>(w[2]), static_cast<int16_t>(w[2]));
+    const __m128i dv = Load16(dst + p), sv = Load16(layer + p);
+    Store16(dst + p, _mm_packus_epi16(blend(Lo16(dv), Lo16(sv), w01), blend(Hi16(dv), Hi16(sv), w23)));
   }
+#endif
+  for (; p + 4 <= count; p += 4) RulePixel(dst + p, layer + p, RuleRampTable[mask[p]]);
 }
 
 void OlderCrossfade(uint8_t* out, const uint8_t* first, const uint8_t* second, int32_t position, size_t count) {
   const SpanSplit sp = SplitBlocks(count);
   size_t i = 0;
+#if defined(VT_PIXEL_SSE2)
+  if (position >= 0 && position <= 256) {
+    if (position == 128) {
+      ForBlocks(out, first, second, sp.body, HalfSumBlock);
+    } else {
+      const __m128i t = _mm_set1_epi16(static_cast<int16_t>(position));
+      const __m128i it = _mm_set1_epi16(static_cast<int16_t>(256 - position));
+      ForBlocks(out, first, second, sp.body, [t, it](__m128i x, __m128i y) { return LerpBlock(x, y, t, it); });
+    }
+    i = sp.body;
+  }
+#endif
   if (position == 128) {
     for (; i < sp.body; ++i) out[i] = static_cast<uint8_t>((first[i] >> 1) + (second[i] >> 1));
   } else {

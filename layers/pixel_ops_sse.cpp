@@ -10,13 +10,6 @@
 
 namespace vt::pixops {
 
-// (s a + d (256 - a)) >> 8 == d + floor((s - d) a / 256); fits 16 bits.
-static inline __m128i LerpBlock(__m128i d, __m128i s, __m128i a, __m128i ia) {
-  return Widen(d, s, [a, ia](__m128i d16, __m128i s16) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, ia)), 8);
-  });
-}
-
 void SseBlendOpacity(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count) {
   const SpanSplit sp = SplitByteHead(dst, count);
   for (size_t i = 0; i < sp.head; ++i) dst[i] = Lerp(dst[i], layer[i], opacity);
