@@ -7,6 +7,8 @@
 // Kernels: plain (opacity 256 and 128), alpha (opacity 256) and mask. pixman
 // composites a8r8g8b8 onto a8r8g8b8 with per-pixel alpha, so it is set
 // against our alpha kernel, except add, which has no alpha in either.
+#include "layers/blend.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "layers/blend.h"
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
 #ifdef VANTIR_HAVE_PIXMAN
@@ -97,10 +98,10 @@ const char* KindName(Kind k) {
   return "";
 }
 
-const char* kModeNames[BLEND_MODE_COUNT] = {
-    "normal",      "add",        "subtract",   "multiply",    "divide",     "screen",     "lighten",
-    "darken",      "difference", "exclusion",  "overlay",     "colordodge", "colorburn",  "linearburn",
-    "hardlight",   "softlight",  "vividlight", "linearlight", "pinlight"};
+const char* kModeNames[BLEND_MODE_COUNT] = {"normal",    "add",        "subtract",    "multiply",   "divide",
+                                            "screen",    "lighten",    "darken",      "difference", "exclusion",
+                                            "overlay",   "colordodge", "colorburn",   "linearburn", "hardlight",
+                                            "softlight", "vividlight", "linearlight", "pinlight"};
 
 inline void BlendRow(Kind kind, int mode, uint8_t* d, const uint8_t* s, const uint8_t* m, size_t bytes) {
   switch (kind) {
@@ -147,18 +148,12 @@ struct PixmanOp {
   pixman_op_t op;
 };
 const PixmanOp kPixmanOps[] = {
-    {BLEND_NORMAL, PIXMAN_OP_OVER},
-    {BLEND_ADD, PIXMAN_OP_ADD},
-    {BLEND_MULTIPLY, PIXMAN_OP_MULTIPLY},
-    {BLEND_SCREEN, PIXMAN_OP_SCREEN},
-    {BLEND_OVERLAY, PIXMAN_OP_OVERLAY},
-    {BLEND_DARKEN, PIXMAN_OP_DARKEN},
-    {BLEND_LIGHTEN, PIXMAN_OP_LIGHTEN},
-    {BLEND_DIFFERENCE, PIXMAN_OP_DIFFERENCE},
-    {BLEND_EXCLUSION, PIXMAN_OP_EXCLUSION},
-    {BLEND_COLOR_DODGE, PIXMAN_OP_COLOR_DODGE},
-    {BLEND_COLOR_BURN, PIXMAN_OP_COLOR_BURN},
-    {BLEND_HARD_LIGHT, PIXMAN_OP_HARD_LIGHT},
+    {BLEND_NORMAL, PIXMAN_OP_OVER},           {BLEND_ADD, PIXMAN_OP_ADD},
+    {BLEND_MULTIPLY, PIXMAN_OP_MULTIPLY},     {BLEND_SCREEN, PIXMAN_OP_SCREEN},
+    {BLEND_OVERLAY, PIXMAN_OP_OVERLAY},       {BLEND_DARKEN, PIXMAN_OP_DARKEN},
+    {BLEND_LIGHTEN, PIXMAN_OP_LIGHTEN},       {BLEND_DIFFERENCE, PIXMAN_OP_DIFFERENCE},
+    {BLEND_EXCLUSION, PIXMAN_OP_EXCLUSION},   {BLEND_COLOR_DODGE, PIXMAN_OP_COLOR_DODGE},
+    {BLEND_COLOR_BURN, PIXMAN_OP_COLOR_BURN}, {BLEND_HARD_LIGHT, PIXMAN_OP_HARD_LIGHT},
     {BLEND_SOFT_LIGHT, PIXMAN_OP_SOFT_LIGHT},
 };
 
@@ -200,11 +195,14 @@ std::string Name(const char* who, const char* workload, int mode, const char* ki
 // Keeps each run's rate by name for the summary.
 class Recorder : public benchmark::ConsoleReporter {
  public:
-  std::map<std::string, double> rate;  // Mpix/s
+  std::map<std::string, double> rate;  // Mpix/s, the best repetition
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
       auto it = run.counters.find("items_per_second");
-      if (it != run.counters.end()) rate[run.benchmark_name()] = it->second.value / 1e6;
+      if (it == run.counters.end()) continue;
+      double& best = rate[run.run_name.str()];
+      best = std::max(best, it->second.value / 1e6);
     }
     ConsoleReporter::ReportRuns(runs);
   }
