@@ -1,5 +1,6 @@
 #include "layers/blend_kernels.h"
 
+#include <cstring>
 #include <utility>
 
 #include "layers/blend_formulas.h"
