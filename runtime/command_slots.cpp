@@ -1,6 +1,7 @@
 // Which handler sits in which slot of the command table. A slot that is not
 // listed holds CmdUnknown. A handler joins the table by a line here (and
 // the include of its header) when its command is built.
+#include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 
 namespace vt {
@@ -14,11 +15,11 @@ struct SlotHandler {
 
 // Slots 17 to 20, 30 to 42, 60, 83 and 111 to 118 are never assigned.
 // Handlers still to come, by slot:
-//   0 CmdArgumentsOnly0        1 CmdLayerSet              2 CmdImageOperation
+//                              1 CmdLayerSet              2 CmdImageOperation
 //   3 CmdObjectDelete          4 CmdObjectInfo            5 CmdCopyTextToClipboard
-//   6 CmdPasteTextFromClipboard 7 CmdArgumentsOnly7       8 CmdReadTextData
+//   6 CmdPasteTextFromClipboard                           8 CmdReadTextData
 //  10 CmdMessageBox           11 CmdElseIf               12 CmdEmoteControl
-//  13 CmdEmoteQuery           14 CmdEndProgram           16 CmdArgumentsOnly16
+//  13 CmdEmoteQuery           14 CmdEndProgram
 //  21 CmdFileOperation        22 CmdFileQuery            23 CmdFlashOpen
 //  24 CmdFlashClose           25 CmdFlashStatus          26 CmdDeclareDecimal
 //  27 CmdTextStyleSet         28 CmdTextStyleInfo        29 CmdSetFrameRate
@@ -29,30 +30,39 @@ struct SlotHandler {
 //  56 CmdLoop                 57 CmdLoopBreak            58 CmdLoopContinue
 //  59 CmdLoopEnd              61 CmdMath                 62 CmdComputeGeometry
 //  63 CmdMenuItemSet          64 CmdPopupMenu            65 CmdMenuItemDelete
-//  66 CmdMenuItemGet          67 CmdArgumentsOnly67      68 CmdArgumentsOnly68
-//  69 CmdArgumentsOnly69      70 CmdCursor               71 CmdMoviePlay
-//  72 CmdMovieStop            73 CmdMovieStatus          74 CmdArgumentsOnly74
+//  66 CmdMenuItemGet
+//                             70 CmdCursor               71 CmdMoviePlay
+//  72 CmdMovieStop            73 CmdMovieStatus
 //  76 CmdReadRegistry         77 CmdReturn               79 CmdMessageEnd
-//  84 CmdSaveData             85 CmdClearDataBuffers     86 CmdArgumentsOnly86
+//  84 CmdSaveData             85 CmdClearDataBuffers
 //  87 CmdSoundControl         88 CmdSoundDelete          89 CmdSoundStatus
-//  90 CmdDeclareString        92 CmdScriptFileInfo
+//  90 CmdDeclareString                                   92 CmdScriptFileInfo
 //  93 CmdTaskStart            94 CmdTaskEnd              95 CmdTaskInfo
 //  96 CmdMessageSettings      97 CmdMessageInfo          98 CmdTrayIcon
-//  99 CmdArgumentsOnly99     100 CmdVariableOperation   101 CmdVariableInfo
+//                            100 CmdVariableOperation   101 CmdVariableInfo
 // 102 CmdWait                103 CmdWindow              104 CmdWindowHide
 // 105 CmdWindowInfo          106 CmdMessageAppendText   107 CmdImageSheet
 // 108 CmdImageSheetFree      109 CmdImageSheetInfo      110 CmdMessageAppendValue
 // clang-format off
 const SlotHandler kSlotHandlers[] = {
+    {0, CmdArgumentsOnly0},
+    {7, CmdArgumentsOnly7},
     {9, CmdNoOperation},
     {15, CmdSetOptionFlags},
+    {16, CmdArgumentsOnly16},
     {52, CmdNoOperation},
+    {67, CmdArgumentsOnly67},
+    {68, CmdArgumentsOnly68},
+    {69, CmdArgumentsOnly69},
+    {74, CmdArgumentsOnly74},
     {75, CmdNoOperation},
     {78, CmdNoOperation},
     {80, CmdNoOperation},
     {81, CmdNoOperation},
     {82, CmdNoOperation},
+    {86, CmdArgumentsOnly86},
     {91, CmdRunControl},
+    {99, CmdArgumentsOnly99},
 };
 // clang-format on
 

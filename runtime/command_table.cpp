@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "runtime/command_arguments.h"
 #include "runtime/compiled_file.h"
 #include "runtime/sjis.h"
 
@@ -171,11 +172,17 @@ void ApplyOptionFlags(const uint8_t* given, const int64_t* values, int count) {
 }
 
 int32_t CmdSetOptionFlags() {
-  // SEAM: the argument evaluator is not part of the engine yet. When it is:
-  // evaluate slot 15's arguments (a failure returns -1), then
-  // ApplyOptionFlags with the given ids and their values, and return 0.
-  // Until then the command fails like an unassigned one.
-  return CmdUnknown();
+  if (EvaluateCommandArguments(15) != 0) return -1;
+  uint8_t given[ARGUMENT_ID_COUNT] = {};
+  int64_t values[ARGUMENT_ID_COUNT] = {};
+  for (int d = 0; d < ARGUMENT_ID_COUNT; ++d) {
+    const ArgumentEntry* a = GivenArgument(d);
+    if (a == nullptr) continue;
+    given[d] = 1;
+    values[d] = a->value;
+  }
+  ApplyOptionFlags(given, values, ARGUMENT_ID_COUNT);
+  return 0;
 }
 
 void ResetCommandTable() {

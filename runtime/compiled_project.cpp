@@ -6,6 +6,7 @@
 #include "runtime/command_table.h"
 #include "runtime/compiled_file.h"
 #include "runtime/errors.h"
+#include "runtime/script_file.h"
 #include "runtime/script_list.h"
 #include "runtime/variables.h"
 
@@ -32,9 +33,10 @@ void FreeScriptList() {
   std::free(list.names);
   std::free(list.values);
   list = ScriptFileList{};
-  // The loaded files themselves belong to the script loader.
+  FreeLoadedScripts();
   std::free(g_loadedScripts);
   g_loadedScripts = nullptr;
+  g_loadedScriptCount = 0;
 }
 
 char* CopyText(const uint8_t* bytes, size_t length) {
@@ -175,12 +177,15 @@ int32_t LoadScriptIndexFromBlock(uint8_t* block, uint32_t size) {
 }
 
 int32_t AllocateScriptSlots(int32_t count) {
+  FreeLoadedScripts();
   std::free(g_loadedScripts);
+  g_loadedScriptCount = 0;
   g_loadedScripts = static_cast<LoadedScript**>(std::calloc(count > 0 ? count : 1, sizeof(LoadedScript*)));
   if (g_loadedScripts == nullptr) {
     ReportError(100010, 1);
     return -1;
   }
+  g_loadedScriptCount = count > 0 ? count : 0;
   return 0;
 }
 

@@ -16,9 +16,10 @@ extern ScriptFileList g_scriptFileList;  // count 0 and null arrays until loaded
 // The name of script file n, or null.
 const char* ScriptFileName(int32_t fileNumber);
 
-// The loaded script files by file number: g_scriptFileList.count slots, null
-// until the file is loaded.
+// The loaded script files by file number: g_loadedScriptCount slots (as many
+// as the list has files), null until the file is loaded.
 struct LoadedScript;
 extern LoadedScript** g_loadedScripts;
+extern int32_t g_loadedScriptCount;
 
 }  // namespace vt

@@ -70,7 +70,7 @@ struct TaskContext {
   const StepTable* stepTable;
   const uint8_t* flagBytes;
   const uint8_t* argCounts;
-  const uint8_t* argRecords;
+  const uint8_t* const* argRecords;  // first argument record of every instruction
   const uint8_t* exprArea;
   const int32_t* lineTable;
   int32_t instructionCount;  // bound of nextInstruction in the current file

@@ -31,6 +31,33 @@ struct VariableRecord {
 extern VariableRecord** g_variableTable;
 extern int32_t g_variableCount;
 
+// The record of a variable number; null when the number is outside the
+// table (or no table exists).
+inline VariableRecord* VariableAt(int64_t number) {
+  if (g_variableTable == nullptr || number < 0 || number > g_variableCount) return nullptr;
+  return g_variableTable[number];
+}
+
+// Element services: every command returns its results through them. The
+// index is taken as a signed 32-bit value (the upper half of a packed
+// reference is ignored here) and tested against the element count: an index
+// out of range writes nothing (result -1) and reads 0, 0.0 or null, without
+// a report. Numbers below 1000 read through the system-variable readers,
+// which receive the whole 64-bit index.
+int32_t WriteElementInt(int32_t variable, int64_t index, int64_t value);
+int32_t WriteElementDouble(int32_t variable, int64_t index, double value);
+int32_t WriteElementString(int32_t variable, int64_t index, const char* text);
+int32_t WriteElementCountedString(int32_t variable, int64_t index, const char* bytes, uint32_t length);
+// Stores length bytes and a terminator into a string element, growing its
+// text when the capacity is too small. No range or type test. 0, or -1
+// after reporting a failed allocation.
+int32_t StoreStringElement(int32_t variable, int64_t index, const char* bytes, uint32_t length);
+int64_t ReadElementInt(int32_t variable, int64_t index);
+double ReadElementDouble(int32_t variable, int64_t index);
+// The element's text, owned by the variable and valid until the element is
+// written again; null when out of range or not a string variable.
+const char* ReadElementString(int32_t variable, int64_t index);
+
 // Makes the table of count + 1 zero-filled records. False when out of memory.
 bool CreateVariableTable(int32_t count);
 // Frees every record and its elements; the table is empty afterwards.

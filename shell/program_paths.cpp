@@ -2,8 +2,12 @@
 
 namespace vt {
 
+char g_programPath[PROGRAM_PATH_SIZE] = {};
 char g_programFolder[PROGRAM_PATH_SIZE] = {};
 
-void ResetProgramPaths() { g_programFolder[0] = '\0'; }
+void ResetProgramPaths() {
+  g_programPath[0] = '\0';
+  g_programFolder[0] = '\0';
+}
 
 }  // namespace vt

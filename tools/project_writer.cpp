@@ -1,6 +1,7 @@
 #include "tools/project_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -252,6 +253,11 @@ ProjectFiles BuildProjectFiles(const ProjectDescription& project) {
   files[LABELS_FILE_NAME] = BuildLabelFile(project);
   files[VARIABLES_FILE_NAME] = BuildVariableDefinitionsFile(project);
   files[ERRORS_FILE_NAME] = BuildErrorTextsFile(project);
+  for (const auto& [number, bytes] : project.scriptFiles) {
+    char name[32];
+    std::snprintf(name, sizeof name, "vtbin\\vtt%05u.vbn", static_cast<unsigned>(number));
+    files[name] = bytes;
+  }
   for (const auto& [name, size] : project.damage.truncate) {
     auto it = files.find(name);
     if (it != files.end() && size < it->second.size()) it->second.resize(size);

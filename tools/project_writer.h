@@ -97,6 +97,8 @@ struct ProjectDescription {
   std::optional<std::array<uint32_t, 256>> labelStartIndex;  // written instead of the computed one
   std::vector<VariableDefinitionEntry> variables;
   std::vector<ErrorTextDefinition> errorTexts;
+  // Compiled script files by file number (see tools/script_writer.h).
+  std::map<uint32_t, std::vector<uint8_t>> scriptFiles;
   ProjectDamage damage;
 };
 
@@ -118,7 +120,8 @@ std::vector<uint8_t> BuildLabelFile(const ProjectDescription& project);
 std::vector<uint8_t> BuildVariableDefinitionsFile(const ProjectDescription& project);
 std::vector<uint8_t> BuildErrorTextsFile(const ProjectDescription& project);
 
-// All seven files, with the truncations of the damage switches applied.
+// All seven files and the script files, with the truncations of the damage
+// switches applied.
 ProjectFiles BuildProjectFiles(const ProjectDescription& project);
 
 // Writes each file under folder, turning the name's '\' into folders

@@ -1,0 +1,87 @@
+// Runs bytes as expression bytecode in every evaluation mode, against a
+// fixed set of variables of each type. The first byte chooses declaration
+// mode (bit 0) and refused variables (bit 1); the rest is the program, in a
+// buffer of exactly its size. Writes seeds from our expression builder into
+// an empty corpus folder named on the command line.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "runtime/errors.h"
+#include "runtime/evaluator.h"
+#include "runtime/variables.h"
+#include "tools/expression_builder.h"
+#include "tools/variable_setup.h"
+
+namespace {
+
+using vt::tools::ExpressionBuilder;
+
+void MakeVariables() {
+  vt::CreateVariableTable(1100);
+  vt::tools::MakeIntegerVariable(1000, {}, {41});
+  vt::tools::MakeIntegerVariable(1001, {4, 5}, {1, 2, 3});
+  vt::tools::MakeDecimalVariable(1002, {3}, {2.5, -1e300});
+  vt::tools::MakeStringVariable(1003, {2}, {"abc", std::string(5000, 'x')});
+  vt::tools::MakeIntegerVariable(1004, {2, 3, 4});
+  vt::tools::MakeIntegerVariable(10, {});
+  vt::tools::MakeStringVariable(11, {});
+  vt::tools::MakeIntegerVariable(50, {8});
+}
+
+void WriteSeeds(const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (!fs::is_directory(folder, error) || !fs::is_empty(folder, error)) return;
+  const std::vector<ExpressionBuilder> seeds = {
+      ExpressionBuilder().Int(1).Int(2).Int(3).Op('*').Op('+'),
+      ExpressionBuilder().Var(1000).Double(2.5).Op('/').Op('s'),
+      ExpressionBuilder().Element(1001, {ExpressionBuilder().Int(2), ExpressionBuilder().Var(1000).Int(40).Op('-')}),
+      ExpressionBuilder().Var(1003).Text("\x82\xa0\\n").Op('+').Text("abc").Op('='),
+      ExpressionBuilder().Text("0x1F").Op('i').Text("-12.5").Op('i').Op('%'),
+      ExpressionBuilder().Element(50, {ExpressionBuilder().Var(1004, '`'), ExpressionBuilder().Int(1),
+                                       ExpressionBuilder().Int(2), ExpressionBuilder().Int(3)}),
+      ExpressionBuilder().WholeArray(1002).Element(1002, {ExpressionBuilder().Int(1)}, '#').Op('|'),
+  };
+  for (size_t i = 0; i < seeds.size(); ++i) {
+    std::vector<uint8_t> bytes = seeds[i].bytes();
+    bytes.insert(bytes.begin(), static_cast<uint8_t>(i % 4));
+    std::ofstream out(fs::path(folder) / ("seed" + std::to_string(i)), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  for (int i = 1; i < *argc; ++i)
+    if ((*argv)[i][0] != '-') WriteSeeds((*argv)[i]);
+  MakeVariables();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const auto length = static_cast<uint32_t>(size - 1);
+  auto* area = static_cast<uint8_t*>(std::malloc(length == 0 ? 1 : length));
+  if (length != 0) std::memcpy(area, data + 1, length);
+  vt::g_declarationMode = data[0] & 1;
+  vt::InstallOpcodeTable((data[0] & 2) != 0 ? 0 : 1);
+  static char text[vt::TEXT_BUFFER_SIZE];
+  for (int kind = 0; kind < 10; ++kind) {
+    const vt::EvaluatorEntry& e = vt::g_evaluatorTable[kind];
+    (void)e.integer(area, length);
+    (void)e.decimal(area, length);
+    const int32_t n = e.text(text, area, length);
+    if (n < 0 || static_cast<size_t>(n) >= vt::TEXT_BUFFER_SIZE || std::strlen(text) >= vt::TEXT_BUFFER_SIZE) abort();
+  }
+  std::free(area);
+  vt::g_declarationMode = 0;
+  vt::g_expressionRefused = 0;
+  vt::ResetErrorReporter();
+  return 0;
+}

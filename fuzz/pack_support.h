@@ -1,0 +1,65 @@
+// Shared by the pack fuzz targets: the fuzz input becomes the program file
+// of embedded mode (pack at offset 0), so the index build reads it without a
+// folder scan and without changing the working folder.
+#pragma once
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/record.h"
+#include "runtime/packs.h"
+#include "shell/appended_block.h"
+#include "shell/program_paths.h"
+
+namespace fuzz {
+
+inline const std::string& PackFilePath() {
+  static const std::string path =
+      (std::filesystem::temp_directory_path() / ("vantir-fuzz-" + std::to_string(getpid()) + ".vpf")).string();
+  return path;
+}
+
+inline void WriteSeed(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// True when folder is an empty folder (seeds are written only there).
+inline bool EmptyFolder(const std::string& folder) {
+  std::error_code error;
+  return std::filesystem::is_directory(folder, error) && std::filesystem::is_empty(folder, error);
+}
+
+// Indexes bytes as the program file's appended pack; returns BuildPackIndex.
+inline int IndexBytes(const uint8_t* data, size_t size) {
+  {
+    std::ofstream out(PackFilePath(), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  }
+  vt::ResetPackIndex();
+  plat::ClearRecorded();
+  std::snprintf(vt::g_programPath, sizeof vt::g_programPath, "%s", PackFilePath().c_str());
+  vt::g_embeddedData = 1;
+  vt::g_recordedSize = 0;
+  vt::g_appendedPackOffset = 0;
+  vt::g_projectPacked = 1;
+  return vt::BuildPackIndex();
+}
+
+// Reads a located entry and frees what it got.
+inline void ReadAndFree(vt::ResourceLocation* location, const char* name) {
+  if (vt::ReadPackEntry(location, name) == 0) {
+    volatile uint8_t sink = 0;
+    for (uint32_t i = 0; i < location->size; i += 4096) sink = sink + location->data[i];
+    std::free(location->data);
+    location->data = nullptr;
+  }
+}
+
+}  // namespace fuzz

@@ -1,0 +1,105 @@
+// Command arguments: a handler does not decode its instruction. It calls
+// EvaluateCommandArguments with its slot, which evaluates every argument
+// record of the current instruction as the command's definition says,
+// checks each number against its range class and leaves the results in
+// g_commandArguments, by position; positionOfId maps an argument id to its
+// position (0 when the instruction does not give it). Arguments that name
+// a variable also leave the variable and element, so a handler can write a
+// result back. Also here: the operators with which handlers and the
+// assignment command combine an old value with a new one.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace vt {
+
+inline constexpr int ARGUMENT_ID_COUNT = 100;      // ids 0..99
+inline constexpr int MAX_ARGUMENT_POSITIONS = 99;  // positions 1..99
+inline constexpr size_t ARGUMENT_TEXT_SIZE = 4096;
+
+// Check-class errors.
+inline constexpr int32_t ERROR_ARGUMENT_RANGE = 101000;
+inline constexpr int32_t ERROR_ARGUMENT_BELOW = 101010;
+inline constexpr int32_t ERROR_ARGUMENT_COLOUR_OR_NONE = 101020;
+inline constexpr int32_t ERROR_ARGUMENT_COLOUR = 101030;
+inline constexpr int32_t ERROR_ARGUMENT_ABOVE_3 = 101210;
+inline constexpr int32_t ERROR_ARGUMENT_NEGATIVE = 101220;
+// An instruction whose records the definitions cannot describe.
+inline constexpr int32_t ERROR_BAD_INSTRUCTION = 900050;
+
+struct ArgumentEntry {
+  int32_t argumentId;
+  int32_t expressionKind;
+  int32_t operatorNumber;  // how the value is applied to its target
+  uint32_t operandLength;
+  uint32_t operandOffset;  // within the file's expression area
+  int64_t value;           // a number argument; 0 for the other types
+  char* text;              // a string argument: ARGUMENT_TEXT_SIZE bytes, kept for the run
+  const uint8_t* rawOperand;
+  int32_t variable;  // the variable the expression named last
+  int32_t element;
+  uint8_t wholeArray;
+};
+
+struct CommandArguments {
+  ArgumentEntry entries[MAX_ARGUMENT_POSITIONS + 1];  // by position 1..99
+  uint8_t argumentCount;
+  uint8_t positionOfId[ARGUMENT_ID_COUNT];
+};
+
+extern CommandArguments g_commandArguments;
+
+// The argument of id `id` when the instruction gives it, else null.
+inline const ArgumentEntry* GivenArgument(int id) {
+  if (id < 0 || id >= ARGUMENT_ID_COUNT) return nullptr;
+  const uint8_t p = g_commandArguments.positionOfId[id];
+  return p != 0 ? &g_commandArguments.entries[p] : nullptr;
+}
+
+// Evaluates and checks the arguments of g_currentInstruction of
+// g_currentTask for command `slot`: 0, or -1 after the first reported
+// failure (the remaining arguments are not evaluated).
+int8_t EvaluateCommandArguments(uint8_t slot);
+
+// Applies check class `checkClass` to *value: 0 when it passes (a value of
+// the 32-bit range classes is then narrowed to the low 32 bits it was tested
+// by), else -1 after the report naming the command and argument.
+int8_t CheckArgumentValue(uint8_t slot, int id, uint8_t checkClass, int64_t* value);
+
+// Operators 0 set, 1 add, 2 subtract, 3 multiply, 4 divide (unchanged by 0);
+// any other gives current. Wrapping 64-bit arithmetic.
+int64_t ApplyAssignOperator(int32_t op, int64_t current, int64_t operand);
+// The same, with add limited to at most max, subtract to at least min,
+// multiply and divide to min..max; set is not limited.
+int64_t ApplyAssignOperatorClamped(int32_t op, int64_t current, int64_t operand, int64_t min, int64_t max);
+// The same with only the lower limit, on subtract, multiply and divide.
+int64_t ApplyAssignOperatorMin(int32_t op, int64_t current, int64_t operand, int64_t min);
+
+// Element operators of the assignment command, by operator number: 0 set,
+// 1 add, 2 subtract, 3 multiply, 4 divide, 5 remainder, 6 and, 7 or, 8 xor;
+// 9..255 do nothing. An element outside the variable, or a variable of the
+// other type, is left alone without an error.
+using IntElementOperator = void (*)(int32_t variable, int32_t element, int64_t operand);
+using DecimalElementOperator = void (*)(int32_t variable, int32_t element, double operand);
+struct AssignOperatorTable {
+  IntElementOperator integer[256];
+  DecimalElementOperator decimal[256];
+};
+extern AssignOperatorTable g_assignOperatorTable;
+void InstallAssignOperators();
+
+// Commands that only evaluate and check their arguments.
+int32_t CmdArgumentsOnly0();
+int32_t CmdArgumentsOnly7();
+int32_t CmdArgumentsOnly16();
+int32_t CmdArgumentsOnly67();
+int32_t CmdArgumentsOnly68();
+int32_t CmdArgumentsOnly69();
+int32_t CmdArgumentsOnly74();
+int32_t CmdArgumentsOnly86();
+int32_t CmdArgumentsOnly99();
+
+// Frees the argument texts and clears every entry.
+void ResetCommandArguments();
+
+}  // namespace vt

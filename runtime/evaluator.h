@@ -1,0 +1,138 @@
+// The expression machine. Every operand of a compiled instruction is a small
+// program of expression bytecode: instructions [u8 opcode][u16 operand
+// length L, little-endian][L operand bytes], run in order on a stack of
+// values until the operand's length is used up. The entry point the caller
+// picks (by the operand's expression kind, g_evaluatorTable) decides whether
+// the machine computes in int64 or double and whether the result is a
+// number or a text. A variable named in the operand is remembered as the
+// last variable reference so that a command can write back into it.
+//
+// Bytecode comes from files: every operand length, stack push, text and
+// index list is checked, and a malformed program is refused with a report
+// (900030 where the error has no code of its own).
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace vt {
+
+inline constexpr int VALUE_STACK_SIZE = 1024;
+inline constexpr int TEXT_BUFFER_COUNT = 1024;  // text numbers 1..1023; 0 = a number
+inline constexpr size_t TEXT_BUFFER_SIZE = 4096;
+inline constexpr int MAX_INDEX_VALUES = 8;
+inline constexpr int MAX_INDEX_DEPTH = 32;
+
+// Evaluation modes: odd modes compute in int64, even modes in double; 3 and 4
+// leave a text as the result.
+inline constexpr uint8_t EVAL_MODE_INTEGER = 1;
+inline constexpr uint8_t EVAL_MODE_DECIMAL = 2;
+inline constexpr uint8_t EVAL_MODE_TEXT_INTEGER = 3;
+inline constexpr uint8_t EVAL_MODE_TEXT_DECIMAL = 4;
+
+// Reference sigils of variable operands.
+inline constexpr uint8_t SIGIL_NONE = 0;
+inline constexpr uint8_t SIGIL_BACKQUOTE = 1;  // '`'
+inline constexpr uint8_t SIGIL_HASH = 2;       // '#'
+
+// Error codes of the machine.
+inline constexpr int32_t ERROR_NO_SUCH_VARIABLE = 108010;
+inline constexpr int32_t ERROR_TEXT_NUMBER_MISMATCH = 160010;
+inline constexpr int32_t ERROR_INDEX_OUT_OF_RANGE = 107010;
+inline constexpr int32_t ERROR_INDEX_COUNT = 107020;
+inline constexpr int32_t ERROR_NOT_A_NUMBER = 108210;
+inline constexpr int32_t ERROR_BAD_BYTECODE = 900030;
+
+struct ValueSlot {
+  int64_t intValue;
+  double decimalValue;
+  uint16_t text;  // text number; 0 when the slot holds a number
+};
+
+struct IndexListFrame {
+  int32_t placeholder;  // value-stack position of the list's placeholder slot
+  int32_t variable;
+  uint8_t sigil;
+};
+
+struct LastVariableReference {
+  int32_t variable;
+  int64_t element;
+  uint8_t sigil;
+  uint8_t wholeArray;
+};
+
+struct EvaluatorState {
+  uint8_t evalMode;
+  int32_t valueTop;  // the next free slot
+  ValueSlot values[VALUE_STACK_SIZE];
+  // Text buffers by number, allocated on first use and kept; with the
+  // length of the text each holds.
+  char* texts[TEXT_BUFFER_COUNT];
+  uint16_t textLengths[TEXT_BUFFER_COUNT];
+  int32_t textTop;  // the next free text number
+  int8_t indexDepth;
+  IndexListFrame indexLists[MAX_INDEX_DEPTH];
+  // The indices of the list closed last.
+  int64_t indexValues[MAX_INDEX_VALUES];
+  int32_t indexCount;
+  LastVariableReference lastReference;
+  // The result of a text mode: slot 0's text, or null.
+  const char* resultText;
+  int32_t resultLength;
+};
+
+extern EvaluatorState g_evaluator;
+// Set by the declaration commands around the evaluation of their operand:
+// variables are then recorded with their index list instead of being read.
+extern uint8_t g_declarationMode;
+// Set when an expression named a variable while variables are refused.
+extern uint8_t g_expressionRefused;
+
+// An opcode handler: the instruction's operand bytes. The low byte of the
+// result non-zero ends the run as failed.
+using OpcodeHandler = int32_t (*)(const uint8_t* operand, uint32_t length);
+extern OpcodeHandler g_opcodeTable[256];
+
+// Fills the opcode table; with variables refused, the variable opcodes fail
+// and set g_expressionRefused (constant expressions at script load).
+void InstallOpcodeTable(int8_t variablesAllowed);
+
+// Runs a program in the current evalMode: 0, or -1 when a handler failed
+// (the rest of the program is skipped).
+int32_t RunExpression(const uint8_t* bytecode, uint32_t length);
+
+// The entry points. None reports a failed run: each returns what slot 0
+// holds. The text entries copy slot 0's text into buffer (TEXT_BUFFER_SIZE
+// bytes) and return its length; without a text they leave the buffer alone
+// and return 0.
+int64_t EvalIntExpression(const uint8_t* bytecode, uint32_t length);
+int64_t EvalDecimalExpressionAsInt(const uint8_t* bytecode, uint32_t length);
+double EvalIntExpressionAsDouble(const uint8_t* bytecode, uint32_t length);
+double EvalDecimalExpression(const uint8_t* bytecode, uint32_t length);
+int32_t EvalStringExpression(char* buffer, const uint8_t* bytecode, uint32_t length);
+int32_t EvalStringExpressionDecimal(char* buffer, const uint8_t* bytecode, uint32_t length);
+
+// The entry points of one expression kind. Kinds without an entry (0, 5
+// and above 9; integer and text for 6..9) hold entries that report 900030
+// and return 0, 0.0 or leave the text alone; HasEvaluatorEntry tells them
+// apart.
+struct EvaluatorEntry {
+  int64_t (*integer)(const uint8_t* bytecode, uint32_t length);
+  double (*decimal)(const uint8_t* bytecode, uint32_t length);
+  int32_t (*text)(char* buffer, const uint8_t* bytecode, uint32_t length);
+};
+extern const std::array<EvaluatorEntry, 256> g_evaluatorTable;
+enum class EvaluatorResult : uint8_t { INTEGER, DECIMAL, TEXT };
+bool HasEvaluatorEntry(uint8_t kind, EvaluatorResult result);
+
+// Double to text by "%f" (six decimals), independent of the process locale;
+// "inf", "-inf" and "nan" for the values without digits. Returns the length
+// written into out (at most 400 bytes with the terminator are needed).
+size_t FormatDecimalFixed(double value, char* out, size_t outSize);
+
+// Back to start-up state: the buffers freed, no last reference, the modes
+// cleared, the opcode table with variables allowed.
+void ResetEvaluator();
+
+}  // namespace vt

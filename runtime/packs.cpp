@@ -1,0 +1,606 @@
+#include "runtime/packs.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "runtime/errors.h"
+#include "runtime/hash.h"
+#include "runtime/loader_tables.h"
+#include "runtime/sjis.h"
+#include "shell/appended_block.h"
+#include "shell/program_paths.h"
+
+namespace vt {
+
+std::vector<std::string> g_packPaths;
+int32_t g_packCount = 0;
+std::string g_updatePackPaths[UPDATE_PACK_SLOTS];
+std::vector<PackIndexItem> g_packIndex;
+std::vector<char> g_packNames;
+int32_t g_packEntryCount = 0;
+uint8_t g_projectPacked = 0;
+
+namespace {
+
+// Entry counts of the registered packs, as their headers gave them at
+// registration (the index build holds each pack to its count).
+std::vector<uint32_t> g_packRegisteredCounts;
+
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+using Block = std::unique_ptr<uint8_t, FreeDeleter>;
+
+Block AllocateBlock(uint64_t size) {
+  if (size > SIZE_MAX) return nullptr;
+  return Block(static_cast<uint8_t*>(std::malloc(size == 0 ? 1 : static_cast<size_t>(size))));
+}
+
+// Closes the pack when it leaves the scope.
+struct ScopedPack {
+  PackHandle handle;
+  ScopedPack() = default;
+  ScopedPack(const ScopedPack&) = delete;
+  ScopedPack& operator=(const ScopedPack&) = delete;
+  ~ScopedPack() { ClosePackHandle(&handle); }
+};
+
+uint32_t U32At(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+uint64_t U64At(const uint8_t* p) { return U32At(p) | static_cast<uint64_t>(U32At(p + 4)) << 32; }
+
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Equal without regard to ASCII case; the second byte of a two-byte
+// character is compared exactly.
+bool EqualNoCase(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (IsLeadByte(a[i]) && i + 1 < length) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+      continue;
+    }
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// ASCII letters to lower case, both bytes of two-byte characters kept.
+void LowerCase(std::string* text) {
+  for (size_t i = 0; i < text->size(); ++i) {
+    if (IsLeadByte((*text)[i])) {
+      ++i;
+      continue;
+    }
+    (*text)[i] = FoldAscii((*text)[i]);
+  }
+}
+
+// The file name of a path: the part after the last '\' or '/' outside
+// two-byte characters.
+std::string_view FileNameOf(std::string_view path) {
+  size_t start = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (IsLeadByte(path[i])) {
+      ++i;
+      continue;
+    }
+    if (path[i] == '\\' || path[i] == '/') start = i + 1;
+  }
+  return path.substr(start);
+}
+
+// 1..9 for a file name "update1" to "update9" (with any extension), else 0.
+int UpdateNumberOf(std::string_view fileName) {
+  const size_t dot = fileName.rfind('.');
+  const std::string_view stem = dot == std::string_view::npos ? fileName : fileName.substr(0, dot);
+  if (stem.size() != 7 || !EqualNoCase(stem.data(), "update", 6)) return 0;
+  return (stem[6] >= '1' && stem[6] <= '9') ? stem[6] - '0' : 0;
+}
+
+bool IsUpdatePack(int32_t packNumber) { return UpdateNumberOf(FileNameOf(g_packPaths[packNumber])) != 0; }
+
+// The program folder in front of a path while the project is not packed.
+std::string WithProgramFolder(const std::string& path) {
+  if (g_projectPacked || g_programFolder[0] == '\0') return path;
+  std::string folder = g_programFolder;
+  const char last = folder.back();
+  if (last != '\\' && last != '/') folder += '\\';
+  std::string_view rest = path;
+  if (rest.size() >= 2 && rest[0] == '.' && (rest[1] == '\\' || rest[1] == '/')) rest.remove_prefix(2);
+  return folder + std::string(rest);
+}
+
+std::string DisplayPathOf(const std::string& path) {
+  if (path == EMBEDDED_PACK_PATH && g_programPath[0] != '\0') return g_programPath;
+  return path;
+}
+
+// The box that ends the index build when a pack's index cannot be read.
+void ReportBrokenIndex() { plat::MessageBox(0, SysText("パックファイルの調査に失敗しました。"), "", plat::MB_OK); }
+
+bool ChecksumMatches(const uint8_t* bytes, uint32_t length, uint32_t checksum, bool afterRepair) {
+#ifdef VANTIR_FUZZING
+  if (afterRepair && checksum == FUZZ_ANY_CHECKSUM) return true;
+#else
+  (void)afterRepair;
+#endif
+  return MurmurHash2(bytes, length, 0) == checksum;
+}
+
+// The most that a zlib stream of stored bytes can inflate to: a deflate
+// stream codes at best 258 bytes in two bits.
+uint64_t MaxInflatedSize(uint64_t storedSize) { return storedSize * 1032 + 1024; }
+
+void ClearIndex() {
+  g_packIndex.clear();
+  g_packIndex.shrink_to_fit();
+  g_packNames.clear();
+  g_packNames.shrink_to_fit();
+  g_packEntryCount = 0;
+}
+
+// Reads the index of one pack and appends its records. earlier maps a key to
+// the last entry with that key; chain links each entry to the one before it
+// with the same key (-1 ends a chain).
+int IndexOnePack(int32_t packNumber, std::unordered_map<uint32_t, int32_t>* earlier, std::vector<int32_t>* chain) {
+  ScopedPack pack;
+  if (OpenPackHandle(&pack.handle, PackOpenPath(packNumber).c_str()) != 0) {
+    ReportErrorFormat(901040, 1, PackDisplayPath(packNumber));
+    return -1;
+  }
+  uint8_t header[8];
+  if (!PackSeek(&pack.handle, 8) || !PackRead(&pack.handle, header, 8)) {
+    ReportBrokenIndex();
+    return -1;
+  }
+  const uint32_t count = U32At(header);
+  const uint32_t indexSize = U32At(header + 4);
+  // The pack must still hold what it held at registration, and the index
+  // must lie inside the file.
+  if (count != g_packRegisteredCounts[packNumber] ||
+      static_cast<int64_t>(indexSize) > PackLength(&pack.handle) - PACK_HEADER_SIZE) {
+    ReportBrokenIndex();
+    return -1;
+  }
+  // Records beyond count x the largest record are never read.
+  const uint64_t readSize = std::min<uint64_t>(indexSize, static_cast<uint64_t>(count) * PACK_RECORD_MAX_SIZE);
+  std::vector<uint8_t> index(readSize);
+  if (!PackSeek(&pack.handle, PACK_HEADER_SIZE) ||
+      !PackRead(&pack.handle, index.data(), static_cast<int64_t>(readSize))) {
+    ReportBrokenIndex();
+    return -1;
+  }
+  const bool updatePack = IsUpdatePack(packNumber);
+  const uint8_t* bytes = index.data();
+  uint64_t offset = 0;
+  for (uint32_t r = 0; r < count; ++r) {
+    if (readSize - offset < 5) {
+      ReportBrokenIndex();
+      return -1;
+    }
+    const uint8_t length = PackNameLengthTable[255 - bytes[offset + 4]];
+    if (readSize - offset < PACK_RECORD_FIXED_SIZE + length) {
+      ReportBrokenIndex();
+      return -1;
+    }
+    PackIndexItem item;
+    item.key = U32At(bytes + offset);
+    item.packNumber = packNumber;
+    item.position = static_cast<int32_t>(PACK_HEADER_SIZE + offset + 4);
+    item.nameOffset = static_cast<uint32_t>(g_packNames.size());
+    item.nameLength = length;
+    item.type = bytes[offset + 5 + length];
+    for (uint32_t i = 0; i < length; ++i) g_packNames.push_back(static_cast<char>(~bytes[offset + 5 + i]));
+    const char* name = g_packNames.data() + item.nameOffset;
+    offset += PACK_RECORD_FIXED_SIZE + length;
+
+    if (length == std::strlen(PROJECT_CONFIG_NAME) && EqualNoCase(name, PROJECT_CONFIG_NAME, length))
+      g_projectPacked = 1;
+
+    // Earlier entries with the same key and the same name: an update pack
+    // retires them, anywhere else the name is a duplicate.
+    const auto newIndex = static_cast<int32_t>(g_packIndex.size());
+    const auto found = earlier->find(item.key);
+    int32_t* link = found == earlier->end() ? nullptr : &found->second;
+    while (link != nullptr && *link >= 0) {
+      const int32_t e = *link;
+      PackIndexItem& old = g_packIndex[e];
+      if (old.nameLength != length || !EqualNoCase(g_packNames.data() + old.nameOffset, name, length)) {
+        link = &(*chain)[e];
+        continue;
+      }
+      if (!updatePack) {
+        ReportErrorFormat(104150, 0, std::string(name, length));
+        return -1;
+      }
+      // Retired: no lookup of its name meets it again. It leaves this chain
+      // (link now holds the next entry) for the chain of its new key.
+      *link = (*chain)[e];
+      old.key = old.key == 0 ? 1 : 0;
+      const auto head = earlier->try_emplace(old.key, -1).first;
+      (*chain)[e] = head->second;
+      head->second = e;
+    }
+    g_packIndex.push_back(item);
+    chain->push_back(-1);
+    auto [slot, inserted] = earlier->try_emplace(item.key, newIndex);
+    if (!inserted) {
+      (*chain)[newIndex] = slot->second;
+      slot->second = newIndex;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string PackOpenPath(int32_t packNumber) {
+  if (packNumber < 0 || packNumber >= g_packCount) return {};
+  return WithProgramFolder(g_packPaths[packNumber]);
+}
+
+std::string PackDisplayPath(int32_t packNumber) {
+  if (packNumber < 0 || packNumber >= g_packCount) return {};
+  return DisplayPathOf(g_packPaths[packNumber]);
+}
+
+// ---- Pack handles ----
+
+int OpenPackHandle(PackHandle* handle, const char* path) {
+  handle->open = false;
+  handle->fd = 0;
+  handle->base = 0;
+  int64_t base = 0;
+  int fd = 0;
+  if (g_embeddedData) {
+    base = static_cast<int64_t>(g_recordedSize) + g_appendedPackOffset;
+    if (base < 0) return -1;
+    fd = plat::OpenFileRead(g_programPath);
+  } else {
+    fd = plat::OpenFileRead(path != nullptr ? path : "");
+  }
+  if (fd <= 0) return -1;
+  if (!plat::SeekFile(fd, base)) {
+    plat::CloseFile(fd);
+    return -1;
+  }
+  handle->fd = fd;
+  handle->base = base;
+  handle->open = true;
+  return 0;
+}
+
+void ClosePackHandle(PackHandle* handle) {
+  if (handle->open) plat::CloseFile(handle->fd);
+  handle->open = false;
+  handle->fd = 0;
+}
+
+bool PackSeek(PackHandle* handle, int64_t position) {
+  if (!handle->open || position < 0 || position > INT64_MAX - handle->base) return false;
+  return plat::SeekFile(handle->fd, handle->base + position);
+}
+
+int64_t PackTell(PackHandle* handle) {
+  if (!handle->open) return -1;
+  const int64_t at = plat::TellFile(handle->fd);
+  return at < 0 ? -1 : at - handle->base;
+}
+
+int64_t PackLength(PackHandle* handle) {
+  if (!handle->open) return 0;
+  const int64_t size = plat::FileSizeOf(handle->fd);
+  return size > handle->base ? size - handle->base : 0;
+}
+
+bool PackRead(PackHandle* handle, void* buffer, int64_t length) {
+  if (!handle->open || length < 0) return false;
+  return length == 0 || plat::ReadFile(handle->fd, buffer, length) == length;
+}
+
+int PackReadByte(PackHandle* handle) {
+  uint8_t b = 0;
+  return PackRead(handle, &b, 1) ? b : -1;
+}
+
+bool PackReadU32(PackHandle* handle, uint32_t* value) {
+  uint8_t b[4];
+  if (!PackRead(handle, b, 4)) return false;
+  *value = U32At(b);
+  return true;
+}
+
+bool ReadInt64(PackHandle* handle, uint64_t* value) {
+  uint8_t b[8];
+  if (!PackRead(handle, b, 8)) return false;
+  *value = U64At(b);
+  return true;
+}
+
+// ---- Registration and the index build ----
+
+int RegisterPackFile(const char* path) {
+  const std::string recorded = path;
+  ScopedPack pack;
+  if (OpenPackHandle(&pack.handle, WithProgramFolder(recorded).c_str()) != 0) {
+    ReportErrorFormat(901040, 1, DisplayPathOf(recorded));
+    return -2;
+  }
+  uint8_t header[12];
+  const bool complete = PackRead(&pack.handle, header, sizeof header);
+  ClosePackHandle(&pack.handle);
+  // Anything without the magic (a file too short to hold it too) is not a
+  // pack and is passed over silently.
+  if (!complete || std::memcmp(header, PACK_MAGIC, 4) != 0) return 0;
+  const uint32_t version = U32At(header + 4);
+  if (version != PACK_VERSION && version < PACK_OLDEST_VERSION) {
+    ReportErrorFormat(104120, 1, DisplayPathOf(recorded));
+    return -1;
+  }
+  const uint32_t count = U32At(header + 8);
+  if (static_cast<int64_t>(g_packEntryCount) + count > MAX_PACK_ENTRIES) {
+    ReportErrorFormat(104140, 1, static_cast<int32_t>(MAX_PACK_ENTRIES));
+    return -1;
+  }
+  if (g_packCount >= MAX_PACK_FILES) {
+    ReportErrorFormat(104130, 1, MAX_PACK_FILES);
+    return -1;
+  }
+  g_packPaths.push_back(recorded);
+  g_packRegisteredCounts.push_back(count);
+  g_packCount = static_cast<int32_t>(g_packPaths.size());
+  g_packEntryCount += static_cast<int32_t>(count);
+  return 0;
+}
+
+namespace {
+
+int ScanOneFolder(const std::string& folder, bool startFolder) {
+  std::vector<plat::FolderItem> items;
+  if (!plat::ListFolder(folder, &items)) return 0;
+  std::string pacFolder;
+  for (const plat::FolderItem& item : items) {
+    if (item.name == "." || item.name == "..") continue;
+    if (item.isFolder) {
+      if (startFolder && item.name.size() == 3 && EqualNoCase(item.name.data(), "pac", 3))
+        pacFolder = folder + "\\" + item.name;
+      continue;
+    }
+    if (!EndsWithNoCase(item.name.c_str(), ".vpf")) continue;
+    std::string path = folder + "\\" + item.name;
+    LowerCase(&path);
+    if (const int update = UpdateNumberOf(item.name); update != 0) {
+      g_updatePackPaths[update - 1] = path;
+      continue;
+    }
+    if (RegisterPackFile(path.c_str()) != 0) return -1;
+  }
+  if (!pacFolder.empty()) {
+    LowerCase(&pacFolder);
+    return ScanOneFolder(pacFolder, false);
+  }
+  return 0;
+}
+
+int BuildIndex() {
+  // A fresh start: no packs, counts at 0 (the project's packed flag belongs
+  // to start-up).
+  g_packPaths.clear();
+  g_packRegisteredCounts.clear();
+  g_packCount = 0;
+  g_packEntryCount = 0;
+  for (std::string& path : g_updatePackPaths) path.clear();
+  ClearIndex();
+  g_packPaths.reserve(MAX_PACK_FILES);
+  g_packRegisteredCounts.reserve(MAX_PACK_FILES);
+
+  if (g_embeddedData) {
+    // The one appended pack; a failed registration has made its report.
+    RegisterPackFile(EMBEDDED_PACK_PATH);
+  } else {
+    if (ScanPackFolders(".") != 0) return -1;
+    for (const std::string& path : g_updatePackPaths)
+      if (!path.empty()) RegisterPackFile(path.c_str());
+  }
+
+  g_packIndex.reserve(static_cast<size_t>(g_packEntryCount));
+  std::unordered_map<uint32_t, int32_t> earlier;
+  earlier.reserve(static_cast<size_t>(g_packEntryCount));
+  std::vector<int32_t> chain;
+  chain.reserve(static_cast<size_t>(g_packEntryCount));
+  for (int32_t p = 0; p < g_packCount; ++p)
+    if (IndexOnePack(p, &earlier, &chain) != 0) return -1;
+
+  std::sort(g_packIndex.begin(), g_packIndex.end(),
+            [](const PackIndexItem& a, const PackIndexItem& b) { return a.key < b.key; });
+  g_packEntryCount = static_cast<int32_t>(g_packIndex.size());
+  return 0;
+}
+
+}  // namespace
+
+int ScanPackFolders(const char* folder) {
+  try {
+    return ScanOneFolder(folder, true);
+  } catch (const std::bad_alloc&) {
+    ReportError(100010, 1);
+    return -1;
+  }
+}
+
+int BuildPackIndex() {
+  int result = -1;
+  try {
+    result = BuildIndex();
+  } catch (const std::bad_alloc&) {
+    ReportScriptError(100010, 1);
+    result = -1;
+  }
+  if (result != 0) ClearIndex();
+  return result;
+}
+
+// ---- Lookup ----
+
+int FindInPackIndex(ResourceLocation* location, const char* name) {
+  const size_t length = std::strlen(name);
+  if (length > 255) return 0;
+  const uint32_t key = MurmurHash2(name, length, 0);
+  auto it = std::lower_bound(g_packIndex.begin(), g_packIndex.end(), key,
+                             [](const PackIndexItem& item, uint32_t k) { return item.key < k; });
+  for (; it != g_packIndex.end() && it->key == key; ++it) {
+    if (it->nameLength != length || !EqualNoCase(g_packNames.data() + it->nameOffset, name, length)) continue;
+    location->type = it->type;
+    location->packEntry = static_cast<int32_t>(it - g_packIndex.begin());
+    location->packNumber = it->packNumber;
+    location->entryPosition = static_cast<int64_t>(it->position) + 2 + it->nameLength;
+    location->source = SOURCE_PACK;
+    return SOURCE_PACK;
+  }
+  return 0;
+}
+
+// ---- Reading ----
+
+int VerifyAndRepairPackEntry(PackHandle* handle, uint8_t* bytes, uint32_t length, uint32_t checksum, const char* name) {
+  (void)name;
+  if (ChecksumMatches(bytes, length, checksum, false)) return 0;
+  uint32_t parityLength = 0;
+  uint32_t blockCount = 0;
+  if (!PackReadU32(handle, &parityLength) || parityLength < PACK_REPAIR_BLOCK_SIZE) return -1;
+  const uint32_t blocks = length / PACK_REPAIR_BLOCK_SIZE + (length % PACK_REPAIR_BLOCK_SIZE != 0 ? 1 : 0);
+  if (!PackReadU32(handle, &blockCount) || blockCount != blocks) return -1;
+  std::unique_ptr<uint8_t[]> checks(new (std::nothrow) uint8_t[static_cast<size_t>(blocks) * 2 + 1]);
+  if (!checks) return -1;
+  uint8_t parity[PACK_REPAIR_BLOCK_SIZE];
+  if (!PackRead(handle, checks.get(), static_cast<int64_t>(blocks) * 2) || !PackRead(handle, parity, sizeof parity))
+    return -1;
+
+  // XOR of all blocks as they are now; the test of which bytes to mend keeps
+  // using it, while each mended byte comes from the other blocks' current
+  // bytes.
+  uint8_t stale[PACK_REPAIR_BLOCK_SIZE] = {};
+  for (uint32_t i = 0; i < length; ++i) stale[i % PACK_REPAIR_BLOCK_SIZE] ^= bytes[i];
+  uint8_t current[PACK_REPAIR_BLOCK_SIZE];
+  std::memcpy(current, stale, sizeof current);
+  for (uint32_t k = 0; k < blocks; ++k) {
+    uint8_t* block = bytes + static_cast<size_t>(k) * PACK_REPAIR_BLOCK_SIZE;
+    const uint32_t blockLength = std::min(PACK_REPAIR_BLOCK_SIZE, length - k * PACK_REPAIR_BLOCK_SIZE);
+    const uint16_t stored = static_cast<uint16_t>(checks[2 * k] | checks[2 * k + 1] << 8);
+    if ((ComputeCrc32(block, blockLength) & 0xFFFFu) == stored) continue;
+    for (uint32_t t = 0; t < blockLength; ++t) {
+      if (parity[t] == stale[t]) continue;
+      const uint8_t mended = static_cast<uint8_t>(parity[t] ^ current[t] ^ block[t]);
+      current[t] = static_cast<uint8_t>(current[t] ^ block[t] ^ mended);
+      block[t] = mended;
+    }
+  }
+  return ChecksumMatches(bytes, length, checksum, true) ? 1 : -1;
+}
+
+int ReadPackEntry(ResourceLocation* location, const char* name) {
+  const int32_t number = location->packNumber;
+  ScopedPack pack;
+  if (number < 0 || number >= g_packCount || OpenPackHandle(&pack.handle, PackOpenPath(number).c_str()) != 0) {
+    ReportErrorFormat(901040, 1, PackDisplayPath(number));
+    return -3;
+  }
+  auto damaged = [&] {
+    ReportErrorFormat(104100, 1, PackDisplayPath(number), name);
+    return -2;
+  };
+
+  uint8_t record[21];
+  if (!PackSeek(&pack.handle, location->entryPosition) || !PackRead(&pack.handle, record, sizeof record))
+    return damaged();
+  const uint8_t compression = record[0];
+  const uint32_t size = U32At(record + 1);
+  const uint32_t storedSize = U32At(record + 5);
+  const uint64_t dataOffset = U64At(record + 9);
+  const uint32_t checksum = U32At(record + 17);
+  if (compression > 1) {
+    ReportErrorFormat(901040, 1, PackDisplayPath(number));
+    return -3;
+  }
+  // The stored bytes must lie inside the pack, and a stream cannot inflate
+  // to more than deflate's best ratio allows.
+  const uint64_t stored = compression == 0 ? size : storedSize;
+  const auto packLength = static_cast<uint64_t>(PackLength(&pack.handle));
+  if (dataOffset > packLength || stored > packLength - dataOffset) return damaged();
+  if (compression == 1 && size > MaxInflatedSize(storedSize)) return damaged();
+  if (!PackSeek(&pack.handle, static_cast<int64_t>(dataOffset))) return damaged();
+
+  Block content = AllocateBlock(size);
+  if (!content) {
+    ReportErrorFormat(104030, 1, name);
+    return -3;
+  }
+
+  if (compression == 0) {
+    if (!PackRead(&pack.handle, content.get(), size) ||
+        VerifyAndRepairPackEntry(&pack.handle, content.get(), size, checksum, name) < 0)
+      return damaged();
+  } else {
+    Block streamBytes = AllocateBlock(storedSize);
+    if (!streamBytes) {
+      ReportErrorFormat(104030, 1, name);
+      return -3;
+    }
+    if (!PackRead(&pack.handle, streamBytes.get(), storedSize)) return damaged();
+    bool repaired = false;
+    for (;;) {
+      uLongf produced = size;
+      const int z = uncompress(content.get(), &produced, streamBytes.get(), storedSize);
+      if (z == Z_OK && produced == size) break;
+      if (z != Z_OK && z != Z_DATA_ERROR && z != Z_BUF_ERROR) {
+        ReportErrorFormat(106010, 1, name);
+        return -2;
+      }
+      // A stream that fails, ends short or runs past the size: repair it
+      // once; a stream that is as it was written but does not fit has a
+      // wrong size in its record.
+      if (!repaired) {
+        const int verdict = VerifyAndRepairPackEntry(&pack.handle, streamBytes.get(), storedSize, checksum, name);
+        if (verdict < 0) return damaged();
+        if (verdict == 1) {
+          repaired = true;
+          continue;
+        }
+      }
+      if (z == Z_BUF_ERROR) {
+        ReportErrorFormat(900040, 1, name);
+        return -2;
+      }
+      return damaged();
+    }
+  }
+  location->data = content.release();
+  location->size = size;
+  return 0;
+}
+
+// ---- Reset ----
+
+void ResetPackIndex() {
+  g_packPaths.clear();
+  g_packRegisteredCounts.clear();
+  g_packCount = 0;
+  for (std::string& path : g_updatePackPaths) path.clear();
+  ClearIndex();
+  g_packEntryCount = 0;
+  g_projectPacked = 0;
+}
+
+}  // namespace vt

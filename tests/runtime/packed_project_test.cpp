@@ -1,0 +1,133 @@
+// A game folder as it ships: the compiled project lies in a pack written by
+// our tools, the index is built from the folder, and the project loads
+// through the locator. Loose files still win over pack entries.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/files.h"
+#include "runtime/command_table.h"
+#include "runtime/compiled_project.h"
+#include "runtime/errors.h"
+#include "runtime/loader_tables.h"
+#include "runtime/packs.h"
+#include "runtime/project_config.h"
+#include "runtime/resources.h"
+#include "shell/appended_block.h"
+#include "shell/program_paths.h"
+#include "shell/screen_state.h"
+#include "tests/support/project_folder.h"
+#include "tools/pack_writer.h"
+#include "tools/project_writer.h"
+
+namespace vt {
+namespace {
+
+class PackedProjectTest : public testing::Test {
+ protected:
+  void SetUp() override { ResetAll(); }
+  void TearDown() override { ResetAll(); }
+  static void ResetAll() {
+    ResetPackIndex();
+    ResetResourceLocator();
+    ResetErrorReporter();
+    ResetCommandTable();
+    ResetCompiledProject();
+    ResetProjectConfig();
+    ResetScreenState();
+    ResetAppendedBlock();
+    ResetProgramPaths();
+    plat::ResetHeadless();
+    BuildLoaderTables();
+  }
+
+  static tools::ProjectDescription Project(const std::string& caption) {
+    tools::ProjectDescription p = tools::MinimalProject();
+    p.settings.caption = caption;
+    p.labels.push_back({"INTRO", 0, 0, 0, 0, std::nullopt});
+    return p;
+  }
+
+  // Every file of the project as one pack entry, compressed when asked.
+  static tools::PackDescription PackOf(const tools::ProjectFiles& files, bool compress) {
+    tools::PackDescription pack;
+    for (const auto& [name, bytes] : files) {
+      tools::PackEntry e;
+      e.name = name;
+      e.data = bytes;
+      e.compress = compress;
+      pack.entries.push_back(std::move(e));
+    }
+    return pack;
+  }
+
+  void WritePack(const std::string& hostPath, const tools::PackDescription& pack) {
+    ASSERT_TRUE(tools::WritePack(pack, folder_.path() + "/" + hostPath));
+    plat::ForgetFolderCache();
+  }
+
+  test::ProjectFolder folder_;
+};
+
+TEST_F(PackedProjectTest, LoadsFromAPackWhateverTheCaseOnDisk) {
+  for (const bool compress : {false, true}) {
+    SCOPED_TRACE(compress ? "compressed" : "stored");
+    ResetAll();
+    WritePack("PAC/Data.VPF", PackOf(tools::BuildProjectFiles(Project("packed")), compress));
+    ASSERT_EQ(BuildPackIndex(), 0);
+    EXPECT_EQ(g_projectPacked, 1);
+    ASSERT_EQ(LoadProjectConfig(), 0);
+    ASSERT_EQ(LoadCompiledProject(), 0);
+    EXPECT_STREQ(g_projectCaption, "packed");
+    EXPECT_GE(FindLabel("INTRO", 5), 0);
+    EXPECT_TRUE(ErrorReports().empty());
+  }
+}
+
+TEST_F(PackedProjectTest, ALooseFileHidesThePackEntry) {
+  WritePack("data.vpf", PackOf(tools::BuildProjectFiles(Project("packed")), true));
+  const tools::ProjectFiles loose = tools::BuildProjectFiles(Project("loose"));
+  folder_.Write({{tools::CONFIG_FILE_NAME, loose.at(tools::CONFIG_FILE_NAME)}});
+  plat::ForgetFolderCache();
+  ASSERT_EQ(BuildPackIndex(), 0);
+  ASSERT_EQ(LoadProjectConfig(), 0);
+  ASSERT_EQ(LoadCompiledProject(), 0);
+  EXPECT_STREQ(g_projectCaption, "loose");
+}
+
+TEST_F(PackedProjectTest, DamagedEntriesAreRepairedOrEndTheLoad) {
+  const tools::ProjectFiles files = tools::BuildProjectFiles(Project("packed"));
+  ASSERT_GT(files.at(tools::COMMANDS_FILE_NAME).size(), 2048u);
+  struct Case {
+    const char* what;
+    std::vector<size_t> flips;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"one damaged block", {100}, true},
+      {"two damaged blocks", {100, 1500}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetAll();
+    tools::PackDescription pack = PackOf(files, false);
+    for (tools::PackEntry& e : pack.entries)
+      if (e.name == tools::COMMANDS_FILE_NAME) e.damage.flipStoredBytes = c.flips;
+    WritePack("data.vpf", pack);
+    ASSERT_EQ(BuildPackIndex(), 0);
+    if (c.loads) {
+      EXPECT_EQ(LoadCompiledProject(), 0);
+      EXPECT_TRUE(ErrorReports().empty());
+    } else {
+      EXPECT_NE(LoadCompiledProject(), 0);
+      ASSERT_FALSE(ErrorReports().empty());
+      EXPECT_EQ(ErrorReports().front().code, 104100);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vt

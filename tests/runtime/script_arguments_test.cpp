@@ -1,0 +1,114 @@
+// Arguments through the whole road: a compiled script file written by our
+// tools, loaded, and run by the scheduler; the handlers evaluate their
+// operands with the expression machine and check them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "runtime/command_arguments.h"
+#include "runtime/command_table.h"
+#include "runtime/compiled_project.h"
+#include "runtime/errors.h"
+#include "runtime/evaluator.h"
+#include "runtime/globals.h"
+#include "runtime/loader_tables.h"
+#include "runtime/object_tree.h"
+#include "runtime/project_config.h"
+#include "runtime/script_file.h"
+#include "runtime/script_runtime.h"
+#include "runtime/variables.h"
+#include "shell/screen_state.h"
+#include "tests/support/project_folder.h"
+#include "tools/expression_builder.h"
+#include "tools/project_writer.h"
+#include "tools/script_writer.h"
+#include "tools/variable_setup.h"
+
+namespace vt {
+namespace {
+
+using tools::ExpressionBuilder;
+using tools::ScriptArgument;
+
+ExpressionBuilder X() { return ExpressionBuilder(); }
+
+ScriptArgument Arg(uint8_t id, const ExpressionBuilder& operand, uint8_t kind = 1) {
+  ScriptArgument a;
+  a.id = id;
+  a.kind = kind;
+  a.expression = operand.bytes();
+  return a;
+}
+
+class ScriptArgumentsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAll();
+    BuildLoaderTables();
+  }
+  void TearDown() override { ResetAll(); }
+  static void ResetAll() {
+    ResetObjectTree();
+    ResetScheduler();
+    FreeLoadedScripts();
+    ResetCommandArguments();
+    ResetEvaluator();
+    ResetErrorReporter();
+    ResetCommandTable();
+    ResetCompiledProject();
+    ResetProjectConfig();
+    ResetScreenState();
+    g_running.store(1);
+  }
+
+  test::ProjectFolder folder_;
+};
+
+TEST_F(ScriptArgumentsTest, HandlersEvaluateAndCheckTheirOperands) {
+  tools::ProjectDescription project = tools::MinimalProject();
+  project.variableCount = 1100;
+  std::vector<tools::ArgumentDefinition> flags;
+  for (int id = 0; id < ARGUMENT_ID_COUNT; ++id) flags.push_back({"flag" + std::to_string(id), tools::ARG_NUMBER, 0});
+  project.commands[15].arguments = flags;
+  project.commands[0].name = "probe";
+  project.commands[0].arguments = {{"mode", tools::ARG_NUMBER, 4}};
+
+  tools::ScriptWriter script;
+  script.Label("SYSTEM_START");
+  // option: flag 2 = v1000 - 7, flag 99 = 263
+  script.Add(15, {Arg(2, X().Var(1000).Int(7).Op('-')), Arg(99, X().Int(263))});
+  // probe: mode = v1001[1][2] (5, above its range 0..2)
+  script.Add(0, {Arg(0, X().Element(1001, {X().Int(1), X().Int(2)}))});
+  // never reached: flag 3 = 0
+  script.Add(15, {Arg(3, X().Int(0))});
+  tools::AddScript(project, 0, "script\\main.txt", script);
+  folder_.Write(project);
+  ASSERT_EQ(LoadCompiledProject(), 0);
+  ASSERT_TRUE(tools::MakeIntegerVariable(1000, {}, {7}));
+  ASSERT_TRUE(tools::MakeIntegerVariable(1001, {2, 3}, {5, 5, 5, 5, 5, 5}));
+
+  ASSERT_EQ(LoadScriptFile(0), 1);
+  CreateTreeRoots();
+  ObjectNode* system = FindNodeByPath(g_taskRoot, "SYSTEM", 0);
+  ASSERT_NE(system, nullptr);
+  auto* ctx = static_cast<TaskContext*>(system->payload);
+  CopyScriptPointers(ctx, 0);
+  ctx->nextInstruction = 0;
+  ++g_passStamp;
+  RunTasks(g_taskRoot);
+
+  EXPECT_EQ(g_commandOptionFlags[1], 0);
+  EXPECT_EQ(g_commandOptionFlags[98], 7);
+  EXPECT_EQ(g_commandOptionFlags[2], 1);
+  ASSERT_EQ(ErrorReports().size(), 1u);
+  EXPECT_EQ(ErrorReports()[0].code, 101000);
+  EXPECT_EQ(ErrorReports()[0].line, 2);
+  EXPECT_EQ(ErrorReports()[0].file, "script\\main.txt");
+  EXPECT_EQ(g_quitRequested.load(), 1);
+  EXPECT_EQ(GivenArgument(0)->variable, 1001);
+  EXPECT_EQ(GivenArgument(0)->element, 5);
+}
+
+}  // namespace
+}  // namespace vt
