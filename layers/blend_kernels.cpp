@@ -210,6 +210,10 @@ void SpanRule(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t pro
 
 void FillKernelTables(BlendKernelTables* tables, KernelLevel level) {
   FillCommonKernels(tables, level);
+  // The full-opacity plain kernels of add, subtract, lighten, darken, linear
+  // burn and linear light stay common: their span operations give every byte
+  // T(s, d) in both sets, whatever the split into blocks, so the common
+  // vector kernels yield the same bytes.
   BlendRowKernel* plain = tables->plain;
   BlendRowKernel* alpha = tables->alpha;
   plain[2 * BLEND_NORMAL + 1] = &SpanPlain<&PixelOpTable::CopyBytes>;
@@ -217,18 +221,12 @@ void FillKernelTables(BlendKernelTables* tables, KernelLevel level) {
   alpha[2 * BLEND_NORMAL + 1] = &SpanFactor<&PixelOpTable::BlendAlpha>;
   alpha[2 * BLEND_NORMAL] = &SpanFactor<&PixelOpTable::BlendAlphaOpacity>;
   tables->mask[2 * BLEND_NORMAL + 1] = &SpanRule;
-  plain[2 * BLEND_ADD + 1] = &SpanPlain<&PixelOpTable::AddSaturate>;
   plain[2 * BLEND_ADD] = &SpanFactor<&PixelOpTable::AddSaturateOpacity>;
   alpha[2 * BLEND_ADD + 1] = &SpanFactor<&PixelOpTable::AddSaturateAlpha>;
   alpha[2 * BLEND_ADD] = &SpanFactor<&PixelOpTable::AddSaturateAlphaOpacity>;
-  plain[2 * BLEND_SUBTRACT + 1] = &SpanPlain<&PixelOpTable::SubtractSaturate>;
   plain[2 * BLEND_MULTIPLY + 1] = &SpanPlain<&PixelOpTable::Multiply>;
   plain[2 * BLEND_SCREEN + 1] = &SpanPlain<&PixelOpTable::Screen>;
   plain[2 * BLEND_SCREEN] = &SpanFactor<&PixelOpTable::ScreenOpacity>;
-  plain[2 * BLEND_LIGHTEN + 1] = &SpanPlain<&PixelOpTable::Lighten>;
-  plain[2 * BLEND_DARKEN + 1] = &SpanPlain<&PixelOpTable::Darken>;
-  plain[2 * BLEND_LINEAR_BURN + 1] = &SpanPlain<&PixelOpTable::LinearBurn>;
-  plain[2 * BLEND_LINEAR_LIGHT + 1] = &SpanPlain<&PixelOpTable::LinearLight>;
 }
 
 }  // namespace vt::blend

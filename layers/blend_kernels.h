@@ -15,8 +15,9 @@ bool KernelLevelSupported(KernelLevel level);
 // supported), computing every entry by the common formulas.
 void FillCommonKernels(BlendKernelTables* tables, KernelLevel level);
 // The common kernels, then the entries that the span operations of the pixel
-// operation table serve instead (modes 0, 1, 2, 3, 5, 6, 7, 13 and 17). Those
-// call the installed slot on every call.
+// operation table serve instead (modes 0, 1, 3 and 5; modes 2, 6, 7, 13 and
+// 17 at full opacity give the same bytes as the common kernels). Those call
+// the installed slot on every call.
 void FillKernelTables(BlendKernelTables* tables, KernelLevel level);
 
 }  // namespace vt::blend

@@ -460,9 +460,9 @@ TEST_F(BlendTest, KernelEdgeCases) {
   }
 }
 
-// The entries served by span operations call the installed slot, whichever
-// set is installed.
-TEST_F(BlendTest, SpanOperationEntriesCallTheInstalledSlots) {
+// The entries that span operations serve give the installed slot's bytes,
+// whichever set is installed.
+TEST_F(BlendTest, SpanOperationEntriesGiveTheSlotsBytes) {
   struct Entry {
     Kind kind;
     int mode;
