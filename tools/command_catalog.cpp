@@ -1,6 +1,7 @@
 #include "tools/command_catalog.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace vt::tools {
 
@@ -14,6 +15,36 @@ std::vector<ArgumentDefinition> OptionFlagArguments() {
     std::snprintf(name, sizeof name, "flag%d", id);
     args.push_back({name, ARG_NUMBER, 0});
   }
+  return args;
+}
+
+std::vector<ArgumentDefinition> Numbers(std::initializer_list<const char*> names) {
+  std::vector<ArgumentDefinition> args;
+  for (const char* name : names) args.push_back({name, ARG_NUMBER, 0});
+  return args;
+}
+
+// Values 1..16 of a call or return: integers, decimals (raw operands, which
+// the command evaluates as decimals itself) and texts, in that order from
+// the first id.
+void AddCallValues(std::vector<ArgumentDefinition>& args, const char* prefix) {
+  const struct {
+    const char* kind;
+    uint8_t type;
+  } kinds[] = {{"int", ARG_NUMBER}, {"dec", ARG_RAW}, {"str", ARG_STRING}};
+  for (const auto& k : kinds)
+    for (int i = 1; i <= 16; ++i) args.push_back({std::string(prefix) + k.kind + std::to_string(i), k.type, 0});
+}
+
+std::vector<ArgumentDefinition> GosubArguments() {
+  std::vector<ArgumentDefinition> args{{"label", ARG_STRING, 0}};
+  AddCallValues(args, "");
+  return args;
+}
+
+std::vector<ArgumentDefinition> ReturnArguments() {
+  std::vector<ArgumentDefinition> args;
+  AddCallValues(args, "ret");
   return args;
 }
 
@@ -50,7 +81,21 @@ std::vector<CommandDefinition> MakeCatalog() {
   std::vector<CommandDefinition> catalog(119);
   for (int slot = 0; slot < 119; ++slot) catalog[slot].name = kNames[slot];
   // Arguments by slot, as the handlers read them.
+  catalog[11].arguments = {{"condition", ARG_NUMBER, 0}, {"next", ARG_UNEVALUATED, 0}};
   catalog[15].arguments = OptionFlagArguments();
+  catalog[43].arguments = {{"label", ARG_STRING, 0}};
+  catalog[44].arguments = GosubArguments();
+  catalog[45].arguments = {{"condition", ARG_NUMBER, 0}, {"else", ARG_UNEVALUATED, 0}, {"end", ARG_UNEVALUATED, 0}};
+  catalog[47].arguments = Numbers({"count"});
+  catalog[48].arguments = Numbers({"count"});
+  catalog[53].arguments = {{"label", ARG_STRING, 0}, {"result", ARG_NUMBER, 0}, {"request", ARG_NUMBER, 0}};
+  catalog[56].arguments = {{"count", ARG_NUMBER, 0}, {"end", ARG_UNEVALUATED, 0}};
+  catalog[57].arguments = Numbers({"count"});
+  catalog[58].arguments = Numbers({"count"});
+  catalog[77].arguments = ReturnArguments();
+  catalog[91].arguments =
+      Numbers({"screensaver", "inactive", "width", "height", "clock1", "clock2", "clock3", "clock4"});
+  catalog[102].arguments = Numbers({"frames", "ms"});
   return catalog;
 }
 

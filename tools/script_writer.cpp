@@ -38,6 +38,10 @@ void ScriptWriter::Label(const std::string& name, uint8_t blockDepth, uint8_t lo
   labels_.push_back({name, static_cast<int32_t>(instructions_.size()), blockDepth, loopDepth});
 }
 
+void ScriptWriter::Mark(const std::string& name) {
+  marks_.push_back({name, static_cast<int32_t>(instructions_.size()), 0, 0});
+}
+
 int32_t ScriptWriter::Add(ScriptInstruction instruction) {
   instructions_.push_back(std::move(instruction));
   return static_cast<int32_t>(instructions_.size() - 1);
@@ -54,6 +58,8 @@ int32_t ScriptWriter::Add(uint8_t code, std::vector<ScriptArgument> arguments, u
 int32_t ScriptWriter::LabelPosition(const std::string& name) const {
   for (const ScriptLabel& label : labels_)
     if (label.name == name) return label.instruction;
+  for (const ScriptLabel& mark : marks_)
+    if (mark.name == name) return mark.instruction;
   throw std::invalid_argument("no label " + name + " in the script");
 }
 
