@@ -4,6 +4,7 @@
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/flow_control.h"
+#include "runtime/variable_commands.h"
 
 namespace vt {
 
@@ -22,9 +23,9 @@ struct SlotHandler {
 //  10 CmdMessageBox                                      12 CmdEmoteControl
 //  13 CmdEmoteQuery           14 CmdEndProgram
 //  21 CmdFileOperation        22 CmdFileQuery            23 CmdFlashOpen
-//  24 CmdFlashClose           25 CmdFlashStatus          26 CmdDeclareDecimal
+//  24 CmdFlashClose           25 CmdFlashStatus
 //  27 CmdTextStyleSet         28 CmdTextStyleInfo        29 CmdSetFrameRate
-//                             50 CmdInputSettings        51 CmdDeclareInteger
+//                             50 CmdInputSettings
 //  54 CmdLet                  55 CmdLoadData
 //  61 CmdMath                 62 CmdComputeGeometry
 //  63 CmdMenuItemSet          64 CmdPopupMenu            65 CmdMenuItemDelete
@@ -34,11 +35,10 @@ struct SlotHandler {
 //  76 CmdReadRegistry                                    79 CmdMessageEnd
 //  84 CmdSaveData             85 CmdClearDataBuffers
 //  87 CmdSoundControl         88 CmdSoundDelete          89 CmdSoundStatus
-//  90 CmdDeclareString                                   92 CmdScriptFileInfo
+//                                                         92 CmdScriptFileInfo
 //  93 CmdTaskStart            94 CmdTaskEnd              95 CmdTaskInfo
 //  96 CmdMessageSettings      97 CmdMessageInfo          98 CmdTrayIcon
-//                            100 CmdVariableOperation   101 CmdVariableInfo
-//                            103 CmdWindow              104 CmdWindowHide
+//                                                        103 CmdWindow              104 CmdWindowHide
 // 105 CmdWindowInfo          106 CmdMessageAppendText   107 CmdImageSheet
 // 108 CmdImageSheetFree      109 CmdImageSheetInfo      110 CmdMessageAppendValue
 // clang-format off
@@ -49,6 +49,7 @@ const SlotHandler kSlotHandlers[] = {
     {11, CmdElseIf},
     {15, CmdSetOptionFlags},
     {16, CmdArgumentsOnly16},
+    {26, CmdDeclareDecimal},
     {43, CmdGoto},
     {44, CmdGosub},
     {45, CmdIf},
@@ -56,6 +57,7 @@ const SlotHandler kSlotHandlers[] = {
     {47, CmdBlockBreak},
     {48, CmdBlockRepeat},
     {49, CmdBlockEnd},
+    {51, CmdDeclareInteger},
     {52, CmdNoOperation},
     {53, CmdLabelExists},
     {56, CmdLoop},
@@ -73,8 +75,11 @@ const SlotHandler kSlotHandlers[] = {
     {81, CmdNoOperation},
     {82, CmdNoOperation},
     {86, CmdArgumentsOnly86},
+    {90, CmdDeclareString},
     {91, CmdRunControl},
     {99, CmdArgumentsOnly99},
+    {100, CmdVariableOperation},
+    {101, CmdVariableInfo},
     {102, CmdWait},
 };
 // clang-format on

@@ -18,12 +18,6 @@ std::vector<ArgumentDefinition> OptionFlagArguments() {
   return args;
 }
 
-std::vector<ArgumentDefinition> Numbers(std::initializer_list<const char*> names) {
-  std::vector<ArgumentDefinition> args;
-  for (const char* name : names) args.push_back({name, ARG_NUMBER, 0});
-  return args;
-}
-
 // Values 1..16 of a call or return: integers, decimals (raw operands, which
 // the command evaluates as decimals itself) and texts, in that order from
 // the first id.
@@ -46,6 +40,30 @@ std::vector<ArgumentDefinition> ReturnArguments() {
   std::vector<ArgumentDefinition> args;
   AddCallValues(args, "ret");
   return args;
+}
+
+// Declarations read their two operands themselves, by position.
+std::vector<ArgumentDefinition> DeclarationArguments() { return {{"name", ARG_RAW, 0}, {"value", ARG_RAW, 0}}; }
+
+// Named arguments: ids 0.. in order, numbers unless listed as strings.
+std::vector<ArgumentDefinition> NamedArguments(std::initializer_list<const char*> names,
+                                               std::initializer_list<int> stringIds = {}) {
+  std::vector<ArgumentDefinition> args;
+  for (const char* name : names) args.push_back({name, ARG_NUMBER, 0});
+  for (int id : stringIds) args[static_cast<size_t>(id)].evaluationType = ARG_STRING;
+  return args;
+}
+
+std::vector<ArgumentDefinition> VariableOperationArguments() {
+  return NamedArguments({"src",    "dst",  "delete", "mid",    "start",  "count",  "conv",  "upper", "upperw", "lower",
+                         "lowerw", "full", "half",   "resize", "insert", "remove", "reset", "int1",  "int2",   "int3",
+                         "int4",   "dec1", "dec2",   "dec3",   "dec4",   "str1",   "str2",  "str3",  "str4"});
+}
+
+std::vector<ArgumentDefinition> VariableInfoArguments() {
+  return NamedArguments({"src", "dst", "type", "lead", "dims", "dim1", "dim2", "dim3", "dim4", "dim5", "dim6", "dim7",
+                         "dim8", "length", "search", "ivalue", "dvalue", "svalue", "from"},
+                        {17});
 }
 
 std::vector<CommandDefinition> MakeCatalog() {
@@ -86,16 +104,21 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[43].arguments = {{"label", ARG_STRING, 0}};
   catalog[44].arguments = GosubArguments();
   catalog[45].arguments = {{"condition", ARG_NUMBER, 0}, {"else", ARG_UNEVALUATED, 0}, {"end", ARG_UNEVALUATED, 0}};
-  catalog[47].arguments = Numbers({"count"});
-  catalog[48].arguments = Numbers({"count"});
+  catalog[47].arguments = NamedArguments({"count"});
+  catalog[48].arguments = NamedArguments({"count"});
   catalog[53].arguments = {{"label", ARG_STRING, 0}, {"result", ARG_NUMBER, 0}, {"request", ARG_NUMBER, 0}};
   catalog[56].arguments = {{"count", ARG_NUMBER, 0}, {"end", ARG_UNEVALUATED, 0}};
-  catalog[57].arguments = Numbers({"count"});
-  catalog[58].arguments = Numbers({"count"});
+  catalog[57].arguments = NamedArguments({"count"});
+  catalog[58].arguments = NamedArguments({"count"});
   catalog[77].arguments = ReturnArguments();
   catalog[91].arguments =
-      Numbers({"screensaver", "inactive", "width", "height", "clock1", "clock2", "clock3", "clock4"});
-  catalog[102].arguments = Numbers({"frames", "ms"});
+      NamedArguments({"screensaver", "inactive", "width", "height", "clock1", "clock2", "clock3", "clock4"});
+  catalog[102].arguments = NamedArguments({"frames", "ms"});
+  catalog[26].arguments = DeclarationArguments();
+  catalog[51].arguments = DeclarationArguments();
+  catalog[90].arguments = DeclarationArguments();
+  catalog[100].arguments = VariableOperationArguments();
+  catalog[101].arguments = VariableInfoArguments();
   return catalog;
 }
 
