@@ -3,6 +3,7 @@
 // the include of its header) when its command is built.
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
+#include "runtime/system_variables.h"
 
 namespace vt {
 
@@ -26,7 +27,7 @@ struct SlotHandler {
 //  43 CmdGoto                 44 CmdGosub                45 CmdIf
 //  46 CmdJumpToBlockEnd       47 CmdBlockBreak           48 CmdBlockRepeat
 //  49 CmdBlockEnd             50 CmdInputSettings        51 CmdDeclareInteger
-//  53 CmdLabelExists          54 CmdLet                  55 CmdLoadData
+//  53 CmdLabelExists                                     55 CmdLoadData
 //  56 CmdLoop                 57 CmdLoopBreak            58 CmdLoopContinue
 //  59 CmdLoopEnd              61 CmdMath                 62 CmdComputeGeometry
 //  63 CmdMenuItemSet          64 CmdPopupMenu            65 CmdMenuItemDelete
@@ -51,6 +52,7 @@ const SlotHandler kSlotHandlers[] = {
     {15, CmdSetOptionFlags},
     {16, CmdArgumentsOnly16},
     {52, CmdNoOperation},
+    {54, CmdLet},
     {67, CmdArgumentsOnly67},
     {68, CmdArgumentsOnly68},
     {69, CmdArgumentsOnly69},

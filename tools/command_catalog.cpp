@@ -51,6 +51,8 @@ std::vector<CommandDefinition> MakeCatalog() {
   for (int slot = 0; slot < 119; ++slot) catalog[slot].name = kNames[slot];
   // Arguments by slot, as the handlers read them.
   catalog[15].arguments = OptionFlagArguments();
+  // The assignment reads its two records itself: the target and the value.
+  catalog[54].arguments = {{"target", ARG_UNEVALUATED, 0}, {"value", ARG_UNEVALUATED, 0}};
   return catalog;
 }
 
