@@ -369,7 +369,7 @@ int32_t RefillVariable(const VariableRecord& v, int32_t number, const LetOperand
     if (!EvaluateText(value, &length)) return -1;
     return AllocateStringVariable(number, g_letText, length) == 0 ? 0 : -1;
   }
-  return Refuse(ERROR_CANNOT_ASSIGN);
+  return Refuse(ERROR_ELEMENT_TYPE);
 }
 
 // Appends the value text to the element's text; the joined text is cut at
@@ -406,14 +406,14 @@ int32_t AssignElement(const VariableRecord& v, int32_t number, int32_t e, uint8_
     return 0;
   }
   if (v.type == VARIABLE_STRING) {
-    if (op > 1) return Refuse(ERROR_CANNOT_ASSIGN);
+    if (op > 1) return Refuse(ERROR_ELEMENT_TYPE);
     uint32_t length = 0;
     if (!EvaluateText(value, &length)) return -1;
     if (op == 1) return AppendToElement(number, e, length);
     WriteElementCountedString(number, e, g_letText, length);
     return 0;
   }
-  return Refuse(ERROR_CANNOT_ASSIGN);
+  return Refuse(ERROR_ELEMENT_TYPE);
 }
 
 }  // namespace

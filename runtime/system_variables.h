@@ -17,7 +17,6 @@ inline constexpr size_t SYSTEM_TEXT_SIZE = 4096;
 
 // Errors of the assignment command.
 inline constexpr int32_t ERROR_NOT_ASSIGNABLE = 101150;
-inline constexpr int32_t ERROR_CANNOT_ASSIGN = 101140;
 
 int64_t ReadSystemInteger(int32_t number, int64_t index);
 double ReadSystemDouble(int32_t number, int64_t index);
