@@ -4,6 +4,7 @@
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/flow_control.h"
+#include "runtime/system_variables.h"
 #include "runtime/variable_commands.h"
 
 namespace vt {
@@ -26,7 +27,7 @@ struct SlotHandler {
 //  24 CmdFlashClose           25 CmdFlashStatus
 //  27 CmdTextStyleSet         28 CmdTextStyleInfo        29 CmdSetFrameRate
 //                             50 CmdInputSettings
-//  54 CmdLet                  55 CmdLoadData
+//                             55 CmdLoadData
 //  61 CmdMath                 62 CmdComputeGeometry
 //  63 CmdMenuItemSet          64 CmdPopupMenu            65 CmdMenuItemDelete
 //  66 CmdMenuItemGet
@@ -60,6 +61,7 @@ const SlotHandler kSlotHandlers[] = {
     {51, CmdDeclareInteger},
     {52, CmdNoOperation},
     {53, CmdLabelExists},
+    {54, CmdLet},
     {56, CmdLoop},
     {57, CmdLoopBreak},
     {58, CmdLoopContinue},

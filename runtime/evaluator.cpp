@@ -309,9 +309,10 @@ int32_t OpEndIndex(const uint8_t*, uint32_t) {
     if (RowMajorElement(E.indexValues, dims, v->dimensionSizes, &element) != 0) return -1;
   }
   E.valueTop = f.placeholder;
-  const int32_t result = PushVariable(f.variable, element, f.sigil);
+  // Set before the read: the readers of the reference-taking system
+  // variables point the last reference at the variable referred to.
   E.lastReference.element = element;
-  return result;
+  return PushVariable(f.variable, element, f.sigil);
 }
 
 // 'v': [sigil][u16 variable]; names a whole array.
@@ -731,6 +732,7 @@ int32_t RunExpression(const uint8_t* bytecode, uint32_t length) {
     E.resultText = E.texts[E.values[0].text];
     E.resultLength = E.textLengths[E.values[0].text];
   }
+  E.lastRunResult = result;
   return result;
 }
 

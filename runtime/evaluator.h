@@ -77,6 +77,7 @@ struct EvaluatorState {
   int64_t indexValues[MAX_INDEX_VALUES];
   int32_t indexCount;
   LastVariableReference lastReference;
+  int32_t lastRunResult;  // what the last RunExpression returned: 0 or -1
   // The result of a text mode: slot 0's text, or null.
   const char* resultText;
   int32_t resultLength;

@@ -119,6 +119,8 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[90].arguments = DeclarationArguments();
   catalog[100].arguments = VariableOperationArguments();
   catalog[101].arguments = VariableInfoArguments();
+  // The assignment reads its two records itself: the target and the value.
+  catalog[54].arguments = {{"target", ARG_UNEVALUATED, 0}, {"value", ARG_UNEVALUATED, 0}};
   return catalog;
 }
 
