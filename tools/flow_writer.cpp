@@ -168,6 +168,36 @@ void FlowWriter::LabelExists(const ExpressionBuilder& name, const ExpressionBuil
   Add(CODE_LABEL_EXISTS, std::move(arguments));
 }
 
+namespace {
+std::vector<ScriptArgument> Declaration(const ExpressionBuilder& variable, const ExpressionBuilder& initial,
+                                        uint8_t kind) {
+  std::vector<ScriptArgument> arguments{Argument(0, variable)};
+  if (initial.size() != 0) arguments.push_back(Argument(1, initial, kind));
+  return arguments;
+}
+}  // namespace
+
+void FlowWriter::DeclareInteger(const ExpressionBuilder& variable, const ExpressionBuilder& initial) {
+  Add(CODE_DECLARE_INTEGER, Declaration(variable, initial, KIND_INTEGER));
+}
+
+void FlowWriter::DeclareDecimal(const ExpressionBuilder& variable, const ExpressionBuilder& initial) {
+  Add(CODE_DECLARE_DECIMAL, Declaration(variable, initial, KIND_DECIMAL));
+}
+
+void FlowWriter::DeclareString(const ExpressionBuilder& variable, const ExpressionBuilder& initial) {
+  Add(CODE_DECLARE_STRING, Declaration(variable, initial, KIND_TEXT));
+}
+
+void FlowWriter::Let(const ExpressionBuilder& target, const ExpressionBuilder& value, uint8_t op, uint8_t kind) {
+  Add(CODE_LET, {Argument(0, target, KIND_INTEGER, op), Argument(1, value, kind)});
+}
+
+void FlowWriter::Resize(uint16_t variable, const ExpressionBuilder& size, uint8_t op) {
+  Add(CODE_VARIABLE_OPERATION,
+      {Argument(0, ExpressionBuilder().Var(variable, SIGIL_BYTE_BACKQUOTE)), Argument(13, size, KIND_INTEGER, op)});
+}
+
 void FlowWriter::End() {
   Label(END_LABEL);
   WaitFrames(ExpressionBuilder().Int(1));

@@ -37,6 +37,22 @@ inline constexpr uint8_t CODE_LOOP_CONTINUE = 58;
 inline constexpr uint8_t CODE_LOOP_END = 59;
 inline constexpr uint8_t CODE_RETURN = 77;
 inline constexpr uint8_t CODE_WAIT = 102;
+inline constexpr uint8_t CODE_DECLARE_DECIMAL = 26;
+inline constexpr uint8_t CODE_DECLARE_INTEGER = 51;
+inline constexpr uint8_t CODE_LET = 54;
+inline constexpr uint8_t CODE_DECLARE_STRING = 90;
+inline constexpr uint8_t CODE_VARIABLE_OPERATION = 100;
+
+// Operators of the assignment: applied to the target element.
+inline constexpr uint8_t LET_SET = 0;
+inline constexpr uint8_t LET_ADD = 1;  // appends to a text
+inline constexpr uint8_t LET_SUB = 2;
+inline constexpr uint8_t LET_MUL = 3;
+inline constexpr uint8_t LET_DIV = 4;
+inline constexpr uint8_t LET_REM = 5;
+inline constexpr uint8_t LET_AND = 6;
+inline constexpr uint8_t LET_OR = 7;
+inline constexpr uint8_t LET_XOR = 8;
 
 // Expression kinds of argument records.
 inline constexpr uint8_t KIND_INTEGER = 1;
@@ -110,6 +126,18 @@ class FlowWriter {
   void WaitMs(const ExpressionBuilder& ms);
   // The label test: 1 or 0 into the destination (a variable reference).
   void LabelExists(const ExpressionBuilder& name, const ExpressionBuilder& destination, bool request = true);
+
+  // Declarations: the variable with its sizes as an index list (or a plain
+  // variable for one value), and an optional initial value.
+  void DeclareInteger(const ExpressionBuilder& variable, const ExpressionBuilder& initial = {});
+  void DeclareDecimal(const ExpressionBuilder& variable, const ExpressionBuilder& initial = {});
+  void DeclareString(const ExpressionBuilder& variable, const ExpressionBuilder& initial = {});
+  // The assignment: target (a variable or element) op= value, the value an
+  // expression of kind `kind`.
+  void Let(const ExpressionBuilder& target, const ExpressionBuilder& value, uint8_t op = LET_SET,
+           uint8_t kind = KIND_INTEGER);
+  // Resizes a one-dimensional variable: new size = old op size.
+  void Resize(uint16_t variable, const ExpressionBuilder& size, uint8_t op = LET_SET);
 
   // The end of the program: the label END, a wait of one frame and a jump
   // back to END.

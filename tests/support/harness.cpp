@@ -48,6 +48,23 @@ void ResetRuntimeForTests() {
   BuildLoaderTables();
 }
 
+void AddTaskSystemVariables(tools::ProjectDescription& project) {
+  struct Definition {
+    uint16_t number;
+    uint8_t type;
+    uint32_t size;
+  };
+  const Definition definitions[] = {{48, 1, 0},  {53, 1, 17}, {54, 2, 17}, {55, 3, 17}, {56, 1, 17},
+                                    {60, 1, 17}, {61, 2, 17}, {62, 3, 17}, {63, 1, 17}};
+  for (const Definition& d : definitions) {
+    tools::VariableDefinitionEntry e;
+    e.number = d.number;
+    e.type = d.type;
+    if (d.size != 0) e.sizes = {d.size};
+    project.variables.push_back(e);
+  }
+}
+
 ScriptHarness::ScriptHarness() { ResetRuntimeForTests(); }
 
 ScriptHarness::~ScriptHarness() {

@@ -21,6 +21,11 @@ class ProjectFolder;
 // Returns every subsystem the script runtime touches to its start-up state.
 void ResetRuntimeForTests();
 
+// Adds the definitions of the system variables that read the running task:
+// 48 the loop counter; 53 to 56 and 60 to 63 the parameters and return
+// values of the call frame (17 elements each).
+void AddTaskSystemVariables(tools::ProjectDescription& project);
+
 class ScriptHarness {
  public:
   // Milliseconds of virtual time per frame (60 frames per second).
