@@ -6,6 +6,7 @@
 #include "runtime/loader_constants.h"
 #include "runtime/script_file.h"
 #include "tools/command_catalog.h"
+#include "tools/expression_builder.h"
 
 namespace vt::tools {
 
@@ -209,12 +210,13 @@ std::string DumpScript(const ParsedScript& script) {
       std::snprintf(line, sizeof line, "         id %-3u %-12s kind %u  op %u  length %u  offset %u", a.id,
                     argumentName.c_str(), a.kind, a.op, a.length, a.offset);
       out += line;
-      if (a.inExpressionArea) {
-        out += " :";
-        for (uint8_t b : OperandBytes(script, a)) {
-          std::snprintf(line, sizeof line, " %02X", b);
-          out += line;
-        }
+      if (in.code < catalog.size() && a.id < catalog[in.code].arguments.size() &&
+          catalog[in.code].arguments[a.id].evaluationType == ARG_UNEVALUATED) {
+        // A record of another role: its length field is a jump target.
+        std::snprintf(line, sizeof line, " : -> %u", a.length);
+        out += line;
+      } else if (a.inExpressionArea) {
+        out += " : " + DecodeExpression(OperandBytes(script, a));
       } else {
         out += " (outside the expression area)";
       }
