@@ -4,6 +4,7 @@
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/system_variables.h"
+#include "runtime/variable_commands.h"
 
 namespace vt {
 
@@ -22,11 +23,11 @@ struct SlotHandler {
 //  10 CmdMessageBox           11 CmdElseIf               12 CmdEmoteControl
 //  13 CmdEmoteQuery           14 CmdEndProgram
 //  21 CmdFileOperation        22 CmdFileQuery            23 CmdFlashOpen
-//  24 CmdFlashClose           25 CmdFlashStatus          26 CmdDeclareDecimal
+//  24 CmdFlashClose           25 CmdFlashStatus
 //  27 CmdTextStyleSet         28 CmdTextStyleInfo        29 CmdSetFrameRate
 //  43 CmdGoto                 44 CmdGosub                45 CmdIf
 //  46 CmdJumpToBlockEnd       47 CmdBlockBreak           48 CmdBlockRepeat
-//  49 CmdBlockEnd             50 CmdInputSettings        51 CmdDeclareInteger
+//  49 CmdBlockEnd             50 CmdInputSettings
 //  53 CmdLabelExists                                     55 CmdLoadData
 //  56 CmdLoop                 57 CmdLoopBreak            58 CmdLoopContinue
 //  59 CmdLoopEnd              61 CmdMath                 62 CmdComputeGeometry
@@ -37,10 +38,9 @@ struct SlotHandler {
 //  76 CmdReadRegistry         77 CmdReturn               79 CmdMessageEnd
 //  84 CmdSaveData             85 CmdClearDataBuffers
 //  87 CmdSoundControl         88 CmdSoundDelete          89 CmdSoundStatus
-//  90 CmdDeclareString                                   92 CmdScriptFileInfo
+//                                                         92 CmdScriptFileInfo
 //  93 CmdTaskStart            94 CmdTaskEnd              95 CmdTaskInfo
 //  96 CmdMessageSettings      97 CmdMessageInfo          98 CmdTrayIcon
-//                            100 CmdVariableOperation   101 CmdVariableInfo
 // 102 CmdWait                103 CmdWindow              104 CmdWindowHide
 // 105 CmdWindowInfo          106 CmdMessageAppendText   107 CmdImageSheet
 // 108 CmdImageSheetFree      109 CmdImageSheetInfo      110 CmdMessageAppendValue
@@ -51,6 +51,8 @@ const SlotHandler kSlotHandlers[] = {
     {9, CmdNoOperation},
     {15, CmdSetOptionFlags},
     {16, CmdArgumentsOnly16},
+    {26, CmdDeclareDecimal},
+    {51, CmdDeclareInteger},
     {52, CmdNoOperation},
     {54, CmdLet},
     {67, CmdArgumentsOnly67},
@@ -63,8 +65,11 @@ const SlotHandler kSlotHandlers[] = {
     {81, CmdNoOperation},
     {82, CmdNoOperation},
     {86, CmdArgumentsOnly86},
+    {90, CmdDeclareString},
     {91, CmdRunControl},
     {99, CmdArgumentsOnly99},
+    {100, CmdVariableOperation},
+    {101, CmdVariableInfo},
 };
 // clang-format on
 

@@ -1,6 +1,7 @@
 #include "tools/command_catalog.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace vt::tools {
 
@@ -15,6 +16,30 @@ std::vector<ArgumentDefinition> OptionFlagArguments() {
     args.push_back({name, ARG_NUMBER, 0});
   }
   return args;
+}
+
+// Declarations read their two operands themselves, by position.
+std::vector<ArgumentDefinition> DeclarationArguments() { return {{"name", ARG_RAW, 0}, {"value", ARG_RAW, 0}}; }
+
+// Named arguments: ids 0.. in order, numbers unless listed as strings.
+std::vector<ArgumentDefinition> NamedArguments(std::initializer_list<const char*> names,
+                                               std::initializer_list<int> stringIds = {}) {
+  std::vector<ArgumentDefinition> args;
+  for (const char* name : names) args.push_back({name, ARG_NUMBER, 0});
+  for (int id : stringIds) args[static_cast<size_t>(id)].evaluationType = ARG_STRING;
+  return args;
+}
+
+std::vector<ArgumentDefinition> VariableOperationArguments() {
+  return NamedArguments({"src",    "dst",  "delete", "mid",    "start",  "count",  "conv",  "upper", "upperw", "lower",
+                         "lowerw", "full", "half",   "resize", "insert", "remove", "reset", "int1",  "int2",   "int3",
+                         "int4",   "dec1", "dec2",   "dec3",   "dec4",   "str1",   "str2",  "str3",  "str4"});
+}
+
+std::vector<ArgumentDefinition> VariableInfoArguments() {
+  return NamedArguments({"src", "dst", "type", "lead", "dims", "dim1", "dim2", "dim3", "dim4", "dim5", "dim6", "dim7",
+                         "dim8", "length", "search", "ivalue", "dvalue", "svalue", "from"},
+                        {17});
 }
 
 std::vector<CommandDefinition> MakeCatalog() {
@@ -51,6 +76,11 @@ std::vector<CommandDefinition> MakeCatalog() {
   for (int slot = 0; slot < 119; ++slot) catalog[slot].name = kNames[slot];
   // Arguments by slot, as the handlers read them.
   catalog[15].arguments = OptionFlagArguments();
+  catalog[26].arguments = DeclarationArguments();
+  catalog[51].arguments = DeclarationArguments();
+  catalog[90].arguments = DeclarationArguments();
+  catalog[100].arguments = VariableOperationArguments();
+  catalog[101].arguments = VariableInfoArguments();
   // The assignment reads its two records itself: the target and the value.
   catalog[54].arguments = {{"target", ARG_UNEVALUATED, 0}, {"value", ARG_UNEVALUATED, 0}};
   return catalog;
