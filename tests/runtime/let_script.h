@@ -32,6 +32,7 @@
 #include "shell/startup_state.h"
 #include "shell/system_probes.h"
 #include "shell/window_notices.h"
+#include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "text/message_state.h"
 #include "tools/expression_builder.h"
@@ -135,8 +136,9 @@ class LetScriptTest : public testing::Test {
     script_.Add(CODE_STOP);
     tools::AddScript(project_, 0, "script\\main.txt", script_);
     folder_.Write(project_);
+    CreateTreeRoots();
     ASSERT_EQ(LoadCompiledProject(), 0);
-    g_commandTable[CODE_STOP] = [] { return int32_t{1}; };
+    InstallTestHandler(CODE_STOP, [] { return int32_t{1}; });
     ASSERT_EQ(LoadScriptFile(0), 1);
     CreateTreeRoots();
     ObjectNode* system = FindNodeByPath(g_taskRoot, "SYSTEM", 0);

@@ -30,6 +30,7 @@
 #include "runtime/sjis_forms.h"
 #include "runtime/variable_commands.h"
 #include "shell/screen_state.h"
+#include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/expression_builder.h"
 #include "tools/project_writer.h"
@@ -408,10 +409,11 @@ class VariableCommandTest : public testing::Test {
     script.Add(STOP_SLOT);
     tools::AddScript(project, 0, "script\\main.txt", script);
     folder_.Write(project);
+    CreateTreeRoots();
     ASSERT_EQ(LoadCompiledProject(), 0);
     if (makeVariables) makeVariables();
     plat::ClearRecorded();
-    g_commandTable[STOP_SLOT] = [] { return int32_t{1}; };
+    test::InstallTestHandler(STOP_SLOT, [] { return int32_t{1}; });
     ASSERT_EQ(LoadScriptFile(0), 1);
     CreateTreeRoots();
     ObjectNode* system = FindNodeByPath(g_taskRoot, "SYSTEM", 0);

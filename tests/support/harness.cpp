@@ -17,6 +17,7 @@
 #include "runtime/resources.h"
 #include "runtime/scheduler_standins.h"
 #include "runtime/script_file.h"
+#include "runtime/script_list.h"
 #include "runtime/variables.h"
 #include "shell/appended_block.h"
 #include "shell/program_paths.h"
@@ -62,6 +63,18 @@ void AddTaskSystemVariables(tools::ProjectDescription& project) {
     e.type = d.type;
     if (d.size != 0) e.sizes = {d.size};
     project.variables.push_back(e);
+  }
+}
+
+void InstallTestHandler(uint8_t code, CommandHandler handler) {
+  if (code < COMMAND_SLOT_COUNT) g_commandTable[code] = handler;
+  if (g_loadedScripts == nullptr) return;
+  for (int32_t f = 0; f < g_loadedScriptCount; ++f) {
+    LoadedScript* script = g_loadedScripts[f];
+    if (script == nullptr) continue;
+    for (int32_t i = 0; i < script->instructionCount; ++i)
+      if (script->block[SCRIPT_HEADER_SIZE + INSTRUCTION_SIZE * static_cast<size_t>(i)] == code)
+        script->stepTable->entries[1][i] = handler;
   }
 }
 

@@ -26,6 +26,11 @@ void ResetRuntimeForTests();
 // values of the call frame (17 elements each).
 void AddTaskSystemVariables(tools::ProjectDescription& project);
 
+// Puts a test's own handler in command slot `code`: into the command table
+// for files loaded later and into the step tables of the files already
+// loaded (the start file is loaded with the project).
+void InstallTestHandler(uint8_t code, CommandHandler handler);
+
 class ScriptHarness {
  public:
   // Milliseconds of virtual time per frame (60 frames per second).
