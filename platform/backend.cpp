@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/error_dialog.h"
 #include "platform/input.h"
+#include "platform/memory_status.h"
 #include "platform/messages.h"
 #include "platform/programs.h"
 #include "platform/record.h"
@@ -42,6 +43,7 @@ void ResetHeadless() {
   ResetClock();
   ResetMessages();
   ResetInput();
+  ResetMemoryStatus();
   ResetDialogs();
   ResetErrorDialog();
   ResetPrograms();

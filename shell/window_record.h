@@ -14,8 +14,10 @@ struct WindowRecord {
   int32_t logicalWidth;       // the game's screen size
   int32_t logicalHeight;
   uint8_t visible;
-  uint8_t active;             // the window has the focus
-  ObjectNode* shownLayer;     // the layer the window presents
+  uint8_t active;          // the window has the focus
+  ObjectNode* shownLayer;  // the layer the window presents
+  int32_t cursorX;         // cursor position in script pixels
+  int32_t cursorY;
 };
 
 inline constexpr int WINDOW_COUNT = 4;
