@@ -11,6 +11,7 @@
 #include "platform/host_system.h"
 #include "platform/input.h"
 #include "platform/instance_lock.h"
+#include "platform/memory_status.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/programs.h"
@@ -51,6 +52,7 @@ void ResetHeadless() {
   ResetSharedMemory();
   ResetMessages();
   ResetInput();
+  ResetMemoryStatus();
   ResetDialogs();
   ResetErrorDialog();
   ResetPrograms();

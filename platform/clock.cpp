@@ -13,6 +13,9 @@ namespace {
 std::atomic<uint32_t> g_virtualTime{0};
 std::mutex g_hookMutex;
 std::function<void(uint32_t)> g_sleepHook;
+constexpr LocalTime START_LOCAL_TIME = {2000, 1, 6, 1, 0, 0, 0, 0};
+std::mutex g_localTimeMutex;
+LocalTime g_virtualLocalTime = START_LOCAL_TIME;
 
 uint32_t MonotonicMs() {
   timespec ts{};
@@ -53,20 +56,31 @@ bool TimeEndPeriod(uint32_t periodMs) {
 }
 
 LocalTime GetLocalTime() {
+  if (IsHeadless()) {
+    std::lock_guard<std::mutex> lock(g_localTimeMutex);
+    return g_virtualLocalTime;
+  }
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  localtime_r(&ts.tv_sec, &local);
+  tm parts{};
+  const time_t seconds = ts.tv_sec;
+  localtime_r(&seconds, &parts);
   LocalTime t{};
-  t.year = static_cast<uint16_t>(local.tm_year + 1900);
-  t.month = static_cast<uint16_t>(local.tm_mon + 1);
-  t.dayOfWeek = static_cast<uint16_t>(local.tm_wday);
-  t.day = static_cast<uint16_t>(local.tm_mday);
-  t.hour = static_cast<uint16_t>(local.tm_hour);
-  t.minute = static_cast<uint16_t>(local.tm_min);
-  t.second = static_cast<uint16_t>(local.tm_sec);
+  t.year = static_cast<uint16_t>(parts.tm_year + 1900);
+  t.month = static_cast<uint16_t>(parts.tm_mon + 1);
+  t.dayOfWeek = static_cast<uint16_t>(parts.tm_wday);
+  t.day = static_cast<uint16_t>(parts.tm_mday);
+  t.hour = static_cast<uint16_t>(parts.tm_hour);
+  t.minute = static_cast<uint16_t>(parts.tm_min);
+  // A leap second reads as the last second of its minute.
+  t.second = static_cast<uint16_t>(parts.tm_sec > 59 ? 59 : parts.tm_sec);
   t.milliseconds = static_cast<uint16_t>(ts.tv_nsec / 1000000L);
   return t;
+}
+
+void SetVirtualLocalTime(const LocalTime& time) {
+  std::lock_guard<std::mutex> lock(g_localTimeMutex);
+  g_virtualLocalTime = time;
 }
 
 void SetVirtualTime(uint32_t ms) { g_virtualTime.store(ms, std::memory_order_relaxed); }
@@ -81,6 +95,7 @@ void SetSleepHook(std::function<void(uint32_t)> hook) {
 void ResetClock() {
   SetVirtualTime(0);
   SetSleepHook(nullptr);
+  SetVirtualLocalTime(START_LOCAL_TIME);
 }
 
 }  // namespace plat

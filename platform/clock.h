@@ -1,6 +1,7 @@
 // Millisecond time as the engine counts it: a 32-bit count that wraps after
-// about 49.7 days, sleeping, and the timer period. The headless clock is
-// virtual: it moves only when set, advanced or slept on.
+// about 49.7 days, sleeping, the timer period and the local calendar time.
+// The headless clocks are virtual: they move only when set, advanced or
+// slept on.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -12,11 +13,10 @@ void SleepMs(uint32_t ms);
 bool TimeBeginPeriod(uint32_t periodMs);
 bool TimeEndPeriod(uint32_t periodMs);
 
-// The local date and time, shaped as the engine stores it (day of week 0 =
-// Sunday).
+// A calendar time: month 1..12, day of week 0 = Sunday.
 struct LocalTime {
   uint16_t year;
-  uint16_t month;  // 1..12
+  uint16_t month;
   uint16_t dayOfWeek;
   uint16_t day;
   uint16_t hour;
@@ -24,6 +24,8 @@ struct LocalTime {
   uint16_t second;
   uint16_t milliseconds;
 };
+// The local time now. Headless: the time set with SetVirtualLocalTime
+// (2000-01-01 00:00:00.000, a Saturday, after a reset).
 LocalTime GetLocalTime();
 
 // Headless only.
@@ -32,6 +34,7 @@ void AdvanceVirtualTime(uint32_t ms);
 // Called after every headless sleep with the new virtual time, so a test can
 // change the scripted world (window activity, input) while the engine waits.
 void SetSleepHook(std::function<void(uint32_t nowMs)> hook);
+void SetVirtualLocalTime(const LocalTime& time);
 
 void ResetClock();
 

@@ -99,7 +99,12 @@ int8_t CheckArgumentValue(uint8_t slot, int id, uint8_t checkClass, int64_t* val
   return 0;
 }
 
-int8_t EvaluateCommandArguments(uint8_t slot) {
+namespace {
+
+// The argument evaluation of both entry points; with textKind non-zero
+// every string argument is evaluated with that kind's text entry instead of
+// its record's.
+int8_t EvaluateArguments(uint8_t slot, uint8_t textKind) {
   CommandArguments& args = g_commandArguments;
   std::memset(args.positionOfId, 0, sizeof args.positionOfId);
   args.argumentCount = 0;
@@ -142,7 +147,8 @@ int8_t EvaluateCommandArguments(uint8_t slot) {
       a.rawOperand = operand;
       continue;
     }
-    const EvaluatorEntry& entry = g_evaluatorTable[static_cast<uint8_t>(a.expressionKind)];
+    const EvaluatorEntry& entry =
+        g_evaluatorTable[type == EVAL_STRING && textKind != 0 ? textKind : static_cast<uint8_t>(a.expressionKind)];
     if (type == EVAL_NUMBER) {
       a.value = entry.integer(operand, a.operandLength);
     } else {
@@ -168,6 +174,16 @@ int8_t EvaluateCommandArguments(uint8_t slot) {
       return -1;
   }
   return 0;
+}
+
+}  // namespace
+
+int8_t EvaluateCommandArguments(uint8_t slot) { return EvaluateArguments(slot, 0); }
+
+int8_t EvaluateGosubParameters(uint8_t slot) {
+  // Call labels and text parameters are always texts of kind 3 (a resolved
+  // label keeps its index where the record's kind stood).
+  return EvaluateArguments(slot, 3);
 }
 
 int64_t ApplyAssignOperator(int32_t op, int64_t current, int64_t operand) {

@@ -60,6 +60,9 @@ inline const ArgumentEntry* GivenArgument(int id) {
 // g_currentTask for command `slot`: 0, or -1 after the first reported
 // failure (the remaining arguments are not evaluated).
 int8_t EvaluateCommandArguments(uint8_t slot);
+// The same for a call: every string argument is evaluated as a text of
+// expression kind 3, whatever its record says.
+int8_t EvaluateGosubParameters(uint8_t slot);
 
 // Applies check class `checkClass` to *value: 0 when it passes (a value of
 // the 32-bit range classes is then narrowed to the low 32 bits it was tested

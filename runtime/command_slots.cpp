@@ -3,6 +3,9 @@
 // the include of its header) when its command is built.
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
+#include "runtime/flow_control.h"
+#include "runtime/system_variables.h"
+#include "runtime/variable_commands.h"
 
 namespace vt {
 
@@ -18,29 +21,25 @@ struct SlotHandler {
 //                              1 CmdLayerSet              2 CmdImageOperation
 //   3 CmdObjectDelete          4 CmdObjectInfo            5 CmdCopyTextToClipboard
 //   6 CmdPasteTextFromClipboard                           8 CmdReadTextData
-//  10 CmdMessageBox           11 CmdElseIf               12 CmdEmoteControl
+//  10 CmdMessageBox                                      12 CmdEmoteControl
 //  13 CmdEmoteQuery           14 CmdEndProgram
 //  21 CmdFileOperation        22 CmdFileQuery            23 CmdFlashOpen
-//  24 CmdFlashClose           25 CmdFlashStatus          26 CmdDeclareDecimal
+//  24 CmdFlashClose           25 CmdFlashStatus
 //  27 CmdTextStyleSet         28 CmdTextStyleInfo        29 CmdSetFrameRate
-//  43 CmdGoto                 44 CmdGosub                45 CmdIf
-//  46 CmdJumpToBlockEnd       47 CmdBlockBreak           48 CmdBlockRepeat
-//  49 CmdBlockEnd             50 CmdInputSettings        51 CmdDeclareInteger
-//  53 CmdLabelExists          54 CmdLet                  55 CmdLoadData
-//  56 CmdLoop                 57 CmdLoopBreak            58 CmdLoopContinue
-//  59 CmdLoopEnd              61 CmdMath                 62 CmdComputeGeometry
+//                             50 CmdInputSettings
+//                             55 CmdLoadData
+//  61 CmdMath                 62 CmdComputeGeometry
 //  63 CmdMenuItemSet          64 CmdPopupMenu            65 CmdMenuItemDelete
 //  66 CmdMenuItemGet
 //                             70 CmdCursor               71 CmdMoviePlay
 //  72 CmdMovieStop            73 CmdMovieStatus
-//  76 CmdReadRegistry         77 CmdReturn               79 CmdMessageEnd
+//  76 CmdReadRegistry                                    79 CmdMessageEnd
 //  84 CmdSaveData             85 CmdClearDataBuffers
 //  87 CmdSoundControl         88 CmdSoundDelete          89 CmdSoundStatus
-//  90 CmdDeclareString                                   92 CmdScriptFileInfo
+//                                                         92 CmdScriptFileInfo
 //  93 CmdTaskStart            94 CmdTaskEnd              95 CmdTaskInfo
 //  96 CmdMessageSettings      97 CmdMessageInfo          98 CmdTrayIcon
-//                            100 CmdVariableOperation   101 CmdVariableInfo
-// 102 CmdWait                103 CmdWindow              104 CmdWindowHide
+//                                                        103 CmdWindow              104 CmdWindowHide
 // 105 CmdWindowInfo          106 CmdMessageAppendText   107 CmdImageSheet
 // 108 CmdImageSheetFree      109 CmdImageSheetInfo      110 CmdMessageAppendValue
 // clang-format off
@@ -48,21 +47,42 @@ const SlotHandler kSlotHandlers[] = {
     {0, CmdArgumentsOnly0},
     {7, CmdArgumentsOnly7},
     {9, CmdNoOperation},
+    {11, CmdElseIf},
     {15, CmdSetOptionFlags},
     {16, CmdArgumentsOnly16},
+    {26, CmdDeclareDecimal},
+    {43, CmdGoto},
+    {44, CmdGosub},
+    {45, CmdIf},
+    {46, CmdJumpToBlockEnd},
+    {47, CmdBlockBreak},
+    {48, CmdBlockRepeat},
+    {49, CmdBlockEnd},
+    {51, CmdDeclareInteger},
     {52, CmdNoOperation},
+    {53, CmdLabelExists},
+    {54, CmdLet},
+    {56, CmdLoop},
+    {57, CmdLoopBreak},
+    {58, CmdLoopContinue},
+    {59, CmdLoopEnd},
     {67, CmdArgumentsOnly67},
     {68, CmdArgumentsOnly68},
     {69, CmdArgumentsOnly69},
     {74, CmdArgumentsOnly74},
     {75, CmdNoOperation},
+    {77, CmdReturn},
     {78, CmdNoOperation},
     {80, CmdNoOperation},
     {81, CmdNoOperation},
     {82, CmdNoOperation},
     {86, CmdArgumentsOnly86},
+    {90, CmdDeclareString},
     {91, CmdRunControl},
     {99, CmdArgumentsOnly99},
+    {100, CmdVariableOperation},
+    {101, CmdVariableInfo},
+    {102, CmdWait},
 };
 // clang-format on
 

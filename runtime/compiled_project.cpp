@@ -6,6 +6,8 @@
 #include "runtime/command_table.h"
 #include "runtime/compiled_file.h"
 #include "runtime/errors.h"
+#include "runtime/flow_control.h"
+#include "runtime/object_tree.h"
 #include "runtime/script_file.h"
 #include "runtime/script_list.h"
 #include "runtime/variables.h"
@@ -15,6 +17,9 @@ namespace vt {
 uint32_t g_scriptIndexValue = 0;
 
 namespace {
+
+// An internal error: start-up order broken.
+constexpr int32_t ERROR_NO_MAIN_TASK = 900000;
 
 uint8_t* g_errorTextBlock = nullptr;
 char g_emptyText[1] = {'\0'};
@@ -106,18 +111,17 @@ Parse ParseScriptList(ByteReader& in) {
   return Parse::Ok;
 }
 
-// Places the task "SYSTEM" at the start label: its context takes the label's
-// script file, that file's pointers, the instruction index and the depths.
-// SEAM: the task tree and the script file loader are not part of the engine
-// yet. When they are, this finds the "SYSTEM" node under the task root,
-// loads the label's script file (its failure fails the project load) and
-// enters the label through the one helper that the jump commands share
-// (file pointers with the instruction count and expression area size; a
-// depth above 63 or an instruction index past the file is refused).
-// Until then the project loads without a placed task.
-int32_t PlaceSystemTask(const LabelRecord& start) {
-  (void)start;
-  return 0;
+// Places the main task "SYSTEM" (made with the task tree) at the start
+// label: the label's script file, loaded now, its instruction and depths.
+int32_t PlaceSystemTask(int32_t startLabel) {
+  ObjectNode* node = g_taskRoot != nullptr ? FindNodeByPath(g_taskRoot, "SYSTEM", 0) : nullptr;
+  auto* ctx = node != nullptr ? static_cast<TaskContext*>(node->payload) : nullptr;
+  if (ctx == nullptr) {
+    // The task tree is made before the project is loaded.
+    ReportError(ERROR_NO_MAIN_TASK, 1);
+    return -1;
+  }
+  return EnterLabel(ctx, startLabel, LabelDepths::FROM_LABEL, 0, 0);
 }
 
 }  // namespace
@@ -221,7 +225,7 @@ int32_t LoadCompiledProject() {
     ReportErrorFormat(108180, 1, SYSTEM_START_LABEL);
     return -1;
   }
-  if (PlaceSystemTask(g_labels[start]) != 0) return -1;
+  if (PlaceSystemTask(start) != 0) return -1;
   return 0;
 }
 

@@ -309,9 +309,10 @@ int32_t OpEndIndex(const uint8_t*, uint32_t) {
     if (RowMajorElement(E.indexValues, dims, v->dimensionSizes, &element) != 0) return -1;
   }
   E.valueTop = f.placeholder;
-  const int32_t result = PushVariable(f.variable, element, f.sigil);
+  // Set before the read: the readers of the reference-taking system
+  // variables point the last reference at the variable referred to.
   E.lastReference.element = element;
-  return result;
+  return PushVariable(f.variable, element, f.sigil);
 }
 
 // 'v': [sigil][u16 variable]; names a whole array.
@@ -418,33 +419,21 @@ int32_t OpToNumber(const uint8_t*, uint32_t) {
   ValueSlot* s = Top();
   if (s == nullptr) return -1;
   if (s->text == 0) return Fail(ERROR_TEXT_NUMBER_MISMATCH);
-  const char* text = E.texts[s->text];
-  const size_t length = E.textLengths[s->text];
-  if (length >= 2 && text[0] == '0' && text[1] == 'x') {
-    uint64_t value = 0;
-    size_t digits = 0;
-    for (size_t k = 2; k < length && HexDigit(text[k]) >= 0; ++k, ++digits)
-      value = value << 4 | static_cast<uint64_t>(HexDigit(text[k]));
-    if (digits == 0 || digits > 16) return -1;  // refused without a report
-    SetInteger(*s, static_cast<int64_t>(value));
-    return 0;
-  }
-  bool fraction = false;
-  size_t k = 0;
-  for (; k < length; ++k) {
-    const char c = text[k];
-    if (IsLeadByte(c)) break;
-    if (c == '.')
-      fraction = true;
-    else if (!((c >= '0' && c <= '9') || c == '-'))
+  int64_t integer = 0;
+  double decimal = 0.0;
+  switch (ParseNumberText(E.texts[s->text], E.textLengths[s->text], &integer, &decimal)) {
+    case NumberText::INTEGER:
+      SetInteger(*s, integer);
+      return 0;
+    case NumberText::DECIMAL:
+      SetDecimal(*s, decimal);
+      return 0;
+    case NumberText::REFUSED:
+      return -1;  // refused without a report
+    case NumberText::NOT_A_NUMBER:
       break;
   }
-  if (k < length) return Fail(ERROR_NOT_A_NUMBER);
-  if (fraction)
-    SetDecimal(*s, TextToDouble(text, length));
-  else
-    SetInteger(*s, TextToInt64(text, length));
-  return 0;
+  return Fail(ERROR_NOT_A_NUMBER);
 }
 
 // The two operands of a binary operator (left below, right on top); null
@@ -630,6 +619,35 @@ const bool OPCODES_INSTALLED = (InstallOpcodeTable(1), true);
 
 }  // namespace
 
+NumberText ParseNumberText(const char* text, size_t length, int64_t* integer, double* decimal) {
+  if (length >= 2 && text[0] == '0' && text[1] == 'x') {
+    uint64_t value = 0;
+    size_t digits = 0;
+    for (size_t k = 2; k < length && HexDigit(text[k]) >= 0; ++k, ++digits)
+      value = value << 4 | static_cast<uint64_t>(HexDigit(text[k]));
+    if (digits == 0 || digits > 16) return NumberText::REFUSED;
+    *integer = static_cast<int64_t>(value);
+    return NumberText::INTEGER;
+  }
+  bool fraction = false;
+  size_t k = 0;
+  for (; k < length; ++k) {
+    const char c = text[k];
+    if (IsLeadByte(c)) break;
+    if (c == '.')
+      fraction = true;
+    else if (!((c >= '0' && c <= '9') || c == '-'))
+      break;
+  }
+  if (k < length) return NumberText::NOT_A_NUMBER;
+  if (fraction) {
+    *decimal = TextToDouble(text, length);
+    return NumberText::DECIMAL;
+  }
+  *integer = TextToInt64(text, length);
+  return NumberText::INTEGER;
+}
+
 constexpr std::array<EvaluatorEntry, 256> g_evaluatorTable = [] {
   std::array<EvaluatorEntry, 256> t{};
   for (auto& e : t) e = EvaluatorEntry{NoIntegerEntry, NoDecimalEntry, NoTextEntry};
@@ -714,6 +732,7 @@ int32_t RunExpression(const uint8_t* bytecode, uint32_t length) {
     E.resultText = E.texts[E.values[0].text];
     E.resultLength = E.textLengths[E.values[0].text];
   }
+  E.lastRunResult = result;
   return result;
 }
 

@@ -77,6 +77,7 @@ struct EvaluatorState {
   int64_t indexValues[MAX_INDEX_VALUES];
   int32_t indexCount;
   LastVariableReference lastReference;
+  int32_t lastRunResult;  // what the last RunExpression returned: 0 or -1
   // The result of a text mode: slot 0's text, or null.
   const char* resultText;
   int32_t resultLength;
@@ -130,6 +131,14 @@ bool HasEvaluatorEntry(uint8_t kind, EvaluatorResult result);
 // "inf", "-inf" and "nan" for the values without digits. Returns the length
 // written into out (at most 400 bytes with the terminator are needed).
 size_t FormatDecimalFixed(double value, char* out, size_t outSize);
+
+// A text read as a number by the rules of 'i': "0x" and 1 to 16 hexadecimal
+// digits give an integer (other digit counts are refused); otherwise the
+// whole text must hold only digits, '.' and '-' (else NOT_A_NUMBER), and a
+// text with a '.' gives a decimal, any other (the empty text too) an
+// integer. Independent of the process locale.
+enum class NumberText : uint8_t { INTEGER, DECIMAL, REFUSED, NOT_A_NUMBER };
+NumberText ParseNumberText(const char* text, size_t length, int64_t* integer, double* decimal);
 
 // Back to start-up state: the buffers freed, no last reference, the modes
 // cleared, the opcode table with variables allowed.

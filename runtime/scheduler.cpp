@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "platform/input.h"
 #include "platform/messages.h"
+#include "runtime/command_arguments.h"
 #include "runtime/errors.h"
 #include "runtime/globals.h"
 #include "runtime/project_config.h"
@@ -34,6 +35,7 @@ PausableClock g_pausableClocks[PAUSABLE_CLOCK_COUNT] = {{0, 1, 0}, {0, 1, 0}, {0
 namespace {
 
 constexpr int32_t ERROR_UNKNOWN_COMMAND = 900050;
+constexpr uint8_t RUN_CONTROL_SLOT = 91;
 constexpr int64_t CORNER_CHECK_INTERVAL = 1024;
 constexpr int32_t CORNER_MARGIN = 8;
 constexpr uint8_t ALL_CORNERS = 1 | 2 | 4 | 8;
@@ -234,8 +236,13 @@ uint32_t PausableClockValue(int k) {
 }
 
 int32_t CmdRunControl() {
+  if (EvaluateCommandArguments(RUN_CONTROL_SLOT) != 0) return -1;
   RunControlArguments args{};
-  if (EvaluateRunControlArguments(&args) != 0) return -1;
+  for (int id = 0; id < RUN_CONTROL_ARGUMENT_COUNT; ++id) {
+    const ArgumentEntry* a = GivenArgument(id);
+    args.given[id] = a != nullptr ? 1 : 0;
+    args.value[id] = a != nullptr ? a->value : 0;
+  }
   return ApplyRunControl(args);
 }
 

@@ -7,11 +7,6 @@
 
 namespace vt {
 
-// Until the command arguments exist, the run-control command takes these as
-// its evaluated arguments, and fails (-1) when the result is set non-zero.
-extern RunControlArguments g_standInRunControlArguments;
-extern int8_t g_standInRunControlResult;
-
 void ResetSchedulerStandIns();
 
 }  // namespace vt

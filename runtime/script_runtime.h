@@ -50,6 +50,9 @@ struct CallFrame {
   uint8_t paramGiven[16];
   uint8_t returnCount;
   uint8_t returnGiven[16];
+  // Bytes allocated for each text above (0: none yet); texts grow only.
+  uint32_t stringParamCapacities[17];
+  uint32_t stringReturnCapacities[17];
 };
 
 inline constexpr int TASK_STACK_DEPTH = 64;
@@ -140,9 +143,6 @@ struct RunControlArguments {
   uint8_t given[RUN_CONTROL_ARGUMENT_COUNT];
   int64_t value[RUN_CONTROL_ARGUMENT_COUNT];
 };
-// Evaluates the current instruction's arguments for the run-control
-// command: 0 on success, -1 after a reported failure.
-int8_t EvaluateRunControlArguments(RunControlArguments* out);
 // What the command does with its evaluated arguments. Returns 0.
 int32_t ApplyRunControl(const RunControlArguments& args);
 

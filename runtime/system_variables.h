@@ -1,6 +1,11 @@
 // System variables (numbers 0..999): reading one computes its value from
-// engine state. The reader is chosen by the type recorded for the number; a
-// number a reader does not list yields 0, 0.0 or the empty text.
+// engine state, and the assignment command maps a write of one onto engine
+// state. The reader is chosen by the type recorded for the number; a number
+// a reader does not list yields 0, 0.0 or the empty text.
+//
+// The element index arrives as 64 bits. For numbers 50, 51, 52 and 70 it
+// packs a reference: the variable referred to in the upper 32 bits, its
+// element in the lower 32. Every other number uses the lower 32 bits.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,10 +15,22 @@ namespace vt {
 inline constexpr int32_t FIRST_USER_VARIABLE = 1000;
 inline constexpr size_t SYSTEM_TEXT_SIZE = 4096;
 
+// Errors of the assignment command.
+inline constexpr int32_t ERROR_NOT_ASSIGNABLE = 101150;
+
 int64_t ReadSystemInteger(int32_t number, int64_t index);
 double ReadSystemDouble(int32_t number, int64_t index);
 // Writes a NUL-terminated text of at most SYSTEM_TEXT_SIZE bytes with the
 // terminator into buffer. Returns 0.
 int32_t ReadSystemString(int32_t number, char* buffer, int64_t index);
+
+// Sets the counter of key index `key` by the sign rule: a held key takes
+// a value above 0 (else 0), an idle key a value below 0 (else 0). A key
+// index outside the table is left alone. Returns the key index.
+int64_t StoreSystemInteger(int64_t key, int64_t value);
+
+// Slot 54, the assignment instruction: record 1 names the target (its
+// operator byte says how the value is applied), record 2 is the value.
+int32_t CmdLet();
 
 }  // namespace vt

@@ -7,6 +7,7 @@
 #include "runtime/compiled_file.h"
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
+#include "runtime/evaluator.h"
 #include "runtime/variables.h"
 
 namespace vt {
@@ -15,17 +16,64 @@ VariableDefinitions g_variableDefinitions = {};
 
 namespace {
 constexpr size_t DEFINITIONS_OFFSET = 10;
-constexpr size_t SCRATCH_SIZE = 4096;
 
-// The initial text of a string variable: its string expression evaluated
-// into out. SEAM: the expression evaluator is not part of the engine yet;
-// until it is, every string variable starts with the empty text that the
-// caller left in out.
-void EvaluateInitialText(const VariableDefinition& definition, char* out, size_t outSize) {
-  (void)definition;
-  (void)out;
-  (void)outSize;
+// Makes the variable of one definition: scope, type and dimensions copied
+// into its record, then its elements allocated with the initial value. A
+// string initial value is its string expression evaluated into scratch
+// (TEXT_BUFFER_SIZE bytes). 0, or -1 after a report.
+int32_t CreateDefinedVariable(const VariableDefinition& d, char* scratch) {
+  VariableRecord* v = VariableAt(d.variableNumber);
+  if (v == nullptr) {
+    ReportError(ERROR_DEFINITION_OUTSIDE_TABLE, 1);
+    return -1;
+  }
+  v->scope = d.scope;
+  v->type = static_cast<int8_t>(d.type);
+  v->dimensionCount = static_cast<int8_t>(d.dimensionCount);
+  // Stored sizes are signed 32-bit: one of 2^31 or more is negative.
+  for (int k = 0; k < MAX_DIMENSIONS; ++k)
+    v->dimensionSizes[k] = k < d.dimensionCount ? static_cast<int32_t>(d.dimensionSizes[k]) : 0;
+  switch (d.type) {
+    case VARIABLE_INTEGER:
+      return AllocateIntegerVariable(d.variableNumber, d.intValue);
+    case VARIABLE_DECIMAL:
+      return AllocateDecimalVariable(d.variableNumber, d.decimalValue);
+    case VARIABLE_STRING: {
+      // Cleared first: an expression that gives no text leaves the empty
+      // text, never the previous definition's.
+      scratch[0] = '\0';
+      EvalStringExpression(scratch, d.stringExpression, d.stringExpressionLength);
+      return AllocateStringVariable(d.variableNumber, scratch, std::strlen(scratch));
+    }
+    default:
+      return 0;
+  }
 }
+
+// Walks the kept definitions and creates those `applies` selects; stops at
+// the first failure.
+template <class Selects>
+int32_t CreateSelectedVariables(Selects applies) {
+  auto* scratch = static_cast<char*>(std::malloc(TEXT_BUFFER_SIZE));
+  if (scratch == nullptr) {
+    ReportScriptError(ERROR_NO_MEMORY, 1);
+    return -1;
+  }
+  const VariableDefinitions& defs = g_variableDefinitions;
+  size_t offset = DEFINITIONS_OFFSET;
+  int32_t result = 0;
+  VariableDefinition d;
+  for (uint32_t i = 0; i < defs.count && ReadVariableDefinition(defs.block, defs.size, &offset, &d); ++i) {
+    if (!applies(d)) continue;
+    if (CreateDefinedVariable(d, scratch) != 0) {
+      result = -1;
+      break;
+    }
+  }
+  std::free(scratch);
+  return result;
+}
+
 }  // namespace
 
 bool ReadVariableDefinition(const uint8_t* block, size_t size, size_t* offset, VariableDefinition* out) {
@@ -96,55 +144,22 @@ int32_t LoadVariableDefinitionsFromBlock(uint8_t* block, uint32_t size) {
 }
 
 int32_t CreateFileVariables(int32_t selector) {
-  auto* scratch = static_cast<char*>(std::malloc(SCRATCH_SIZE));
-  if (scratch == nullptr) {
-    ReportScriptError(100010, 1);
-    return -1;
-  }
-  const VariableDefinitions& defs = g_variableDefinitions;
-  size_t offset = DEFINITIONS_OFFSET;
-  int32_t result = 0;
-  VariableDefinition d;
-  for (uint32_t i = 0; i < defs.count && ReadVariableDefinition(defs.block, defs.size, &offset, &d); ++i) {
-    const bool applies = (selector == -1 && (d.definitionClass == 1 || d.definitionClass == 3)) ||
-                         (d.definitionClass == 2 && d.scriptFile == selector);
-    if (!applies) continue;
-    if (g_variableTable == nullptr || d.variableNumber > g_variableCount) {
-      ReportError(900070, 1);
-      result = -1;
-      break;
-    }
-    VariableRecord& v = *g_variableTable[d.variableNumber];
-    v.scope = d.scope;
-    v.type = static_cast<int8_t>(d.type);
-    v.dimensionCount = static_cast<int8_t>(d.dimensionCount);
-    for (int k = 0; k < MAX_DIMENSIONS; ++k)
-      v.dimensionSizes[k] = k < d.dimensionCount ? static_cast<int32_t>(d.dimensionSizes[k]) : 0;
-    int32_t allocated = 0;
-    switch (d.type) {
-      case VARIABLE_INTEGER:
-        allocated = AllocateIntegerVariable(d.variableNumber, d.intValue);
-        break;
-      case VARIABLE_DECIMAL:
-        allocated = AllocateDecimalVariable(d.variableNumber, d.decimalValue);
-        break;
-      case VARIABLE_STRING:
-        // The scratch text is cleared first so that an expression that gives
-        // no text leaves the empty text, never the previous definition's.
-        scratch[0] = '\0';
-        EvaluateInitialText(d, scratch, SCRATCH_SIZE);
-        allocated = AllocateStringVariable(d.variableNumber, scratch, std::strlen(scratch));
-        break;
-      default:
-        break;
-    }
-    if (allocated != 0) {
-      result = -1;
-      break;
-    }
-  }
-  std::free(scratch);
-  return result;
+  return CreateSelectedVariables([selector](const VariableDefinition& d) {
+    return (selector == -1 && (d.definitionClass == 1 || d.definitionClass == 3)) ||
+           (d.definitionClass == 2 && d.scriptFile == selector);
+  });
+}
+
+int32_t ResetVariables(int32_t selector, uint32_t integerMask, uint32_t decimalMask, uint32_t stringMask) {
+  return CreateSelectedVariables([=](const VariableDefinition& d) {
+    if (selector != -1 || d.definitionClass != 1) return false;
+    if (d.scope < 1 || d.scope > 4) return true;
+    const uint32_t mask = d.type == VARIABLE_INTEGER   ? integerMask
+                          : d.type == VARIABLE_DECIMAL ? decimalMask
+                          : d.type == VARIABLE_STRING  ? stringMask
+                                                       : 0;
+    return (mask >> (d.scope - 1) & 1) != 0;
+  });
 }
 
 }  // namespace vt

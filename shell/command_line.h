@@ -1,23 +1,23 @@
-// The game's command line as scripts see it: nine slots, slot 0 the program
-// as it was started, slots 1..8 the first eight arguments (empty when
-// absent); later arguments are dropped. CP932.
+// The game's command line as scripts see it (the slots and the count live
+// in shell/startup_state.h): slot 0 the program as it was started, slots
+// 1..8 the first eight arguments (empty when absent); later arguments are
+// dropped. CP932.
 #pragma once
-#include <cstdint>
 #include <string>
 #include <vector>
 
-namespace vt {
+#include "shell/startup_state.h"
 
-inline constexpr int COMMAND_LINE_SLOTS = 9;
-extern std::string g_commandLine[COMMAND_LINE_SLOTS];
-extern int32_t g_argumentCount;  // arguments in slots 1..8
+namespace vt {
 
 // The process's arguments as the game sees them (argument 0 the program;
 // options of vantir itself already taken out). Set by the entry.
 extern std::vector<std::string> g_processArguments;
 
+// Fills g_commandLine and g_argumentCount from g_processArguments.
 void CopyCommandLine();
 
+// Frees the slots and forgets the process's arguments.
 void ResetCommandLine();
 
 }  // namespace vt

@@ -17,8 +17,6 @@
 
 namespace vt {
 
-std::recursive_mutex g_criticalSection;
-
 int ProgramMain(int argc, char** argv) {
   int first = 1;
   if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -3,13 +3,10 @@
 // current folder, start-up, the main loop and shutdown).
 #pragma once
 #include <cstdint>
-#include <mutex>
+
+#include "shell/engine_lock.h"  // g_criticalSection
 
 namespace vt {
-
-// The engine's one lock shared by the main, script and sound threads
-// (recursive: the sound command nests it).
-extern std::recursive_mutex g_criticalSection;
 
 inline constexpr int32_t SW_SHOWNORMAL = 1;
 

@@ -4,6 +4,7 @@
 
 #include "platform/cp932.h"
 #include "platform/process.h"
+#include "runtime/resources.h"
 #include "runtime/sjis.h"
 
 namespace vt {
@@ -46,16 +47,6 @@ size_t AfterLastBackslash(const std::string& text) {
 }
 
 }  // namespace
-
-void LowerCaseCp932(char* text) {
-  for (char* p = text; *p != '\0'; p = SjisNext(p))
-    if (*p >= 'A' && *p <= 'Z') *p = static_cast<char>(*p - 'A' + 'a');
-}
-
-void BackslashesToColons(char* text) {
-  for (char* p = text; *p != '\0'; p = SjisNext(p))
-    if (*p == '\\') *p = ':';
-}
 
 int32_t ComputeProgramPaths(std::string* problem) {
   if (problem) problem->clear();
@@ -103,12 +94,12 @@ int32_t ComputeProgramPaths(std::string* problem) {
 
   std::memcpy(g_programPath, programPath, sizeof g_programPath);
   std::memcpy(g_programFolder, programFolder, sizeof g_programFolder);
-  LowerCaseCp932(g_programPath);
-  LowerCaseCp932(g_programFolder);
+  LowerCaseAscii(g_programPath);
+  LowerCaseAscii(g_programFolder);
   std::memcpy(g_instanceName, g_programPath, sizeof g_instanceName);
-  BackslashesToColons(g_instanceName);
+  ReplaceByteSjis(g_instanceName, '\\', ':');
   std::memcpy(g_folderInstanceName, g_programFolder, sizeof g_folderInstanceName);
-  BackslashesToColons(g_folderInstanceName);
+  ReplaceByteSjis(g_folderInstanceName, '\\', ':');
   g_programFile = executable;
 
   // A special folder too long for its buffer stays empty; the save folder

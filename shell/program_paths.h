@@ -40,12 +40,6 @@ enum ProgramPathsResult : int32_t {
 // nothing is filled; the text that tells the user why is in *problem (CP932).
 int32_t ComputeProgramPaths(std::string* problem = nullptr);
 
-// Lower-cases a CP932 text in place: ASCII letters only, the
-// trail byte of a two-byte character untouched.
-void LowerCaseCp932(char* text);
-// Replaces every '\' outside two-byte characters with ':'.
-void BackslashesToColons(char* text);
-
 void ResetProgramPaths();
 
 }  // namespace vt

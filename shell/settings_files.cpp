@@ -17,9 +17,7 @@ int32_t g_scaleMode = SCALE_FIT;
 int32_t g_presentFilter = 0;
 int32_t g_bilinearScaling = 1;
 uint8_t g_gpuPresent = 0;
-uint8_t g_gpuCompose = 0;
 uint8_t g_captionDoubleClickReport = 0;
-uint8_t g_userOption = 0;
 uint8_t g_noHardwareVertexProcessing = 0;
 uint8_t g_texture16Bit = 0;
 uint32_t g_textureFormat = 0;
@@ -27,8 +25,6 @@ uint8_t g_textureDithering = 1;
 uint8_t g_disableDesktopComposition = 0;
 uint8_t g_perMonitorDpiAwareness = 0;
 TextureTileSettings g_textureTileSettings = {};
-int32_t g_saveLocation = 0;
-std::string g_saveFolder = "save\\";
 
 namespace {
 
@@ -105,7 +101,7 @@ void ApplyEngineSettings(const int32_t v[SETTINGS_VALUE_COUNT]) {
   if (v[7] >= 0 && v[7] <= 3) g_scaleMode = (v[7] + 1) & 3;
   ApplyDrawMethod(v[8]);
   if (IsFlag(v[9])) g_captionDoubleClickReport = static_cast<uint8_t>(v[9]);
-  if (IsFlag(v[10])) g_userOption = static_cast<uint8_t>(v[10]);
+  if (IsFlag(v[10])) g_userOption = v[10];
   if (IsFlag(v[12])) g_noHardwareVertexProcessing = static_cast<uint8_t>(v[12]);
   if (IsFlag(v[13])) {
     g_texture16Bit = static_cast<uint8_t>(v[13]);
@@ -130,16 +126,22 @@ int32_t ReadEngineSettings() {
 void BuildSaveFolder() {
   char tail[64];
   std::snprintf(tail, sizeof tail, SAVE_FOLDER_TAIL_FORMAT, SAVE_MAKER_NAME, SAVE_GAME_NAME);
-  g_saveFolder = "save\\";
   // A special folder that could not be named leaves the saves under the
-  // working folder rather than at the root of the drive.
+  // working folder rather than at the root of the drive. The folders are at
+  // most 260 bytes, so every form fits the save folder's buffer.
+  const char* folder = DEFAULT_SAVE_FOLDER;
+  const char* middle = "";
+  const char* end = "";
   if (g_saveLocation == 1 && g_appDataFolder[0] != '\0') {
-    g_saveFolder = std::string(g_appDataFolder) + tail;
-  } else if (g_saveLocation == 2 && g_documentsFolder[0] != '\0') {
-    g_saveFolder = std::string(g_documentsFolder) + tail;
-  } else if (g_saveLocation == 3 && g_documentsFolder[0] != '\0') {
-    g_saveFolder = std::string(g_documentsFolder) + "\\My Games" + tail;
+    folder = g_appDataFolder;
+    end = tail;
+  } else if ((g_saveLocation == 2 || g_saveLocation == 3) && g_documentsFolder[0] != '\0') {
+    folder = g_documentsFolder;
+    middle = g_saveLocation == 3 ? "\\My Games" : "";
+    end = tail;
   }
+  const int n = std::snprintf(g_saveFolder, sizeof g_saveFolder, "%s%s%s", folder, middle, end);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof g_saveFolder) std::strcpy(g_saveFolder, DEFAULT_SAVE_FOLDER);
 }
 
 int32_t ReadSaveLocation() {
@@ -157,9 +159,7 @@ void ResetSettingsFiles() {
   g_presentFilter = 0;
   g_bilinearScaling = 1;
   g_gpuPresent = 0;
-  g_gpuCompose = 0;
   g_captionDoubleClickReport = 0;
-  g_userOption = 0;
   g_noHardwareVertexProcessing = 0;
   g_texture16Bit = 0;
   g_textureFormat = 0;
@@ -167,9 +167,8 @@ void ResetSettingsFiles() {
   g_disableDesktopComposition = 0;
   g_perMonitorDpiAwareness = 0;
   g_textureTileSettings = {};
-  g_saveLocation = 0;
-  g_saveFolder = "save\\";
   ResetEngineSettings();
+  ResetSettings();
 }
 
 }  // namespace vt

@@ -6,7 +6,9 @@
 // leaves the setting as it was.
 #pragma once
 #include <cstdint>
-#include <string>
+
+#include "render/render_flags.h"  // g_gpuCompose (index 8)
+#include "shell/settings.h"       // g_userOption (index 10), g_saveLocation, g_saveFolder
 
 namespace vt {
 
@@ -35,9 +37,7 @@ extern int32_t g_scaleMode;          // index 7
 extern int32_t g_presentFilter;      // index 8 ...
 extern int32_t g_bilinearScaling;
 extern uint8_t g_gpuPresent;
-extern uint8_t g_gpuCompose;                  // ... and the motion plug-in
 extern uint8_t g_captionDoubleClickReport;    // index 9
-extern uint8_t g_userOption;                  // index 10
 extern uint8_t g_noHardwareVertexProcessing;  // index 12
 extern uint8_t g_texture16Bit;                // index 13
 extern uint32_t g_textureFormat;              // index 13: 26 or 21; 0 until the file is read
@@ -56,12 +56,6 @@ struct TextureTileSettings {
 };
 extern TextureTileSettings g_textureTileSettings;
 
-// "vtsfs.dat": index 21, 0..3.
-extern int32_t g_saveLocation;
-// The save folder built from it: "save\" (under the working folder) or an
-// absolute folder, ending in '\'. CP932.
-extern std::string g_saveFolder;
-
 // Both read the file under g_programFolder; both return 0 (a missing or
 // unreadable file keeps every default).
 int32_t ReadEngineSettings();
@@ -69,10 +63,12 @@ int32_t ReadSaveLocation();
 
 // Applies the 32 values of "vtcfg.dat" in the order the reader does.
 void ApplyEngineSettings(const int32_t values[SETTINGS_VALUE_COUNT]);
-// Builds g_saveFolder from g_saveLocation and the special folders.
+// Builds g_saveFolder from g_saveLocation (index 21 of "vtsfs.dat") and the
+// special folders.
 void BuildSaveFolder();
 
-// Every setting of both files back to its default.
+// Every setting of both files back to its default (g_gpuCompose belongs to
+// the renderer's flags).
 void ResetSettingsFiles();
 
 }  // namespace vt

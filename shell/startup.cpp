@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "layers/blend.h"
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
 #include "platform/files.h"
@@ -39,10 +40,7 @@
 
 namespace vt {
 
-uint8_t g_readOnlyFolder = 0;
 uint8_t g_joystickAvailable = 0;
-plat::LocalTime g_startTime = {};
-int32_t g_directXVersion = 0;
 int32_t g_startScreenWidth = 0;
 int32_t g_startScreenHeight = 0;
 int32_t g_fullScreenDepth = 0;
@@ -58,9 +56,10 @@ constexpr const char* SETTINGS_TOOL = "vtconfig";
 constexpr const char* SETTINGS_SWITCH = "/vtcfg";
 constexpr const char* LICENSE_SWITCH = "/info";
 
-bool EqualsNoCase(const std::string& text, const char* word) {
+bool EqualsNoCase(const char* text, const char* word) {
+  if (text == nullptr) return false;
   const size_t n = std::strlen(word);
-  if (text.size() != n) return false;
+  if (std::strlen(text) != n) return false;
   for (size_t i = 0; i < n; ++i) {
     const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
     if (fold(text[i]) != fold(word[i])) return false;
@@ -278,10 +277,7 @@ int8_t StartUp() {
 
 void ResetStartUp() {
   g_engineInitialised = 0;
-  g_readOnlyFolder = 0;
   g_joystickAvailable = 0;
-  g_startTime = {};
-  g_directXVersion = 0;
   g_startScreenWidth = g_startScreenHeight = 0;
   g_fullScreenDepth = 0;
   g_timerPeriod = 0;

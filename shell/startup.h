@@ -8,15 +8,13 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "shell/startup_state.h"
 
 namespace vt {
 
-// Start flags and values read later by the system variables.
-extern uint8_t g_readOnlyFolder;     // the working folder takes no new file
+// Start flags (g_readOnlyFolder, g_startTime and g_directXVersion are in
+// shell/startup_state.h).
 extern uint8_t g_joystickAvailable;  // from InitJoysticks
-extern plat::LocalTime g_startTime;  // local time at start-up
-extern int32_t g_directXVersion;     // the DirectX major version found, 0 when none
 // The logical size at start, the colour depth for full screen.
 extern int32_t g_startScreenWidth;
 extern int32_t g_startScreenHeight;

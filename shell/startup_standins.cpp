@@ -64,8 +64,6 @@ uint8_t InitJoysticks() { return 0; }
 
 void InstallKeyStateCallbacks() {}
 
-void BuildBlendTables() {}
-
 int32_t StartWorkerThreads() { return g_standInStartWorkerThreadsResult; }
 
 void CreateMessageState() {}

@@ -42,7 +42,6 @@ uint8_t InitJoysticks();
 void InstallKeyStateCallbacks();
 
 // Layers, text, rendering, sound, motion plug-in.
-void BuildBlendTables();
 int32_t StartWorkerThreads();
 void CreateMessageState();
 void BuildFontCatalogue();

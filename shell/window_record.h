@@ -17,6 +17,8 @@ struct WindowRecord {
   uint8_t active;          // the window has the focus
   ObjectNode* shownLayer;  // the layer the window presents
   int32_t id;              // 0..3, the record's place
+  int32_t cursorX;         // cursor position in script pixels
+  int32_t cursorY;
 };
 
 inline constexpr int WINDOW_COUNT = 4;

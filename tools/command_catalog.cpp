@@ -1,6 +1,7 @@
 #include "tools/command_catalog.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace vt::tools {
 
@@ -15,6 +16,54 @@ std::vector<ArgumentDefinition> OptionFlagArguments() {
     args.push_back({name, ARG_NUMBER, 0});
   }
   return args;
+}
+
+// Values 1..16 of a call or return: integers, decimals (raw operands, which
+// the command evaluates as decimals itself) and texts, in that order from
+// the first id.
+void AddCallValues(std::vector<ArgumentDefinition>& args, const char* prefix) {
+  const struct {
+    const char* kind;
+    uint8_t type;
+  } kinds[] = {{"int", ARG_NUMBER}, {"dec", ARG_RAW}, {"str", ARG_STRING}};
+  for (const auto& k : kinds)
+    for (int i = 1; i <= 16; ++i) args.push_back({std::string(prefix) + k.kind + std::to_string(i), k.type, 0});
+}
+
+std::vector<ArgumentDefinition> GosubArguments() {
+  std::vector<ArgumentDefinition> args{{"label", ARG_STRING, 0}};
+  AddCallValues(args, "");
+  return args;
+}
+
+std::vector<ArgumentDefinition> ReturnArguments() {
+  std::vector<ArgumentDefinition> args;
+  AddCallValues(args, "ret");
+  return args;
+}
+
+// Declarations read their two operands themselves, by position.
+std::vector<ArgumentDefinition> DeclarationArguments() { return {{"name", ARG_RAW, 0}, {"value", ARG_RAW, 0}}; }
+
+// Named arguments: ids 0.. in order, numbers unless listed as strings.
+std::vector<ArgumentDefinition> NamedArguments(std::initializer_list<const char*> names,
+                                               std::initializer_list<int> stringIds = {}) {
+  std::vector<ArgumentDefinition> args;
+  for (const char* name : names) args.push_back({name, ARG_NUMBER, 0});
+  for (int id : stringIds) args[static_cast<size_t>(id)].evaluationType = ARG_STRING;
+  return args;
+}
+
+std::vector<ArgumentDefinition> VariableOperationArguments() {
+  return NamedArguments({"src",    "dst",  "delete", "mid",    "start",  "count",  "conv",  "upper", "upperw", "lower",
+                         "lowerw", "full", "half",   "resize", "insert", "remove", "reset", "int1",  "int2",   "int3",
+                         "int4",   "dec1", "dec2",   "dec3",   "dec4",   "str1",   "str2",  "str3",  "str4"});
+}
+
+std::vector<ArgumentDefinition> VariableInfoArguments() {
+  return NamedArguments({"src", "dst", "type", "lead", "dims", "dim1", "dim2", "dim3", "dim4", "dim5", "dim6", "dim7",
+                         "dim8", "length", "search", "ivalue", "dvalue", "svalue", "from"},
+                        {17});
 }
 
 std::vector<CommandDefinition> MakeCatalog() {
@@ -50,7 +99,28 @@ std::vector<CommandDefinition> MakeCatalog() {
   std::vector<CommandDefinition> catalog(119);
   for (int slot = 0; slot < 119; ++slot) catalog[slot].name = kNames[slot];
   // Arguments by slot, as the handlers read them.
+  catalog[11].arguments = {{"condition", ARG_NUMBER, 0}, {"next", ARG_UNEVALUATED, 0}};
   catalog[15].arguments = OptionFlagArguments();
+  catalog[43].arguments = {{"label", ARG_STRING, 0}};
+  catalog[44].arguments = GosubArguments();
+  catalog[45].arguments = {{"condition", ARG_NUMBER, 0}, {"else", ARG_UNEVALUATED, 0}, {"end", ARG_UNEVALUATED, 0}};
+  catalog[47].arguments = NamedArguments({"count"});
+  catalog[48].arguments = NamedArguments({"count"});
+  catalog[53].arguments = {{"label", ARG_STRING, 0}, {"result", ARG_NUMBER, 0}, {"request", ARG_NUMBER, 0}};
+  catalog[56].arguments = {{"count", ARG_NUMBER, 0}, {"end", ARG_UNEVALUATED, 0}};
+  catalog[57].arguments = NamedArguments({"count"});
+  catalog[58].arguments = NamedArguments({"count"});
+  catalog[77].arguments = ReturnArguments();
+  catalog[91].arguments =
+      NamedArguments({"screensaver", "inactive", "width", "height", "clock1", "clock2", "clock3", "clock4"});
+  catalog[102].arguments = NamedArguments({"frames", "ms"});
+  catalog[26].arguments = DeclarationArguments();
+  catalog[51].arguments = DeclarationArguments();
+  catalog[90].arguments = DeclarationArguments();
+  catalog[100].arguments = VariableOperationArguments();
+  catalog[101].arguments = VariableInfoArguments();
+  // The assignment reads its two records itself: the target and the value.
+  catalog[54].arguments = {{"target", ARG_UNEVALUATED, 0}, {"value", ARG_UNEVALUATED, 0}};
   return catalog;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,5 +65,16 @@ class ExpressionBuilder {
 // The operand bytes of a text literal as Text() writes them (quote, escaped
 // text, quote).
 std::vector<uint8_t> TextLiteralOperand(std::string_view cp932);
+
+// A program written back as an infix expression: literals (texts as they
+// are quoted), variables with their sigil ("$1000", "`$1000", "#$1000"),
+// elements with their index lists ("$1001[2][i]"), whole arrays
+// ("$1002[*]") and operators in parentheses. Malformed programs (a
+// truncated instruction, an unknown opcode, an operator without its
+// operands) are shown as far as they decode, then "<bad: ...>".
+std::string DecodeExpression(const uint8_t* bytes, size_t length);
+inline std::string DecodeExpression(const std::vector<uint8_t>& bytes) {
+  return DecodeExpression(bytes.data(), bytes.size());
+}
 
 }  // namespace vt::tools

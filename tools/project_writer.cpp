@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "runtime/hash.h"
+#include "tools/script_writer.h"
 
 namespace vt::tools {
 
@@ -92,6 +93,10 @@ ProjectDescription MinimalProject() {
   for (int k = 0; k < 256; ++k) p.keyCodeMap[k] = static_cast<uint8_t>(k);
   p.scripts.push_back({0, "script\\main.txt", 0});
   p.labels.push_back({"SYSTEM_START", 0, 0, 0, 0, std::nullopt});
+  // The start file: one instruction that does nothing.
+  ScriptWriter start;
+  start.Add(9);
+  p.scriptFiles[0] = start.Build();
   return p;
 }
 

@@ -102,8 +102,8 @@ struct ProjectDescription {
   ProjectDamage damage;
 };
 
-// One script "script\\main.txt" (file 0) with the label "SYSTEM_START" at
-// its first instruction; identity key map.
+// One script "script\\main.txt" (file 0) of one instruction that does
+// nothing, with the label "SYSTEM_START" there; identity key map.
 ProjectDescription MinimalProject();
 
 // The labels in the order the label file holds them (the index of a label

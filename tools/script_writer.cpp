@@ -6,6 +6,7 @@
 #include "runtime/loader_constants.h"
 #include "runtime/script_file.h"
 #include "tools/command_catalog.h"
+#include "tools/expression_builder.h"
 
 namespace vt::tools {
 
@@ -38,6 +39,10 @@ void ScriptWriter::Label(const std::string& name, uint8_t blockDepth, uint8_t lo
   labels_.push_back({name, static_cast<int32_t>(instructions_.size()), blockDepth, loopDepth});
 }
 
+void ScriptWriter::Mark(const std::string& name) {
+  marks_.push_back({name, static_cast<int32_t>(instructions_.size()), 0, 0});
+}
+
 int32_t ScriptWriter::Add(ScriptInstruction instruction) {
   instructions_.push_back(std::move(instruction));
   return static_cast<int32_t>(instructions_.size() - 1);
@@ -54,6 +59,8 @@ int32_t ScriptWriter::Add(uint8_t code, std::vector<ScriptArgument> arguments, u
 int32_t ScriptWriter::LabelPosition(const std::string& name) const {
   for (const ScriptLabel& label : labels_)
     if (label.name == name) return label.instruction;
+  for (const ScriptLabel& mark : marks_)
+    if (mark.name == name) return mark.instruction;
   throw std::invalid_argument("no label " + name + " in the script");
 }
 
@@ -203,12 +210,13 @@ std::string DumpScript(const ParsedScript& script) {
       std::snprintf(line, sizeof line, "         id %-3u %-12s kind %u  op %u  length %u  offset %u", a.id,
                     argumentName.c_str(), a.kind, a.op, a.length, a.offset);
       out += line;
-      if (a.inExpressionArea) {
-        out += " :";
-        for (uint8_t b : OperandBytes(script, a)) {
-          std::snprintf(line, sizeof line, " %02X", b);
-          out += line;
-        }
+      if (in.code < catalog.size() && a.id < catalog[in.code].arguments.size() &&
+          catalog[in.code].arguments[a.id].evaluationType == ARG_UNEVALUATED) {
+        // A record of another role: its length field is a jump target.
+        std::snprintf(line, sizeof line, " : -> %u", a.length);
+        out += line;
+      } else if (a.inExpressionArea) {
+        out += " : " + DecodeExpression(OperandBytes(script, a));
       } else {
         out += " (outside the expression area)";
       }

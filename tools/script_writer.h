@@ -62,13 +62,20 @@ class ScriptWriter {
  public:
   // Places a label at the next instruction added.
   void Label(const std::string& name, uint8_t blockDepth = 0, uint8_t loopDepth = 0);
+  // Names the position of the next instruction for targets of this file
+  // only (no entry in the label table).
+  void Mark(const std::string& name);
   // Appends an instruction and returns its index.
   int32_t Add(ScriptInstruction instruction);
+  // An instruction added before, to fill in targets known only later.
+  ScriptInstruction& At(int32_t index) { return instructions_.at(static_cast<size_t>(index)); }
+  int32_t size() const { return static_cast<int32_t>(instructions_.size()); }
   int32_t Add(uint8_t code, std::vector<ScriptArgument> arguments = {}, uint8_t flag = 0);
 
   const std::vector<ScriptInstruction>& instructions() const { return instructions_; }
   const std::vector<ScriptLabel>& labels() const { return labels_; }
-  // The instruction index of a label of this file; throws when missing.
+  // The instruction index of a label or mark of this file; throws when
+  // missing.
   int32_t LabelPosition(const std::string& name) const;
 
   // The file with its areas scrambled with `key`. Throws
@@ -80,6 +87,7 @@ class ScriptWriter {
  private:
   std::vector<ScriptInstruction> instructions_;
   std::vector<ScriptLabel> labels_;
+  std::vector<ScriptLabel> marks_;
 };
 
 // Adds script file `number` to a project: its list entry (unless one has the

@@ -14,16 +14,7 @@ namespace {
 int64_t Prepare(int32_t number, int8_t type, const std::vector<int32_t>& sizes) {
   VariableRecord* v = VariableAt(number);
   if (v == nullptr || sizes.size() > MAX_DIMENSIONS) return -1;
-  if (v->stringElements != nullptr)
-    for (int64_t i = 0; i < v->elementCount; ++i) std::free(v->stringElements[i]);
-  std::free(v->stringElements);
-  std::free(v->stringCapacities);
-  std::free(v->intElements);
-  std::free(v->decimalElements);
-  v->stringElements = nullptr;
-  v->stringCapacities = nullptr;
-  v->intElements = nullptr;
-  v->decimalElements = nullptr;
+  FreeVariableElements(v);
   v->type = type;
   v->dimensionCount = static_cast<int8_t>(sizes.size());
   std::memset(v->dimensionSizes, 0, sizeof v->dimensionSizes);

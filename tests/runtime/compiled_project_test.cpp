@@ -12,6 +12,7 @@
 #include "runtime/errors.h"
 #include "runtime/globals.h"
 #include "runtime/hash.h"
+#include "runtime/object_tree.h"
 #include "runtime/project_config.h"
 #include "runtime/script_list.h"
 #include "runtime/variables.h"
@@ -39,9 +40,13 @@ std::vector<int32_t> ReportedCodes() {
 
 class CompiledProjectTest : public testing::Test {
  protected:
-  void SetUp() override { ResetAll(); }
+  void SetUp() override {
+    ResetAll();
+    CreateTreeRoots();
+  }
   void TearDown() override { ResetAll(); }
   static void ResetAll() {
+    ResetObjectTree();
     ResetErrorReporter();
     ResetCommandTable();
     ResetCompiledProject();

@@ -20,6 +20,7 @@
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
+#include "runtime/object_tree.h"
 #include "runtime/loader_tables.h"
 #include "runtime/project_config.h"
 #include "runtime/resources.h"
@@ -80,6 +81,7 @@ class CompilerBridgeTest : public testing::Test {
   }
   static void ResetAll() {
     ResetCompilerBridge();
+    ResetObjectTree();
     ResetResourceLocator();
     ResetErrorReporter();
     ResetCommandTable();
@@ -175,6 +177,7 @@ TEST_F(CompilerBridgeTest, TheCompiledProjectLoadsFromTheHandOver) {
   ASSERT_EQ(RunCompilerBridge(), 0);
   EXPECT_GT(g_handoverCount, 0);
   ASSERT_EQ(LoadProjectConfig(), 0);
+  CreateTreeRoots();  // the start task goes under the task root
   ASSERT_EQ(LoadCompiledProject(), 0);
   EXPECT_STREQ(g_projectCaption, "handed over");
   EXPECT_TRUE(ErrorReports().empty());

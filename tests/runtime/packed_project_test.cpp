@@ -13,6 +13,7 @@
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
 #include "runtime/loader_tables.h"
+#include "runtime/object_tree.h"
 #include "runtime/packs.h"
 #include "runtime/project_config.h"
 #include "runtime/resources.h"
@@ -29,7 +30,11 @@ namespace {
 class PackedProjectTest : public testing::Test {
  protected:
   void SetUp() override { ResetAll(); }
-  void TearDown() override { ResetAll(); }
+  void TearDown() override {
+    ResetAll();
+    ResetObjectTree();
+  }
+  // Start-up state with the task tree, which the project load needs.
   static void ResetAll() {
     ResetPackIndex();
     ResetResourceLocator();
@@ -42,6 +47,7 @@ class PackedProjectTest : public testing::Test {
     ResetProgramPaths();
     plat::ResetHeadless();
     BuildLoaderTables();
+    CreateTreeRoots();
   }
 
   static tools::ProjectDescription Project(const std::string& caption) {

@@ -20,6 +20,10 @@
 #include "runtime/script_runtime.h"
 #include "shell/screen_state.h"
 #include "shell/window_record.h"
+#include "tests/support/harness.h"
+#include "tools/expression_builder.h"
+#include "tools/flow_writer.h"
+#include "tools/script_writer.h"
 
 namespace vt {
 namespace {
@@ -607,13 +611,22 @@ TEST_F(SchedulerTest, RunControlScreenSize) {
 }
 
 TEST_F(SchedulerTest, RunControlCommandTakesItsEvaluatedArguments) {
-  g_standInRunControlArguments = Args({{0, 1}});
-  EXPECT_EQ(CmdRunControl(), 0);
+  // run screensaver: 1; then run screensaver: 0, clock2: 1 + 2 (out of the
+  // range of its check class 0..1).
+  tools::ProjectDescription project = tools::MinimalProject();
+  project.commands[91].arguments[5].checkClass = 3;
+  tools::FlowWriter w;
+  w.Label("SYSTEM_START");
+  w.Add(91, {tools::Argument(0, tools::ExpressionBuilder().Int(1))});
+  w.Add(91, {tools::Argument(0, tools::ExpressionBuilder().Int(0)),
+             tools::Argument(5, tools::ExpressionBuilder().Int(1).Int(2).Op('+'))});
+  tools::AddScript(project, 0, "script\\main.txt", w.script());
+  test::ScriptHarness harness;
+  ASSERT_EQ(harness.Start(project), 0);
+  harness.RunFrame();
   EXPECT_EQ(g_screensaverAllowed, 1);
-  g_screensaverAllowed = 0;
-  g_standInRunControlResult = -1;
-  EXPECT_EQ(CmdRunControl(), -1);
-  EXPECT_EQ(g_screensaverAllowed, 0);
+  EXPECT_EQ(harness.ErrorCodes(), std::vector<int32_t>{101000});
+  EXPECT_EQ(g_pausableClocks[1].running, 1);
 }
 
 // --- The corner escape of development mode --------------------------------

@@ -46,6 +46,7 @@ class ScriptArgumentsTest : public testing::Test {
   void SetUp() override {
     ResetAll();
     BuildLoaderTables();
+    CreateTreeRoots();
   }
   void TearDown() override { ResetAll(); }
   static void ResetAll() {

@@ -12,6 +12,7 @@
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
 #include "runtime/loader_tables.h"
+#include "runtime/object_tree.h"
 #include "runtime/project_config.h"
 #include "runtime/script_list.h"
 #include "runtime/variables.h"
@@ -82,9 +83,11 @@ class ScriptFileTest : public testing::Test {
   void SetUp() override {
     ResetAll();
     BuildLoaderTables();
+    CreateTreeRoots();
   }
   void TearDown() override { ResetAll(); }
   static void ResetAll() {
+    ResetObjectTree();
     ResetErrorReporter();
     ResetCommandTable();
     ResetCompiledProject();

@@ -196,15 +196,15 @@ TEST_F(SettingsFilesTest, SaveFolderOfEachLocation) {
     values[21] = c.value;
     test::WriteSettingsValues(folder_.path() + "/vtsfs.dat", values);
     EXPECT_EQ(ReadSaveLocation(), 0);
-    EXPECT_EQ(g_saveFolder, c.folder) << c.value;
+    EXPECT_STREQ(g_saveFolder, c.folder) << c.value;
   }
   // No file: location 0, the folder still built.
   std::remove((folder_.path() + "/vtsfs.dat").c_str());
   plat::ForgetFolderCache();
   g_saveLocation = 0;
-  g_saveFolder.clear();
+  g_saveFolder[0] = '\0';
   ReadSaveLocation();
-  EXPECT_EQ(g_saveFolder, "save\\");
+  EXPECT_STREQ(g_saveFolder, "save\\");
   // A file that ends before index 21 reads it as 0.
   test::WriteSettingsValues(folder_.path() + "/vtsfs.dat", {3, 3, 3});
   g_saveLocation = 2;
@@ -221,7 +221,7 @@ TEST_F(SettingsFilesTest, SaveFolderWithoutItsSpecialFolderStaysUnderTheWorkingF
     test::WriteSettingsValues(folder_.path() + "/vtsfs.dat", values);
     ReadSaveLocation();
     EXPECT_EQ(g_saveLocation, value);
-    EXPECT_EQ(g_saveFolder, "save\\") << value;
+    EXPECT_STREQ(g_saveFolder, "save\\") << value;
   }
 }
 

@@ -13,6 +13,7 @@
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "render/render_flags.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
@@ -65,6 +66,7 @@ void ResetStartUpState() {
   ResetRandom();
   ResetSystemProbes();
   ResetCompilerBridge();
+  ResetRenderFlags();
   g_quitRequested.store(0);
   plat::ResetHeadless();
   BuildLoaderTables();

@@ -26,6 +26,7 @@
 #include "runtime/object_tree.h"
 #include "runtime/packs.h"
 #include "runtime/random.h"
+#include "runtime/resources.h"
 #include "shell/command_line.h"
 #include "shell/instance.h"
 #include "shell/message_box.h"
@@ -101,8 +102,8 @@ TEST_F(StartUpTest, PackedProjectStartsAndEverythingIsInPlace) {
   EXPECT_NE(g_taskRoot, nullptr);
   EXPECT_EQ(g_timerPeriod, 1u);
   EXPECT_EQ(g_fullScreenDepth, g_desktopDepth);
-  EXPECT_NE(g_startTime.year, 0);
-  EXPECT_EQ(g_directXVersion, 0);  // no system folder with DirectX files here
+  EXPECT_EQ(g_startTime.year, 2000);  // the headless calendar
+  EXPECT_EQ(g_directXVersion, 0);     // no system folder with DirectX files here
   EXPECT_TRUE(Boxes().empty());
   EXPECT_TRUE(ErrorReports().empty());
   // The main window is made hidden, with the program's class and the caption.
@@ -339,9 +340,9 @@ TEST_F(CommandLineTest, SlotsAndCount) {
     for (int i = 1; i <= c.given; ++i) g_processArguments.push_back("a" + std::to_string(i));
     CopyCommandLine();
     EXPECT_EQ(g_argumentCount, c.count);
-    EXPECT_EQ(g_commandLine[0], "game");
+    EXPECT_STREQ(g_commandLine[0], "game");
     for (int i = 1; i < COMMAND_LINE_SLOTS; ++i)
-      EXPECT_EQ(g_commandLine[i], i <= c.count ? "a" + std::to_string(i) : "") << c.given << " " << i;
+      EXPECT_EQ(std::string(g_commandLine[i]), i <= c.count ? "a" + std::to_string(i) : "") << c.given << " " << i;
   }
 }
 
@@ -371,7 +372,7 @@ TEST_F(ProgramPathsTest, GameOptionNamesTheFolder) {
   g_gameFolderOption = folder.path() + "/./";
   ASSERT_EQ(ComputeProgramPaths(), PATHS_OK);
   std::string expected = test::DriveFolder(folder.path());
-  LowerCaseCp932(expected.data());
+  LowerCaseAscii(expected.data());
   EXPECT_EQ(std::string(g_programFolder), expected);
   EXPECT_EQ(std::string(g_programPath), expected + "vantir");
   EXPECT_EQ(g_programFile, "Z:\\usr\\bin\\Vantir");

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/expression_builder.h"
+
 namespace vt::tools {
 namespace {
 
@@ -149,11 +151,36 @@ TEST(ScriptDump, ListsInstructionsAndRecords) {
   EXPECT_NE(listing.find("instructions 4"), std::string::npos) << listing;
   EXPECT_NE(listing.find("    1  line 2      44 gosub          flag 1  args 2\n"), std::string::npos) << listing;
   EXPECT_NE(listing.find("line 40"), std::string::npos) << listing;
-  // The operand of the call's label: 'M' "TOP".
-  EXPECT_NE(listing.find(": 4D 05 00 22 54 4F 50 22\n"), std::string::npos) << listing;
-  // A record with another role points outside the area or at bytes that are
-  // not its own; both print.
-  EXPECT_NE(listing.find("length 3"), std::string::npos) << listing;
+  // Operands decoded: the call's label literal, its parameter, the wait's
+  // 32-bit literal; the loop's end record is its target.
+  EXPECT_NE(listing.find("label        kind 3  op 0  length 8  offset 4 : \"TOP\"\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("int1         kind 1  op 2  length 4  offset 12 : 7\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("frames       kind 1  op 0  length 7  offset 16 : 1\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("end          kind 1  op 0  length 3  offset 4 : -> 3\n"), std::string::npos) << listing;
+}
+
+TEST(ScriptDump, DecodesExpressions) {
+  using vt::tools::ExpressionBuilder;
+  const auto X = [] { return ExpressionBuilder(); };
+  struct Case {
+    ExpressionBuilder program;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {X().Int(1).Int(2).Int(3).Op('*').Op('+'), "(1 + (2 * 3))"},
+      {X().Int(-300).Int(100000).Int(int64_t{1} << 40).Double(2.5).Double(3), "-300, 100000, 1099511627776, 2.5, 3.0"},
+      {X().Var(1000).Var(1001, '`').Var(1002, '#').WholeArray(1003), "$1000, `$1001, #$1002, $1003[*]"},
+      {X().Element(1001, {X().Int(2), X().Var(1000).Int(1).Op('-')}), "$1001[2][($1000 - 1)]"},
+      {X().Text("a|b").Var(7).Op('s').Op('+').Op('R').Op('i'), "number(-((\"a|b\" + text($7))))"},
+      {X().Int(1).Int(2).Op('Z').Int(3).Int(4).Op('!').Op('&'), "((1 >= 2) && (3 != 4))"},
+      {X().Int(1).Op('+'), "1 <bad: no operands for '+'>"},
+      {X().Raw('?', {}), "<bad: unknown opcode 0x3F>"},
+      {X().Bytes({'I', 4, 0, 1}), "<bad: operand passes the end>"},
+      {X().Raw('I', {1}), "<bad: short operand of 'I'>"},
+      {X().BeginIndex(1001).Int(1), "$1001[..., 1"},
+      {X().EndIndex(), "<bad: ')' without an index list>"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(vt::tools::DecodeExpression(c.program.bytes()), c.text);
 }
 
 TEST(ScriptDump, ProgramPrintsTheListing) {

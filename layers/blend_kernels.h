@@ -1,0 +1,23 @@
+// Builds of the blend row kernels. The kernels give the same bytes at every
+// level; the level only picks the instructions.
+#pragma once
+#include "layers/blend.h"
+
+namespace vt::blend {
+
+enum class KernelLevel { Scalar, Sse2, Avx2 };
+
+// The best level this processor runs.
+KernelLevel BestKernelLevel();
+// Whether the processor runs a level.
+bool KernelLevelSupported(KernelLevel level);
+// Fills the four kernel tables with the kernels of a level (which must be
+// supported), computing every entry by the common formulas.
+void FillCommonKernels(BlendKernelTables* tables, KernelLevel level);
+// The common kernels, then the entries that the span operations of the pixel
+// operation table serve instead (modes 0, 1, 3 and 5; modes 2, 6, 7, 13 and
+// 17 at full opacity give the same bytes as the common kernels). Those call
+// the installed slot on every call.
+void FillKernelTables(BlendKernelTables* tables, KernelLevel level);
+
+}  // namespace vt::blend

@@ -1,0 +1,9 @@
+#include "render/render_flags.h"
+
+namespace vt {
+
+uint8_t g_gpuCompose = 0;
+
+void ResetRenderFlags() { g_gpuCompose = 0; }
+
+}  // namespace vt

@@ -1,0 +1,7 @@
+#include "shell/engine_lock.h"
+
+namespace vt {
+
+std::recursive_mutex g_criticalSection;
+
+}  // namespace vt

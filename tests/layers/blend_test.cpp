@@ -1,0 +1,572 @@
+#include "layers/blend.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "layers/blend_kernels.h"
+#include "layers/pixel_ops.h"
+#include "layers/pixel_tables.h"
+
+namespace vt {
+namespace {
+
+// ---- Reference: the blend results and kernels written plainly ----
+
+int FloorDiv(int x, int n) { return x >= 0 ? x / n : -((-x + n - 1) / n); }
+int Clamp(int x) { return x < 0 ? 0 : (x > 255 ? 255 : x); }
+
+int RefSoftLight(int s, int d) {
+  double t;
+  int k;
+  if (s < 128) {
+    t = 16384.0 - std::sqrt(256.0 - d);
+    k = 15;
+  } else if (d <= 32) {
+    t = 16384.0 - (768.0 - 8.0 * d) * std::sqrt(256.0 - d);
+    k = 15;
+  } else {
+    t = 16384.0 - std::sqrt(256.0 - d);
+    k = 16;
+  }
+  return Clamp(d + FloorDiv((s - 128) * static_cast<int>(std::trunc(t)), 1 << k));
+}
+
+int RefT(int mode, int s, int d) {
+  switch (mode) {
+    case 0:
+      return s;
+    case 1:
+      return std::min(s + d, 255);
+    case 2:
+      return std::max(s - d, 0);
+    case 3:
+      return FloorDiv(s * d, 255);
+    case 4:
+      if (d == 0) return s == 0 ? 0 : 255;
+      return std::min(255, FloorDiv(255 * s, d));
+    case 5:
+      return s + d - FloorDiv(s * d, 255);
+    case 6:
+      return std::max(s, d);
+    case 7:
+      return std::min(s, d);
+    case 8:
+      return std::abs(s - d);
+    case 9:
+      return s + d - 2 * FloorDiv(s * d, 255);
+    case 10:
+      if (d < 128) return FloorDiv(2 * s * d, 255);
+      if (d == 128) return s;
+      return 2 * d - 257 + FloorDiv(s * (512 - 2 * d), 255);
+    case 11:
+      return std::min(255, FloorDiv(256 * d, 256 - s));
+    case 12:
+      return std::max(0, 255 - FloorDiv(256 * (255 - d), s + 1));
+    case 13:
+      return std::max(0, s + d - 255);
+    case 14:
+      if (s < 128) return FloorDiv(2 * s * d, 255);
+      if (s == 128) return d;
+      return 2 * s - 257 + FloorDiv(d * (512 - 2 * s), 255);
+    case 15:
+      return RefSoftLight(s, d);
+    case 16:
+      if (s == 0) return 0;
+      if (s < 128) return std::max(0, (510 * s - 255 * (255 - d)) / (2 * s));  // C++ division truncates
+      if (s < 255) return std::min(255, FloorDiv(255 * d, 510 - 2 * s));
+      return 255;
+    case 17:
+      return Clamp(2 * s + d - 256);
+    case 18:
+      return s < 128 ? std::min(d, 2 * s) : std::max(d, 2 * s - 255);
+  }
+  return -1;
+}
+
+// RefT of every mode and byte pair, computed once.
+int CachedT(int mode, int s, int d) {
+  static const std::vector<uint8_t> table = [] {
+    std::vector<uint8_t> t(BLEND_MODE_COUNT * 65536);
+    for (int m = 0; m < BLEND_MODE_COUNT; ++m) {
+      for (int i = 0; i < 65536; ++i) t[m * 65536 + i] = static_cast<uint8_t>(RefT(m, i >> 8, i & 255));
+    }
+    return t;
+  }();
+  return table[mode * 65536 + s * 256 + d];
+}
+
+void RefPlain(int mode, uint8_t* dst, const uint8_t* src, int a, size_t bytes) {
+  for (size_t i = 0; i < bytes; ++i) {
+    const int d = dst[i];
+    const int t = CachedT(mode, src[i], d);
+    int r;
+    if (a == 256) {
+      r = t;
+    } else if (mode == BLEND_DIFFERENCE) {
+      r = d + static_cast<int>(std::trunc(a * (t - d) / 256.0));
+    } else {
+      r = d + FloorDiv(a * (t - d), 256);
+    }
+    dst[i] = static_cast<uint8_t>(r);
+  }
+}
+
+void RefAlpha(int mode, uint8_t* dst, const uint8_t* src, int a, size_t bytes) {
+  for (size_t p = 0; p + 4 <= bytes; p += 4) {
+    const int A = src[p + 3];
+    const int f = a == 256 ? A + 1 : FloorDiv(a * (A + 1), 256);
+    for (size_t c = p; c < p + 3; ++c) {
+      const int d = dst[c];
+      dst[c] = static_cast<uint8_t>(d + FloorDiv(f * (CachedT(mode, src[c], d) - d), 256));
+    }
+  }
+}
+
+void RefMask(int mode, bool withAlpha, uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t bytes) {
+  for (size_t p = 0; p + 4 <= bytes; p += 4) {
+    const int w = RuleRampTable[mask[p]];
+    if (w <= 1) continue;
+    const int A = src[p + 3];
+    for (size_t c = p; c < p + 3; ++c) {
+      const int d = dst[c];
+      const int t = CachedT(mode, src[c], d);
+      int r;
+      if (!withAlpha) {
+        r = d + FloorDiv(w * (t - d), 256);
+      } else {
+        const int factor = mode == BLEND_NORMAL ? w * A : w * (A + 1);
+        r = d + FloorDiv(factor * (t - d), 65536);
+      }
+      dst[c] = static_cast<uint8_t>(r);
+    }
+  }
+}
+
+// The compositor's ramp for progress p, softness k and opacity a.
+void BuildRamp(int p, int k, int a) {
+  for (int i = 0; i < 256; ++i) {
+    int w;
+    if (k == 256) {
+      w = i < 256 - p ? 0 : 256;
+    } else {
+      w = std::min(255, ((i * k) >> 1) + (k >> 1) * p - 128 * k + p) + 1;
+    }
+    RuleRampTable[i] = (a * w) >> 8;
+  }
+}
+
+enum class Kind { Plain, Alpha, Mask, MaskAlpha };
+const char* KindName(Kind kind) {
+  switch (kind) {
+    case Kind::Plain:
+      return "plain";
+    case Kind::Alpha:
+      return "alpha";
+    case Kind::Mask:
+      return "mask";
+    case Kind::MaskAlpha:
+      return "mask-alpha";
+  }
+  return "";
+}
+
+void RunRef(Kind kind, int mode, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int a, size_t bytes) {
+  switch (kind) {
+    case Kind::Plain:
+      return RefPlain(mode, dst, src, a, bytes);
+    case Kind::Alpha:
+      return RefAlpha(mode, dst, src, a, bytes);
+    case Kind::Mask:
+      return RefMask(mode, false, dst, src, mask, bytes);
+    case Kind::MaskAlpha:
+      return RefMask(mode, true, dst, src, mask, bytes);
+  }
+}
+
+// Calls the entry of a kernel table the blend jobs would choose.
+void RunKernel(const BlendKernelTables& k, Kind kind, int mode, uint8_t* dst, const uint8_t* src, const uint8_t* mask,
+               int a, size_t bytes) {
+  const int index = 2 * mode + (a >> 8);
+  switch (kind) {
+    case Kind::Plain:
+      return k.plain[index](dst, src, a, bytes);
+    case Kind::Alpha:
+      return k.alpha[index](dst, src, a, bytes);
+    case Kind::Mask:
+      return k.mask[index](dst, src, mask, 256, 256, bytes);
+    case Kind::MaskAlpha:
+      return k.maskAlpha[2 * mode](dst, src, mask, 256, 256, bytes);
+  }
+}
+
+const char* LevelName(blend::KernelLevel level) {
+  switch (level) {
+    case blend::KernelLevel::Scalar:
+      return "scalar";
+    case blend::KernelLevel::Sse2:
+      return "sse2";
+    case blend::KernelLevel::Avx2:
+      return "avx2";
+  }
+  return "";
+}
+
+std::vector<blend::KernelLevel> Levels() {
+  std::vector<blend::KernelLevel> levels;
+  for (auto level : {blend::KernelLevel::Scalar, blend::KernelLevel::Sse2, blend::KernelLevel::Avx2}) {
+    if (blend::KernelLevelSupported(level)) levels.push_back(level);
+  }
+  return levels;
+}
+
+constexpr int kOpacities[] = {0, 1, 127, 128, 255, 256};
+
+class BlendTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    InstallPixelOps();
+    BuildProductTables();
+    BuildBlendTables();
+  }
+  static void TearDownTestSuite() {
+    ResetPixelOps();
+    ResetPixelTables();
+  }
+  void SetUp() override {
+    ResetBlendState();
+    std::memset(RuleRampTable, 0, sizeof RuleRampTable);
+  }
+};
+
+// ---- Tables ----
+
+TEST_F(BlendTest, EveryModeMatchesItsFormulaForEveryBytePair) {
+  for (int mode = 0; mode < BLEND_MODE_COUNT; ++mode) {
+    int wrong = 0;
+    for (int s = 0; s < 256; ++s) {
+      for (int d = 0; d < 256; ++d) {
+        const int want = RefT(mode, s, d);
+        ASSERT_GE(want, 0);
+        ASSERT_LE(want, 255);
+        wrong += BlendByte(mode, s, d) != want;
+        if (mode >= 3) wrong += g_blendLookup.Of(mode)[s][d] != want;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "mode " << mode;
+  }
+  for (int i = 0; i < 511; ++i) {
+    EXPECT_EQ(g_blendLookup.add[i], std::min(i, 255));
+    EXPECT_EQ(g_blendLookup.sub[i], std::max(i - 255, 0));
+  }
+}
+
+TEST_F(BlendTest, KnownResults) {
+  struct Case {
+    int mode, s, d, want;
+  } cases[] = {
+      {BLEND_OVERLAY, 0, 255, 253},    {BLEND_OVERLAY, 255, 129, 255},     {BLEND_SOFT_LIGHT, 0, 255, 191},
+      {BLEND_SOFT_LIGHT, 255, 0, 15},  {BLEND_DIVIDE, 1, 0, 255},          {BLEND_DIVIDE, 0, 0, 0},
+      {BLEND_SUBTRACT, 200, 50, 150},  {BLEND_SUBTRACT, 50, 200, 0},       {BLEND_COLOR_DODGE, 255, 1, 255},
+      {BLEND_COLOR_BURN, 0, 254, 0},   {BLEND_MULTIPLY, 255, 255, 255},    {BLEND_SCREEN, 0, 77, 77},
+      {BLEND_LINEAR_LIGHT, 0, 255, 0}, {BLEND_LINEAR_LIGHT, 255, 10, 255}, {BLEND_PIN_LIGHT, 127, 255, 254},
+      {BLEND_PIN_LIGHT, 128, 0, 1},    {BLEND_EXCLUSION, 255, 255, 0},     {BLEND_HARD_LIGHT, 128, 77, 77},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BlendByte(c.mode, c.s, c.d), c.want) << c.mode << " " << c.s << " " << c.d;
+  for (int x = 0; x < 256; ++x) {
+    EXPECT_EQ(BlendByte(BLEND_SOFT_LIGHT, 128, x), x);
+    EXPECT_EQ(BlendByte(BLEND_VIVID_LIGHT, 0, x), 0);
+    EXPECT_EQ(BlendByte(BLEND_VIVID_LIGHT, 255, x), 255);
+    if (x > 0) {
+      EXPECT_EQ(BlendByte(BLEND_DIVIDE, x, 0), 255);
+    }
+  }
+}
+
+TEST_F(BlendTest, DivisionTable) {
+  for (int k = 0; k < 256; ++k) EXPECT_EQ(DivisionTable[0][k], 0);
+  for (int n = 1; n < 256; ++n) {
+    for (int k = 0; k < 256; ++k) ASSERT_EQ(DivisionTable[n][k], 256 * k / n);
+  }
+  EXPECT_EQ(DivisionTable[1][255], 65280);
+}
+
+// ---- Kernels ----
+
+struct Rows {
+  std::vector<uint8_t> src, dst, mask;
+};
+
+// Every production kernel of every level against the reference over all
+// 256 x 256 byte pairs (in each colour channel), at every tested opacity.
+TEST_F(BlendTest, KernelsMatchReferenceOverAllBytePairs) {
+  constexpr size_t kPixels = 65536;
+  std::mt19937 rng(7);
+  Rows base;
+  base.src.resize(4 * kPixels);
+  base.dst.resize(4 * kPixels);
+  base.mask.resize(4 * kPixels);
+  for (size_t p = 0; p < kPixels; ++p) {
+    for (int c = 0; c < 4; ++c) {
+      // Channel c of pixel p sees the pair (p >> 8, p) rotated by c, so each
+      // channel goes through every pair; alpha bytes cover 0..255 too.
+      const size_t q = (p + c * 4099) % kPixels;
+      base.src[4 * p + c] = static_cast<uint8_t>(q >> 8);
+      base.dst[4 * p + c] = static_cast<uint8_t>(q);
+    }
+    base.mask[4 * p] = static_cast<uint8_t>(rng());
+    base.mask[4 * p + 1] = static_cast<uint8_t>(rng());
+  }
+  for (int i = 0; i < 256; ++i) RuleRampTable[i] = static_cast<int32_t>(rng() % 297) - 40;
+  RuleRampTable[0] = 256;
+  RuleRampTable[1] = 1;
+  RuleRampTable[2] = 2;
+
+  std::vector<BlendKernelTables> tables;
+  for (auto level : Levels()) {
+    tables.emplace_back();
+    blend::FillCommonKernels(&tables.back(), level);
+  }
+  const auto levels = Levels();
+  for (int mode = 0; mode < BLEND_MODE_COUNT; ++mode) {
+    for (Kind kind : {Kind::Plain, Kind::Alpha, Kind::Mask, Kind::MaskAlpha}) {
+      for (int a : kOpacities) {
+        // Mask kernels take the weight from the ramp, not the opacity.
+        if (kind == Kind::Mask && a != 256 && a != 0) continue;
+        if (kind == Kind::MaskAlpha && a != 0) continue;
+        std::vector<uint8_t> want = base.dst;
+        RunRef(kind, mode, want.data(), base.src.data(), base.mask.data(), a, want.size());
+        for (size_t l = 0; l < tables.size(); ++l) {
+          std::vector<uint8_t> got = base.dst;
+          RunKernel(tables[l], kind, mode, got.data(), base.src.data(), base.mask.data(), a, got.size());
+          size_t first = 0;
+          while (first < got.size() && got[first] == want[first]) ++first;
+          ASSERT_EQ(first, got.size()) << LevelName(levels[l]) << " mode " << mode << " " << KindName(kind)
+                                       << " opacity " << a << " byte " << first << " s " << int(base.src[first])
+                                       << " d " << int(base.dst[first]) << " got " << int(got[first]) << " want "
+                                       << int(want[first]);
+        }
+      }
+    }
+  }
+}
+
+// Short rows of every width, at both pixel parities of the start address,
+// with guard bytes that must stay untouched.
+TEST_F(BlendTest, KernelsMatchReferenceOnShortRows) {
+  std::mt19937 rng(11);
+  constexpr size_t kGuard = 64;
+  const auto levels = Levels();
+  std::vector<BlendKernelTables> tables(levels.size());
+  for (size_t l = 0; l < levels.size(); ++l) blend::FillCommonKernels(&tables[l], levels[l]);
+  const int ramps[][3] = {{128, 256, 256}, {100, 64, 256}, {200, 17, 128}, {0, 256, 256}};
+  for (const auto& ramp : ramps) {
+    BuildRamp(ramp[0], ramp[1], ramp[2]);
+    for (int mode = 0; mode < BLEND_MODE_COUNT; ++mode) {
+      for (Kind kind : {Kind::Plain, Kind::Alpha, Kind::Mask, Kind::MaskAlpha}) {
+        if (kind != Kind::Mask && kind != Kind::MaskAlpha && &ramp != &ramps[0]) continue;
+        for (int a : kOpacities) {
+          if (kind == Kind::Mask && a != 256 && a != 0) continue;
+          if (kind == Kind::MaskAlpha && a != 0) continue;
+          for (size_t width = 0; width <= 67; ++width) {
+            for (size_t offset : {0, 4}) {
+              const size_t total = 2 * kGuard + 4 * width + 4;
+              std::vector<uint8_t> src(total), dst(total), mask(total);
+              for (auto* v : {&src, &dst, &mask}) {
+                for (auto& b : *v) b = static_cast<uint8_t>(rng());
+              }
+              // Some pixels fully opaque or transparent.
+              for (size_t p = kGuard; p + 4 <= total - kGuard; p += 4) {
+                if (rng() % 4 == 0) src[p + 3] = rng() % 2 ? 255 : 0;
+              }
+              const size_t start = kGuard + offset;
+              std::vector<uint8_t> want = dst;
+              RunRef(kind, mode, want.data() + start, src.data() + start, mask.data() + start, a, 4 * width);
+              for (size_t l = 0; l < tables.size(); ++l) {
+                std::vector<uint8_t> got = dst;
+                RunKernel(tables[l], kind, mode, got.data() + start, src.data() + start, mask.data() + start, a,
+                          4 * width);
+                ASSERT_EQ(got, want) << LevelName(levels[l]) << " mode " << mode << " " << KindName(kind) << " opacity "
+                                     << a << " width " << width << " offset " << offset;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(BlendTest, PlainKernelsWorkOnBytesAndAlphaKernelsOnWholePixels) {
+  // A plain row of 7 bytes blends all 7; an alpha or mask row of 7 bytes
+  // blends one pixel and leaves the last three bytes.
+  RuleRampTable[200] = 256;
+  uint8_t src[8] = {200, 200, 200, 255, 200, 200, 200, 255};
+  uint8_t mask[8] = {200, 0, 0, 0, 200, 0, 0, 0};
+  for (auto level : Levels()) {
+    BlendKernelTables k;
+    blend::FillCommonKernels(&k, level);
+    uint8_t dst[8] = {10, 10, 10, 10, 10, 10, 10, 10};
+    k.plain[2 * BLEND_LIGHTEN + 1](dst, src, 256, 7);
+    EXPECT_EQ(std::vector<uint8_t>(dst, dst + 8), (std::vector<uint8_t>{200, 200, 200, 255, 200, 200, 200, 10}));
+    std::memset(dst, 10, 8);
+    k.alpha[2 * BLEND_LIGHTEN + 1](dst, src, 256, 7);
+    EXPECT_EQ(std::vector<uint8_t>(dst, dst + 8), (std::vector<uint8_t>{200, 200, 200, 10, 10, 10, 10, 10}));
+    std::memset(dst, 10, 8);
+    k.mask[2 * BLEND_LIGHTEN](dst, src, mask, 0, 0, 7);
+    EXPECT_EQ(std::vector<uint8_t>(dst, dst + 8), (std::vector<uint8_t>{200, 200, 200, 10, 10, 10, 10, 10}));
+  }
+}
+
+TEST_F(BlendTest, KernelEdgeCases) {
+  const BlendKernelTables& k = g_blendKernels;
+  // Difference at opacity 128 with T - d = -3 moves by -1; multiply by -2.
+  {
+    uint8_t dst[4] = {6, 6, 6, 6};
+    const uint8_t src[4] = {3, 3, 3, 3};  // |3 - 6| = 3: T - d = -3
+    k.plain[2 * BLEND_DIFFERENCE](dst, src, 128, 4);
+    EXPECT_EQ(dst[0], 5);
+    uint8_t dst2[4] = {6, 6, 6, 6};
+    const uint8_t src2[4] = {127, 127, 127, 127};  // floor(127 * 6 / 255) = 2: T - d = -4 -> -2
+    k.plain[2 * BLEND_MULTIPLY](dst2, src2, 128, 4);
+    EXPECT_EQ(dst2[0], 4);
+  }
+  // The full-opacity plain kernel rewrites the alpha byte; alpha and mask
+  // kernels leave it.
+  {
+    const uint8_t src[4] = {255, 255, 255, 255};
+    uint8_t dst[4] = {255, 255, 255, 255};
+    k.plain[2 * BLEND_SUBTRACT + 1](dst, src, 256, 4);
+    EXPECT_EQ(dst[3], 0);
+    uint8_t dst2[4] = {255, 255, 255, 255};
+    k.alpha[2 * BLEND_SUBTRACT + 1](dst2, src, 256, 4);
+    EXPECT_EQ(std::vector<uint8_t>(dst2, dst2 + 4), (std::vector<uint8_t>{0, 0, 0, 255}));
+  }
+  // Weights of 1 or less leave the pixel.
+  {
+    BuildRamp(0, 100, 256);  // very negative weights
+    RuleRampTable[9] = 1;
+    const uint8_t src[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    const uint8_t mask[8] = {9, 9, 9, 9, 50, 50, 50, 50};
+    uint8_t dst[8] = {90, 91, 92, 93, 94, 95, 96, 97};
+    k.mask[2 * BLEND_MULTIPLY](dst, src, mask, 0, 100, 8);
+    k.maskAlpha[2 * BLEND_MULTIPLY](dst, src, mask, 0, 100, 8);
+    EXPECT_EQ(std::vector<uint8_t>(dst, dst + 8), (std::vector<uint8_t>{90, 91, 92, 93, 94, 95, 96, 97}));
+  }
+}
+
+// The entries that span operations serve give the installed slot's bytes,
+// whichever set is installed.
+TEST_F(BlendTest, SpanOperationEntriesGiveTheSlotsBytes) {
+  struct Entry {
+    Kind kind;
+    int mode;
+    int opacity;
+    std::function<void(uint8_t*, const uint8_t*, const uint8_t*, int, size_t)> slot;
+  };
+  const std::vector<Entry> entries = {
+      {Kind::Plain, 0, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.CopyBytes(d, s, n); }},
+      {Kind::Plain, 0, 100, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.BlendOpacity(d, s, a, n); }},
+      {Kind::Plain, 0, 128, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.BlendOpacity(d, s, a, n); }},
+      {Kind::Alpha, 0, 256, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.BlendAlpha(d, s, a, n); }},
+      {Kind::Alpha, 0, 77, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.BlendAlphaOpacity(d, s, a, n); }},
+      {Kind::Mask, 0, 256, [](auto d, auto s, auto m, int, size_t n) { g_pixelOps.BlendRule(d, s, m, 256, 256, n); }},
+      {Kind::Plain, 1, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.AddSaturate(d, s, n); }},
+      {Kind::Plain, 1, 9, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.AddSaturateOpacity(d, s, a, n); }},
+      {Kind::Alpha, 1, 256, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.AddSaturateAlpha(d, s, a, n); }},
+      {Kind::Alpha, 1, 200,
+       [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.AddSaturateAlphaOpacity(d, s, a, n); }},
+      {Kind::Plain, 2, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.SubtractSaturate(d, s, n); }},
+      {Kind::Plain, 3, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.Multiply(d, s, n); }},
+      {Kind::Plain, 5, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.Screen(d, s, n); }},
+      {Kind::Plain, 5, 50, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.ScreenOpacity(d, s, a, n); }},
+      {Kind::Plain, 6, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.Lighten(d, s, n); }},
+      {Kind::Plain, 7, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.Darken(d, s, n); }},
+      {Kind::Plain, 13, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.LinearBurn(d, s, n); }},
+      {Kind::Plain, 17, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.LinearLight(d, s, n); }},
+  };
+  std::mt19937 rng(5);
+  BuildRamp(90, 40, 256);
+  for (int level : {1, 3}) {
+    g_pixelOps = PixelOpsOfLevel(level);
+    for (const auto& e : entries) {
+      for (size_t width : {0, 1, 2, 3, 17, 64}) {
+        for (size_t offset : {0, 4}) {
+          alignas(32) uint8_t src[4 * 66], dst[4 * 66], mask[4 * 66];
+          for (auto* b : {src, dst, mask}) {
+            for (size_t i = 0; i < sizeof src; ++i) b[i] = static_cast<uint8_t>(rng());
+          }
+          uint8_t want[sizeof dst];
+          std::memcpy(want, dst, sizeof dst);
+          e.slot(want + offset, src + offset, mask + offset, e.opacity, 4 * width);
+          RunKernel(g_blendKernels, e.kind, e.mode, dst + offset, src + offset, mask + offset, e.opacity, 4 * width);
+          ASSERT_EQ(0, std::memcmp(dst, want, sizeof dst))
+              << "level " << level << " mode " << e.mode << " " << KindName(e.kind) << " opacity " << e.opacity
+              << " width " << width << " offset " << offset;
+        }
+      }
+    }
+  }
+  InstallPixelOps();
+}
+
+// ---- Colour filter ----
+
+void RefSaturation(int v, uint8_t* p) {
+  const int m = (p[0] + p[1] + p[2]) / 3;
+  if (v < 128) {
+    for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(p[c] + (((m - p[c]) * (128 - v)) >> 7));
+    return;
+  }
+  int f = v - 128;
+  for (int c = 0; c < 3; ++c) {
+    const int moved = p[c] + (((p[c] - m) * f) >> 7);
+    if (moved > 255) f = std::min(f, static_cast<int>(std::trunc((255.0 - p[c]) * 128 / (p[c] - m))));
+    if (moved < 0) f = std::min(f, static_cast<int>(std::trunc(-128.0 * p[c] / (p[c] - m))));
+  }
+  for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(p[c] + (((p[c] - m) * f) >> 7));
+}
+
+TEST_F(BlendTest, SaturationFilter) {
+  std::mt19937 rng(3);
+  std::vector<uint8_t> pixels(4 * 4096 + 3);
+  for (auto& b : pixels) b = static_cast<uint8_t>(rng());
+  for (int v : {0, 1, 64, 127, 128, 129, 200, 255, 256}) {
+    g_saturationFilterLevel = v;
+    std::vector<uint8_t> got = pixels;
+    AdjustSaturationFilter(got.data(), got.size());
+    std::vector<uint8_t> want = pixels;
+    for (size_t p = 0; p + 4 <= want.size(); p += 4) {
+      RefSaturation(v, want.data() + p);
+      // Alpha never changes; no channel leaves the range (wrapping would
+      // show as a large jump away from the mean).
+      ASSERT_EQ(got[p + 3], pixels[p + 3]);
+    }
+    ASSERT_EQ(got, want) << "saturation " << v;
+    if (v == 128) {
+      EXPECT_EQ(got, pixels);
+    }
+    if (v == 0) {
+      for (size_t p = 0; p + 4 <= got.size(); p += 4) {
+        EXPECT_EQ(got[p], got[p + 1]);
+        EXPECT_EQ(got[p], got[p + 2]);
+      }
+    }
+  }
+  // The most saturated filter keeps every channel in range and the hue: a
+  // channel above the mean never ends below it.
+  g_saturationFilterLevel = 256;
+  uint8_t px[4] = {250, 10, 128, 77};
+  AdjustSaturationFilter(px, 4);
+  EXPECT_EQ(px[3], 77);
+  EXPECT_GE(px[0], 250);
+  EXPECT_LE(px[1], 10);
+}
+
+}  // namespace
+}  // namespace vt

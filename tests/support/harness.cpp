@@ -1,0 +1,172 @@
+#include "tests/support/harness.h"
+
+#include <cstring>
+
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "runtime/command_arguments.h"
+#include "runtime/command_table.h"
+#include "runtime/compiled_project.h"
+#include "runtime/evaluator.h"
+#include "runtime/globals.h"
+#include "runtime/loader_tables.h"
+#include "runtime/object_tree.h"
+#include "runtime/packs.h"
+#include "runtime/project_config.h"
+#include "runtime/resources.h"
+#include "runtime/scheduler_standins.h"
+#include "runtime/script_file.h"
+#include "runtime/script_list.h"
+#include "runtime/variables.h"
+#include "shell/appended_block.h"
+#include "shell/program_paths.h"
+#include "shell/screen_state.h"
+#include "tests/support/project_folder.h"
+#include "tools/flow_writer.h"
+#include "tools/pack_writer.h"
+
+namespace vt::test {
+
+void ResetRuntimeForTests() {
+  ResetObjectTree();
+  ResetScheduler();
+  ResetSchedulerStandIns();
+  FreeLoadedScripts();
+  ResetCommandArguments();
+  ResetEvaluator();
+  ResetErrorReporter();
+  ResetCommandTable();
+  ResetCompiledProject();
+  ResetProjectConfig();
+  ResetScreenState();
+  ResetPackIndex();
+  ResetResourceLocator();
+  ResetAppendedBlock();
+  ResetProgramPaths();
+  plat::ResetHeadless();
+  g_running.store(1);
+  BuildLoaderTables();
+}
+
+void AddTaskSystemVariables(tools::ProjectDescription& project) {
+  struct Definition {
+    uint16_t number;
+    uint8_t type;
+    uint32_t size;
+  };
+  const Definition definitions[] = {{48, 1, 0},  {53, 1, 17}, {54, 2, 17}, {55, 3, 17}, {56, 1, 17},
+                                    {60, 1, 17}, {61, 2, 17}, {62, 3, 17}, {63, 1, 17}};
+  for (const Definition& d : definitions) {
+    tools::VariableDefinitionEntry e;
+    e.number = d.number;
+    e.type = d.type;
+    if (d.size != 0) e.sizes = {d.size};
+    project.variables.push_back(e);
+  }
+}
+
+void InstallTestHandler(uint8_t code, CommandHandler handler) {
+  if (code < COMMAND_SLOT_COUNT) g_commandTable[code] = handler;
+  if (g_loadedScripts == nullptr) return;
+  for (int32_t f = 0; f < g_loadedScriptCount; ++f) {
+    LoadedScript* script = g_loadedScripts[f];
+    if (script == nullptr) continue;
+    for (int32_t i = 0; i < script->instructionCount; ++i)
+      if (script->block[SCRIPT_HEADER_SIZE + INSTRUCTION_SIZE * static_cast<size_t>(i)] == code)
+        script->stepTable->entries[1][i] = handler;
+  }
+}
+
+ScriptHarness::ScriptHarness() { ResetRuntimeForTests(); }
+
+ScriptHarness::~ScriptHarness() {
+  ResetRuntimeForTests();
+  folder_.reset();
+}
+
+int32_t ScriptHarness::Start(const tools::ProjectDescription& project, bool packed) {
+  folder_ = std::make_unique<ProjectFolder>();
+  const tools::ProjectFiles files = tools::BuildProjectFiles(project);
+  if (packed) {
+    tools::PackDescription pack;
+    for (const auto& [name, bytes] : files) {
+      tools::PackEntry e;
+      e.name = name;
+      e.data = bytes;
+      e.compress = true;
+      pack.entries.push_back(std::move(e));
+    }
+    if (!tools::WritePack(pack, folder_->path() + "/data.vpf")) return -1;
+    plat::ForgetFolderCache();
+  } else {
+    folder_->Write(files);
+  }
+  return StartUp();
+}
+
+int32_t ScriptHarness::StartHere() { return StartUp(); }
+
+int32_t ScriptHarness::StartUp() {
+  if (BuildPackIndex() != 0) return -1;
+  if (LoadProjectConfig() != 0) return -1;
+  CreateTreeRoots();
+  if (LoadCompiledProject() != 0) return -1;
+  StartPausableClocks();
+  endLabel_ = FindLabel(tools::END_LABEL, static_cast<int32_t>(std::strlen(tools::END_LABEL)));
+  return 0;
+}
+
+int ScriptHarness::RunFrame() {
+  plat::AdvanceVirtualTime(FRAME_MS);
+  int passes = 0;
+  do {
+    g_rerunRequested = 0;
+    ++g_passStamp;
+    ++passes;
+    RunTasks(g_taskRoot);
+  } while (g_rerunRequested != 0 && !QuitRequested());
+  return passes;
+}
+
+bool ScriptHarness::Finished() const {
+  const TaskContext* ctx = MainTask();
+  if (ctx == nullptr || endLabel_ < 0) return false;
+  const LabelRecord& end = g_labels[endLabel_];
+  return ctx->scriptFile == end.scriptFile && ctx->nextInstruction == end.instruction + 1;
+}
+
+int ScriptHarness::Run(int maxFrames) {
+  int frames = 0;
+  while (frames < maxFrames && !QuitRequested() && !Finished()) {
+    RunFrame();
+    ++frames;
+  }
+  return frames;
+}
+
+TaskContext* ScriptHarness::MainTask() const {
+  ObjectNode* node = g_taskRoot != nullptr ? FindNodeByPath(g_taskRoot, "SYSTEM", 0) : nullptr;
+  return node != nullptr ? static_cast<TaskContext*>(node->payload) : nullptr;
+}
+
+int64_t ScriptHarness::Int(int32_t variable, int64_t index) const { return ReadElementInt(variable, index); }
+
+double ScriptHarness::Decimal(int32_t variable, int64_t index) const { return ReadElementDouble(variable, index); }
+
+std::string ScriptHarness::Text(int32_t variable, int64_t index) const {
+  const char* text = ReadElementString(variable, index);
+  return text != nullptr ? text : "";
+}
+
+const std::vector<ErrorReport>& ScriptHarness::Errors() const { return ErrorReports(); }
+
+std::vector<int32_t> ScriptHarness::ErrorCodes() const {
+  std::vector<int32_t> codes;
+  for (const ErrorReport& r : ErrorReports()) codes.push_back(r.code);
+  return codes;
+}
+
+bool ScriptHarness::QuitRequested() const { return g_quitRequested.load() != 0; }
+
+}  // namespace vt::test

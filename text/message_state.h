@@ -1,0 +1,20 @@
+// The message window's record: the text that the message commands append
+// and the display codes the typewriter runs. Scripts can also read and
+// replace both buffers directly.
+#pragma once
+#include <cstddef>
+
+namespace vt {
+
+inline constexpr size_t MESSAGE_BUFFER_SIZE = 8192;
+
+struct MessageState {
+  char text[MESSAGE_BUFFER_SIZE];   // NUL-terminated CP932
+  char codes[MESSAGE_BUFFER_SIZE];  // one display code per step, NUL-terminated
+};
+extern MessageState g_messageState;
+
+// Empties both buffers.
+void ResetMessageState();
+
+}  // namespace vt
