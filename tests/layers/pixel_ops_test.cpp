@@ -588,6 +588,9 @@ TEST(PixelOpLevel, InstallReadsTheSettings) {
   InstallPixelOps();
   EXPECT_EQ(g_pixelOpLevel, 3);
   EXPECT_EQ(g_pixelOps.BlendAlpha, PixelOpsOfLevel(3).BlendAlpha);
+  // The wide bodies wherever the processor runs them.
+  EXPECT_EQ(g_pixelOps.BlendAlphaOpacity, PixelOpsOfLevel(3, HasAvx2PixelOps()).BlendAlphaOpacity);
+  EXPECT_EQ(g_cpuFeatures.avx2 != 0, HasAvx2PixelOps());
   g_engineSettings.sse2Kernels = 0;
   InstallPixelOps();
   EXPECT_EQ(g_pixelOpLevel, 1);
