@@ -4,9 +4,14 @@
 // Where pixman has the operation, it composites the same buffers in the same
 // binary, and a summary prints our rate against its rate.
 //
-// Kernels: plain (opacity 256 and 128), alpha (opacity 256) and mask. pixman
-// composites a8r8g8b8 onto a8r8g8b8 with per-pixel alpha, so it is set
-// against our alpha kernel, except add, which has no alpha in either.
+// Kernels: plain (opacity 256 and 128), alpha (opacity 256), mask and
+// mask-alpha. pixman composites a8r8g8b8 onto a8r8g8b8 with per-pixel alpha,
+// so it is set against our alpha kernel, except add, which has no alpha in
+// either.
+//
+// --level=scalar|sse2|avx2 runs the kernels of that level instead of the
+// best one (scalar and sse2 also keep the span operations off AVX2), for
+// comparing levels on one machine.
 #include "layers/blend.h"
 
 #include <benchmark/benchmark.h>
@@ -20,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "layers/blend_kernels.h"
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
 #ifdef VANTIR_HAVE_PIXMAN
@@ -83,7 +89,7 @@ Buffers& BuffersFor(const Workload& w) {
   return b;
 }
 
-enum class Kind { Plain256, Plain128, Alpha256, Mask };
+enum class Kind { Plain256, Plain128, Alpha256, Mask, MaskAlpha };
 const char* KindName(Kind k) {
   switch (k) {
     case Kind::Plain256:
@@ -94,6 +100,8 @@ const char* KindName(Kind k) {
       return "alpha";
     case Kind::Mask:
       return "mask";
+    case Kind::MaskAlpha:
+      return "maskalpha";
   }
   return "";
 }
@@ -113,6 +121,8 @@ inline void BlendRow(Kind kind, int mode, uint8_t* d, const uint8_t* s, const ui
       return g_blendKernels.alpha[2 * mode + 1](d, s, 256, bytes);
     case Kind::Mask:
       return g_blendKernels.mask[2 * mode](d, s, m, 128, 64, bytes);
+    case Kind::MaskAlpha:
+      return g_blendKernels.maskAlpha[2 * mode](d, s, m, 128, 64, bytes);
   }
 }
 
@@ -222,7 +232,8 @@ void PrintSummary(const Recorder& r) {
   std::printf("\nMpix/s, one thread (plain = opacity 256, plain128 = opacity 128, alpha = per-pixel alpha at 256)\n");
   for (const Workload& w : kWorkloads) {
     std::printf("\n%s (%dx%d%s)\n", w.name, w.width, w.height, w.randomRects ? ", 4096 rectangles 1..64" : "");
-    std::printf("%-12s %7s %7s %7s %7s %7s %7s\n", "mode", "plain", "plain128", "alpha", "mask", "pixman", "ratio");
+    std::printf("%-12s %7s %7s %7s %7s %7s %7s %7s\n", "mode", "plain", "plain128", "alpha", "mask", "maskalph",
+                "pixman", "ratio");
     for (int mode = 0; mode < BLEND_MODE_COUNT; ++mode) {
       const double pixman = get(Name("pixman", w.name, mode, "op"));
       const double ours = get(Name("ours", w.name, mode, mode == BLEND_ADD ? "plain" : "alpha"));
@@ -232,10 +243,11 @@ void PrintSummary(const Recorder& r) {
         std::snprintf(buf, sizeof buf, "%7.2f", ours / pixman);
         ratio = buf;
       }
-      std::printf("%-12s %s %s %s %s %s %s\n", kModeNames[mode], cell(get(Name("ours", w.name, mode, "plain"))).c_str(),
-                  cell(get(Name("ours", w.name, mode, "plain128"))).c_str(),
-                  cell(get(Name("ours", w.name, mode, "alpha"))).c_str(),
-                  cell(get(Name("ours", w.name, mode, "mask"))).c_str(), cell(pixman).c_str(), ratio.c_str());
+      std::printf(
+          "%-12s %s %s %s %s %s %s %s\n", kModeNames[mode], cell(get(Name("ours", w.name, mode, "plain"))).c_str(),
+          cell(get(Name("ours", w.name, mode, "plain128"))).c_str(),
+          cell(get(Name("ours", w.name, mode, "alpha"))).c_str(), cell(get(Name("ours", w.name, mode, "mask"))).c_str(),
+          cell(get(Name("ours", w.name, mode, "maskalpha"))).c_str(), cell(pixman).c_str(), ratio.c_str());
     }
   }
   std::printf("\nratio = ours / pixman: our alpha kernel against pixman's operator (add: plain against ADD)\n");
@@ -243,14 +255,49 @@ void PrintSummary(const Recorder& r) {
 
 }  // namespace
 
+// Takes --level=... out of the arguments; false for an unknown level.
+bool ChooseLevel(int* argc, char** argv) {
+  int out = 1;
+  bool ok = true;
+  for (int i = 1; i < *argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--level=", 0) != 0) {
+      argv[out++] = argv[i];
+      continue;
+    }
+    const std::string name = arg.substr(8);
+    blend::KernelLevel level = blend::KernelLevel::Scalar;
+    if (name == "sse2") {
+      level = blend::KernelLevel::Sse2;
+    } else if (name == "avx2") {
+      level = blend::KernelLevel::Avx2;
+    } else if (name != "scalar") {
+      ok = false;
+      continue;
+    }
+    if (!blend::KernelLevelSupported(level)) {
+      ok = false;
+      continue;
+    }
+    blend::FillKernelTables(&g_blendKernels, level);
+    if (level != blend::KernelLevel::Avx2) g_pixelOps = PixelOpsOfLevel(g_pixelOpLevel, false);
+  }
+  *argc = out;
+  return ok;
+}
+
 int main(int argc, char** argv) {
   InstallPixelOps();
   BuildProductTables();
   BuildBlendTables();
   BuildRuleRamp128();
+  if (!ChooseLevel(&argc, argv)) {
+    std::fprintf(stderr, "--level takes scalar, sse2 or avx2 (one this processor runs)\n");
+    return 1;
+  }
   for (const Workload& w : kWorkloads) {
     for (int mode = 0; mode < BLEND_MODE_COUNT; ++mode) {
-      for (Kind kind : {Kind::Plain256, Kind::Plain128, Kind::Alpha256, Kind::Mask}) {
+      for (Kind kind : {Kind::Plain256, Kind::Plain128, Kind::Alpha256, Kind::Mask, Kind::MaskAlpha}) {
         benchmark::RegisterBenchmark(Name("ours", w.name, mode, KindName(kind)).c_str(), RunOurs, &w, kind, mode)
             ->Unit(benchmark::kMillisecond);
       }

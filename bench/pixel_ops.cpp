@@ -1,4 +1,5 @@
-// Throughput of the main span operations of both sets, in pixels per second,
+// Throughput of the main span operations of both sets (and of the AVX2
+// bodies of the alpha blends, named "-avx2"), in pixels per second,
 // single-threaded, on three working sets: a 1920 x 1080 frame (memory-bound),
 // 128 KiB of destination and layer rows (cache-bound), and random small
 // rectangles inside a frame (short rows, head and tail heavy). Plain copy,
@@ -79,9 +80,9 @@ WorkingSet& SetOf(int kind) {
 
 using RowOp = std::function<void(const PixelOpTable&, uint8_t* d, const uint8_t* s, const uint8_t* m, size_t n)>;
 
-void RunRows(benchmark::State& state, int kind, int level, const RowOp& op) {
+void RunRows(benchmark::State& state, int kind, int level, bool avx2, const RowOp& op) {
   WorkingSet& ws = SetOf(kind);
-  const PixelOpTable table = vt::PixelOpsOfLevel(level);
+  const PixelOpTable table = vt::PixelOpsOfLevel(level, avx2);
   for (auto _ : state) {
     for (const Rect& r : ws.rects) {
       for (int y = r.y; y < r.y + r.h; ++y) {
@@ -98,6 +99,7 @@ struct NamedOp {
   const char* name;
   RowOp op;
   bool differsBySet;
+  bool hasAvx2Body = false;
 };
 
 std::vector<NamedOp> Ops() {
@@ -119,12 +121,12 @@ std::vector<NamedOp> Ops() {
        true},
       {"BlendAlpha",
        [](const PixelOpTable& t, uint8_t* d, const uint8_t* s, const uint8_t*, size_t n) { t.BlendAlpha(d, s, 0, n); },
-       true},
+       true, true},
       {"BlendAlphaOpacity/200",
        [](const PixelOpTable& t, uint8_t* d, const uint8_t* s, const uint8_t*, size_t n) {
          t.BlendAlphaOpacity(d, s, 200, n);
        },
-       true},
+       true, true},
       {"BlendRule/hard",
        [](const PixelOpTable& t, uint8_t* d, const uint8_t* s, const uint8_t* m, size_t n) {
          t.BlendRule(d, s, m, 128, 256, n);
@@ -162,7 +164,7 @@ std::vector<NamedOp> Ops() {
 // Halving: each destination row reads two source rows.
 void RunDownsample(benchmark::State& state, int kind, int level) {
   WorkingSet& ws = SetOf(kind);
-  const PixelOpTable table = vt::PixelOpsOfLevel(level);
+  const PixelOpTable table = vt::PixelOpsOfLevel(level, false);
   const int outW = ws.src.width / 2, outH = ws.src.height / 2;
   for (auto _ : state) {
     for (int y = 0; y < outH; ++y) table.Downsample2x2(ws.dst.Row(y), ws.src.Row(2 * y), ws.src.width, outW);
@@ -213,12 +215,16 @@ void RegisterAll() {
   const auto ops = Ops();
   for (int kind = 0; kind < 3; ++kind) {
     for (const NamedOp& op : ops) {
-      for (int level : {3, 1}) {
-        if (level == 1 && !op.differsBySet) continue;
-        const std::string name = std::string(op.name) + (level == 1 ? "/older/" : "/sse/") + SET_NAMES[kind];
-        RowOp fn = op.op;
-        benchmark::RegisterBenchmark(name.c_str(),
-                                     [kind, level, fn](benchmark::State& s) { RunRows(s, kind, level, fn); });
+      for (bool avx2 : {false, true}) {
+        if (avx2 && !(op.hasAvx2Body && vt::HasAvx2PixelOps())) continue;
+        for (int level : {3, 1}) {
+          if (level == 1 && !op.differsBySet) continue;
+          const std::string set = std::string(level == 1 ? "older" : "sse") + (avx2 ? "-avx2" : "");
+          const std::string name = std::string(op.name) + "/" + set + "/" + SET_NAMES[kind];
+          RowOp fn = op.op;
+          benchmark::RegisterBenchmark(
+              name.c_str(), [kind, level, avx2, fn](benchmark::State& s) { RunRows(s, kind, level, avx2, fn); });
+        }
       }
     }
     if (kind != 2) {

@@ -44,6 +44,7 @@ void DetectCpuFeatures() {
     extEdx = regs[3];
   }
   g_cpuFeatures = DecodeCpuFeatures(leaf1Edx, leaf1Ecx, extEdx, extEcx);
+  g_cpuFeatures.avx2 = plat::CpuHasAvx2() ? 1 : 0;
 }
 
 }  // namespace vt

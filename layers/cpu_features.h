@@ -1,5 +1,6 @@
-// What the processor offers, read once with CPUID. Only sse and sse2 choose
-// pixel kernels; the system probes read mmx, sse and sse2.
+// What the processor offers, read once with CPUID. sse and sse2 choose the
+// set of pixel operations, avx2 only how wide some of them run; the system
+// probes read mmx, sse and sse2.
 #pragma once
 #include <cstdint>
 
@@ -17,6 +18,7 @@ struct CpuFeatures {
   uint8_t sse42;        // leaf 1 ECX bit 20
   uint8_t sse4a;        // leaf 0x80000001 ECX bit 6
   uint8_t xop;          // leaf 0x80000001 ECX bit 11
+  uint8_t avx2;         // leaf 7 EBX bit 5, with the system saving the 256-bit registers
 };
 
 extern CpuFeatures g_cpuFeatures;
@@ -26,7 +28,8 @@ bool IsCpuidAvailable();
 // Fills g_cpuFeatures; every flag stays 0 without CPUID.
 void DetectCpuFeatures();
 // Decodes the flags from the EDX/ECX words of leaf 1 and of the extended
-// leaf 0x80000001 (split out so that tests can feed words).
+// leaf 0x80000001 (split out so that tests can feed words); avx2 stays 0,
+// since it also depends on the operating system.
 CpuFeatures DecodeCpuFeatures(uint32_t leaf1Edx, uint32_t leaf1Ecx, uint32_t extEdx, uint32_t extEcx);
 
 }  // namespace vt

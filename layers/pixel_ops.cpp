@@ -5,6 +5,7 @@
 #include "layers/cpu_features.h"
 #include "layers/memory.h"
 #include "layers/pixel_ops_internal.h"
+#include "platform/cpu.h"
 #include "shell/engine_settings.h"
 
 namespace vt {
@@ -93,13 +94,36 @@ bool HasSsePixelOps() {
 #endif
 }
 
-PixelOpTable PixelOpsOfLevel(int32_t level) { return level >= 2 ? SSE_SET : OLDER_SET; }
+bool HasAvx2PixelOps() {
+#if defined(VT_PIXEL_SSE2)
+  static const bool runs = plat::CpuHasAvx2();
+  return runs;
+#else
+  return false;
+#endif
+}
+
+PixelOpTable PixelOpsOfLevel(int32_t level, bool avx2) {
+  PixelOpTable t = level >= 2 ? SSE_SET : OLDER_SET;
+#if defined(VT_PIXEL_SSE2)
+  if (avx2) {
+    const bool sse = level >= 2;
+    t.BlendAlpha = sse ? pixops::SseBlendAlphaAvx2 : pixops::OlderBlendAlphaAvx2;
+    t.BlendAlphaOpacity = sse ? pixops::SseBlendAlphaOpacityAvx2 : pixops::OlderBlendAlphaOpacityAvx2;
+  }
+#else
+  (void)avx2;
+#endif
+  return t;
+}
+
+PixelOpTable PixelOpsOfLevel(int32_t level) { return PixelOpsOfLevel(level, HasAvx2PixelOps()); }
 
 void InstallPixelOps() {
   DetectCpuFeatures();
   g_pixelOpLevel = ChoosePixelOpLevel(g_cpuFeatures.sse, g_cpuFeatures.sse2, g_engineSettings.sseKernels,
                                       g_engineSettings.sse2Kernels);
-  g_pixelOps = PixelOpsOfLevel(g_pixelOpLevel);
+  g_pixelOps = PixelOpsOfLevel(g_pixelOpLevel, g_cpuFeatures.avx2 != 0 && HasAvx2PixelOps());
 }
 
 void ResetPixelOps() {

@@ -73,11 +73,18 @@ extern int32_t g_pixelOpLevel;
 void InstallPixelOps();
 // The level InstallPixelOps picks for these flags and settings.
 int32_t ChoosePixelOpLevel(uint8_t hasSse, uint8_t hasSse2, int32_t sseSetting, int32_t sse2Setting);
-// The operations of a level (1, or 2 and 3). Where the build has no SSE2
-// the SSE set is the older set.
+// The operations of a level (1, or 2 and 3) as InstallPixelOps would fill
+// them on this processor. Where the build has no SSE2 the SSE set is the
+// older set.
 PixelOpTable PixelOpsOfLevel(int32_t level);
+// The same with the width chosen: with `avx2`, the alpha blends (slots 12
+// and 13) run their blocks 32 bytes at a time, giving the same bytes. Pass
+// avx2 only where HasAvx2PixelOps() is true.
+PixelOpTable PixelOpsOfLevel(int32_t level, bool avx2);
 // Whether this build carries a separate SSE set.
 bool HasSsePixelOps();
+// Whether this build carries the AVX2 bodies and the processor runs them.
+bool HasAvx2PixelOps();
 // Back to the start-up state: the older set, level 1.
 void ResetPixelOps();
 

@@ -492,8 +492,11 @@ TEST_F(BlendTest, SpanOperationEntriesGiveTheSlotsBytes) {
   };
   std::mt19937 rng(5);
   BuildRamp(90, 40, 256);
-  for (int level : {1, 3}) {
-    g_pixelOps = PixelOpsOfLevel(level);
+  for (int variant = 0; variant < 4; ++variant) {
+    const int level = variant % 2 == 0 ? 1 : 3;
+    const bool avx2 = variant >= 2;
+    if (avx2 && !HasAvx2PixelOps()) continue;
+    g_pixelOps = PixelOpsOfLevel(level, avx2);
     for (const auto& e : entries) {
       for (size_t width : {0, 1, 2, 3, 17, 64}) {
         for (size_t offset : {0, 4}) {
@@ -506,8 +509,8 @@ TEST_F(BlendTest, SpanOperationEntriesGiveTheSlotsBytes) {
           e.slot(want + offset, src + offset, mask + offset, e.opacity, 4 * width);
           RunKernel(g_blendKernels, e.kind, e.mode, dst + offset, src + offset, mask + offset, e.opacity, 4 * width);
           ASSERT_EQ(0, std::memcmp(dst, want, sizeof dst))
-              << "level " << level << " mode " << e.mode << " " << KindName(e.kind) << " opacity " << e.opacity
-              << " width " << width << " offset " << offset;
+              << "level " << level << (avx2 ? " avx2" : "") << " mode " << e.mode << " " << KindName(e.kind)
+              << " opacity " << e.opacity << " width " << width << " offset " << offset;
         }
       }
     }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -425,7 +426,28 @@ std::vector<NamedCall> SpanCalls() {
   return calls;
 }
 
-class PixelOpsTest : public ::testing::TestWithParam<int> {
+// A set of operations to test: the level, and whether the AVX2 bodies run.
+struct Variant {
+  int level;
+  bool avx2;
+};
+
+void PrintTo(const Variant& v, std::ostream* os) { *os << "level " << v.level << (v.avx2 ? " avx2" : ""); }
+
+std::string VariantName(const ::testing::TestParamInfo<Variant>& info) {
+  return std::string(info.param.level == 1 ? "Older" : "Sse") + (info.param.avx2 ? "Avx2" : "");
+}
+
+const Variant VARIANTS[] = {{1, false}, {3, false}, {1, true}, {3, true}};
+
+// Why this build or processor cannot run a variant, or null.
+const char* MissingFor(const Variant& v) {
+  if (v.level >= 2 && !HasSsePixelOps()) return "no SSE set in this build";
+  if (v.avx2 && !HasAvx2PixelOps()) return "the processor has no AVX2";
+  return nullptr;
+}
+
+class PixelOpsTest : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override {
     BuildProductTables();
@@ -433,9 +455,9 @@ class PixelOpsTest : public ::testing::TestWithParam<int> {
     // A ramp with both skipped (0, 1, negative) and drawn weights.
     for (int i = 0; i < 256; ++i) RuleRampTable[i] = i < 40 ? (i % 3) - 1 : (i * 300) / 256 - 20;
     RuleRampTable[255] = 256;
-    if (GetParam() >= 2 && !HasSsePixelOps()) GTEST_SKIP() << "no SSE set in this build";
-    table_ = PixelOpsOfLevel(GetParam());
-    ref_ = GetParam() >= 2 ? Ref<true>::Table() : Ref<false>::Table();
+    if (const char* missing = MissingFor(GetParam())) GTEST_SKIP() << missing;
+    table_ = PixelOpsOfLevel(GetParam().level, GetParam().avx2);
+    ref_ = GetParam().level >= 2 ? Ref<true>::Table() : Ref<false>::Table();
   }
   void TearDown() override { ResetPixelTables(); }
 
@@ -460,7 +482,7 @@ class PixelOpsTest : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(PixelOpsTest, RandomRowsMatchTheReference) {
-  std::mt19937 rng(1234 + GetParam());
+  std::mt19937 rng(1234 + GetParam().level);
   const auto calls = SpanCalls();
   for (size_t width = 0; width <= 67; ++width) {
     for (size_t extra : {0, 1, 3}) {
@@ -541,8 +563,7 @@ TEST_P(PixelOpsTest, Downsample2x2MatchesTheReference) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, PixelOpsTest, ::testing::Values(1, 3),
-                         [](const auto& info) { return info.param == 1 ? "Older" : "Sse"; });
+INSTANTIATE_TEST_SUITE_P(Sets, PixelOpsTest, ::testing::ValuesIn(VARIANTS), VariantName);
 
 // ---------------------------------------------------------------- facts
 
@@ -567,6 +588,9 @@ TEST(PixelOpLevel, InstallReadsTheSettings) {
   InstallPixelOps();
   EXPECT_EQ(g_pixelOpLevel, 3);
   EXPECT_EQ(g_pixelOps.BlendAlpha, PixelOpsOfLevel(3).BlendAlpha);
+  // The wide bodies wherever the processor runs them.
+  EXPECT_EQ(g_pixelOps.BlendAlphaOpacity, PixelOpsOfLevel(3, HasAvx2PixelOps()).BlendAlphaOpacity);
+  EXPECT_EQ(g_cpuFeatures.avx2 != 0, HasAvx2PixelOps());
   g_engineSettings.sse2Kernels = 0;
   InstallPixelOps();
   EXPECT_EQ(g_pixelOpLevel, 1);
@@ -594,12 +618,12 @@ TEST(CpuFeatures, DecodesTheNamedBits) {
 #endif
 }
 
-class PixelOpsFacts : public ::testing::TestWithParam<int> {
+class PixelOpsFacts : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override {
-    if (GetParam() >= 2 && !HasSsePixelOps()) GTEST_SKIP();
+    if (const char* missing = MissingFor(GetParam())) GTEST_SKIP() << missing;
     BuildDivisionTable();
-    t_ = PixelOpsOfLevel(GetParam());
+    t_ = PixelOpsOfLevel(GetParam().level, GetParam().avx2);
   }
   void TearDown() override { ResetPixelTables(); }
   PixelOpTable t_{};
@@ -613,9 +637,9 @@ TEST_P(PixelOpsFacts, BlendOpacityEnds) {
   t_.BlendOpacity(d, s + 0, 0, 16);
   EXPECT_EQ(d[15], 2);
   for (int i = 0; i < 16; ++i) d[i] = 1;
-  t_.BlendOpacity(d, s, 128, 12);            // one block of 8 and a 4-byte remainder
-  EXPECT_EQ(d[0], GetParam() == 1 ? 1 : 2);  // (1 >> 1) + (2 >> 1) or (1 + 2 + 1) >> 1
-  EXPECT_EQ(d[8], 1);                        // 1 + floor(1 * 128 / 256)
+  t_.BlendOpacity(d, s, 128, 12);                  // one block of 8 and a 4-byte remainder
+  EXPECT_EQ(d[0], GetParam().level == 1 ? 1 : 2);  // (1 >> 1) + (2 >> 1) or (1 + 2 + 1) >> 1
+  EXPECT_EQ(d[8], 1);                              // 1 + floor(1 * 128 / 256)
 }
 
 TEST_P(PixelOpsFacts, FillPixelsWritesWholePixelsOnly) {
@@ -667,8 +691,7 @@ TEST_P(PixelOpsFacts, AlphaOverTwoFactorsStaysInRange) {
   EXPECT_EQ(d[3], 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, PixelOpsFacts, ::testing::Values(1, 3),
-                         [](const auto& info) { return info.param == 1 ? "Older" : "Sse"; });
+INSTANTIATE_TEST_SUITE_P(Sets, PixelOpsFacts, ::testing::ValuesIn(VARIANTS), VariantName);
 
 TEST(PixelTables, ProductAndDivisionEntries) {
   BuildProductTables();
