@@ -114,6 +114,25 @@ void DestroyWindow(uint32_t id) {
   if (SDL_Window* window = SDL_GetWindowFromID(id)) SDL_DestroyWindow(window);
 }
 
+void ShowWindow(uint32_t id, bool show) {
+  SDL_Window* window = SDL_GetWindowFromID(id);
+  if (window == nullptr) return;
+  if (show)
+    SDL_ShowWindow(window);
+  else
+    SDL_HideWindow(window);
+}
+
+bool WindowPosition(uint32_t id, int32_t* x, int32_t* y) {
+  SDL_Window* window = SDL_GetWindowFromID(id);
+  if (window == nullptr) return false;
+  int wx = 0, wy = 0;
+  SDL_GetWindowPosition(window, &wx, &wy);
+  if (x) *x = wx;
+  if (y) *y = wy;
+  return true;
+}
+
 void RaiseWindow(uint32_t id) {
   SDL_Window* window = SDL_GetWindowFromID(id);
   if (window == nullptr) return;

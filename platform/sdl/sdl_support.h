@@ -24,6 +24,9 @@ bool GlobalMouse(int32_t* x, int32_t* y);
 // id, 0 when it could not be made.
 uint32_t CreateWindow(const std::string& titleUtf8, int32_t width, int32_t height, bool visible);
 void DestroyWindow(uint32_t id);
+void ShowWindow(uint32_t id, bool show);
+// Where the window's client area starts on the screen.
+bool WindowPosition(uint32_t id, int32_t* x, int32_t* y);
 // Restores the window when minimised and raises it.
 void RaiseWindow(uint32_t id);
 
