@@ -6,6 +6,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
+#include "platform/messages.h"
 #include "runtime/command_arguments.h"
 #include "runtime/errors.h"
 #include "runtime/globals.h"
@@ -54,9 +55,14 @@ int32_t RunInputDialog() {
   const int64_t limit = GivenArgument(MB_ARG_INPUT_LIMIT) != nullptr ? ValueOf(MB_ARG_INPUT_LIMIT) : 0;
   const int32_t limitBytes = limit > 0 && limit <= INT32_MAX ? static_cast<int32_t>(limit) : 0;
   std::string entered;
-  if (!plat::InputBox(MainWindow().handle, TextOf(MB_ARG_CAPTION), TextOf(MB_ARG_TEXT), TextOf(MB_ARG_INITIAL_TEXT),
-                      limitBytes, &entered))
-    return -1;
+  bool shown = false;
+  // Dialogs belong to the main thread, also when the frames run on the
+  // script thread; this thread waits until the dialog has ended.
+  plat::RunOnMainThread([&] {
+    shown = plat::InputBox(MainWindow().handle, TextOf(MB_ARG_CAPTION), TextOf(MB_ARG_TEXT),
+                           TextOf(MB_ARG_INITIAL_TEXT), limitBytes, &entered);
+  });
+  if (!shown) return -1;
   if (const ArgumentEntry* result = GivenArgument(MB_ARG_RESULT_VARIABLE))
     WriteElementInt(result->variable, result->element, 1);
   if (const ArgumentEntry* input = GivenArgument(MB_ARG_INPUT_VARIABLE))
@@ -164,14 +170,16 @@ std::string PastedText(std::string_view clipboard) {
 int32_t CmdCopyTextToClipboard() {
   if (EvaluateCommandArguments(SLOT_COPY_TEXT_TO_CLIPBOARD) != 0) return -1;
   if (GivenArgument(0) == nullptr || GivenArgument(1) == nullptr) return 0;
-  plat::SetClipboardText(TextOf(1));
+  // The desktop's clipboard is served by the main thread.
+  plat::RunOnMainThread([] { plat::SetClipboardText(TextOf(1)); });
   return 0;
 }
 
 int32_t CmdPasteTextFromClipboard() {
   if (EvaluateCommandArguments(SLOT_PASTE_TEXT_FROM_CLIPBOARD) != 0) return -1;
   if (GivenArgument(0) == nullptr) return 0;
-  const std::optional<std::string> clipboard = plat::GetClipboardText();
+  std::optional<std::string> clipboard;
+  plat::RunOnMainThread([&] { clipboard = plat::GetClipboardText(); });
   // No text: the task stops for this frame and the variable keeps its value.
   if (!clipboard) return -1;
   const std::string text = PastedText(*clipboard);
@@ -184,7 +192,9 @@ int32_t CmdMessageBox() {
   if (GivenArgument(MB_ARG_INPUT_DIALOG) != nullptr) return RunInputDialog();
   const uint32_t flags = MessageBoxFlags();
   ShowCursorForDialog();
-  const int answer = plat::MessageBox(MainWindow().handle, TextOf(MB_ARG_TEXT), TextOf(MB_ARG_CAPTION), flags);
+  int answer = 0;
+  plat::RunOnMainThread(
+      [&] { answer = plat::MessageBox(MainWindow().handle, TextOf(MB_ARG_TEXT), TextOf(MB_ARG_CAPTION), flags); });
   if (const ArgumentEntry* result = GivenArgument(MB_ARG_RESULT_VARIABLE))
     WriteElementInt(result->variable, result->element, AnswerNumber(flags & 0xF, answer));
   return 0;
@@ -223,8 +233,8 @@ int32_t CmdReadRegistry() {
   const ArgumentEntry* result = GivenArgument(2);
   if (result == nullptr) return 0;
   std::string path = TextOf(0);
-  // '/' separates keys like '\' (no byte of a two-byte character is '/'
-  // below 0x40, so the trail bytes are safe).
+  // '/' separates keys like '\'. Trail bytes of two-byte characters are
+  // 0x40 and above, so none of them is '/'.
   for (char& c : path)
     if (c == '/') c = '\\';
   const RootName* root = nullptr;
