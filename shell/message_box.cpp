@@ -35,7 +35,8 @@ int ShowMessageBoxV(const char* caption, const char* format, va_list args) {
   // Boxes belong to the main thread; other threads wait there for the answer.
   int answer = 0;
   plat::RunOnMainThread([&] {
-    answer = plat::MessageBox(0, std::string_view(text, length), caption != nullptr ? caption : "", plat::MB_SYSTEMMODAL);
+    answer =
+        plat::MessageBox(0, std::string_view(text, length), caption != nullptr ? caption : "", plat::MB_SYSTEMMODAL);
   });
   return answer;
 }

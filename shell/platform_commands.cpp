@@ -183,7 +183,8 @@ int32_t CmdPasteTextFromClipboard() {
   // No text: the task stops for this frame and the variable keeps its value.
   if (!clipboard) return -1;
   const std::string text = PastedText(*clipboard);
-  if (const ArgumentEntry* target = GivenArgument(1)) WriteElementString(target->variable, target->element, text.c_str());
+  if (const ArgumentEntry* target = GivenArgument(1))
+    WriteElementString(target->variable, target->element, text.c_str());
   return 0;
 }
 

@@ -68,10 +68,10 @@ std::vector<ArgumentDefinition> VariableInfoArguments() {
 
 // The message box: ids 2..8 and 12 are not used.
 std::vector<ArgumentDefinition> MessageBoxArguments() {
-  return NamedArguments({"caption", "text", "unused2", "unused3", "unused4", "unused5", "unused6", "unused7", "unused8",
-                         "init", "input", "result", "unused12", "okcancel", "yesno", "yesnocancel", "dialog", "limit",
-                         "default", "icon"},
-                        {0, 1, 9, 10});
+  return NamedArguments(
+      {"caption", "text",   "unused2",  "unused3",  "unused4", "unused5",     "unused6", "unused7", "unused8", "init",
+       "input",   "result", "unused12", "okcancel", "yesno",   "yesnocancel", "dialog",  "limit",   "default", "icon"},
+      {0, 1, 9, 10});
 }
 
 std::vector<CommandDefinition> MakeCatalog() {

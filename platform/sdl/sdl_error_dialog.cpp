@@ -239,9 +239,7 @@ class ErrorDialogWindow {
   void Fill(const Box& b, uint32_t color) { FillBox(canvas_, b, color); }
   void Frame(const Box& b, uint32_t color) { FrameBox(canvas_, b, color); }
 
-  void DrawButton(const Button& b) {
-    sdl::DrawButton(canvas_, font_, b, &b == focus_ && b.enabled, &b == pressed_);
-  }
+  void DrawButton(const Button& b) { sdl::DrawButton(canvas_, font_, b, &b == focus_ && b.enabled, &b == pressed_); }
 
   void Present() {
     Fill(WINDOW, FACE_COLOR);

@@ -3,7 +3,6 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -79,7 +78,8 @@ TEST(RegistryFile, ValuesByFormAndEncoding) {
       {"deleted value", std::string(V5) + key + "\"k\"=\"1\"\r\n\"k\"=-\r\n", RegistryRoot::CurrentUser,
        "Software\\Game", "k", std::nullopt},
       {"deleted key with its sub keys",
-       std::string(V5) + "[HKEY_CURRENT_USER\\Software\\Game\\Sub]\r\n\"k\"=\"1\"\r\n[-HKEY_CURRENT_USER\\Software\\Game]\r\n",
+       std::string(V5) +
+           "[HKEY_CURRENT_USER\\Software\\Game\\Sub]\r\n\"k\"=\"1\"\r\n[-HKEY_CURRENT_USER\\Software\\Game]\r\n",
        RegistryRoot::CurrentUser, "Software\\Game\\Sub", "k", std::nullopt},
       {"comment and broken lines skipped",
        std::string(V5) + key + "; \"k\"=\"0\"\r\n\"k\"=\"open\r\n\"j\"=dword:xyz\r\n\"i\"=\"fine\"\r\n",
@@ -94,8 +94,9 @@ TEST(RegistryFile, ValuesByFormAndEncoding) {
 }
 
 TEST(RegistryFile, OtherFilesAreRefused) {
-  for (const std::string& bytes : {std::string(), std::string("\r\n\r\n"), std::string("[HKEY_USERS\\x]\n\"a\"=\"b\"\n"),
-                                  std::string("Windows Registry Editor Version 4.00\n")}) {
+  for (const std::string& bytes :
+       {std::string(), std::string("\r\n\r\n"), std::string("[HKEY_USERS\\x]\n\"a\"=\"b\"\n"),
+        std::string("Windows Registry Editor Version 4.00\n")}) {
     RegistryFile registry;
     EXPECT_FALSE(RegistryFile::Parse(bytes, &registry)) << bytes;
   }
@@ -108,7 +109,8 @@ class RegistryQueryTest : public testing::Test {
     ResetHeadless();
     std::filesystem::remove(path_);
   }
-  std::string path_ = std::filesystem::temp_directory_path() / ("vantir-registry-" + std::to_string(::getpid()) + ".reg");
+  std::string path_ =
+      std::filesystem::temp_directory_path() / ("vantir-registry-" + std::to_string(::getpid()) + ".reg");
 };
 
 TEST_F(RegistryQueryTest, FileNoFileAndCapacity) {

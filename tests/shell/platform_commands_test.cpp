@@ -94,7 +94,8 @@ class PlatformCommandsTest : public testing::Test {
 // ---- Clipboard ------------------------------------------------------------------
 
 TEST_F(PlatformCommandsTest, CopiedTextPastesBack) {
-  w_.Let(X().Var(S), T("\x82\xa0" "bc"), tools::LET_SET, tools::KIND_TEXT);
+  const std::string a = "\x82\xa0";  // a two-byte character
+  w_.Let(X().Var(S), T(a + "bc"), tools::LET_SET, tools::KIND_TEXT);
   tools::WriteCopyToClipboard(w_, X().Var(S).Text("d").Op('+'));
   w_.Let(X().Var(S), T(""), tools::LET_SET, tools::KIND_TEXT);
   tools::WritePasteFromClipboard(w_, X().Var(S));
@@ -102,7 +103,7 @@ TEST_F(PlatformCommandsTest, CopiedTextPastesBack) {
   Run();
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(h_->Errors().empty());
-  EXPECT_EQ(h_->Text(S), "\x82\xa0" "bcd");
+  EXPECT_EQ(h_->Text(S), a + "bcd");
   EXPECT_EQ(Recorded("SetClipboardText"), std::vector<std::string>{"あbcd"});
 }
 
@@ -206,8 +207,11 @@ TEST_F(PlatformCommandsTest, BoxShowsComputedTextWithIconAndWithoutCaption) {
   const struct {
     int64_t icon;
     uint32_t flag;
-  } icons[] = {{1, plat::MB_ICONINFORMATION}, {2, plat::MB_ICONQUESTION}, {3, plat::MB_ICONWARNING},
-               {4, plat::MB_ICONERROR},       {5, 0}};
+  } icons[] = {{1, plat::MB_ICONINFORMATION},
+               {2, plat::MB_ICONQUESTION},
+               {3, plat::MB_ICONWARNING},
+               {4, plat::MB_ICONERROR},
+               {5, 0}};
   for (const auto& icon : icons) {
     MessageBoxCall call;
     call.text = X().Text(SysText("値は")).Var(N).Op('s').Op('+');
