@@ -41,6 +41,7 @@
 #include "shell/startup_standins.h"
 #include "shell/system_probes.h"
 #include "tools/pack_writer.h"
+#include "tools/script_writer.h"
 
 extern char** environ;
 
@@ -85,6 +86,11 @@ std::string DriveFolder(const std::string& host) {
 tools::ProjectDescription LoadableProject() {
   tools::ProjectDescription p = tools::MinimalProject();
   p.settings.caption = "start-up test";
+  // With the frames running, the game ends itself: the end command.
+  tools::ScriptWriter start;
+  start.Add(9);
+  start.Add(14);
+  p.scriptFiles[0] = start.Build();
   return p;
 }
 
