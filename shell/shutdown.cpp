@@ -1,8 +1,10 @@
 #include "shell/shutdown.h"
 
+#include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
@@ -23,6 +25,7 @@
 namespace vt {
 
 uint8_t g_restartOnExit = 0;
+uint32_t g_shutdownWaitLimitMs = SHUTDOWN_WAIT_LIMIT_MS;
 
 namespace {
 
@@ -30,18 +33,21 @@ uint8_t g_shutDownDone = 0;
 
 // Polls a thread's state byte under the lock every millisecond until done()
 // says it has finished, servicing the calls it hands to this thread
-// meanwhile. Gives up after SHUTDOWN_WAIT_LIMIT_MS: false then.
+// meanwhile. Gives up after g_shutdownWaitLimitMs of real time (the
+// headless clock is virtual): false then.
 template <typename Done>
 bool WaitForThread(const std::atomic<uint8_t>& state, Done done) {
-  const uint32_t start = plat::TimeGetTime();
+  const auto start = std::chrono::steady_clock::now();
+  const auto limit = std::chrono::milliseconds(g_shutdownWaitLimitMs);
   while (true) {
     {
       std::lock_guard<std::recursive_mutex> lock(g_criticalSection);
       if (done(state.load())) return true;
     }
-    if (plat::TimeGetTime() - start >= SHUTDOWN_WAIT_LIMIT_MS) return false;
+    if (std::chrono::steady_clock::now() - start >= limit) return false;
     plat::ServiceMainThreadCalls();
     plat::SleepMs(1);
+    std::this_thread::yield();  // a headless sleep does not block
   }
 }
 
@@ -122,6 +128,7 @@ void LaunchProcess(const char* programPath) {
 void ResetShutdown() {
   g_restartOnExit = 0;
   g_shutDownDone = 0;
+  g_shutdownWaitLimitMs = SHUTDOWN_WAIT_LIMIT_MS;
   ResetShutdownStandIns();
 }
 

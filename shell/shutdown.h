@@ -5,9 +5,10 @@
 
 namespace vt {
 
-// How long the shutdown waits for the script and sound threads to end
-// before it goes on without them.
+// How long (real milliseconds) the shutdown waits for the script and sound
+// threads to end before it goes on without them.
 inline constexpr uint32_t SHUTDOWN_WAIT_LIMIT_MS = 5000;
+extern uint32_t g_shutdownWaitLimitMs;  // SHUTDOWN_WAIT_LIMIT_MS; tests lower it
 
 // Set by the end command: start the program again after shutdown.
 extern uint8_t g_restartOnExit;

@@ -31,10 +31,12 @@
 #include "shell/appended_block.h"
 #include "shell/command_line.h"
 #include "shell/instance.h"
+#include "shell/main_loop.h"
 #include "shell/message_box.h"
 #include "shell/program_paths.h"
 #include "shell/screen_state.h"
 #include "shell/settings_files.h"
+#include "shell/shutdown.h"
 #include "shell/startup.h"
 #include "shell/startup_standins.h"
 #include "shell/system_probes.h"
@@ -47,6 +49,8 @@ namespace vt::test {
 
 void ResetStartUpState() {
   ReleaseInstanceMutexes();
+  ResetMainLoop();  // first: ends a script thread that still runs frames
+  ResetShutdown();
   ResetObjectTree();
   ResetScheduler();
   ResetPackIndex();
