@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/display.h"
@@ -16,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/programs.h"
 #include "platform/record.h"
+#include "platform/registry.h"
 #include "platform/shared_memory.h"
 #include "platform/surface.h"
 #include "platform/windows.h"
@@ -54,6 +56,8 @@ void ResetHeadless() {
   ResetInput();
   ResetMemoryStatus();
   ResetDialogs();
+  ResetClipboard();
+  ResetRegistry();
   ResetErrorDialog();
   ResetPrograms();
   ResetSurfaces();

@@ -1,9 +1,11 @@
 #include "platform/messages.h"
 
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/backend.h"
 #include "platform/record.h"
@@ -15,6 +17,20 @@ std::mutex g_queueMutex;
 std::deque<Message> g_queue;
 std::map<WindowHandle, WindowProc> g_procs;
 
+// Calls waiting for the main thread. Each caller owns its record and waits
+// on g_callDone until the main thread marked it done.
+struct MainThreadCall {
+  const std::function<void()>* fn;
+  bool running;
+  bool done;
+};
+std::mutex g_callMutex;
+std::condition_variable g_callDone;
+std::deque<MainThreadCall*> g_calls;
+std::thread::id g_mainThread;
+bool g_mainThreadMarked = false;
+bool g_callsStopped = false;
+
 std::string Describe(const Message& m) {
   return "window=" + std::to_string(m.window) + " id=" + std::to_string(m.id) + " w=" + std::to_string(m.wParam) +
          " l=" + std::to_string(m.lParam);
@@ -22,6 +38,7 @@ std::string Describe(const Message& m) {
 }  // namespace
 
 bool PeekMessage(Message* out, bool remove) {
+  ServiceMainThreadCalls();
   ServiceWindowRequests();
   std::lock_guard<std::mutex> lock(g_queueMutex);
   if (g_queue.empty()) return false;
@@ -71,10 +88,74 @@ void SetWindowProc(WindowHandle window, WindowProc proc) {
     g_procs.erase(window);
 }
 
+void MarkMainThread() {
+  std::lock_guard<std::mutex> lock(g_callMutex);
+  g_mainThread = std::this_thread::get_id();
+  g_mainThreadMarked = true;
+  g_callsStopped = false;
+}
+
+bool IsMainThread() {
+  std::lock_guard<std::mutex> lock(g_callMutex);
+  return !g_mainThreadMarked || g_mainThread == std::this_thread::get_id();
+}
+
+bool RunOnMainThread(const std::function<void()>& fn) {
+  MainThreadCall call{&fn, false, false};
+  {
+    std::unique_lock<std::mutex> lock(g_callMutex);
+    if (g_mainThreadMarked && g_mainThread != std::this_thread::get_id()) {
+      if (g_callsStopped) return false;
+      g_calls.push_back(&call);
+      g_callDone.wait(lock, [&] { return call.done || (g_callsStopped && !call.running); });
+      if (!call.done) {
+        // Withdrawn unrun: the main thread stopped taking calls.
+        for (auto it = g_calls.begin(); it != g_calls.end(); ++it) {
+          if (*it == &call) {
+            g_calls.erase(it);
+            break;
+          }
+        }
+      }
+      return call.done;
+    }
+  }
+  fn();
+  return true;
+}
+
+void ServiceMainThreadCalls() {
+  std::unique_lock<std::mutex> lock(g_callMutex);
+  if (!g_mainThreadMarked || g_mainThread != std::this_thread::get_id()) return;
+  while (!g_calls.empty()) {
+    MainThreadCall* call = g_calls.front();
+    g_calls.pop_front();
+    call->running = true;
+    lock.unlock();
+    (*call->fn)();
+    lock.lock();
+    call->done = true;
+    g_callDone.notify_all();
+  }
+}
+
+void StopMainThreadCalls() {
+  std::lock_guard<std::mutex> lock(g_callMutex);
+  g_callsStopped = true;
+  g_callDone.notify_all();
+}
+
 void ResetMessages() {
-  std::lock_guard<std::mutex> lock(g_queueMutex);
-  g_queue.clear();
-  g_procs.clear();
+  {
+    std::lock_guard<std::mutex> lock(g_queueMutex);
+    g_queue.clear();
+    g_procs.clear();
+  }
+  std::lock_guard<std::mutex> lock(g_callMutex);
+  g_callsStopped = true;  // releases any caller still waiting
+  g_callDone.notify_all();
+  g_calls.clear();
+  g_mainThreadMarked = false;
 }
 
 }  // namespace plat

@@ -180,7 +180,10 @@ bool LaunchProgram(std::string_view programCp932, const std::vector<std::string>
   if (IsHeadless()) {
     Record("LaunchProgram",
            "program=" + Cp932ToUtf8(programCp932) + " arguments=" + Joined(argumentsCp932) + (wait ? " wait" : ""));
-    return true;
+    // VANTIR_HEADLESS_LAUNCH=1 lets a headless program start programs for
+    // real, so that tests of whole runs see a relaunch happen.
+    const char* launch = std::getenv("VANTIR_HEADLESS_LAUNCH");
+    if (launch == nullptr || std::string_view(launch) != "1") return true;
   }
   std::vector<std::string> args;
   args.push_back(HostOfGamePath(programCp932));

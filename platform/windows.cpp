@@ -8,6 +8,7 @@
 #include "platform/backend.h"
 #include "platform/cp932.h"
 #include "platform/instance_lock.h"
+#include "platform/messages.h"
 #include "platform/record.h"
 #ifdef VANTIR_HAVE_SDL
 #include "platform/sdl/sdl_support.h"
@@ -20,6 +21,8 @@ struct WindowState {
   std::string className;
   uint32_t sdlId = 0;
   std::thread::id owner;
+  int32_t originX = 0;  // headless: the scripted client origin
+  int32_t originY = 0;
 };
 
 std::mutex g_windowMutex;
@@ -91,6 +94,59 @@ void RequestRaiseWindow(WindowHandle window) {
   }
   std::lock_guard<std::mutex> lock(g_windowMutex);
   if (g_windows.count(window) != 0) g_raiseRequests.insert(window);
+}
+
+void ShowWindow(WindowHandle window, int32_t showCommand) {
+  uint32_t sdlId = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_windowMutex);
+    auto it = g_windows.find(window);
+    if (it == g_windows.end()) return;
+    sdlId = it->second.sdlId;
+  }
+  if (IsHeadless()) {
+    Record("ShowWindow", std::to_string(window) + " " + std::to_string(showCommand) +
+                             (IsMainThread() ? " main-thread" : " other-thread"));
+    return;
+  }
+#ifdef VANTIR_HAVE_SDL
+  if (sdlId != 0) sdl::ShowWindow(sdlId, showCommand != 0);
+#else
+  (void)sdlId;
+#endif
+}
+
+void ScreenToClient(WindowHandle window, int32_t* x, int32_t* y) {
+  int32_t ox = 0;
+  int32_t oy = 0;
+  uint32_t sdlId = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_windowMutex);
+    auto it = g_windows.find(window);
+    if (it == g_windows.end()) return;
+    ox = it->second.originX;
+    oy = it->second.originY;
+    sdlId = it->second.sdlId;
+  }
+#ifdef VANTIR_HAVE_SDL
+  if (!IsHeadless() && sdlId != 0) sdl::WindowPosition(sdlId, &ox, &oy);
+#else
+  (void)sdlId;
+#endif
+  if (x) *x -= ox;
+  if (y) *y -= oy;
+}
+
+void RedrawDesktop() {
+  if (IsHeadless()) Record("RedrawDesktop", "");
+}
+
+void ScriptClientOrigin(WindowHandle window, int32_t x, int32_t y) {
+  std::lock_guard<std::mutex> lock(g_windowMutex);
+  auto it = g_windows.find(window);
+  if (it == g_windows.end()) return;
+  it->second.originX = x;
+  it->second.originY = y;
 }
 
 void ServiceWindowRequests() {

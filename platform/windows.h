@@ -28,9 +28,18 @@ bool IsWindow(WindowHandle window);
 // thread may ask; the real back end acts on the thread that made the window
 // when that thread next reads messages.
 void RequestRaiseWindow(WindowHandle window);
+// Shows (showCommand 5, SW_SHOW, or any non-zero) or hides (0) a window.
+// Main thread.
+void ShowWindow(WindowHandle window, int32_t showCommand);
+// Converts a screen position to the window's client coordinates.
+void ScreenToClient(WindowHandle window, int32_t* x, int32_t* y);
+// Asks the whole desktop to repaint; nothing to do under a compositor.
+void RedrawDesktop();
 // Carries out raise requests (called by the message functions).
 void ServiceWindowRequests();
 
+// Headless only: where the client area of a window starts on the screen.
+void ScriptClientOrigin(WindowHandle window, int32_t x, int32_t y);
 // Headless only: the next window creations fail while set.
 void ScriptWindowCreationFailure(bool fail);
 

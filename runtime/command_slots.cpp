@@ -6,6 +6,7 @@
 #include "runtime/flow_control.h"
 #include "runtime/system_variables.h"
 #include "runtime/variable_commands.h"
+#include "shell/platform_commands.h"
 
 namespace vt {
 
@@ -19,13 +20,13 @@ struct SlotHandler {
 // Slots 17 to 20, 30 to 42, 60, 83 and 111 to 118 are never assigned.
 // Handlers still to come, by slot:
 //                              1 CmdLayerSet              2 CmdImageOperation
-//   3 CmdObjectDelete          4 CmdObjectInfo            5 CmdCopyTextToClipboard
-//   6 CmdPasteTextFromClipboard                           8 CmdReadTextData
-//  10 CmdMessageBox                                      12 CmdEmoteControl
-//  13 CmdEmoteQuery           14 CmdEndProgram
+//   3 CmdObjectDelete          4 CmdObjectInfo
+//                                                         8 CmdReadTextData
+//                                                        12 CmdEmoteControl
+//  13 CmdEmoteQuery
 //  21 CmdFileOperation        22 CmdFileQuery            23 CmdFlashOpen
 //  24 CmdFlashClose           25 CmdFlashStatus
-//  27 CmdTextStyleSet         28 CmdTextStyleInfo        29 CmdSetFrameRate
+//  27 CmdTextStyleSet         28 CmdTextStyleInfo
 //                             50 CmdInputSettings
 //                             55 CmdLoadData
 //  61 CmdMath                 62 CmdComputeGeometry
@@ -33,7 +34,7 @@ struct SlotHandler {
 //  66 CmdMenuItemGet
 //                             70 CmdCursor               71 CmdMoviePlay
 //  72 CmdMovieStop            73 CmdMovieStatus
-//  76 CmdReadRegistry                                    79 CmdMessageEnd
+//                                                         79 CmdMessageEnd
 //  84 CmdSaveData             85 CmdClearDataBuffers
 //  87 CmdSoundControl         88 CmdSoundDelete          89 CmdSoundStatus
 //                                                         92 CmdScriptFileInfo
@@ -45,12 +46,17 @@ struct SlotHandler {
 // clang-format off
 const SlotHandler kSlotHandlers[] = {
     {0, CmdArgumentsOnly0},
+    {5, CmdCopyTextToClipboard},
+    {6, CmdPasteTextFromClipboard},
     {7, CmdArgumentsOnly7},
     {9, CmdNoOperation},
+    {10, CmdMessageBox},
     {11, CmdElseIf},
+    {14, CmdEndProgram},
     {15, CmdSetOptionFlags},
     {16, CmdArgumentsOnly16},
     {26, CmdDeclareDecimal},
+    {29, CmdSetFrameRate},
     {43, CmdGoto},
     {44, CmdGosub},
     {45, CmdIf},
@@ -71,6 +77,7 @@ const SlotHandler kSlotHandlers[] = {
     {69, CmdArgumentsOnly69},
     {74, CmdArgumentsOnly74},
     {75, CmdNoOperation},
+    {76, CmdReadRegistry},
     {77, CmdReturn},
     {78, CmdNoOperation},
     {80, CmdNoOperation},

@@ -13,6 +13,7 @@
 namespace vt {
 
 std::atomic<uint8_t> g_quitRequested{0};
+std::atomic<uint8_t> g_endRequested{0};
 std::atomic<uint8_t> g_running{1};
 ErrorTextEntry g_errorTextTable[ERROR_TEXT_TABLE_SIZE] = {};
 int32_t g_errorTextCount = 0;
@@ -89,7 +90,12 @@ size_t AppendText(size_t at, const char* text) {
 }
 
 void StoreQuitFlag(int8_t quitFlag) {
-  g_quitRequested.store(static_cast<uint8_t>(quitFlag), std::memory_order_relaxed);
+  // A report sets the flag to its own quit flag, but never takes back an end
+  // that was already requested.
+  // (An end requested meanwhile by another thread sets the end flag before
+  // the quit flag, so the check after the store sees it.)
+  g_quitRequested.store(static_cast<uint8_t>(quitFlag));
+  if (g_endRequested.load() != 0) g_quitRequested.store(1);
 }
 
 void Report(int32_t code, int8_t quitFlag, bool withLocation, const ErrorArg* args, size_t argCount) {

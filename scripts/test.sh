@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds vantir and runs every test: the normal
 # build, the tools, the include check, the unit tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and a short fuzz run.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the threaded frames under
+# ThreadSanitizer, and a short fuzz run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -20,6 +21,13 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIR_SANITIZE=ON 
   -DCMAKE_CXX_FLAGS="-O1" >/dev/null
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs")
+
+echo "== thread sanitizer (frames on the script thread, shutdown)"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIR_TSAN=ON -DVANTIR_WITH_SDL=OFF \
+  -DCMAKE_CXX_FLAGS="-O1" >/dev/null
+cmake --build build-tsan -j "$jobs" --target tests_shell
+VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_shell \
+  --gtest_filter='FrameTest.*:RunningGameTest.*:ShutdownTest.*'
 
 if ls fuzz/*.cpp >/dev/null 2>&1; then
   echo "== fuzz (short runs)"

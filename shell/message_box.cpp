@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/dialogs.h"
+#include "platform/messages.h"
 #include "runtime/sjis.h"
 
 namespace vt {
@@ -31,7 +32,13 @@ int ShowMessageBoxV(const char* caption, const char* format, va_list args) {
     if (length >= sizeof text) length = WholeCharacters(text, sizeof text - 1);
   }
   text[length] = '\0';
-  return plat::MessageBox(0, std::string_view(text, length), caption != nullptr ? caption : "", plat::MB_SYSTEMMODAL);
+  // Boxes belong to the main thread; other threads wait there for the answer.
+  int answer = 0;
+  plat::RunOnMainThread([&] {
+    answer =
+        plat::MessageBox(0, std::string_view(text, length), caption != nullptr ? caption : "", plat::MB_SYSTEMMODAL);
+  });
+  return answer;
 }
 
 int ShowMessageBox(const char* caption, const char* format, ...) {

@@ -3,18 +3,17 @@
 
 #include "platform/windows.h"
 #include "runtime/globals.h"
+#include "shell/window_proc_standin.h"
 
 namespace vt {
 
 uint8_t g_screensaverMode = 0;
-uint8_t g_restartOnExit = 0;
 int32_t g_standInInitDirect3DResult = 0;
 int32_t g_standInStartWorkerThreadsResult = 0;
 int32_t g_standInStartSoundSystemResult = 0;
 
 void ResetStartUpStandIns() {
   g_screensaverMode = 0;
-  g_restartOnExit = 0;
   g_standInInitDirect3DResult = 0;
   g_standInStartWorkerThreadsResult = 0;
   g_standInStartSoundSystemResult = 0;
@@ -24,21 +23,9 @@ int32_t DetectAppendedData() { return 0; }
 
 int32_t HandleScreenSaverArguments() { return 0; }
 
-int64_t RunMainLoop() { return 0; }
-
-void RequestQuit() { g_quitRequested.store(1); }
-
-void ResetFrameTimes() {}
-
-void StartScriptThread() {}
-
-void ShutDownEngine() {}
-
-void LaunchProcess(const char*) {}
-
 void ResetWindowRecord(WindowRecord* record, const char*) {
-  record->visible = 0;
   record->shownLayer = nullptr;
+  record->closeMode = CLOSE_CONFIRM;
 }
 
 int32_t CreateEngineWindow(WindowRecord* record, int32_t, const char* className, const char* title) {
@@ -49,6 +36,7 @@ int32_t CreateEngineWindow(WindowRecord* record, int32_t, const char* className,
   params.clientHeight = record->logicalHeight;
   params.visible = false;
   record->handle = plat::CreateWindow(params);
+  if (record->handle != 0) plat::SetWindowProc(record->handle, EngineWindowProc);
   return record->handle != 0 ? 0 : -1;
 }
 

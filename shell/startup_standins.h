@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "shell/main_loop.h"
+#include "shell/shutdown.h"
 #include "shell/window_record.h"
 
 namespace vt {
@@ -18,17 +20,6 @@ void ResetStartUpStandIns();
 extern uint8_t g_screensaverMode;
 int32_t DetectAppendedData();
 int32_t HandleScreenSaverArguments();
-
-// Main loop and frames.
-int64_t RunMainLoop();  // the last message's wParam
-void RequestQuit();
-void ResetFrameTimes();
-void StartScriptThread();
-
-// Shutdown and the end command.
-extern uint8_t g_restartOnExit;
-void ShutDownEngine();
-void LaunchProcess(const char* programPath);
 
 // Windows, screen modes, menus, cursor, input.
 void ResetWindowRecord(WindowRecord* record, const char* caption);

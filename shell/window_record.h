@@ -19,7 +19,16 @@ struct WindowRecord {
   int32_t id;              // 0..3, the record's place
   int32_t cursorX;         // cursor position in script pixels
   int32_t cursorY;
+  uint8_t cursorOutside;     // the cursor is outside the logical screen
+  uint8_t cursorFarOutside;  // ... and outside the drawn margins too
+  uint8_t closeMode;         // CLOSE_REPORT .. CLOSE_WINDOW_ONLY
 };
+
+// What closing a window does.
+inline constexpr uint8_t CLOSE_REPORT = 0;
+inline constexpr uint8_t CLOSE_CONFIRM = 1;
+inline constexpr uint8_t CLOSE_QUIT = 2;
+inline constexpr uint8_t CLOSE_WINDOW_ONLY = 3;
 
 inline constexpr int WINDOW_COUNT = 4;
 extern WindowRecord g_windows[WINDOW_COUNT];

@@ -66,6 +66,14 @@ std::vector<ArgumentDefinition> VariableInfoArguments() {
                         {17});
 }
 
+// The message box: ids 2..8 and 12 are not used.
+std::vector<ArgumentDefinition> MessageBoxArguments() {
+  return NamedArguments(
+      {"caption", "text",   "unused2",  "unused3",  "unused4", "unused5",     "unused6", "unused7", "unused8", "init",
+       "input",   "result", "unused12", "okcancel", "yesno",   "yesnocancel", "dialog",  "limit",   "default", "icon"},
+      {0, 1, 9, 10});
+}
+
 std::vector<CommandDefinition> MakeCatalog() {
   // Names by slot; "" marks a slot that no command uses.
   // clang-format off
@@ -119,6 +127,12 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[90].arguments = DeclarationArguments();
   catalog[100].arguments = VariableOperationArguments();
   catalog[101].arguments = VariableInfoArguments();
+  catalog[5].arguments = NamedArguments({"mode", "text"}, {1});
+  catalog[6].arguments = NamedArguments({"mode", "dst"}, {1});
+  catalog[10].arguments = MessageBoxArguments();
+  catalog[14].arguments = NamedArguments({"restart"});
+  catalog[29].arguments = {{"fps", ARG_NUMBER, 16}, {"skip", ARG_NUMBER, 0}};
+  catalog[76].arguments = NamedArguments({"key", "name", "dst"}, {0, 1});
   // The assignment reads its two records itself: the target and the value.
   catalog[54].arguments = {{"target", ARG_UNEVALUATED, 0}, {"value", ARG_UNEVALUATED, 0}};
   return catalog;

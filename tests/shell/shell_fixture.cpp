@@ -31,14 +31,17 @@
 #include "shell/appended_block.h"
 #include "shell/command_line.h"
 #include "shell/instance.h"
+#include "shell/main_loop.h"
 #include "shell/message_box.h"
 #include "shell/program_paths.h"
 #include "shell/screen_state.h"
 #include "shell/settings_files.h"
+#include "shell/shutdown.h"
 #include "shell/startup.h"
 #include "shell/startup_standins.h"
 #include "shell/system_probes.h"
 #include "tools/pack_writer.h"
+#include "tools/script_writer.h"
 
 extern char** environ;
 
@@ -46,6 +49,8 @@ namespace vt::test {
 
 void ResetStartUpState() {
   ReleaseInstanceMutexes();
+  ResetMainLoop();  // first: ends a script thread that still runs frames
+  ResetShutdown();
   ResetObjectTree();
   ResetScheduler();
   ResetPackIndex();
@@ -81,6 +86,11 @@ std::string DriveFolder(const std::string& host) {
 tools::ProjectDescription LoadableProject() {
   tools::ProjectDescription p = tools::MinimalProject();
   p.settings.caption = "start-up test";
+  // With the frames running, the game ends itself: the end command.
+  tools::ScriptWriter start;
+  start.Add(9);
+  start.Add(14);
+  p.scriptFiles[0] = start.Build();
   return p;
 }
 

@@ -1,0 +1,106 @@
+// Builds the demo game with our tools: a compiled project written by the
+// project writer and the flow writer, packed into DIR/data.vpf by the pack
+// writer. Run it as `vantir --game DIR`.
+//
+// The game greets with a message box whose text it builds from variables,
+// sets the frame rate, counts frames while it waits, says how many it
+// counted and ends with the end command.
+#include <cstdio>
+#include <string>
+
+#include "platform/cp932.h"
+#include "tools/expression_builder.h"
+#include "tools/flow_writer.h"
+#include "tools/pack_writer.h"
+#include "tools/platform_command_writer.h"
+#include "tools/project_writer.h"
+
+namespace {
+
+using vt::tools::ExpressionBuilder;
+using vt::tools::FlowWriter;
+
+ExpressionBuilder X() { return ExpressionBuilder(); }
+ExpressionBuilder I(int64_t v) { return ExpressionBuilder().Int(v); }
+// A text literal from UTF-8 source text.
+ExpressionBuilder T(const char* utf8) { return ExpressionBuilder().Text(plat::Utf8ToCp932(utf8)); }
+
+constexpr uint16_t PLAYER = 1000;   // the name in the greeting
+constexpr uint16_t RATE = 1001;     // frames per second
+constexpr uint16_t SECONDS = 1002;  // how long to count
+constexpr uint16_t FRAMES = 1003;   // frames counted
+constexpr uint16_t TEXT = 1004;     // the greeting
+
+vt::tools::ProjectDescription DemoProject() {
+  FlowWriter w;
+  w.Label("SYSTEM_START");
+  w.DeclareString(X().Var(PLAYER), T("プレイヤー"));
+  w.DeclareInteger(X().Var(RATE), I(30));
+  w.DeclareInteger(X().Var(SECONDS), I(2));
+  w.DeclareInteger(X().Var(FRAMES), I(0));
+  w.DeclareString(X().Var(TEXT));
+  // "ようこそ、プレイヤーさん！ 30 フレーム毎秒で 60 フレーム数えます。"
+  w.Let(X().Var(TEXT),
+        T("ようこそ、")
+            .Var(PLAYER)
+            .Op('+')
+            .Then(T("さん！ "))
+            .Op('+')
+            .Var(RATE)
+            .Op('s')
+            .Op('+')
+            .Then(T(" フレーム毎秒で "))
+            .Op('+')
+            .Var(RATE)
+            .Var(SECONDS)
+            .Op('*')
+            .Op('s')
+            .Op('+')
+            .Then(T(" フレーム数えます。"))
+            .Op('+'),
+        vt::tools::LET_SET, vt::tools::KIND_TEXT);
+  vt::tools::MessageBoxCall hello;
+  hello.caption = T("vantir デモ");
+  hello.text = X().Var(TEXT);
+  hello.icon = 1;
+  vt::tools::WriteMessageBox(w, hello);
+  vt::tools::WriteSetFrameRate(w, X().Var(RATE));
+  w.Loop(X().Var(RATE).Var(SECONDS).Op('*'));
+  w.WaitFrames(I(1));
+  w.Let(X().Var(FRAMES), I(1), vt::tools::LET_ADD);
+  w.EndLoop();
+  vt::tools::MessageBoxCall bye;
+  bye.caption = T("vantir デモ");
+  bye.text = T("数えたフレーム: ").Var(FRAMES).Op('s').Op('+').Then(T("。おしまい！")).Op('+');
+  vt::tools::WriteMessageBox(w, bye);
+  vt::tools::WriteEndProgram(w);
+
+  vt::tools::ProjectDescription project = vt::tools::MinimalProject();
+  project.settings.caption = plat::Utf8ToCp932("vantir デモ");
+  project.variableCount = 1100;
+  vt::tools::AddScript(project, 0, "script\\main.txt", w.script());
+  return project;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: build_demo DIR  (writes DIR/data.vpf)\n");
+    return 2;
+  }
+  vt::tools::PackDescription pack;
+  for (const auto& [name, bytes] : vt::tools::BuildProjectFiles(DemoProject())) {
+    vt::tools::PackEntry e;
+    e.name = name;
+    e.data = bytes;
+    e.compress = true;
+    pack.entries.push_back(std::move(e));
+  }
+  const std::string path = std::string(argv[1]) + "/data.vpf";
+  if (!vt::tools::WritePack(pack, path)) {
+    std::fprintf(stderr, "build_demo: %s could not be written\n", path.c_str());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,194 @@
+#include "platform/sdl/sdl_dialog_kit.h"
+
+#include <fontconfig/fontconfig.h>
+
+namespace plat::sdl {
+
+Box Units(int x, int y, int w, int h) {
+  auto px = [](int u) { return static_cast<int>(u * PIXELS_PER_UNIT + 0.5); };
+  return {px(x), px(y), px(w), px(h)};
+}
+
+std::u32string Decode(const std::string& s) {
+  std::u32string out;
+  for (size_t i = 0; i < s.size();) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    const int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+    if (extra < 0) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    char32_t c = extra == 0 ? b : (b & (0x3F >> extra));
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
+        ok = false;
+        break;
+      }
+      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.push_back(c);
+    i += static_cast<size_t>(extra) + 1;
+  }
+  return out;
+}
+
+// One face found through fontconfig, drawn with FreeType's anti-aliased
+
+void AppendUtf8(std::string* out, char32_t c) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+Font::~Font() {
+  if (face_ != nullptr) FT_Done_Face(face_);
+  if (library_ != nullptr) FT_Done_FreeType(library_);
+}
+
+bool Font::Open() {
+  if (FT_Init_FreeType(&library_) != 0) return false;
+  // The dialog's face first, then any face that covers Japanese.
+  for (const char* pattern : {"IPAPGothic", ":lang=ja", "sans-serif"}) {
+    const std::string file = Match(pattern);
+    if (!file.empty() && FT_New_Face(library_, file.c_str(), 0, &face_) == 0) break;
+    face_ = nullptr;
+  }
+  if (face_ == nullptr || FT_Set_Pixel_Sizes(face_, 0, FONT_PIXELS) != 0) return false;
+  ascent_ = static_cast<int>(face_->size->metrics.ascender >> 6);
+  lineHeight_ = static_cast<int>((face_->size->metrics.ascender - face_->size->metrics.descender) >> 6) + 1;
+  return true;
+}
+
+int Font::Advance(char32_t c) {
+  if (FT_Load_Char(face_, c, FT_LOAD_DEFAULT) != 0) return 0;
+  return static_cast<int>(face_->glyph->advance.x >> 6);
+}
+
+int Font::Width(const std::u32string& text) {
+  int w = 0;
+  for (char32_t c : text) w += Advance(c);
+  return w;
+}
+
+int Font::Draw(SDL_Surface* target, int x, int baseline, char32_t c, uint32_t color, const Box& clip) {
+  if (FT_Load_Char(face_, c, FT_LOAD_RENDER) != 0) return 0;
+  const FT_GlyphSlot g = face_->glyph;
+  const FT_Bitmap& bm = g->bitmap;
+  const int left = x + g->bitmap_left;
+  const int top = baseline - g->bitmap_top;
+  auto* pixels = static_cast<uint32_t*>(target->pixels);
+  const int pitch = target->pitch / 4;
+  for (unsigned row = 0; row < bm.rows; ++row) {
+    const int py = top + static_cast<int>(row);
+    if (py < clip.y || py >= clip.y + clip.h) continue;
+    for (unsigned col = 0; col < bm.width; ++col) {
+      const int px = left + static_cast<int>(col);
+      if (px < clip.x || px >= clip.x + clip.w) continue;
+      const unsigned a = bm.buffer[row * static_cast<unsigned>(bm.pitch) + col];
+      if (a == 0) continue;
+      uint32_t& d = pixels[py * pitch + px];
+      uint32_t out = 0xFF000000;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const unsigned s = (color >> shift) & 0xFF;
+        const unsigned t = (d >> shift) & 0xFF;
+        out |= ((s * a + t * (255 - a)) / 255) << shift;
+      }
+      d = out;
+    }
+  }
+  return static_cast<int>(g->advance.x >> 6);
+}
+
+std::string Font::Match(const char* name) {
+  std::string file;
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
+  if (pattern == nullptr) return file;
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+    FcChar8* path = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr)
+      file = reinterpret_cast<const char*>(path);
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return file;
+}
+
+void FillBox(SDL_Surface* canvas, const Box& b, uint32_t color) {
+  SDL_Rect r{b.x, b.y, b.w, b.h};
+  SDL_FillRect(canvas, &r, color);
+}
+
+void FrameBox(SDL_Surface* canvas, const Box& b, uint32_t color, int thickness) {
+  for (int t = 0; t < thickness; ++t) {
+    const Box o{b.x + t, b.y + t, b.w - 2 * t, b.h - 2 * t};
+    FillBox(canvas, {o.x, o.y, o.w, 1}, color);
+    FillBox(canvas, {o.x, o.y + o.h - 1, o.w, 1}, color);
+    FillBox(canvas, {o.x, o.y, 1, o.h}, color);
+    FillBox(canvas, {o.x + o.w - 1, o.y, 1, o.h}, color);
+  }
+}
+
+void DottedFrameBox(SDL_Surface* canvas, const Box& b, uint32_t color) {
+  for (int x = b.x; x < b.x + b.w; x += 2) {
+    FillBox(canvas, {x, b.y, 1, 1}, color);
+    FillBox(canvas, {x, b.y + b.h - 1, 1, 1}, color);
+  }
+  for (int y = b.y; y < b.y + b.h; y += 2) {
+    FillBox(canvas, {b.x, y, 1, 1}, color);
+    FillBox(canvas, {b.x + b.w - 1, y, 1, 1}, color);
+  }
+}
+
+Button MakeButton(const Box& box, const char* captionUtf8) {
+  Button b;
+  b.box = box;
+  const std::u32string text = Decode(captionUtf8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == U'&' && i + 1 < text.size()) {
+      b.mnemonic = static_cast<int>(b.caption.size());
+      b.key = text[i + 1] >= U'A' && text[i + 1] <= U'Z' ? text[i + 1] + 32 : text[i + 1];
+      continue;
+    }
+    b.caption.push_back(text[i]);
+  }
+  return b;
+}
+
+void DrawButton(SDL_Surface* canvas, Font& font, const Button& b, bool isDefault, bool pressed) {
+  if (!b.shown) return;
+  FillBox(canvas, b.box, pressed ? PRESSED_COLOR : BUTTON_COLOR);
+  FrameBox(canvas, b.box, isDefault ? DEFAULT_BORDER_COLOR : BORDER_COLOR, isDefault ? 2 : 1);
+  if (isDefault) DottedFrameBox(canvas, {b.box.x + 3, b.box.y + 3, b.box.w - 6, b.box.h - 6}, TEXT_COLOR);
+  const uint32_t color = b.enabled ? TEXT_COLOR : GREY_TEXT_COLOR;
+  int x = b.box.x + (b.box.w - font.Width(b.caption)) / 2;
+  const int baseline = b.box.y + (b.box.h - font.LineHeight()) / 2 + font.Ascent();
+  for (size_t i = 0; i < b.caption.size(); ++i) {
+    const int advance = font.Draw(canvas, x, baseline, b.caption[i], color, b.box);
+    if (static_cast<int>(i) == b.mnemonic) FillBox(canvas, {x, baseline + 2, advance, 1}, color);
+    x += advance;
+  }
+}
+
+}  // namespace plat::sdl

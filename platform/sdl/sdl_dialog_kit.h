@@ -1,0 +1,86 @@
+// Pieces shared by the dialog windows of the real back end: boxes laid out
+// in dialog units, UTF-8 decoding, one face found through fontconfig and
+// drawn with FreeType, filled and framed boxes, and push buttons with a
+// mnemonic.
+#pragma once
+#include <SDL.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdint>
+#include <string>
+
+namespace plat::sdl {
+
+// Dialog units are drawn at 1.5 pixels per unit, which is what a 9-point
+// face at 96 dots per inch gives.
+inline constexpr double PIXELS_PER_UNIT = 1.5;
+inline constexpr int FONT_PIXELS = 12;
+
+struct Box {
+  int x, y, w, h;
+  bool Contains(int px, int py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+};
+
+// A box given in dialog units, in pixels.
+Box Units(int x, int y, int w, int h);
+
+inline constexpr uint32_t FACE_COLOR = 0xFFF0F0F0;
+inline constexpr uint32_t TEXT_COLOR = 0xFF000000;
+inline constexpr uint32_t GREY_TEXT_COLOR = 0xFFA0A0A0;
+inline constexpr uint32_t BORDER_COLOR = 0xFF7A7A7A;
+inline constexpr uint32_t BUTTON_COLOR = 0xFFE1E1E1;
+inline constexpr uint32_t PRESSED_COLOR = 0xFFCCE4F7;
+inline constexpr uint32_t DEFAULT_BORDER_COLOR = 0xFF0078D7;
+
+// The code points of a UTF-8 text (a broken sequence gives U+FFFD).
+std::u32string Decode(const std::string& s);
+void AppendUtf8(std::string* out, char32_t c);
+
+// One face found through fontconfig, drawn with FreeType's anti-aliased
+// rendering.
+class Font {
+ public:
+  Font() = default;
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+  ~Font();
+  // The dialog's face, else any face that covers Japanese; false when none
+  // could be opened.
+  bool Open();
+  int LineHeight() const { return lineHeight_; }
+  int Ascent() const { return ascent_; }
+  int Advance(char32_t c);
+  int Width(const std::u32string& text);
+  // Draws one character with its origin at (x, baseline), inside clip;
+  // returns its advance.
+  int Draw(SDL_Surface* target, int x, int baseline, char32_t c, uint32_t color, const Box& clip);
+
+ private:
+  static std::string Match(const char* name);
+  FT_Library library_ = nullptr;
+  FT_Face face_ = nullptr;
+  int ascent_ = 0;
+  int lineHeight_ = 0;
+};
+
+void FillBox(SDL_Surface* canvas, const Box& b, uint32_t color);
+void FrameBox(SDL_Surface* canvas, const Box& b, uint32_t color, int thickness = 1);
+void DottedFrameBox(SDL_Surface* canvas, const Box& b, uint32_t color);
+
+struct Button {
+  Box box;
+  std::u32string caption;  // without the '&'
+  int mnemonic = -1;       // index of the underlined character
+  char32_t key = 0;        // its letter, lower case
+  bool shown = true;
+  bool enabled = true;
+};
+
+// A button whose caption marks its mnemonic with '&'.
+Button MakeButton(const Box& box, const char* captionUtf8);
+// Draws a button: the focused one (isDefault) with the thick border and the
+// focus dots, a pressed one in the pressed colour.
+void DrawButton(SDL_Surface* canvas, Font& font, const Button& b, bool isDefault, bool pressed);
+
+}  // namespace plat::sdl

@@ -1,0 +1,73 @@
+// The main loop, the frames and their pacing, and the optional script thread
+// that runs the frames while the main thread only pumps messages.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace vt {
+
+// The pacing of the frames. Written and read by the thread that runs the
+// frames (main thread, or the script thread in threaded-frame mode).
+struct FramePacer {
+  int32_t framesPerSecond;  // 60 unless a script sets another rate
+  int32_t frameSkipping;    // bit 0: a late frame may skip its composition
+  uint32_t fraction;        // low 16 bits: the millisecond fraction carried on
+  uint32_t reference;       // timeGetTime from which this frame's period counts
+  uint32_t frameTime;       // timeGetTime of the last pacing step
+};
+extern FramePacer g_framePacer;
+
+inline constexpr int32_t DEFAULT_FRAME_RATE = 60;
+// Rates are held to 1..1000: 0 would divide by zero, and above 1000 some
+// periods would be 0 ms, so that every frame counted as late and none was
+// presented.
+inline constexpr int32_t MIN_FRAME_RATE = 1;
+inline constexpr int32_t MAX_FRAME_RATE = 1000;
+
+// Stores the frame rate, held to MIN_FRAME_RATE..MAX_FRAME_RATE.
+void SetFrameRate(int32_t framesPerSecond);
+// Measures the next frame's period from now, so that the time spent loading
+// does not count as lateness.
+void ResetFrameReference();
+// Clears the reference and the frame time (start-up).
+void ResetFrameTimes();
+// Sleeps the rest of the frame period; 1 when the next frame is to skip its
+// composition and presentation.
+uint8_t PaceFrame();
+
+// Ends the program: sets the quit flag and the sticky end request, sets the
+// main window's close mode to quit and posts WM_CLOSE to it. Any thread.
+void RequestQuit();
+// The end request of a script (the end command): sets the quit flag and the
+// sticky end request, so that a later report with quit flag 0 from another
+// thread cannot take it back. Any thread.
+void RequestProgramEnd();
+
+// One frame; non-zero when the program is to end.
+uint8_t RunFrame();
+// Takes the keyboard and the cursors of the windows (main thread).
+void SnapshotInput();
+// Pumps messages and runs frames until WM_QUIT; returns its wParam.
+int64_t RunMainLoop();
+
+// Threaded-frame mode. 0xFF before the thread starts, 0 while it runs, 9
+// when it has finished.
+inline constexpr uint8_t SCRIPT_THREAD_NOT_STARTED = 0xFF;
+inline constexpr uint8_t SCRIPT_THREAD_RUNNING = 0;
+inline constexpr uint8_t SCRIPT_THREAD_FINISHED = 9;
+extern std::atomic<uint8_t> g_scriptThreadState;
+// Starts the script thread when the project asks for frames on their own
+// thread.
+void StartScriptThread();
+void ScriptThreadMain();
+void RunFramesUntilQuit();
+
+// Joins the script thread when it has finished, else lets it go; false
+// then. For the shutdown.
+bool FinishScriptThread(bool finished);
+
+// The pacer, the frame state and the script thread to their start-up values
+// (joins a script thread that is still running once it has ended).
+void ResetMainLoop();
+
+}  // namespace vt

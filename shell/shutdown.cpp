@@ -1,0 +1,135 @@
+#include "shell/shutdown.h"
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "platform/process.h"
+#include "render/render_flags.h"
+#include "runtime/globals.h"
+#include "shell/engine_lock.h"
+#include "shell/frame_standins.h"
+#include "shell/main_loop.h"
+#include "shell/program_paths.h"
+#include "shell/screen_state.h"
+#include "shell/settings_files.h"
+#include "shell/shutdown_standins.h"
+#include "shell/startup.h"
+#include "shell/startup_standins.h"
+
+namespace vt {
+
+uint8_t g_restartOnExit = 0;
+uint32_t g_shutdownWaitLimitMs = SHUTDOWN_WAIT_LIMIT_MS;
+
+namespace {
+
+uint8_t g_shutDownDone = 0;
+
+// Polls a thread's state byte under the lock every millisecond until done()
+// says it has finished, servicing the calls it hands to this thread
+// meanwhile. Gives up after g_shutdownWaitLimitMs of real time (the
+// headless clock is virtual): false then.
+template <typename Done>
+bool WaitForThread(const std::atomic<uint8_t>& state, Done done) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto limit = std::chrono::milliseconds(g_shutdownWaitLimitMs);
+  while (true) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(g_criticalSection);
+      if (done(state.load())) return true;
+    }
+    if (std::chrono::steady_clock::now() - start >= limit) return false;
+    plat::ServiceMainThreadCalls();
+    plat::SleepMs(1);
+    std::this_thread::yield();  // a headless sleep does not block
+  }
+}
+
+}  // namespace
+
+void ShutDownEngine() {
+  if (g_shutDownDone) return;
+  g_shutDownDone = 1;
+
+  g_quitRequested.store(1);
+
+  // The script thread first: it may be waiting for an answer of the sound
+  // thread, which keeps answering until it sees the quit flag itself. The
+  // sound thread never waits for the script thread.
+  if (g_scriptThreadState.load() != SCRIPT_THREAD_NOT_STARTED) {
+    const bool finished = WaitForThread(g_scriptThreadState, [](uint8_t s) { return s == SCRIPT_THREAD_FINISHED; });
+    if (!finished) std::fprintf(stderr, "vantir: the script thread did not end; shutting down without it.\n");
+    FinishScriptThread(finished);
+  }
+  // No thread of ours waits on this one from here on.
+  plat::StopMainThreadCalls();
+  if (g_soundThreadState.load() != 0xFF) {
+    if (!WaitForThread(g_soundThreadState, [](uint8_t s) { return s != 0; }))
+      std::fprintf(stderr, "vantir: the sound thread did not end; shutting down without it.\n");
+  }
+
+  g_quitRequested.store(1);
+
+  StopWorkerThreads();
+  if (MotionPluginAvailable()) {
+    ReleaseEmotePlayers();
+    ReleaseEmoteDriver();
+  }
+  if (g_gpuCompose || g_gpuPresent) {
+    ReleaseRenderTargets();
+    ReleaseDirect3D();
+  }
+  ReleaseMovieGraph();
+  CloseMciMovie();
+  DestroyMenuTables();
+  if (g_fullScreen) {
+    EnterWindowedMode();
+    g_fullScreen = 0;
+    g_maximized = 0;
+  }
+  ShowCursor(true);
+  EndTimerPeriod();
+  ReleaseTextSurfaces();
+  FreeSaveBuffer(-1);
+  ReleaseFlashControl();
+  DestroyFlashWindow();
+  if (MotionPluginAvailable()) UnloadEmoteLibraries();
+}
+
+void EndTimerPeriod() {
+  // Only a period that start-up began is ended.
+  if (g_timerPeriod == 0) return;
+  plat::TimeEndPeriod(g_timerPeriod);
+  g_timerPeriod = 0;
+}
+
+void LaunchProcess(const char* programPath) {
+  // The path goes to the new process as one argument, never through a
+  // command line that would split it at spaces.
+  std::string program = programPath != nullptr ? programPath : "";
+  std::vector<std::string> arguments;
+  if (!g_gameFolderOption.empty()) {
+    // The game runs from a folder named with --game: start this executable
+    // again on the same folder.
+    std::string executable;
+    if (plat::DriveFormOfHostPath(plat::ExecutableHostPath(), &executable)) program = executable;
+    arguments = {"--game", g_programFolder};
+  }
+  if (program.empty() || !plat::LaunchProgram(program, arguments, false, nullptr))
+    std::fprintf(stderr, "vantir: the program could not be started again.\n");
+}
+
+void ResetShutdown() {
+  g_restartOnExit = 0;
+  g_shutDownDone = 0;
+  g_shutdownWaitLimitMs = SHUTDOWN_WAIT_LIMIT_MS;
+  ResetShutdownStandIns();
+}
+
+}  // namespace vt

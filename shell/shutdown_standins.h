@@ -1,0 +1,31 @@
+// TEMPORARY: the release operations of parts of the engine that are not
+// built yet, called by the shutdown in its order. Each does nothing and goes
+// when its own part lands; on the headless platform each call is recorded
+// as "ShutdownStep" with its name, so tests can see the order.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace vt {
+
+// The sound thread's state: 0xFF before it starts, 0 while it runs, then
+// non-zero once it has finished.
+extern std::atomic<uint8_t> g_soundThreadState;
+void ResetShutdownStandIns();
+
+void StopWorkerThreads();
+void ReleaseEmotePlayers();
+void ReleaseEmoteDriver();
+void ReleaseRenderTargets();
+void ReleaseDirect3D();
+void ReleaseMovieGraph();
+void CloseMciMovie();
+void DestroyMenuTables();
+void EnterWindowedMode();
+void ReleaseTextSurfaces();
+void FreeSaveBuffer(int32_t slot);
+void ReleaseFlashControl();
+void DestroyFlashWindow();
+void UnloadEmoteLibraries();
+
+}  // namespace vt

@@ -1,0 +1,501 @@
+// The frames and their pacing on the headless clock, the order of a frame,
+// the quit request, the main loop and the script thread, and the shutdown.
+#include "shell/main_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/messages.h"
+#include "platform/process.h"
+#include "platform/record.h"
+#include "platform/windows.h"
+#include "runtime/errors.h"
+#include "runtime/globals.h"
+#include "runtime/object_tree.h"
+#include "runtime/project_config.h"
+#include "runtime/script_runtime.h"
+#include "shell/frame_standins.h"
+#include "shell/frame_state.h"
+#include "shell/input_state.h"
+#include "shell/program_paths.h"
+#include "shell/screen_state.h"
+#include "shell/settings_files.h"
+#include "shell/shutdown.h"
+#include "shell/shutdown_standins.h"
+#include "shell/startup.h"
+#include "shell/window_proc_standin.h"
+#include "shell/window_record.h"
+#include "tests/shell/shell_fixture.h"
+#include "tests/support/harness.h"
+#include "tools/script_writer.h"
+
+namespace vt {
+namespace {
+
+// Frame start times (after each pacing step) of n frames that take workMs
+// of virtual time each, from a fresh reference.
+std::vector<uint32_t> PacedFrameTimes(int n, uint32_t workMs = 0) {
+  ResetFrameReference();
+  std::vector<uint32_t> times;
+  for (int i = 0; i < n; ++i) {
+    plat::AdvanceVirtualTime(workMs);
+    PaceFrame();
+    times.push_back(plat::TimeGetTime());
+  }
+  return times;
+}
+
+std::vector<uint32_t> Periods(uint32_t start, const std::vector<uint32_t>& times) {
+  std::vector<uint32_t> periods;
+  for (uint32_t t : times) {
+    periods.push_back(t - start);
+    start = t;
+  }
+  return periods;
+}
+
+std::vector<std::string> Recorded(const std::string& what) {
+  std::vector<std::string> details;
+  for (const plat::RecordedCall& c : plat::RecordedCalls())
+    if (c.what == what) details.push_back(c.detail);
+  return details;
+}
+
+class FramePacingTest : public test::ShellTest {};
+
+TEST_F(FramePacingTest, SixtyFramesASecondCarryTheFraction) {
+  // Start just below the wrap of the 32-bit millisecond count.
+  const uint32_t start = 0xFFFFFF00u;
+  plat::SetVirtualTime(start);
+  const std::vector<uint32_t> times = PacedFrameTimes(120);
+  const std::vector<uint32_t> periods = Periods(start, times);
+  EXPECT_EQ(std::vector<uint32_t>(periods.begin(), periods.begin() + 9),
+            (std::vector<uint32_t>{16, 17, 16, 17, 17, 16, 17, 17, 16}));
+  EXPECT_EQ(times[59] - start, 999u);
+  EXPECT_EQ(times[119] - times[59], 1000u);
+}
+
+TEST_F(FramePacingTest, CarriedFractionIsTheLowSixteenBits) {
+  ResetFrameReference();
+  std::vector<uint32_t> fractions;
+  for (int i = 0; i < 3; ++i) {
+    PaceFrame();
+    fractions.push_back(g_framePacer.fraction & 0xFFFF);
+  }
+  EXPECT_EQ(fractions, (std::vector<uint32_t>{43690, 21844, 65534}));
+}
+
+TEST_F(FramePacingTest, ThirtyFramesASecond) {
+  SetFrameRate(30);
+  const uint32_t start = plat::TimeGetTime();
+  const std::vector<uint32_t> times = PacedFrameTimes(300);
+  for (uint32_t p : Periods(start, times)) EXPECT_TRUE(p == 33 || p == 34) << p;
+  EXPECT_EQ(times[29] - start, 999u);
+  EXPECT_EQ(times[299] - start, 9999u);
+}
+
+TEST_F(FramePacingTest, LateFramesSkipOnlyBetweenThreePeriodsAndTheLimit) {
+  struct Case {
+    uint32_t late;
+    int32_t skipping;
+    uint8_t skip;
+    uint32_t referenceAfterNow;  // the next period is measured from now + this
+  };
+  // The period of the first frame at 60 frames a second is 16 ms.
+  const Case cases[] = {
+      {0, 1, 0, 0}, {47, 1, 0, 47}, {48, 1, 1, 48}, {249, 1, 1, 249}, {250, 1, 0, 0}, {300, 1, 0, 0}, {100, 0, 0, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.late);
+    g_framePacer.fraction = 0;
+    g_framePacer.frameSkipping = c.skipping;
+    plat::SetVirtualTime(100000);
+    g_framePacer.reference = 100000 - 16 - c.late;
+    EXPECT_EQ(PaceFrame(), c.skip);
+    EXPECT_EQ(plat::TimeGetTime(), 100000u);  // a late frame does not sleep
+    EXPECT_EQ(g_framePacer.reference, 100000 + c.referenceAfterNow);
+    EXPECT_EQ(g_framePacer.frameTime, 100000 + c.referenceAfterNow);
+  }
+}
+
+TEST_F(FramePacingTest, FrameReferenceResetAfterALongLoad) {
+  PacedFrameTimes(10);
+  // A load of 100 ms inside the frame: the next frame is 84 ms late and
+  // skips, unless the loader reset the reference.
+  plat::AdvanceVirtualTime(100);
+  const uint32_t pacer = g_framePacer.fraction;
+  const uint32_t reference = g_framePacer.reference;
+  EXPECT_EQ(PaceFrame(), 1);
+
+  g_framePacer.fraction = pacer;
+  g_framePacer.reference = reference;
+  ResetFrameReference();
+  const uint32_t before = plat::TimeGetTime();
+  EXPECT_EQ(PaceFrame(), 0);
+  const uint32_t slept = plat::TimeGetTime() - before;
+  EXPECT_TRUE(slept == 16 || slept == 17) << slept;
+}
+
+TEST_F(FramePacingTest, RatesOutsideOneToAThousandAreHeldThere) {
+  struct Case {
+    int32_t asked;
+    int32_t stored;
+  };
+  for (const Case& c : {Case{0, 1}, Case{-5, 1}, Case{1, 1}, Case{1000, 1000}, Case{5000, 1000}}) {
+    SetFrameRate(c.asked);
+    EXPECT_EQ(g_framePacer.framesPerSecond, c.stored) << c.asked;
+  }
+  // A rate stored around SetFrameRate still paces: 0 counts as 1.
+  g_framePacer.framesPerSecond = 0;
+  const uint32_t start = plat::TimeGetTime();
+  const std::vector<uint32_t> times = PacedFrameTimes(1);
+  EXPECT_EQ(times[0] - start, 1000u);
+}
+
+TEST_F(FramePacingTest, FastestRateStillPresentsFrames) {
+  // At the fastest rate every period is 1 ms; frames that take 5 ms are late
+  // by 4, yet the frame after a skipped one is measured from its end and
+  // presents.
+  SetFrameRate(100000);
+  const uint32_t start = plat::TimeGetTime();
+  ResetFrameReference();
+  int presented = 0;
+  for (int i = 0; i < 100; ++i) {
+    plat::AdvanceVirtualTime(5);
+    if (PaceFrame() == 0) ++presented;
+  }
+  EXPECT_GE(presented, 50);
+  // With no work the frames run 1 ms apart.
+  const uint32_t before = plat::TimeGetTime();
+  const std::vector<uint32_t> times = PacedFrameTimes(10);
+  EXPECT_EQ(times[9] - before, 10u);
+  (void)start;
+}
+
+class FrameTest : public test::ShellTest {
+ protected:
+  void SetUp() override {
+    test::ShellTest::SetUp();
+    MainWindow().visible = 1;
+    MainWindow().handle = plat::CreateWindow(plat::WindowCreateParams{});
+    g_recordFrameStandIns = 1;
+    plat::ClearRecorded();
+  }
+
+  // The names of the frame steps and the platform calls a frame made, in
+  // order.
+  static std::vector<std::string> Steps() {
+    std::vector<std::string> steps;
+    for (const plat::RecordedCall& c : plat::RecordedCalls()) {
+      if (c.what == "FrameStep") steps.push_back(c.detail);
+      if (c.what == "ShowWindow" || c.what == "PostMessage" || c.what == "RedrawDesktop") steps.push_back(c.what);
+    }
+    return steps;
+  }
+};
+
+TEST_F(FrameTest, FirstFrameRunsEveryStepInOrderAndShowsTheWindow) {
+  g_desktopRedrawCountdown.store(1);
+  EXPECT_EQ(RunFrame(), 0);
+  const std::vector<std::string> expected = {
+      "RedrawDesktop", "PollInput",     "CommitLayerChanges", "ComposeWindow",           "ComposeWindow",
+      "ComposeWindow", "ComposeWindow", "ShowWindow",         "UpdateFullScreenMenuBar", "PresentWindow",
+      "PresentWindow", "PresentWindow", "PresentWindow",      "ResetDirtyRects",
+  };
+  EXPECT_EQ(Steps(), expected);
+  EXPECT_EQ(g_frameCounter, 1u);
+  EXPECT_EQ(g_passStamp, 1u);
+  EXPECT_EQ(g_desktopRedrawCountdown.load(), 0);
+
+  // Later frames do not show the window again.
+  plat::ClearRecorded();
+  RunFrame();
+  EXPECT_EQ(plat::CountRecorded("ShowWindow"), 0u);
+}
+
+TEST_F(FrameTest, HiddenMainWindowStaysHidden) {
+  MainWindow().visible = 0;
+  RunFrame();
+  EXPECT_EQ(plat::CountRecorded("ShowWindow"), 0u);
+  EXPECT_EQ(g_firstFrameShown, 1);
+}
+
+TEST_F(FrameTest, SkippedFrameKeepsItsDirtyRectanglesButShowsThePopup) {
+  g_firstFrameShown = 1;
+  g_skipThisFrame = 1;
+  g_popupRequest = 2;
+  g_popupX = 30;
+  g_popupY = 40;
+  RunFrame();
+  const std::vector<std::string> expected = {"PollInput", "CommitLayerChanges", "UpdateFullScreenMenuBar",
+                                             "TrackPopupMenu 2 30 40", "PostMessage"};
+  EXPECT_EQ(Steps(), expected);
+  // A pop-up closed without a choice posts command 0.
+  EXPECT_EQ(Recorded("PostMessage").back(),
+            "window=" + std::to_string(MainWindow().handle) + " id=" + std::to_string(plat::WM_COMMAND) + " w=0 l=0");
+  EXPECT_EQ(g_popupRequest, 0);
+  EXPECT_EQ(g_skipThisFrame, 0);  // this frame was on time
+}
+
+TEST_F(FrameTest, SuspendedOrQuittingFramesOnlyCount) {
+  g_framesSuspended.store(1);
+  EXPECT_EQ(RunFrame(), 0);
+  g_framesSuspended.store(0);
+  g_quitRequested.store(1);
+  EXPECT_EQ(RunFrame(), 1);
+  EXPECT_EQ(g_frameCounter, 2u);
+  EXPECT_TRUE(Steps().empty());
+}
+
+TEST_F(FrameTest, CompositionOrPresentationFailureEndsTheFrame) {
+  g_standInComposeResult = 1;
+  EXPECT_EQ(RunFrame(), 1);
+  EXPECT_EQ(plat::CountRecorded("ShowWindow"), 0u);
+  g_standInComposeResult = 0;
+  g_standInPresentResult = 1;
+  plat::ClearRecorded();
+  EXPECT_EQ(RunFrame(), 1);
+  EXPECT_EQ(Steps().back(), "PresentWindow");
+}
+
+TEST_F(FrameTest, InputSnapshotReachesTheFrame) {
+  uint8_t keys[256] = {};
+  keys[13] = 0x80;
+  plat::ScriptKeyboardState(keys);
+  // The drawn picture: 1280 x 960 for a 640 x 480 screen, 240 pixels in.
+  g_drawnWidth = 1280;
+  g_drawnHeight = 960;
+  g_drawnOffsetX = 240;
+  plat::ScriptClientOrigin(MainWindow().handle, 100, 50);
+  plat::SetCursorPos(100 + 240 + 200, 50 + 100);
+  SnapshotInput();
+  RunFrame();
+  EXPECT_EQ(g_activeWindow, 0);
+  EXPECT_EQ(g_keyStateTable.down[13], 0x80);
+  EXPECT_EQ(MainWindow().cursorX, 100);
+  EXPECT_EQ(MainWindow().cursorY, 50);
+  EXPECT_EQ(MainWindow().cursorOutside, 0);
+  EXPECT_EQ(g_windows[1].cursorOutside, 1);  // no window
+
+  // Left of the picture but within the margin of 120 script pixels.
+  plat::SetCursorPos(100 + 240 - 200, 50);
+  SnapshotInput();
+  RunFrame();
+  EXPECT_EQ(MainWindow().cursorX, -100);
+  EXPECT_EQ(MainWindow().cursorOutside, 1);
+  EXPECT_EQ(MainWindow().cursorFarOutside, 0);
+
+  // No active window: every key up, the keyboard cleared.
+  MainWindow().active = 0;
+  SnapshotInput();
+  RunFrame();
+  EXPECT_EQ(g_activeWindow, -1);
+  EXPECT_EQ(g_keyStateTable.down[13], 0);
+  EXPECT_EQ(plat::CountRecorded("ClearKeyboardState"), 1u);
+}
+
+TEST_F(FrameTest, EndRequestIsNotTakenBackByALaterReport) {
+  // The reporter's rule holds without an end request...
+  ReportError(100010, 1);
+  ReportError(100010, 0);
+  EXPECT_EQ(g_quitRequested.load(), 0);
+  // ...but a report with quit flag 0 does not undo the end.
+  RequestProgramEnd();
+  ReportError(100010, 0);
+  EXPECT_EQ(g_quitRequested.load(), 1);
+  EXPECT_EQ(RunFrame(), 1);
+}
+
+TEST_F(FrameTest, QuitRequestClosesTheMainWindowAndEndsTheLoop) {
+  plat::SetWindowProc(MainWindow().handle, EngineWindowProc);
+  g_windowSlots[0] = 1;
+  RequestQuit();
+  EXPECT_EQ(MainWindow().closeMode, CLOSE_QUIT);
+  EXPECT_EQ(RunMainLoop(), 0);
+  EXPECT_EQ(g_running.load(), 0);
+  EXPECT_FALSE(plat::IsWindow(MainWindow().handle));
+  EXPECT_EQ(g_windowSlots[0], -1);
+}
+
+// A running game in process: the main task runs the tick handler once per
+// frame; it ends the program at frame TICKS_TO_END.
+constexpr uint8_t TICK_SLOT = 17;
+constexpr int TICKS_TO_END = 30;
+std::atomic<int> g_ticks{0};
+std::atomic<bool> g_tickSawMainThread{false};
+
+int32_t TickHandler() {
+  if (plat::IsMainThread()) g_tickSawMainThread = true;
+  g_currentTask->nextInstruction = g_currentInstruction;  // again next frame
+  if (++g_ticks == TICKS_TO_END) RequestProgramEnd();
+  return 1;
+}
+
+class RunningGameTest : public test::ShellTest {
+ protected:
+  void SetUp() override {
+    test::ShellTest::SetUp();
+    g_ticks = 0;
+    g_tickSawMainThread = false;
+    tools::ProjectDescription project = tools::MinimalProject();
+    tools::ScriptWriter script;
+    script.Label("SYSTEM_START");
+    script.Add(TICK_SLOT);
+    tools::AddScript(project, 0, "script\\main.txt", script);
+    ASSERT_EQ(harness_.Start(project), 0);
+    test::InstallTestHandler(TICK_SLOT, TickHandler);
+    MainWindow().visible = 1;
+    MainWindow().handle = plat::CreateWindow(plat::WindowCreateParams{});
+    plat::SetWindowProc(MainWindow().handle, EngineWindowProc);
+    g_windowSlots[0] = 1;
+    plat::ClearRecorded();
+  }
+
+  test::ScriptHarness harness_;
+};
+
+TEST_F(RunningGameTest, FramesRunAtTheirRateUntilTheEnd) {
+  plat::SetVirtualTime(0);
+  EXPECT_EQ(RunMainLoop(), 0);
+  EXPECT_EQ(g_ticks.load(), TICKS_TO_END);
+  // 30 frames at 60 a second: the 30th frame ends the program before its
+  // pacing step, so 29 periods were slept (each 16 or 17 ms).
+  EXPECT_GE(plat::TimeGetTime(), 29u * 16);
+  EXPECT_LE(plat::TimeGetTime(), 29u * 17 + 2);
+  EXPECT_FALSE(plat::IsWindow(MainWindow().handle));
+  ShutDownEngine();
+  EXPECT_TRUE(g_tickSawMainThread.load());
+}
+
+TEST_F(RunningGameTest, ThreadedFramesRunOnTheScriptThread) {
+  g_projectConfig.framesOnOwnThread = 1;
+  StartScriptThread();
+  EXPECT_NE(g_scriptThreadState.load(), SCRIPT_THREAD_NOT_STARTED);
+  EXPECT_EQ(RunMainLoop(), 0);
+  ShutDownEngine();
+  EXPECT_EQ(g_scriptThreadState.load(), SCRIPT_THREAD_FINISHED);
+  EXPECT_EQ(g_ticks.load(), TICKS_TO_END);
+  EXPECT_FALSE(g_tickSawMainThread.load());
+  // The first frame showed the window through the main thread.
+  const std::vector<std::string> shows = Recorded("ShowWindow");
+  ASSERT_EQ(shows.size(), 1u);
+  EXPECT_NE(shows[0].find("main-thread"), std::string::npos) << shows[0];
+}
+
+TEST_F(RunningGameTest, WindowClosedFromOutsideEndsTheThreadedGame) {
+  g_projectConfig.framesOnOwnThread = 1;
+  StartScriptThread();
+  // Another program closes the window before the game ends by itself.
+  plat::PostMessage(MainWindow().handle, plat::WM_CLOSE, 0, 0);
+  EXPECT_EQ(RunMainLoop(), 0);
+  ShutDownEngine();
+  EXPECT_EQ(g_scriptThreadState.load(), SCRIPT_THREAD_FINISHED);
+  EXPECT_LT(g_ticks.load(), TICKS_TO_END + 1);
+}
+
+// A handler that blocks until the test lets it go, as a script command
+// waiting for a service whose thread has already stopped.
+std::atomic<bool> g_blocked{false};
+std::atomic<bool> g_release{false};
+int32_t BlockingHandler() {
+  g_blocked = true;
+  while (!g_release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
+}
+
+TEST_F(RunningGameTest, ShutdownGoesOnWhenTheScriptThreadHangs) {
+  g_blocked = false;
+  g_release = false;
+  test::InstallTestHandler(TICK_SLOT, BlockingHandler);
+  g_projectConfig.framesOnOwnThread = 1;
+  StartScriptThread();
+  while (!g_blocked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  g_shutdownWaitLimitMs = 100;
+  ShutDownEngine();  // waits its limit, then goes on
+  EXPECT_EQ(Recorded("ShutdownStep").back(), "DestroyFlashWindow");
+  g_release = true;
+  for (int i = 0; i < 2000 && g_scriptThreadState.load() != SCRIPT_THREAD_FINISHED; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(g_scriptThreadState.load(), SCRIPT_THREAD_FINISHED);
+}
+
+class ShutdownTest : public test::ShellTest {};
+
+TEST_F(ShutdownTest, ReleasesInOrderOnce) {
+  g_fullScreen = 1;
+  g_maximized = 1;
+  g_gpuPresent = 1;
+  g_timerPeriod = 1;
+  plat::ClearRecorded();
+  ShutDownEngine();
+  ShutDownEngine();  // runs once
+  std::vector<std::string> steps;
+  for (const plat::RecordedCall& c : plat::RecordedCalls()) {
+    if (c.what == "ShutdownStep") steps.push_back(c.detail);
+    if (c.what == "TimeEndPeriod") steps.push_back("TimeEndPeriod " + c.detail);
+  }
+  const std::vector<std::string> expected = {
+      "StopWorkerThreads",   "ReleaseRenderTargets", "ReleaseDirect3D",     "ReleaseMovieGraph",
+      "CloseMciMovie",       "DestroyMenuTables",    "EnterWindowedMode",   "TimeEndPeriod 1",
+      "ReleaseTextSurfaces", "FreeSaveBuffer -1",    "ReleaseFlashControl", "DestroyFlashWindow",
+  };
+  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(g_quitRequested.load(), 1);
+  EXPECT_EQ(g_fullScreen, 0);
+  EXPECT_EQ(g_maximized, 0);
+  EXPECT_EQ(g_timerPeriod, 0u);
+}
+
+TEST_F(ShutdownTest, EarlyEndSkipsWhatWasNeverStarted) {
+  plat::ClearRecorded();
+  const uint32_t before = plat::TimeGetTime();
+  ShutDownEngine();
+  EXPECT_EQ(plat::TimeGetTime(), before);  // no thread to wait for
+  EXPECT_EQ(plat::CountRecorded("TimeEndPeriod"), 0u);
+  EXPECT_EQ(plat::CountRecorded("ShutdownStep"), 8u);  // no Direct3D, no full screen
+}
+
+TEST_F(ShutdownTest, WaitsForTheSoundThreadToFinish) {
+  g_soundThreadState.store(0);
+  std::thread sound([] {
+    while (g_quitRequested.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    g_soundThreadState.store(1);
+  });
+  ShutDownEngine();
+  EXPECT_EQ(g_soundThreadState.load(), 1);
+  sound.join();
+}
+
+TEST_F(ShutdownTest, RelaunchStartsTheProgramAsOnePath) {
+  struct Case {
+    std::string gameFolderOption;
+    std::string expected;
+  };
+  std::strcpy(g_programPath, "z:\\home\\user\\my game\\vantir");
+  std::strcpy(g_programFolder, "z:\\home\\user\\my game\\");
+  plat::ScriptExecutableHostPath("/opt/vantir dir/vantir");
+  const Case cases[] = {
+      {"", "program=z:\\home\\user\\my game\\vantir arguments="},
+      {"/home/user/my game", "program=Z:\\opt\\vantir dir\\vantir arguments=--game z:\\home\\user\\my game\\"},
+  };
+  for (const Case& c : cases) {
+    plat::ClearRecorded();
+    g_gameFolderOption = c.gameFolderOption;
+    LaunchProcess(g_programPath);
+    const std::vector<std::string> launches = Recorded("LaunchProgram");
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_EQ(launches[0], c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace vt
