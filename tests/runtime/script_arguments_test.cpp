@@ -19,6 +19,7 @@
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
 #include "shell/screen_state.h"
+#include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/expression_builder.h"
 #include "tools/project_writer.h"
@@ -43,25 +44,8 @@ ScriptArgument Arg(uint8_t id, const ExpressionBuilder& operand, uint8_t kind = 
 
 class ScriptArgumentsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ResetAll();
-    BuildLoaderTables();
-    CreateTreeRoots();
-  }
-  void TearDown() override { ResetAll(); }
-  static void ResetAll() {
-    ResetObjectTree();
-    ResetScheduler();
-    FreeLoadedScripts();
-    ResetCommandArguments();
-    ResetEvaluator();
-    ResetErrorReporter();
-    ResetCommandTable();
-    ResetCompiledProject();
-    ResetProjectConfig();
-    ResetScreenState();
-    g_running.store(1);
-  }
+  void SetUp() override { test::ResetRuntimeForTests(); }
+  void TearDown() override { test::ResetRuntimeForTests(); }
 
   test::ProjectFolder folder_;
 };
@@ -83,21 +67,11 @@ TEST_F(ScriptArgumentsTest, HandlersEvaluateAndCheckTheirOperands) {
   script.Add(0, {Arg(0, X().Element(1001, {X().Int(1), X().Int(2)}))});
   // never reached: flag 3 = 0
   script.Add(15, {Arg(3, X().Int(0))});
-  tools::AddScript(project, 0, "script\\main.txt", script);
-  folder_.Write(project);
-  ASSERT_EQ(LoadCompiledProject(), 0);
+  ASSERT_EQ(test::WriteAndLoadMainScript(project, script, folder_), 0);
   ASSERT_TRUE(tools::MakeIntegerVariable(1000, {}, {7}));
   ASSERT_TRUE(tools::MakeIntegerVariable(1001, {2, 3}, {5, 5, 5, 5, 5, 5}));
 
-  ASSERT_EQ(LoadScriptFile(0), 1);
-  CreateTreeRoots();
-  ObjectNode* system = FindNodeByPath(g_taskRoot, "SYSTEM", 0);
-  ASSERT_NE(system, nullptr);
-  auto* ctx = static_cast<TaskContext*>(system->payload);
-  CopyScriptPointers(ctx, 0);
-  ctx->nextInstruction = 0;
-  ++g_passStamp;
-  RunTasks(g_taskRoot);
+  ASSERT_NO_FATAL_FAILURE(test::RunMainScriptPass());
 
   EXPECT_EQ(g_commandOptionFlags[1], 0);
   EXPECT_EQ(g_commandOptionFlags[98], 7);

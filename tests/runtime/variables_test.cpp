@@ -49,11 +49,7 @@ const std::string I_HIRAGANA = "\x82\xa2";  // い
 const std::string FULL_A = "\x82\x60";      // Ａ
 const std::string FULL_a = "\x82\x81";      // ａ
 
-std::vector<int32_t> ReportedCodes() {
-  std::vector<int32_t> codes;
-  for (const ErrorReport& r : ErrorReports()) codes.push_back(r.code);
-  return codes;
-}
+using test::ReportedCodes;
 
 // ---- Element services and allocation ---------------------------------------
 
@@ -375,31 +371,16 @@ constexpr uint16_t OTHER = 1002;
 class VariableCommandTest : public testing::Test {
  protected:
   void SetUp() override {
-    ResetAll();
-    BuildLoaderTables();
+    test::ResetRuntimeForTests();
     plat::ClearRecorded();
   }
-  void TearDown() override { ResetAll(); }
-  static void ResetAll() {
-    ResetObjectTree();
-    ResetScheduler();
-    FreeLoadedScripts();
-    ResetCommandArguments();
-    ResetEvaluator();
-    ResetErrorReporter();
-    ResetCommandTable();
-    ResetCompiledProject();
-    ResetProjectConfig();
-    ResetScreenState();
-    g_running.store(1);
-  }
+  void TearDown() override { test::ResetRuntimeForTests(); }
 
   // Loads a project whose main script holds the instructions, makes the
   // variables, and runs one scheduler pass from the first instruction.
   void Run(const std::vector<tools::ScriptInstruction>& instructions, const std::function<void()>& makeVariables = {},
            const std::function<void(tools::ProjectDescription&)>& adjust = {}) {
-    ResetAll();
-    BuildLoaderTables();
+    test::ResetRuntimeForTests();
     tools::ProjectDescription project = tools::MinimalProject();
     project.variableCount = 1100;
     if (adjust) adjust(project);
@@ -407,22 +388,11 @@ class VariableCommandTest : public testing::Test {
     script.Label("SYSTEM_START");
     for (const tools::ScriptInstruction& i : instructions) script.Add(i);
     script.Add(STOP_SLOT);
-    tools::AddScript(project, 0, "script\\main.txt", script);
-    folder_.Write(project);
-    CreateTreeRoots();
-    ASSERT_EQ(LoadCompiledProject(), 0);
+    ASSERT_EQ(test::WriteAndLoadMainScript(project, script, folder_), 0);
     if (makeVariables) makeVariables();
     plat::ClearRecorded();
     test::InstallTestHandler(STOP_SLOT, [] { return int32_t{1}; });
-    ASSERT_EQ(LoadScriptFile(0), 1);
-    CreateTreeRoots();
-    ObjectNode* system = FindNodeByPath(g_taskRoot, "SYSTEM", 0);
-    ASSERT_NE(system, nullptr);
-    auto* ctx = static_cast<TaskContext*>(system->payload);
-    CopyScriptPointers(ctx, 0);
-    ctx->nextInstruction = 0;
-    ++g_passStamp;
-    RunTasks(g_taskRoot);
+    test::RunMainScriptPass();
   }
 
   // The texts of the message boxes shown, as UTF-8.

@@ -6,20 +6,45 @@
 // then read variables and the error reports.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "runtime/errors.h"
 #include "runtime/script_runtime.h"
+#include "tools/pack_writer.h"
 #include "tools/project_writer.h"
+#include "tools/script_writer.h"
 
 namespace vt::test {
 
 class ProjectFolder;
 
-// Returns every subsystem the script runtime touches to its start-up state.
+// Returns every subsystem the script runtime touches to its start-up state
+// and builds the loader tables.
 void ResetRuntimeForTests();
+
+// The codes of the error reports made so far, in order.
+std::vector<int32_t> ReportedCodes();
+
+// Every file of a project as one pack entry, compressed when asked.
+tools::PackDescription PackOfProjectFiles(const tools::ProjectFiles& files, bool compress);
+
+// Adds `script` to the project as script file 0 "script\\main.txt", writes
+// the project into `folder`, makes the tree roots and loads the compiled
+// project. Returns what LoadCompiledProject returned.
+int32_t WriteAndLoadMainScript(tools::ProjectDescription& project, const tools::ScriptWriter& script,
+                               ProjectFolder& folder);
+
+// Loads script file 0, puts the task "SYSTEM" at its first instruction and
+// makes one scheduler pass. `prepare` gets the task's context just before
+// the pass.
+void RunMainScriptPass(const std::function<void(TaskContext*)>& prepare = nullptr);
+
+// The scheduler passes of one frame: a pass, repeated while a pass asks for
+// another and no quit was asked. Returns the passes made.
+int RunFramePasses();
 
 // Adds the definitions of the system variables that read the running task:
 // 48 the loop counter; 53 to 56 and 60 to 63 the parameters and return
