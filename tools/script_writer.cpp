@@ -106,14 +106,6 @@ void AppendArgumentRecord(std::vector<uint8_t>& out, uint8_t id, uint8_t kind, u
   PutU32(out, offset);
 }
 
-ScriptArgument OperandArgument(uint8_t id, uint8_t kind, std::vector<uint8_t> expression) {
-  ScriptArgument a;
-  a.id = id;
-  a.kind = kind;
-  a.expression = std::move(expression);
-  return a;
-}
-
 void AddScript(ProjectDescription& project, uint32_t number, const std::string& name, const ScriptWriter& script,
                const ScriptKeyBytes& key) {
   bool listed = false;

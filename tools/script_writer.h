@@ -95,9 +95,6 @@ class ScriptWriter {
 void AppendArgumentRecord(std::vector<uint8_t>& out, uint8_t id, uint8_t kind, uint8_t op, uint32_t length,
                           uint32_t offset, uint8_t unused = 0);
 
-// An argument record whose operand is the bytecode `expression`.
-ScriptArgument OperandArgument(uint8_t id, uint8_t kind, std::vector<uint8_t> expression);
-
 // Adds script file `number` to a project: its list entry (unless one has the
 // number), its labels and its file bytes.
 void AddScript(ProjectDescription& project, uint32_t number, const std::string& name, const ScriptWriter& script,

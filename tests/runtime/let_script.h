@@ -17,6 +17,7 @@
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/expression_builder.h"
+#include "tools/flow_writer.h"
 #include "tools/project_writer.h"
 #include "tools/script_writer.h"
 
@@ -29,32 +30,33 @@ inline constexpr uint8_t CODE_STOP = 17;
 
 inline tools::ExpressionBuilder X() { return tools::ExpressionBuilder(); }
 
-inline tools::VariableDefinitionEntry IntegerDefinition(uint16_t number, std::vector<uint32_t> sizes = {},
-                                                        int64_t initial = 0) {
+// A definition of variable `number` of `type` (1 integer, 2 decimal, 3
+// string) with the given sizes.
+inline tools::VariableDefinitionEntry Definition(uint16_t number, uint8_t type, std::vector<uint32_t> sizes) {
   tools::VariableDefinitionEntry d;
   d.number = number;
-  d.type = 1;
+  d.type = type;
   d.sizes = std::move(sizes);
+  return d;
+}
+
+inline tools::VariableDefinitionEntry IntegerDefinition(uint16_t number, std::vector<uint32_t> sizes = {},
+                                                        int64_t initial = 0) {
+  tools::VariableDefinitionEntry d = Definition(number, 1, std::move(sizes));
   d.intValue = initial;
   return d;
 }
 
 inline tools::VariableDefinitionEntry DecimalDefinition(uint16_t number, std::vector<uint32_t> sizes = {},
                                                         double initial = 0.0) {
-  tools::VariableDefinitionEntry d;
-  d.number = number;
-  d.type = 2;
-  d.sizes = std::move(sizes);
+  tools::VariableDefinitionEntry d = Definition(number, 2, std::move(sizes));
   d.decimalValue = initial;
   return d;
 }
 
 inline tools::VariableDefinitionEntry StringDefinition(uint16_t number, std::vector<uint32_t> sizes = {},
                                                        const std::string& initial = "") {
-  tools::VariableDefinitionEntry d;
-  d.number = number;
-  d.type = 3;
-  d.sizes = std::move(sizes);
+  tools::VariableDefinitionEntry d = Definition(number, 3, std::move(sizes));
   d.stringExpression = X().Text(initial).bytes();
   return d;
 }
@@ -73,16 +75,7 @@ class LetScriptTest : public testing::Test {
   // target <op>= value, with the expression kinds of the two records.
   void Let(const tools::ExpressionBuilder& target, const tools::ExpressionBuilder& value, uint8_t op = 0,
            uint8_t valueKind = 1, uint8_t targetKind = 1) {
-    tools::ScriptArgument t;
-    t.id = 0;
-    t.kind = targetKind;
-    t.op = op;
-    t.expression = target.bytes();
-    tools::ScriptArgument v;
-    v.id = 1;
-    v.kind = valueKind;
-    v.expression = value.bytes();
-    script_.Add(CODE_LET, {t, v});
+    script_.Add(CODE_LET, {tools::Argument(0, target, targetKind, op), tools::Argument(1, value, valueKind)});
   }
 
   // Writes and loads the project; `prepare` runs after the load (the

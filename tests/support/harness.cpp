@@ -122,8 +122,11 @@ void AddTaskSystemVariables(tools::ProjectDescription& project) {
     uint8_t type;
     uint32_t size;
   };
-  const Definition definitions[] = {{48, 1, 0},  {53, 1, 17}, {54, 2, 17}, {55, 3, 17}, {56, 1, 17},
-                                    {60, 1, 17}, {61, 2, 17}, {62, 3, 17}, {63, 1, 17}};
+  using namespace task_variables;
+  const Definition definitions[] = {
+      {SYS_LOOP_COUNTER, 1, 0},     {SYS_INT_PARAMS, 1, 17},   {SYS_DECIMAL_PARAMS, 2, 17},
+      {SYS_TEXT_PARAMS, 3, 17},     {SYS_PARAMS_GIVEN, 1, 17}, {SYS_INT_RETURNS, 1, 17},
+      {SYS_DECIMAL_RETURNS, 2, 17}, {SYS_TEXT_RETURNS, 3, 17}, {SYS_RETURNS_GIVEN, 1, 17}};
   for (const Definition& d : definitions) {
     tools::VariableDefinitionEntry e;
     e.number = d.number;

@@ -46,9 +46,21 @@ void RunMainScriptPass(const std::function<void(TaskContext*)>& prepare = nullpt
 // another and no quit was asked. Returns the passes made.
 int RunFramePasses();
 
-// Adds the definitions of the system variables that read the running task:
-// 48 the loop counter; 53 to 56 and 60 to 63 the parameters and return
-// values of the call frame (17 elements each).
+// The system variables that read the running task: the loop counter, and
+// the parameters and return values of the call frame (17 elements each).
+namespace task_variables {
+inline constexpr uint16_t SYS_LOOP_COUNTER = 48;
+inline constexpr uint16_t SYS_INT_PARAMS = 53;
+inline constexpr uint16_t SYS_DECIMAL_PARAMS = 54;
+inline constexpr uint16_t SYS_TEXT_PARAMS = 55;
+inline constexpr uint16_t SYS_PARAMS_GIVEN = 56;
+inline constexpr uint16_t SYS_INT_RETURNS = 60;
+inline constexpr uint16_t SYS_DECIMAL_RETURNS = 61;
+inline constexpr uint16_t SYS_TEXT_RETURNS = 62;
+inline constexpr uint16_t SYS_RETURNS_GIVEN = 63;
+}  // namespace task_variables
+
+// Adds the definitions of the task_variables to the project.
 void AddTaskSystemVariables(tools::ProjectDescription& project);
 
 // Puts a test's own handler in command slot `code`: into the command table
