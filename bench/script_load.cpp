@@ -13,6 +13,7 @@
 #include "runtime/script_file.h"
 #include "runtime/script_list.h"
 #include "tools/expression_builder.h"
+#include "tools/flow_writer.h"
 #include "tools/project_writer.h"
 #include "tools/script_writer.h"
 
@@ -21,9 +22,8 @@ namespace {
 constexpr int INSTRUCTION_COUNT = 300000;
 constexpr int JUMP_COUNT = 5000;
 
-using vt::tools::OperandArgument;
-
-std::vector<uint8_t> Literal(const std::string& text) { return vt::tools::ExpressionBuilder().Text(text).bytes(); }
+using vt::tools::Argument;
+using vt::tools::ExpressionBuilder;
 
 std::vector<uint8_t> BuildLargeScript(vt::tools::ProjectDescription* project) {
   vt::tools::ScriptWriter s;
@@ -32,9 +32,9 @@ std::vector<uint8_t> BuildLargeScript(vt::tools::ProjectDescription* project) {
     if (i % step == 0) {
       const std::string label = "scene_" + std::to_string(i / step);
       s.Label(label);
-      s.Add(43, {OperandArgument(0, 3, Literal(label))});
+      s.Add(43, {Argument(0, ExpressionBuilder().Text(label), 3)});
     } else {
-      s.Add(54, {OperandArgument(0, 1, {'H', 3, 0, 0, 0xE8, 0x03}), OperandArgument(1, 1, {'I', 4, 0, 1, 0, 0, 0})});
+      s.Add(54, {Argument(0, ExpressionBuilder().Var(1000)), Argument(1, ExpressionBuilder().Int32(1))});
     }
   }
   vt::tools::AddScript(*project, 0, "script\\main.txt", s);

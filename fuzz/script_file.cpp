@@ -14,22 +14,23 @@
 #include "runtime/errors.h"
 #include "runtime/script_list.h"
 #include "tools/expression_builder.h"
+#include "tools/flow_writer.h"
 #include "tools/project_writer.h"
 #include "tools/script_writer.h"
 
 namespace {
 
-using vt::tools::OperandArgument;
+using vt::tools::Argument;
 
-std::vector<uint8_t> Literal(const std::string& text) { return vt::tools::ExpressionBuilder().Text(text).bytes(); }
+vt::tools::ExpressionBuilder X() { return vt::tools::ExpressionBuilder(); }
 
 void WriteSeeds(const std::string& folder) {
   vt::tools::ScriptWriter s;
   s.Label("SYSTEM_START");
-  s.Add(15, {OperandArgument(2, 1, {'B', 1, 0, 0})});
-  s.Add(102, {OperandArgument(0, 1, {'B', 1, 0, 1})});
-  s.Add(44, {OperandArgument(0, 3, Literal("SYSTEM_START")), OperandArgument(1, 1, {'H', 3, 0, 0, 0xE8, 0x03})}, 1);
-  s.Add(43, {OperandArgument(0, 3, Literal("SYSTEM_START"))});
+  s.Add(15, {Argument(2, X().Int(0))});
+  s.Add(102, {Argument(0, X().Int(1))});
+  s.Add(44, {Argument(0, X().Text("SYSTEM_START"), 3), Argument(1, X().Var(1000))}, 1);
+  s.Add(43, {Argument(0, X().Text("SYSTEM_START"), 3)});
   s.Add(9);
   fuzz::WriteSeed(folder, "seed0", s.Build());
 }
