@@ -49,15 +49,17 @@ int RunFramePasses();
 // The system variables that read the running task: the loop counter, and
 // the parameters and return values of the call frame (17 elements each).
 namespace task_variables {
-inline constexpr uint16_t SYS_LOOP_COUNTER = 48;
-inline constexpr uint16_t SYS_INT_PARAMS = 53;
-inline constexpr uint16_t SYS_DECIMAL_PARAMS = 54;
-inline constexpr uint16_t SYS_TEXT_PARAMS = 55;
-inline constexpr uint16_t SYS_PARAMS_GIVEN = 56;
-inline constexpr uint16_t SYS_INT_RETURNS = 60;
-inline constexpr uint16_t SYS_DECIMAL_RETURNS = 61;
-inline constexpr uint16_t SYS_TEXT_RETURNS = 62;
-inline constexpr uint16_t SYS_RETURNS_GIVEN = 63;
+enum : uint16_t {
+  SYS_LOOP_COUNTER = 48,
+  SYS_INT_PARAMS = 53,
+  SYS_DECIMAL_PARAMS = 54,
+  SYS_TEXT_PARAMS = 55,
+  SYS_PARAMS_GIVEN = 56,
+  SYS_INT_RETURNS = 60,
+  SYS_DECIMAL_RETURNS = 61,
+  SYS_TEXT_RETURNS = 62,
+  SYS_RETURNS_GIVEN = 63,
+};
 }  // namespace task_variables
 
 // Adds the definitions of the task_variables to the project.
