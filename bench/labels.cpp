@@ -19,9 +19,7 @@ void LoadLabels() {
   for (int i = 0; i < LABEL_COUNT; ++i)
     p.labels.push_back({"scene_" + std::to_string(i), static_cast<uint32_t>(i), 0, 0, 0, std::nullopt});
   const std::vector<uint8_t> bytes = vt::tools::BuildLabelFile(p);
-  auto* block = static_cast<uint8_t*>(std::malloc(bytes.size()));
-  std::memcpy(block, bytes.data(), bytes.size());
-  vt::LoadLabelTableFromBlock(block, static_cast<uint32_t>(bytes.size()));
+  vt::LoadLabelTableFromBlock(vt::tools::CopyToBlock(bytes), static_cast<uint32_t>(bytes.size()));
 }
 
 void BM_FindLabelHit(benchmark::State& state) {

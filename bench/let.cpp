@@ -13,6 +13,7 @@
 #include "runtime/variables.h"
 #include "shell/input_state.h"
 #include "tools/expression_builder.h"
+#include "tools/script_writer.h"
 #include "tools/variable_setup.h"
 
 namespace {
@@ -31,19 +32,7 @@ void PutRecord(LetInstruction& in, uint8_t id, uint8_t kind, uint8_t op, const E
   const uint32_t offset = static_cast<uint32_t>(in.area.size());
   const uint32_t length = e.size();
   in.area.insert(in.area.end(), e.bytes().begin(), e.bytes().end());
-  const uint8_t r[vt::ARGUMENT_RECORD_SIZE] = {id,
-                                               0,
-                                               kind,
-                                               op,
-                                               static_cast<uint8_t>(length),
-                                               static_cast<uint8_t>(length >> 8),
-                                               static_cast<uint8_t>(length >> 16),
-                                               static_cast<uint8_t>(length >> 24),
-                                               static_cast<uint8_t>(offset),
-                                               static_cast<uint8_t>(offset >> 8),
-                                               static_cast<uint8_t>(offset >> 16),
-                                               static_cast<uint8_t>(offset >> 24)};
-  in.records.insert(in.records.end(), r, r + sizeof r);
+  vt::tools::AppendArgumentRecord(in.records, id, kind, op, length, offset);
 }
 
 void RunLet(benchmark::State& state, const ExpressionBuilder& target, uint8_t op, const ExpressionBuilder& value,

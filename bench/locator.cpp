@@ -7,12 +7,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/files.h"
 #include "runtime/project_config.h"
 #include "runtime/resources.h"
@@ -28,36 +28,26 @@ constexpr int FILES_PER_FOLDER = 100;
 class GameFolder {
  public:
   GameFolder() {
-    std::string pattern = (fs::temp_directory_path() / "vantir-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    path_ = pattern;
-    previous_ = fs::current_path();
+    const fs::path& path = folder_.path();
     const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
     for (int f = 0; f < FOLDERS; ++f) {
       char folder[32];
       std::snprintf(folder, sizeof folder, "Image%02d", f);
-      fs::create_directories(path_ / folder);
+      fs::create_directories(path / folder);
       for (int i = 0; i < FILES_PER_FOLDER; ++i) {
         char file[32];
         std::snprintf(file, sizeof file, "BG%04d.PNG", i);
-        std::ofstream(path_ / folder / file) << "x";
+        std::ofstream(path / folder / file) << "x";
       }
-      fs::last_write_time(path_ / folder, past);  // settled: listings are not read again
+      fs::last_write_time(path / folder, past);  // settled: listings are not read again
     }
-    fs::last_write_time(path_, past);
-    fs::current_path(path_);
+    fs::last_write_time(path, past);
     plat::ForgetFolderCache();
     for (int i = 0; i < 5; ++i) vt::g_projectConfig.imageProbeOrder[i] = i + 1;
   }
-  ~GameFolder() {
-    std::error_code error;
-    fs::current_path(previous_, error);
-    fs::remove_all(path_, error);
-  }
 
  private:
-  fs::path path_;
-  fs::path previous_;
+  bench::EnteredTempFolder folder_{"vantir-bench-"};
 };
 
 GameFolder& Folder() {

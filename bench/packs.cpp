@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "runtime/errors.h"
 #include "tools/pack_writer.h"
 
@@ -58,10 +59,6 @@ std::vector<uint8_t> Text(size_t size) {
 class GameFolder {
  public:
   GameFolder() {
-    path_ = fs::temp_directory_path() / ("vantir-bench-packs-" + std::to_string(std::rand()));
-    fs::create_directories(path_);
-    previous_ = fs::current_path();
-    fs::current_path(path_);
     for (int p = 0; p < PACKS; ++p) {
       vt::tools::PackDescription pack;
       for (int i = 0; i < ENTRIES_PER_PACK; ++i) {
@@ -83,15 +80,9 @@ class GameFolder {
       vt::tools::WritePack(pack, "update" + std::to_string(u + 1) + ".vpf");
     }
   }
-  ~GameFolder() {
-    std::error_code error;
-    fs::current_path(previous_, error);
-    fs::remove_all(path_, error);
-  }
 
  private:
-  fs::path path_;
-  fs::path previous_;
+  bench::EnteredTempFolder folder_{"vantir-bench-packs-"};
 };
 
 GameFolder& Game() {
@@ -160,21 +151,24 @@ void ReadEntry(benchmark::State& state, const char* entry, size_t bytes) {
   fs::remove_all(fs::path(vt::g_packPaths[0]).parent_path(), error);
 }
 
-void BM_ReadStored16MB(benchmark::State& state) {
+// A pack of one entry.
+vt::tools::PackDescription OneEntryPack(const char* name, std::vector<uint8_t> data, bool compress = false) {
   vt::tools::PackDescription pack;
   pack.entries.resize(1);
-  pack.entries[0].name = "movie.dat";
-  pack.entries[0].data = Noise(16u << 20);
-  IndexSinglePack(pack, "stored");
+  pack.entries[0].name = name;
+  pack.entries[0].data = std::move(data);
+  pack.entries[0].compress = compress;
+  return pack;
+}
+
+void BM_ReadStored16MB(benchmark::State& state) {
+  IndexSinglePack(OneEntryPack("movie.dat", Noise(16u << 20)), "stored");
   ReadEntry(state, "movie.dat", 16u << 20);
 }
 BENCHMARK(BM_ReadStored16MB)->Unit(benchmark::kMillisecond);
 
 void BM_ReadStored16MBRepaired(benchmark::State& state) {
-  vt::tools::PackDescription pack;
-  pack.entries.resize(1);
-  pack.entries[0].name = "movie.dat";
-  pack.entries[0].data = Noise(16u << 20);
+  vt::tools::PackDescription pack = OneEntryPack("movie.dat", Noise(16u << 20));
   pack.entries[0].damage.flipStoredBytes = {8u << 20};
   IndexSinglePack(pack, "repaired");
   ReadEntry(state, "movie.dat", 16u << 20);
@@ -182,12 +176,7 @@ void BM_ReadStored16MBRepaired(benchmark::State& state) {
 BENCHMARK(BM_ReadStored16MBRepaired)->Unit(benchmark::kMillisecond);
 
 void BM_ReadCompressed4MB(benchmark::State& state) {
-  vt::tools::PackDescription pack;
-  pack.entries.resize(1);
-  pack.entries[0].name = "script.txt";
-  pack.entries[0].data = Text(4u << 20);
-  pack.entries[0].compress = true;
-  IndexSinglePack(pack, "compressed");
+  IndexSinglePack(OneEntryPack("script.txt", Text(4u << 20), true), "compressed");
   ReadEntry(state, "script.txt", 4u << 20);
 }
 BENCHMARK(BM_ReadCompressed4MB)->Unit(benchmark::kMillisecond);

@@ -12,6 +12,8 @@
 #include "runtime/compiled_project.h"
 #include "runtime/script_file.h"
 #include "runtime/script_list.h"
+#include "tools/expression_builder.h"
+#include "tools/flow_writer.h"
 #include "tools/project_writer.h"
 #include "tools/script_writer.h"
 
@@ -20,20 +22,8 @@ namespace {
 constexpr int INSTRUCTION_COUNT = 300000;
 constexpr int JUMP_COUNT = 5000;
 
-std::vector<uint8_t> Literal(const std::string& text) {
-  std::vector<uint8_t> code{'M', static_cast<uint8_t>(text.size() + 2), 0, '"'};
-  for (char c : text) code.push_back(static_cast<uint8_t>(c));
-  code.push_back('"');
-  return code;
-}
-
-vt::tools::ScriptArgument Arg(uint8_t id, uint8_t kind, std::vector<uint8_t> expression) {
-  vt::tools::ScriptArgument a;
-  a.id = id;
-  a.kind = kind;
-  a.expression = std::move(expression);
-  return a;
-}
+using vt::tools::Argument;
+using vt::tools::ExpressionBuilder;
 
 std::vector<uint8_t> BuildLargeScript(vt::tools::ProjectDescription* project) {
   vt::tools::ScriptWriter s;
@@ -42,9 +32,9 @@ std::vector<uint8_t> BuildLargeScript(vt::tools::ProjectDescription* project) {
     if (i % step == 0) {
       const std::string label = "scene_" + std::to_string(i / step);
       s.Label(label);
-      s.Add(43, {Arg(0, 3, Literal(label))});
+      s.Add(43, {Argument(0, ExpressionBuilder().Text(label), 3)});
     } else {
-      s.Add(54, {Arg(0, 1, {'H', 3, 0, 0, 0xE8, 0x03}), Arg(1, 1, {'I', 4, 0, 1, 0, 0, 0})});
+      s.Add(54, {Argument(0, ExpressionBuilder().Var(1000)), Argument(1, ExpressionBuilder().Int32(1))});
     }
   }
   vt::tools::AddScript(*project, 0, "script\\main.txt", s);
@@ -55,16 +45,13 @@ void BM_LoadScriptFile(benchmark::State& state) {
   vt::tools::ProjectDescription project;
   const std::vector<uint8_t> bytes = BuildLargeScript(&project);
   const std::vector<uint8_t> labels = vt::tools::BuildLabelFile(project);
-  auto* labelBlock = static_cast<uint8_t*>(std::malloc(labels.size()));
-  std::memcpy(labelBlock, labels.data(), labels.size());
-  vt::LoadLabelTableFromBlock(labelBlock, static_cast<uint32_t>(labels.size()));
+  vt::LoadLabelTableFromBlock(vt::tools::CopyToBlock(labels), static_cast<uint32_t>(labels.size()));
   vt::InstallCommandHandlers();
   vt::AllocateScriptSlots(1);
   for (auto _ : state) {
     state.PauseTiming();
     vt::FreeLoadedScripts();
-    auto* block = static_cast<uint8_t*>(std::malloc(bytes.size()));
-    std::memcpy(block, bytes.data(), bytes.size());
+    uint8_t* block = vt::tools::CopyToBlock(bytes);
     state.ResumeTiming();
     benchmark::DoNotOptimize(vt::LoadScriptFileFromBlock(0, block, static_cast<uint32_t>(bytes.size())));
   }

@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
 #include "runtime/variables.h"
 #include "tools/expression_builder.h"
+#include "tools/project_writer.h"
 #include "tools/variable_setup.h"
 
 namespace {
@@ -34,9 +34,6 @@ void MakeVariables() {
 }
 
 void WriteSeeds(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (!fs::is_directory(folder, error) || !fs::is_empty(folder, error)) return;
   const std::vector<ExpressionBuilder> seeds = {
       ExpressionBuilder().Int(1).Int(2).Int(3).Op('*').Op('+'),
       ExpressionBuilder().Var(1000).Double(2.5).Op('/').Op('s'),
@@ -50,16 +47,14 @@ void WriteSeeds(const std::string& folder) {
   for (size_t i = 0; i < seeds.size(); ++i) {
     std::vector<uint8_t> bytes = seeds[i].bytes();
     bytes.insert(bytes.begin(), static_cast<uint8_t>(i % 4));
-    std::ofstream out(fs::path(folder) / ("seed" + std::to_string(i)), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    fuzz::WriteSeed(folder, "seed" + std::to_string(i), bytes);
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  for (int i = 1; i < *argc; ++i)
-    if ((*argv)[i][0] != '-') WriteSeeds((*argv)[i]);
+  fuzz::WriteSeedsIntoEmptyCorpora(*argc, *argv, WriteSeeds);
   MakeVariables();
   return 0;
 }
@@ -67,8 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const auto length = static_cast<uint32_t>(size - 1);
-  auto* area = static_cast<uint8_t*>(std::malloc(length == 0 ? 1 : length));
-  if (length != 0) std::memcpy(area, data + 1, length);
+  uint8_t* area = vt::tools::CopyToBlock(data + 1, length);
   vt::g_declarationMode = data[0] & 1;
   vt::InstallOpcodeTable((data[0] & 2) != 0 ? 0 : 1);
   static char text[vt::TEXT_BUFFER_SIZE];

@@ -55,8 +55,7 @@ void WriteSeeds(const std::string& folder) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  for (int i = 1; i < *argc; ++i)
-    if ((*argv)[i][0] != '-' && fuzz::EmptyFolder((*argv)[i])) WriteSeeds((*argv)[i]);
+  fuzz::WriteSeedsIntoEmptyCorpora(*argc, *argv, WriteSeeds);
   return 0;
 }
 

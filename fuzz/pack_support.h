@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "platform/record.h"
 #include "runtime/packs.h"
 #include "shell/appended_block.h"
@@ -23,17 +23,6 @@ inline const std::string& PackFilePath() {
   static const std::string path =
       (std::filesystem::temp_directory_path() / ("vantir-fuzz-" + std::to_string(getpid()) + ".vpf")).string();
   return path;
-}
-
-inline void WriteSeed(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(std::filesystem::path(folder) / name, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// True when folder is an empty folder (seeds are written only there).
-inline bool EmptyFolder(const std::string& folder) {
-  std::error_code error;
-  return std::filesystem::is_directory(folder, error) && std::filesystem::is_empty(folder, error);
 }
 
 // Indexes bytes as the program file's appended pack; returns BuildPackIndex.

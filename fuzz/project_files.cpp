@@ -2,13 +2,11 @@
 // chooses the parser, the rest is the file. Writes seeds from our project
 // writer into an empty corpus folder named on the command line.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "platform/backend.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
@@ -42,31 +40,25 @@ vt::tools::ProjectDescription SeedProject() {
 }
 
 void WriteSeeds(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (!fs::is_directory(folder, error) || !fs::is_empty(folder, error)) return;
   const vt::tools::ProjectDescription project = SeedProject();
   for (int i = 0; i < PARSER_COUNT; ++i) {
     std::vector<uint8_t> bytes = kBuilders[i](project);
     bytes.insert(bytes.begin(), static_cast<uint8_t>(i));
-    std::ofstream out(fs::path(folder) / ("seed" + std::to_string(i)), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    fuzz::WriteSeed(folder, "seed" + std::to_string(i), bytes);
   }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  for (int i = 1; i < *argc; ++i)
-    if ((*argv)[i][0] != '-') WriteSeeds((*argv)[i]);
+  fuzz::WriteSeedsIntoEmptyCorpora(*argc, *argv, WriteSeeds);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint32_t length = static_cast<uint32_t>(size - 1);
-  auto* block = static_cast<uint8_t*>(std::malloc(length == 0 ? 1 : length));
-  if (length != 0) std::memcpy(block, data + 1, length);
+  uint8_t* block = vt::tools::CopyToBlock(data + 1, length);
   switch (data[0] % PARSER_COUNT) {
     case 0:
       vt::LoadCommandDefinitionsFromBlock(block, length);
@@ -90,9 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case 5: {
       // Definitions are walked again when variables are created.
-      uint8_t index[16] = {0, 0, 0, 0, 0xEE, 0x01, 0, 0, 0xE8, 0x03};
-      auto* indexBlock = static_cast<uint8_t*>(std::malloc(sizeof index));
-      std::memcpy(indexBlock, index, sizeof index);
+      const uint8_t index[16] = {0, 0, 0, 0, 0xEE, 0x01, 0, 0, 0xE8, 0x03};
+      uint8_t* indexBlock = vt::tools::CopyToBlock(index, sizeof index);
       vt::LoadScriptIndexFromBlock(indexBlock, sizeof index);
       if (vt::LoadVariableDefinitionsFromBlock(block, length) == 0) {
         vt::CreateFileVariables(-1);

@@ -5,64 +5,47 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_support.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
 #include "runtime/script_list.h"
+#include "tools/expression_builder.h"
+#include "tools/flow_writer.h"
+#include "tools/project_writer.h"
 #include "tools/script_writer.h"
 
 namespace {
 
-std::vector<uint8_t> Literal(const std::string& text) {
-  std::vector<uint8_t> code{'M', static_cast<uint8_t>(text.size() + 2), 0, '"'};
-  for (char c : text) code.push_back(static_cast<uint8_t>(c));
-  code.push_back('"');
-  return code;
-}
+using vt::tools::Argument;
 
-vt::tools::ScriptArgument Arg(uint8_t id, uint8_t kind, std::vector<uint8_t> expression) {
-  vt::tools::ScriptArgument a;
-  a.id = id;
-  a.kind = kind;
-  a.expression = std::move(expression);
-  return a;
-}
+vt::tools::ExpressionBuilder X() { return vt::tools::ExpressionBuilder(); }
 
 void WriteSeeds(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (!fs::is_directory(folder, error) || !fs::is_empty(folder, error)) return;
   vt::tools::ScriptWriter s;
   s.Label("SYSTEM_START");
-  s.Add(15, {Arg(2, 1, {'B', 1, 0, 0})});
-  s.Add(102, {Arg(0, 1, {'B', 1, 0, 1})});
-  s.Add(44, {Arg(0, 3, Literal("SYSTEM_START")), Arg(1, 1, {'H', 3, 0, 0, 0xE8, 0x03})}, 1);
-  s.Add(43, {Arg(0, 3, Literal("SYSTEM_START"))});
+  s.Add(15, {Argument(2, X().Int(0))});
+  s.Add(102, {Argument(0, X().Int(1))});
+  s.Add(44, {Argument(0, X().Text("SYSTEM_START"), 3), Argument(1, X().Var(1000))}, 1);
+  s.Add(43, {Argument(0, X().Text("SYSTEM_START"), 3)});
   s.Add(9);
-  const std::vector<uint8_t> bytes = s.Build();
-  std::ofstream out(fs::path(folder) / "seed0", std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  fuzz::WriteSeed(folder, "seed0", s.Build());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  for (int i = 1; i < *argc; ++i)
-    if ((*argv)[i][0] != '-') WriteSeeds((*argv)[i]);
+  fuzz::WriteSeedsIntoEmptyCorpora(*argc, *argv, WriteSeeds);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vt::InstallCommandHandlers();
   if (vt::AllocateScriptSlots(1) != 0) return 0;
-  auto* block = static_cast<uint8_t*>(std::malloc(size == 0 ? 1 : size));
-  if (size != 0) std::memcpy(block, data, size);
+  uint8_t* block = vt::tools::CopyToBlock(data, size);
   if (vt::LoadScriptFileFromBlock(0, block, static_cast<uint32_t>(size)) == 1) {
     const vt::LoadedScript* s = vt::g_loadedScripts[0];
     uint32_t sum = 0;

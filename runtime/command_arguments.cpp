@@ -225,22 +225,9 @@ int64_t ApplyAssignOperatorClamped(int32_t op, int64_t current, int64_t operand,
 }
 
 int64_t ApplyAssignOperatorMin(int32_t op, int64_t current, int64_t operand, int64_t min) {
-  const __int128 c = current;
-  switch (op) {
-    case 0:
-      return operand;
-    case 1:
-      return WrapAdd(current, operand);
-    case 2:
-      return ClampToRange(c - operand, min, INT64_MAX);
-    case 3:
-      return ClampToRange(c * operand, min, INT64_MAX);
-    case 4:
-      if (operand == 0) return current;
-      return ClampToRange(c / operand, min, INT64_MAX);
-    default:
-      return current;
-  }
+  // Add has no limit here: it wraps as the plain form does.
+  if (op == 1) return WrapAdd(current, operand);
+  return ApplyAssignOperatorClamped(op, current, operand, min, INT64_MAX);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -287,6 +288,12 @@ bool WriteProjectFiles(const ProjectFiles& files, const std::string& folder) {
 
 bool WriteProject(const ProjectDescription& project, const std::string& folder) {
   return WriteProjectFiles(BuildProjectFiles(project), folder);
+}
+
+uint8_t* CopyToBlock(const uint8_t* data, size_t size) {
+  auto* block = static_cast<uint8_t*>(std::malloc(size == 0 ? 1 : size));
+  if (size != 0) std::memcpy(block, data, size);
+  return block;
 }
 
 }  // namespace vt::tools

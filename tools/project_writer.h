@@ -130,4 +130,9 @@ ProjectFiles BuildProjectFiles(const ProjectDescription& project);
 bool WriteProjectFiles(const ProjectFiles& files, const std::string& folder);
 bool WriteProject(const ProjectDescription& project, const std::string& folder);
 
+// A malloc'd copy of a file image (one byte for none), as the loaders' block
+// entry points take it: they own the block from then on.
+uint8_t* CopyToBlock(const uint8_t* data, size_t size);
+inline uint8_t* CopyToBlock(const std::vector<uint8_t>& bytes) { return CopyToBlock(bytes.data(), bytes.size()); }
+
 }  // namespace vt::tools

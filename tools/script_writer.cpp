@@ -73,16 +73,12 @@ std::vector<uint8_t> ScriptWriter::Build(const ScriptKeyBytes& key) const {
     instructionArea.push_back(in.flag);
     instructionArea.push_back(0);
     for (const ScriptArgument& a : in.arguments) {
-      argumentArea.push_back(a.id);
-      argumentArea.push_back(a.unused);
-      argumentArea.push_back(a.kind);
-      argumentArea.push_back(a.op);
       uint32_t length = static_cast<uint32_t>(a.expression.size());
       const uint32_t offset = static_cast<uint32_t>(expressionArea.size());
       if (!a.target.empty()) length = static_cast<uint32_t>(LabelPosition(a.target));
       expressionArea.insert(expressionArea.end(), a.expression.begin(), a.expression.end());
-      PutU32(argumentArea, a.length.value_or(length));
-      PutU32(argumentArea, a.offset.value_or(offset));
+      AppendArgumentRecord(argumentArea, a.id, a.kind, a.op, a.length.value_or(length), a.offset.value_or(offset),
+                           a.unused);
     }
     PutU32(lineArea, static_cast<uint32_t>(in.line != 0 ? in.line : static_cast<int32_t>(i) + 1));
   }
@@ -98,6 +94,16 @@ std::vector<uint8_t> ScriptWriter::Build(const ScriptKeyBytes& key) const {
     out.insert(out.end(), area->begin(), area->end());
   }
   return out;
+}
+
+void AppendArgumentRecord(std::vector<uint8_t>& out, uint8_t id, uint8_t kind, uint8_t op, uint32_t length,
+                          uint32_t offset, uint8_t unused) {
+  out.push_back(id);
+  out.push_back(unused);
+  out.push_back(kind);
+  out.push_back(op);
+  PutU32(out, length);
+  PutU32(out, offset);
 }
 
 void AddScript(ProjectDescription& project, uint32_t number, const std::string& name, const ScriptWriter& script,

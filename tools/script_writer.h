@@ -90,6 +90,11 @@ class ScriptWriter {
   std::vector<ScriptLabel> marks_;
 };
 
+// Appends one argument record as the loader reads it: id, byte 1 (`unused`),
+// kind, operator, then the operand's length and its offset (u32 each).
+void AppendArgumentRecord(std::vector<uint8_t>& out, uint8_t id, uint8_t kind, uint8_t op, uint32_t length,
+                          uint32_t offset, uint8_t unused = 0);
+
 // Adds script file `number` to a project: its list entry (unless one has the
 // number), its labels and its file bytes.
 void AddScript(ProjectDescription& project, uint32_t number, const std::string& name, const ScriptWriter& script,

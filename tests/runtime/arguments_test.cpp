@@ -18,6 +18,7 @@
 #include "shell/window_record.h"
 #include "tools/expression_builder.h"
 #include "tools/project_writer.h"
+#include "tools/script_writer.h"
 #include "tools/variable_setup.h"
 
 namespace vt {
@@ -79,9 +80,7 @@ class ArgumentsTest : public testing::Test {
     p.commands[SLOT].name = "probe";
     p.commands[SLOT].arguments = std::move(arguments);
     const std::vector<uint8_t> bytes = tools::BuildCommandDefinitionsFile(p);
-    auto* block = static_cast<uint8_t*>(std::malloc(bytes.size()));
-    std::memcpy(block, bytes.data(), bytes.size());
-    ASSERT_EQ(LoadCommandDefinitionsFromBlock(block, static_cast<uint32_t>(bytes.size())), 0);
+    ASSERT_EQ(LoadCommandDefinitionsFromBlock(tools::CopyToBlock(bytes), static_cast<uint32_t>(bytes.size())), 0);
   }
 
   // Makes the current task run one instruction with these records; the
@@ -93,19 +92,7 @@ class ArgumentsTest : public testing::Test {
       const auto offset = static_cast<uint32_t>(area_.size());
       area_.insert(area_.end(), r.operand.bytes().begin(), r.operand.bytes().end());
       const uint32_t length = r.operand.size();
-      const uint8_t bytes[12] = {r.id,
-                                 0,
-                                 r.kind,
-                                 r.op,
-                                 static_cast<uint8_t>(length),
-                                 static_cast<uint8_t>(length >> 8),
-                                 static_cast<uint8_t>(length >> 16),
-                                 static_cast<uint8_t>(length >> 24),
-                                 static_cast<uint8_t>(offset),
-                                 static_cast<uint8_t>(offset >> 8),
-                                 static_cast<uint8_t>(offset >> 16),
-                                 static_cast<uint8_t>(offset >> 24)};
-      recordBytes_.insert(recordBytes_.end(), bytes, bytes + 12);
+      tools::AppendArgumentRecord(recordBytes_, r.id, r.kind, r.op, length, offset);
     }
     recordBytes_.resize(recordBytes_.size() + 12);  // never empty
     Point(static_cast<uint8_t>(records.size()));
@@ -378,9 +365,7 @@ TEST_F(ArgumentsTest, ArgumentsOnlyCommandsAndOptionFlags) {
   tools::ProjectDescription p = tools::MinimalProject();
   p.commands[15].arguments = flags;
   const std::vector<uint8_t> bytes = tools::BuildCommandDefinitionsFile(p);
-  auto* block = static_cast<uint8_t*>(std::malloc(bytes.size()));
-  std::memcpy(block, bytes.data(), bytes.size());
-  ASSERT_EQ(LoadCommandDefinitionsFromBlock(block, static_cast<uint32_t>(bytes.size())), 0);
+  ASSERT_EQ(LoadCommandDefinitionsFromBlock(tools::CopyToBlock(bytes), static_cast<uint32_t>(bytes.size())), 0);
   Instruction({{2, I(0)}, {99, I(263)}});
   EXPECT_EQ(g_commandTable[15](), 0);
   EXPECT_EQ(g_commandOptionFlags[1], 0);

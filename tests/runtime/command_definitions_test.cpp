@@ -27,9 +27,7 @@ class CommandDefinitionsTest : public testing::Test {
 
   // Loads a file image through the block entry point.
   static int32_t LoadImage(const std::vector<uint8_t>& bytes) {
-    auto* block = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
-    if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
-    return LoadCommandDefinitionsFromBlock(block, static_cast<uint32_t>(bytes.size()));
+    return LoadCommandDefinitionsFromBlock(tools::CopyToBlock(bytes), static_cast<uint32_t>(bytes.size()));
   }
 
   static tools::ProjectDescription Project() {

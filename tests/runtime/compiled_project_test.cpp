@@ -18,41 +18,24 @@
 #include "runtime/variables.h"
 #include "shell/screen_state.h"
 #include "shell/window_record.h"
+#include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/project_writer.h"
 
 namespace vt {
 namespace {
 
+using test::ReportedCodes;
+
 using tools::ProjectDescription;
-
-uint8_t* CopyBlock(const std::vector<uint8_t>& bytes) {
-  auto* block = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
-  if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
-  return block;
-}
-
-std::vector<int32_t> ReportedCodes() {
-  std::vector<int32_t> codes;
-  for (const ErrorReport& r : ErrorReports()) codes.push_back(r.code);
-  return codes;
-}
 
 class CompiledProjectTest : public testing::Test {
  protected:
   void SetUp() override {
-    ResetAll();
+    test::ResetRuntimeForTests();
     CreateTreeRoots();
   }
-  void TearDown() override { ResetAll(); }
-  static void ResetAll() {
-    ResetObjectTree();
-    ResetErrorReporter();
-    ResetCommandTable();
-    ResetCompiledProject();
-    ResetProjectConfig();
-    ResetScreenState();
-  }
+  void TearDown() override { test::ResetRuntimeForTests(); }
 
   // Three script files (numbers given out of record order), labels, variable
   // definitions of every class and type, and two error texts.
@@ -144,9 +127,9 @@ TEST_F(CompiledProjectTest, LoadsEveryFile) {
 
 TEST_F(CompiledProjectTest, FileVariablesAreCreatedPerFile) {
   ProjectDescription p = Project();
-  ASSERT_EQ(LoadScriptIndexFromBlock(CopyBlock(tools::BuildScriptIndexFile(p)), 16), 0);
+  ASSERT_EQ(LoadScriptIndexFromBlock(tools::CopyToBlock(tools::BuildScriptIndexFile(p)), 16), 0);
   const std::vector<uint8_t> defs = tools::BuildVariableDefinitionsFile(p);
-  ASSERT_EQ(LoadVariableDefinitionsFromBlock(CopyBlock(defs), static_cast<uint32_t>(defs.size())), 0);
+  ASSERT_EQ(LoadVariableDefinitionsFromBlock(tools::CopyToBlock(defs), static_cast<uint32_t>(defs.size())), 0);
   ASSERT_EQ(CreateFileVariables(1), 0);
   EXPECT_EQ(g_variableTable[1003]->type, VARIABLE_INTEGER);
   EXPECT_EQ(g_variableTable[1003]->scope, 3);
@@ -162,7 +145,7 @@ TEST_F(CompiledProjectTest, FileVariablesAreCreatedPerFile) {
   // A definition whose number lies outside the table ends the walk.
   p.variables.push_back({2, 1, 1, 1201, 1, {}, 0, 0.0, {}});
   const std::vector<uint8_t> outside = tools::BuildVariableDefinitionsFile(p);
-  ASSERT_EQ(LoadVariableDefinitionsFromBlock(CopyBlock(outside), static_cast<uint32_t>(outside.size())), 0);
+  ASSERT_EQ(LoadVariableDefinitionsFromBlock(tools::CopyToBlock(outside), static_cast<uint32_t>(outside.size())), 0);
   EXPECT_EQ(CreateFileVariables(1), -1);
   EXPECT_EQ(ReportedCodes(), std::vector<int32_t>{900070});
   EXPECT_EQ(g_quitRequested.load(), 1);
@@ -188,7 +171,7 @@ TEST_F(CompiledProjectTest, StopsAtTheFirstFailingFile) {
        [] { return g_labelCount == 0; }},
   };
   for (const Case& c : cases) {
-    ResetAll();
+    test::ResetRuntimeForTests();
     test::ProjectFolder folder;
     folder.Write(Project());
     folder.Remove(c.missing);
@@ -232,7 +215,7 @@ TEST_F(CompiledProjectTest, ProjectErrors) {
        900070},
   };
   for (const Case& c : cases) {
-    ResetAll();
+    test::ResetRuntimeForTests();
     ProjectDescription p = Project();
     c.change(p);
     test::ProjectFolder folder;
@@ -248,7 +231,7 @@ TEST_F(CompiledProjectTest, ErrorTextsKeepTheFirst256) {
   p.errorTexts.clear();
   for (uint32_t i = 0; i < 300; ++i) p.errorTexts.push_back({100000 + i, "t" + std::to_string(i)});
   const std::vector<uint8_t> bytes = tools::BuildErrorTextsFile(p);
-  ASSERT_EQ(LoadErrorTextsFromBlock(CopyBlock(bytes), static_cast<uint32_t>(bytes.size())), 0);
+  ASSERT_EQ(LoadErrorTextsFromBlock(tools::CopyToBlock(bytes), static_cast<uint32_t>(bytes.size())), 0);
   EXPECT_EQ(g_errorTextCount, 256);
   EXPECT_EQ(g_errorTextTable[255].code, 100255);
   EXPECT_STREQ(g_errorTextTable[255].text, "t255");
@@ -333,9 +316,9 @@ TEST_F(CompiledProjectTest, DamagedFilesAreRefused) {
       {"caption past the block", LoadProjectConfigFromBlock, cutFile(tools::BuildConfigFile, -1)},
   };
   for (const Case& c : cases) {
-    ResetAll();
+    test::ResetRuntimeForTests();
     const std::vector<uint8_t> bytes = c.bytes();
-    EXPECT_NE(c.load(CopyBlock(bytes), static_cast<uint32_t>(bytes.size())), 0) << c.what;
+    EXPECT_NE(c.load(tools::CopyToBlock(bytes), static_cast<uint32_t>(bytes.size())), 0) << c.what;
     EXPECT_EQ(ReportedCodes(), std::vector<int32_t>{104010}) << c.what;
     EXPECT_EQ(g_quitRequested.load(), 1) << c.what;
   }
@@ -368,7 +351,7 @@ TEST_F(CompiledProjectTest, ConfigurationLimits) {
       {640, 480, 5, 2, 1, 901020},
   };
   for (const Case& c : cases) {
-    ResetAll();
+    test::ResetRuntimeForTests();
     g_desktopWidth = 1366;
     g_desktopHeight = 768;
     ProjectDescription p = Project();
@@ -379,7 +362,8 @@ TEST_F(CompiledProjectTest, ConfigurationLimits) {
     const std::vector<uint8_t> bytes = tools::BuildConfigFile(p);
     const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " caption " +
                              std::to_string(c.captionLength) + " thread " + std::to_string(c.ownThread);
-    EXPECT_EQ(LoadProjectConfigFromBlock(CopyBlock(bytes), static_cast<uint32_t>(bytes.size())), c.result) << what;
+    EXPECT_EQ(LoadProjectConfigFromBlock(tools::CopyToBlock(bytes), static_cast<uint32_t>(bytes.size())), c.result)
+        << what;
     if (c.code == 0) {
       EXPECT_TRUE(ErrorReports().empty()) << what;
       const int32_t w = c.width == 0 ? 1366 : c.width;
@@ -422,7 +406,7 @@ class FindLabelTest : public CompiledProjectTest {
  protected:
   static int32_t Load(const ProjectDescription& p) {
     const std::vector<uint8_t> bytes = tools::BuildLabelFile(p);
-    return LoadLabelTableFromBlock(CopyBlock(bytes), static_cast<uint32_t>(bytes.size()));
+    return LoadLabelTableFromBlock(tools::CopyToBlock(bytes), static_cast<uint32_t>(bytes.size()));
   }
   static int32_t Find(const std::string& name) { return FindLabel(name.c_str(), static_cast<int32_t>(name.size())); }
   // A name whose key has the given top byte.

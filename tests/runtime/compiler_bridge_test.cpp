@@ -20,12 +20,13 @@
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
-#include "runtime/object_tree.h"
 #include "runtime/loader_tables.h"
+#include "runtime/object_tree.h"
 #include "runtime/project_config.h"
 #include "runtime/resources.h"
 #include "shell/program_paths.h"
 #include "shell/screen_state.h"
+#include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/project_writer.h"
 
@@ -81,16 +82,7 @@ class CompilerBridgeTest : public testing::Test {
   }
   static void ResetAll() {
     ResetCompilerBridge();
-    ResetObjectTree();
-    ResetResourceLocator();
-    ResetErrorReporter();
-    ResetCommandTable();
-    ResetCompiledProject();
-    ResetProjectConfig();
-    ResetScreenState();
-    ResetProgramPaths();
-    plat::ResetHeadless();
-    BuildLoaderTables();
+    test::ResetRuntimeForTests();
     g_initCalls = 0;
   }
   static void SetMode(const char* mode) { ::setenv("VANTIR_STANDIN_MODE", mode, 1); }

@@ -33,15 +33,7 @@ constexpr uint16_t A = 1002;      // scratch integers
 constexpr uint16_t B = 1003;
 constexpr uint16_t S = 1004;  // a text
 constexpr uint16_t D = 1005;  // a decimal
-constexpr uint16_t SYS_LOOP_COUNTER = 48;
-constexpr uint16_t SYS_INT_PARAMS = 53;
-constexpr uint16_t SYS_DECIMAL_PARAMS = 54;
-constexpr uint16_t SYS_TEXT_PARAMS = 55;
-constexpr uint16_t SYS_PARAMS_GIVEN = 56;
-constexpr uint16_t SYS_INT_RETURNS = 60;
-constexpr uint16_t SYS_DECIMAL_RETURNS = 61;
-constexpr uint16_t SYS_TEXT_RETURNS = 62;
-constexpr uint16_t SYS_RETURNS_GIVEN = 63;
+using namespace test::task_variables;
 
 ExpressionBuilder At(uint16_t variable, int64_t index) { return X().Element(variable, {I(index)}); }
 ExpressionBuilder Equals(ExpressionBuilder a, int64_t b) { return a.Int(b).Op('='); }

@@ -7,7 +7,10 @@
 #include <string>
 
 #include "runtime/system_variables.h"
+#include "shell/input_state.h"
+#include "shell/window_notices.h"
 #include "tests/runtime/let_script.h"
+#include "text/message_state.h"
 #include "tools/variable_setup.h"
 
 namespace vt::test {

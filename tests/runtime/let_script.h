@@ -10,32 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "render/render_flags.h"
-#include "runtime/command_arguments.h"
-#include "runtime/command_table.h"
-#include "runtime/compiled_project.h"
 #include "runtime/errors.h"
-#include "runtime/evaluator.h"
 #include "runtime/globals.h"
-#include "runtime/loader_tables.h"
-#include "runtime/object_tree.h"
-#include "runtime/project_config.h"
-#include "runtime/script_file.h"
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
-#include "shell/frame_state.h"
-#include "shell/input_state.h"
-#include "shell/program_paths.h"
-#include "shell/screen_state.h"
-#include "shell/settings.h"
-#include "shell/startup_state.h"
-#include "shell/system_probes.h"
-#include "shell/window_notices.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
-#include "text/message_state.h"
 #include "tools/expression_builder.h"
+#include "tools/flow_writer.h"
 #include "tools/project_writer.h"
 #include "tools/script_writer.h"
 
@@ -48,32 +30,33 @@ inline constexpr uint8_t CODE_STOP = 17;
 
 inline tools::ExpressionBuilder X() { return tools::ExpressionBuilder(); }
 
-inline tools::VariableDefinitionEntry IntegerDefinition(uint16_t number, std::vector<uint32_t> sizes = {},
-                                                        int64_t initial = 0) {
+// A definition of variable `number` of `type` (1 integer, 2 decimal, 3
+// string) with the given sizes.
+inline tools::VariableDefinitionEntry Definition(uint16_t number, uint8_t type, std::vector<uint32_t> sizes) {
   tools::VariableDefinitionEntry d;
   d.number = number;
-  d.type = 1;
+  d.type = type;
   d.sizes = std::move(sizes);
+  return d;
+}
+
+inline tools::VariableDefinitionEntry IntegerDefinition(uint16_t number, std::vector<uint32_t> sizes = {},
+                                                        int64_t initial = 0) {
+  tools::VariableDefinitionEntry d = Definition(number, 1, std::move(sizes));
   d.intValue = initial;
   return d;
 }
 
 inline tools::VariableDefinitionEntry DecimalDefinition(uint16_t number, std::vector<uint32_t> sizes = {},
                                                         double initial = 0.0) {
-  tools::VariableDefinitionEntry d;
-  d.number = number;
-  d.type = 2;
-  d.sizes = std::move(sizes);
+  tools::VariableDefinitionEntry d = Definition(number, 2, std::move(sizes));
   d.decimalValue = initial;
   return d;
 }
 
 inline tools::VariableDefinitionEntry StringDefinition(uint16_t number, std::vector<uint32_t> sizes = {},
                                                        const std::string& initial = "") {
-  tools::VariableDefinitionEntry d;
-  d.number = number;
-  d.type = 3;
-  d.sizes = std::move(sizes);
+  tools::VariableDefinitionEntry d = Definition(number, 3, std::move(sizes));
   d.stringExpression = X().Text(initial).bytes();
   return d;
 }
@@ -81,52 +64,18 @@ inline tools::VariableDefinitionEntry StringDefinition(uint16_t number, std::vec
 class LetScriptTest : public testing::Test {
  protected:
   void SetUp() override {
-    ResetAll();
-    BuildLoaderTables();
+    ResetRuntimeForTests();
     project_ = tools::MinimalProject();
     project_.variableCount = 3000;
     script_ = tools::ScriptWriter();
     script_.Label("SYSTEM_START");
   }
-  void TearDown() override { ResetAll(); }
-
-  static void ResetAll() {
-    ResetObjectTree();
-    ResetScheduler();
-    FreeLoadedScripts();
-    ResetCommandArguments();
-    ResetEvaluator();
-    ResetErrorReporter();
-    ResetCommandTable();
-    ResetCompiledProject();
-    ResetProjectConfig();
-    ResetScreenState();
-    ResetProgramPaths();
-    ResetStartupState();
-    ResetSystemProbes();
-    ResetSettings();
-    ResetFrameState();
-    ResetWindowNotices();
-    ResetKeyStates();
-    ResetMessageState();
-    ResetRenderFlags();
-    plat::ResetHeadless();
-    g_running.store(1);
-  }
+  void TearDown() override { ResetRuntimeForTests(); }
 
   // target <op>= value, with the expression kinds of the two records.
   void Let(const tools::ExpressionBuilder& target, const tools::ExpressionBuilder& value, uint8_t op = 0,
            uint8_t valueKind = 1, uint8_t targetKind = 1) {
-    tools::ScriptArgument t;
-    t.id = 0;
-    t.kind = targetKind;
-    t.op = op;
-    t.expression = target.bytes();
-    tools::ScriptArgument v;
-    v.id = 1;
-    v.kind = valueKind;
-    v.expression = value.bytes();
-    script_.Add(CODE_LET, {t, v});
+    script_.Add(CODE_LET, {tools::Argument(0, target, targetKind, op), tools::Argument(1, value, valueKind)});
   }
 
   // Writes and loads the project; `prepare` runs after the load (the
@@ -134,27 +83,9 @@ class LetScriptTest : public testing::Test {
   // handed to it.
   void Run(const std::function<void(TaskContext*)>& prepare = nullptr) {
     script_.Add(CODE_STOP);
-    tools::AddScript(project_, 0, "script\\main.txt", script_);
-    folder_.Write(project_);
-    CreateTreeRoots();
-    ASSERT_EQ(LoadCompiledProject(), 0);
+    ASSERT_EQ(WriteAndLoadMainScript(project_, script_, folder_), 0);
     InstallTestHandler(CODE_STOP, [] { return int32_t{1}; });
-    ASSERT_EQ(LoadScriptFile(0), 1);
-    CreateTreeRoots();
-    ObjectNode* system = FindNodeByPath(g_taskRoot, "SYSTEM", 0);
-    ASSERT_NE(system, nullptr);
-    auto* ctx = static_cast<TaskContext*>(system->payload);
-    CopyScriptPointers(ctx, 0);
-    ctx->nextInstruction = 0;
-    if (prepare) prepare(ctx);
-    ++g_passStamp;
-    RunTasks(g_taskRoot);
-  }
-
-  std::vector<int32_t> ReportedCodes() const {
-    std::vector<int32_t> codes;
-    for (const ErrorReport& r : ErrorReports()) codes.push_back(r.code);
-    return codes;
+    RunMainScriptPass(prepare);
   }
 
   tools::ProjectDescription project_;

@@ -15,16 +15,12 @@
 #include "runtime/script_runtime.h"
 #include "shell/menu_item.h"
 #include "shell/window_record.h"
+#include "tests/support/harness.h"
 
 namespace vt {
 namespace {
 
-// The codes of the reports made since the last reset.
-std::vector<int32_t> ReportedCodes() {
-  std::vector<int32_t> codes;
-  for (const auto& r : ErrorReports()) codes.push_back(r.code);
-  return codes;
-}
+using test::ReportedCodes;
 
 // Checks the list invariants of node's children: links agree both ways, the
 // count is the list length, every child names node as its parent, and the

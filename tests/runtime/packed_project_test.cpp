@@ -20,6 +20,7 @@
 #include "shell/appended_block.h"
 #include "shell/program_paths.h"
 #include "shell/screen_state.h"
+#include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/pack_writer.h"
 #include "tools/project_writer.h"
@@ -36,17 +37,7 @@ class PackedProjectTest : public testing::Test {
   }
   // Start-up state with the task tree, which the project load needs.
   static void ResetAll() {
-    ResetPackIndex();
-    ResetResourceLocator();
-    ResetErrorReporter();
-    ResetCommandTable();
-    ResetCompiledProject();
-    ResetProjectConfig();
-    ResetScreenState();
-    ResetAppendedBlock();
-    ResetProgramPaths();
-    plat::ResetHeadless();
-    BuildLoaderTables();
+    test::ResetRuntimeForTests();
     CreateTreeRoots();
   }
 
@@ -55,19 +46,6 @@ class PackedProjectTest : public testing::Test {
     p.settings.caption = caption;
     p.labels.push_back({"INTRO", 0, 0, 0, 0, std::nullopt});
     return p;
-  }
-
-  // Every file of the project as one pack entry, compressed when asked.
-  static tools::PackDescription PackOf(const tools::ProjectFiles& files, bool compress) {
-    tools::PackDescription pack;
-    for (const auto& [name, bytes] : files) {
-      tools::PackEntry e;
-      e.name = name;
-      e.data = bytes;
-      e.compress = compress;
-      pack.entries.push_back(std::move(e));
-    }
-    return pack;
   }
 
   void WritePack(const std::string& hostPath, const tools::PackDescription& pack) {
@@ -82,7 +60,7 @@ TEST_F(PackedProjectTest, LoadsFromAPackWhateverTheCaseOnDisk) {
   for (const bool compress : {false, true}) {
     SCOPED_TRACE(compress ? "compressed" : "stored");
     ResetAll();
-    WritePack("PAC/Data.VPF", PackOf(tools::BuildProjectFiles(Project("packed")), compress));
+    WritePack("PAC/Data.VPF", test::PackOfProjectFiles(tools::BuildProjectFiles(Project("packed")), compress));
     ASSERT_EQ(BuildPackIndex(), 0);
     EXPECT_EQ(g_projectPacked, 1);
     ASSERT_EQ(LoadProjectConfig(), 0);
@@ -94,7 +72,7 @@ TEST_F(PackedProjectTest, LoadsFromAPackWhateverTheCaseOnDisk) {
 }
 
 TEST_F(PackedProjectTest, ALooseFileHidesThePackEntry) {
-  WritePack("data.vpf", PackOf(tools::BuildProjectFiles(Project("packed")), true));
+  WritePack("data.vpf", test::PackOfProjectFiles(tools::BuildProjectFiles(Project("packed")), true));
   const tools::ProjectFiles loose = tools::BuildProjectFiles(Project("loose"));
   folder_.Write({{tools::CONFIG_FILE_NAME, loose.at(tools::CONFIG_FILE_NAME)}});
   plat::ForgetFolderCache();
@@ -119,7 +97,7 @@ TEST_F(PackedProjectTest, DamagedEntriesAreRepairedOrEndTheLoad) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ResetAll();
-    tools::PackDescription pack = PackOf(files, false);
+    tools::PackDescription pack = test::PackOfProjectFiles(files, false);
     for (tools::PackEntry& e : pack.entries)
       if (e.name == tools::COMMANDS_FILE_NAME) e.damage.flipStoredBytes = c.flips;
     WritePack("data.vpf", pack);

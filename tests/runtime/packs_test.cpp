@@ -18,11 +18,14 @@
 #include "runtime/sjis.h"
 #include "shell/appended_block.h"
 #include "shell/program_paths.h"
+#include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/pack_writer.h"
 
 namespace vt {
 namespace {
+
+using test::ReportedCodes;
 
 namespace fs = std::filesystem;
 using tools::PackDescription;
@@ -65,12 +68,6 @@ tools::PackDamage WholeDamage(F change) {
   tools::PackDamage d;
   change(d);
   return d;
-}
-
-std::vector<int32_t> ReportedCodes() {
-  std::vector<int32_t> codes;
-  for (const ErrorReport& r : ErrorReports()) codes.push_back(r.code);
-  return codes;
 }
 
 struct ReadResult {

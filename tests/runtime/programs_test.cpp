@@ -22,11 +22,7 @@ ExpressionBuilder X() { return ExpressionBuilder(); }
 ExpressionBuilder I(int64_t v) { return ExpressionBuilder().Int(v); }
 ExpressionBuilder V(uint16_t n) { return ExpressionBuilder().Var(n); }
 
-constexpr uint16_t SYS_LOOP_COUNTER = 48;
-constexpr uint16_t SYS_INT_PARAMS = 53;
-constexpr uint16_t SYS_TEXT_PARAMS = 55;
-constexpr uint16_t SYS_INT_RETURNS = 60;
-constexpr uint16_t SYS_TEXT_RETURNS = 62;
+using namespace test::task_variables;
 
 // Variables of the program.
 constexpr uint16_t GRID = 1000;  // int [4][5]: i x j

@@ -10,21 +10,18 @@
 
 #include "runtime/errors.h"
 #include "runtime/project_config.h"
+#include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 
 namespace vt {
 namespace {
 
+using test::ReportedCodes;
+
 // CP932 bytes of the names used below.
 const std::string kGazou = "\x89\xE6\x91\x9C";   // 画像
 const std::string kHaikei = "\x94\x77\x8C\x69";  // 背景
 const std::string kHyouji = "\x95\x5C\x8E\xA6";  // 表示: 表 has the trail byte 0x5C
-
-std::vector<int32_t> ReportedCodes() {
-  std::vector<int32_t> codes;
-  for (const ErrorReport& r : ErrorReports()) codes.push_back(r.code);
-  return codes;
-}
 
 void AddHandover(const std::string& name, const std::string& bytes) {
   AddHandoverFile(name.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));

@@ -124,16 +124,7 @@ class SchedulerTest : public testing::Test {
   }
 
   // The frame loop's part: a pass, repeated while one asked for another.
-  int RunFrame() {
-    int passes = 0;
-    do {
-      g_rerunRequested = 0;
-      ++g_passStamp;
-      ++passes;
-      RunTasks(g_taskRoot);
-    } while (g_rerunRequested != 0 && g_quitRequested.load() == 0);
-    return passes;
-  }
+  static int RunFrame() { return test::RunFramePasses(); }
 
   std::vector<std::unique_ptr<FakeScript>> scripts_;
 };

@@ -19,8 +19,10 @@
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
 #include "shell/screen_state.h"
+#include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/expression_builder.h"
+#include "tools/flow_writer.h"
 #include "tools/project_writer.h"
 #include "tools/script_writer.h"
 #include "tools/variable_setup.h"
@@ -28,40 +30,15 @@
 namespace vt {
 namespace {
 
+using tools::Argument;
 using tools::ExpressionBuilder;
-using tools::ScriptArgument;
 
 ExpressionBuilder X() { return ExpressionBuilder(); }
 
-ScriptArgument Arg(uint8_t id, const ExpressionBuilder& operand, uint8_t kind = 1) {
-  ScriptArgument a;
-  a.id = id;
-  a.kind = kind;
-  a.expression = operand.bytes();
-  return a;
-}
-
 class ScriptArgumentsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ResetAll();
-    BuildLoaderTables();
-    CreateTreeRoots();
-  }
-  void TearDown() override { ResetAll(); }
-  static void ResetAll() {
-    ResetObjectTree();
-    ResetScheduler();
-    FreeLoadedScripts();
-    ResetCommandArguments();
-    ResetEvaluator();
-    ResetErrorReporter();
-    ResetCommandTable();
-    ResetCompiledProject();
-    ResetProjectConfig();
-    ResetScreenState();
-    g_running.store(1);
-  }
+  void SetUp() override { test::ResetRuntimeForTests(); }
+  void TearDown() override { test::ResetRuntimeForTests(); }
 
   test::ProjectFolder folder_;
 };
@@ -78,26 +55,16 @@ TEST_F(ScriptArgumentsTest, HandlersEvaluateAndCheckTheirOperands) {
   tools::ScriptWriter script;
   script.Label("SYSTEM_START");
   // option: flag 2 = v1000 - 7, flag 99 = 263
-  script.Add(15, {Arg(2, X().Var(1000).Int(7).Op('-')), Arg(99, X().Int(263))});
+  script.Add(15, {Argument(2, X().Var(1000).Int(7).Op('-')), Argument(99, X().Int(263))});
   // probe: mode = v1001[1][2] (5, above its range 0..2)
-  script.Add(0, {Arg(0, X().Element(1001, {X().Int(1), X().Int(2)}))});
+  script.Add(0, {Argument(0, X().Element(1001, {X().Int(1), X().Int(2)}))});
   // never reached: flag 3 = 0
-  script.Add(15, {Arg(3, X().Int(0))});
-  tools::AddScript(project, 0, "script\\main.txt", script);
-  folder_.Write(project);
-  ASSERT_EQ(LoadCompiledProject(), 0);
+  script.Add(15, {Argument(3, X().Int(0))});
+  ASSERT_EQ(test::WriteAndLoadMainScript(project, script, folder_), 0);
   ASSERT_TRUE(tools::MakeIntegerVariable(1000, {}, {7}));
   ASSERT_TRUE(tools::MakeIntegerVariable(1001, {2, 3}, {5, 5, 5, 5, 5, 5}));
 
-  ASSERT_EQ(LoadScriptFile(0), 1);
-  CreateTreeRoots();
-  ObjectNode* system = FindNodeByPath(g_taskRoot, "SYSTEM", 0);
-  ASSERT_NE(system, nullptr);
-  auto* ctx = static_cast<TaskContext*>(system->payload);
-  CopyScriptPointers(ctx, 0);
-  ctx->nextInstruction = 0;
-  ++g_passStamp;
-  RunTasks(g_taskRoot);
+  ASSERT_NO_FATAL_FAILURE(test::RunMainScriptPass());
 
   EXPECT_EQ(g_commandOptionFlags[1], 0);
   EXPECT_EQ(g_commandOptionFlags[98], 7);

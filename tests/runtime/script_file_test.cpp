@@ -17,12 +17,15 @@
 #include "runtime/script_list.h"
 #include "runtime/variables.h"
 #include "shell/screen_state.h"
+#include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/project_writer.h"
 #include "tools/script_writer.h"
 
 namespace vt {
 namespace {
+
+using test::ReportedCodes;
 
 using tools::ScriptArgument;
 using tools::ScriptInstruction;
@@ -59,18 +62,6 @@ ScriptArgument Arg(uint8_t id, std::vector<uint8_t> expression, uint8_t kind = 1
   return a;
 }
 
-uint8_t* CopyBlock(const std::vector<uint8_t>& bytes) {
-  auto* block = static_cast<uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));
-  if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
-  return block;
-}
-
-std::vector<int32_t> ReportedCodes() {
-  std::vector<int32_t> codes;
-  for (const ErrorReport& r : ErrorReports()) codes.push_back(r.code);
-  return codes;
-}
-
 int32_t LabelIndex(const tools::ProjectDescription& project, const std::string& name) {
   const auto labels = tools::LabelsInFileOrder(project);
   for (size_t i = 0; i < labels.size(); ++i)
@@ -81,19 +72,10 @@ int32_t LabelIndex(const tools::ProjectDescription& project, const std::string& 
 class ScriptFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    ResetAll();
-    BuildLoaderTables();
+    test::ResetRuntimeForTests();
     CreateTreeRoots();
   }
-  void TearDown() override { ResetAll(); }
-  static void ResetAll() {
-    ResetObjectTree();
-    ResetErrorReporter();
-    ResetCommandTable();
-    ResetCompiledProject();
-    ResetProjectConfig();
-    ResetScreenState();
-  }
+  void TearDown() override { test::ResetRuntimeForTests(); }
 
   // Writes the project with `scripts` as files 0, 1, ... and loads it.
   void LoadProject(tools::ProjectDescription& project, const std::vector<ScriptWriter>& scripts) {
@@ -345,7 +327,7 @@ TEST_F(ScriptFileTest, DamagedFilesAreRefused) {
     c.damage(s);
     std::vector<uint8_t> bytes = s.Build();
     if (c.truncate != 0) bytes.resize(c.truncate);
-    EXPECT_EQ(LoadScriptFileFromBlock(0, CopyBlock(bytes), static_cast<uint32_t>(bytes.size())), 0) << c.what;
+    EXPECT_EQ(LoadScriptFileFromBlock(0, tools::CopyToBlock(bytes), static_cast<uint32_t>(bytes.size())), 0) << c.what;
     EXPECT_EQ(g_loadedScripts[0], nullptr) << c.what;
     EXPECT_EQ(ReportedCodes(), std::vector<int32_t>{104010}) << c.what;
   }
@@ -354,7 +336,7 @@ TEST_F(ScriptFileTest, DamagedFilesAreRefused) {
 TEST_F(ScriptFileTest, EmptyFileLoads) {
   ASSERT_EQ(AllocateScriptSlots(1), 0);
   const std::vector<uint8_t> bytes = ScriptWriter().Build();
-  EXPECT_EQ(LoadScriptFileFromBlock(0, CopyBlock(bytes), static_cast<uint32_t>(bytes.size())), 1);
+  EXPECT_EQ(LoadScriptFileFromBlock(0, tools::CopyToBlock(bytes), static_cast<uint32_t>(bytes.size())), 1);
   ASSERT_NE(g_loadedScripts[0], nullptr);
   EXPECT_EQ(g_loadedScripts[0]->instructionCount, 0);
 }

@@ -33,6 +33,7 @@
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/expression_builder.h"
+#include "tools/flow_writer.h"
 #include "tools/project_writer.h"
 #include "tools/script_writer.h"
 #include "tools/variable_setup.h"
@@ -49,11 +50,7 @@ const std::string I_HIRAGANA = "\x82\xa2";  // い
 const std::string FULL_A = "\x82\x60";      // Ａ
 const std::string FULL_a = "\x82\x81";      // ａ
 
-std::vector<int32_t> ReportedCodes() {
-  std::vector<int32_t> codes;
-  for (const ErrorReport& r : ErrorReports()) codes.push_back(r.code);
-  return codes;
-}
+using test::ReportedCodes;
 
 // ---- Element services and allocation ---------------------------------------
 
@@ -343,18 +340,12 @@ TEST(SjisFormsTest, FullWidthStopsAtTheBufferBeforeACharacter) {
 
 ExpressionBuilder X() { return ExpressionBuilder(); }
 
-ScriptArgument Arg(uint8_t id, const ExpressionBuilder& operand, uint8_t kind = 1, uint8_t op = 0) {
-  ScriptArgument a;
-  a.id = id;
-  a.kind = kind;
-  a.op = op;
-  a.expression = operand.bytes();
-  return a;
-}
+using tools::Argument;
+
 // A by-reference argument naming element `element` of a one-dimensional
 // variable, or the variable itself.
 ScriptArgument Ref(uint8_t id, uint16_t variable, int64_t element = -1) {
-  return Arg(id, element < 0 ? X().Var(variable) : X().Element(variable, {X().Int(element)}));
+  return Argument(id, element < 0 ? X().Var(variable) : X().Element(variable, {X().Int(element)}));
 }
 tools::ScriptInstruction Instruction(uint8_t code, std::vector<ScriptArgument> arguments) {
   tools::ScriptInstruction i;
@@ -362,8 +353,8 @@ tools::ScriptInstruction Instruction(uint8_t code, std::vector<ScriptArgument> a
   i.arguments = std::move(arguments);
   return i;
 }
-ScriptArgument Flag(uint8_t id) { return Arg(id, X().Int(1)); }
-ScriptArgument Value(uint8_t id, int64_t value, uint8_t op = 0) { return Arg(id, X().Int(value), 1, op); }
+ScriptArgument Flag(uint8_t id) { return Argument(id, X().Int(1)); }
+ScriptArgument Value(uint8_t id, int64_t value, uint8_t op = 0) { return Argument(id, X().Int(value), 1, op); }
 
 // A slot no command uses: the tests' last instruction, which ends the pass.
 constexpr uint8_t STOP_SLOT = 17;
@@ -375,31 +366,16 @@ constexpr uint16_t OTHER = 1002;
 class VariableCommandTest : public testing::Test {
  protected:
   void SetUp() override {
-    ResetAll();
-    BuildLoaderTables();
+    test::ResetRuntimeForTests();
     plat::ClearRecorded();
   }
-  void TearDown() override { ResetAll(); }
-  static void ResetAll() {
-    ResetObjectTree();
-    ResetScheduler();
-    FreeLoadedScripts();
-    ResetCommandArguments();
-    ResetEvaluator();
-    ResetErrorReporter();
-    ResetCommandTable();
-    ResetCompiledProject();
-    ResetProjectConfig();
-    ResetScreenState();
-    g_running.store(1);
-  }
+  void TearDown() override { test::ResetRuntimeForTests(); }
 
   // Loads a project whose main script holds the instructions, makes the
   // variables, and runs one scheduler pass from the first instruction.
   void Run(const std::vector<tools::ScriptInstruction>& instructions, const std::function<void()>& makeVariables = {},
            const std::function<void(tools::ProjectDescription&)>& adjust = {}) {
-    ResetAll();
-    BuildLoaderTables();
+    test::ResetRuntimeForTests();
     tools::ProjectDescription project = tools::MinimalProject();
     project.variableCount = 1100;
     if (adjust) adjust(project);
@@ -407,22 +383,11 @@ class VariableCommandTest : public testing::Test {
     script.Label("SYSTEM_START");
     for (const tools::ScriptInstruction& i : instructions) script.Add(i);
     script.Add(STOP_SLOT);
-    tools::AddScript(project, 0, "script\\main.txt", script);
-    folder_.Write(project);
-    CreateTreeRoots();
-    ASSERT_EQ(LoadCompiledProject(), 0);
+    ASSERT_EQ(test::WriteAndLoadMainScript(project, script, folder_), 0);
     if (makeVariables) makeVariables();
     plat::ClearRecorded();
     test::InstallTestHandler(STOP_SLOT, [] { return int32_t{1}; });
-    ASSERT_EQ(LoadScriptFile(0), 1);
-    CreateTreeRoots();
-    ObjectNode* system = FindNodeByPath(g_taskRoot, "SYSTEM", 0);
-    ASSERT_NE(system, nullptr);
-    auto* ctx = static_cast<TaskContext*>(system->payload);
-    CopyScriptPointers(ctx, 0);
-    ctx->nextInstruction = 0;
-    ++g_passStamp;
-    RunTasks(g_taskRoot);
+    test::RunMainScriptPass();
   }
 
   // The texts of the message boxes shown, as UTF-8.
@@ -466,7 +431,7 @@ tools::ScriptInstruction Declare(uint8_t slot, uint16_t number, std::vector<Expr
     for (const ExpressionBuilder& s : sizes) target.Then(s);
     target.EndIndex();
   }
-  return Instruction(slot, {Arg(0, target), Arg(1, initial, kind)});
+  return Instruction(slot, {Argument(0, target), Argument(1, initial, kind)});
 }
 
 TEST_F(VariableCommandTest, DeclarationsAllocateWithTheirInitialValues) {
@@ -480,7 +445,7 @@ TEST_F(VariableCommandTest, DeclarationsAllocateWithTheirInitialValues) {
        Declare(SLOT_DECLARE_STRING, 1006, {X().Int(3)}, X().Text("x"), 3),
        Declare(SLOT_DECLARE_DECIMAL, 1006, {X().Int(2)}, X().Int(3), 1),
        Declare(SLOT_DECLARE_STRING, 1004, {X().Int(2)}, X()),
-       Instruction(SLOT_DECLARE_INTEGER, {Arg(0, X().Var(1005))})});
+       Instruction(SLOT_DECLARE_INTEGER, {Argument(0, X().Var(1005))})});
   EXPECT_TRUE(ErrorReports().empty()) << ErrorReports()[0].code;
   const VariableRecord& grid = *VariableAt(1000);
   EXPECT_EQ(grid.type, VARIABLE_INTEGER);
@@ -862,12 +827,12 @@ TEST_F(VariableCommandTest, SearchFromAStartIndex) {
       {SRC, {Value(15, 4), Value(18, -1)}, 0},
       {SRC, {Value(15, 7)}, -1},
       {SRC, {Value(15, 5), Value(18, int64_t{1} << 40)}, -1},
-      {OTHER, {Arg(16, X().Double(2.5), 2)}, 1},
-      {OTHER, {Arg(16, X().Int(3))}, 2},
-      {OTHER, {Arg(16, X().Double(2.5), 2), Value(18, 2)}, -1},
-      {1003, {Arg(17, X().Text(A_HIRAGANA), 3)}, 1},
-      {1003, {Arg(17, X().Text(""), 3)}, 2},
-      {1003, {Arg(17, X().Text("zz"), 3)}, -1},
+      {OTHER, {Argument(16, X().Double(2.5), 2)}, 1},
+      {OTHER, {Argument(16, X().Int(3))}, 2},
+      {OTHER, {Argument(16, X().Double(2.5), 2), Value(18, 2)}, -1},
+      {1003, {Argument(17, X().Text(A_HIRAGANA), 3)}, 1},
+      {1003, {Argument(17, X().Text(""), 3)}, 2},
+      {1003, {Argument(17, X().Text("zz"), 3)}, -1},
       {1004, {Value(15, 0)}, 0},
   };
   for (const Case& c : cases) {

@@ -1,10 +1,13 @@
 #include "tests/support/harness.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "render/render_flags.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
@@ -20,11 +23,17 @@
 #include "runtime/script_list.h"
 #include "runtime/variables.h"
 #include "shell/appended_block.h"
+#include "shell/frame_state.h"
+#include "shell/input_state.h"
 #include "shell/program_paths.h"
 #include "shell/screen_state.h"
+#include "shell/settings.h"
+#include "shell/startup_state.h"
+#include "shell/system_probes.h"
+#include "shell/window_notices.h"
 #include "tests/support/project_folder.h"
+#include "text/message_state.h"
 #include "tools/flow_writer.h"
-#include "tools/pack_writer.h"
 
 namespace vt::test {
 
@@ -44,9 +53,67 @@ void ResetRuntimeForTests() {
   ResetResourceLocator();
   ResetAppendedBlock();
   ResetProgramPaths();
+  ResetStartupState();
+  ResetSystemProbes();
+  ResetSettings();
+  ResetFrameState();
+  ResetWindowNotices();
+  ResetKeyStates();
+  ResetMessageState();
+  ResetRenderFlags();
   plat::ResetHeadless();
   g_running.store(1);
   BuildLoaderTables();
+}
+
+std::vector<int32_t> ReportedCodes() {
+  std::vector<int32_t> codes;
+  for (const ErrorReport& r : ErrorReports()) codes.push_back(r.code);
+  return codes;
+}
+
+tools::PackDescription PackOfProjectFiles(const tools::ProjectFiles& files, bool compress) {
+  tools::PackDescription pack;
+  for (const auto& [name, bytes] : files) {
+    tools::PackEntry e;
+    e.name = name;
+    e.data = bytes;
+    e.compress = compress;
+    pack.entries.push_back(std::move(e));
+  }
+  return pack;
+}
+
+int32_t WriteAndLoadMainScript(tools::ProjectDescription& project, const tools::ScriptWriter& script,
+                               ProjectFolder& folder) {
+  tools::AddScript(project, 0, "script\\main.txt", script);
+  folder.Write(project);
+  CreateTreeRoots();
+  return LoadCompiledProject();
+}
+
+void RunMainScriptPass(const std::function<void(TaskContext*)>& prepare) {
+  ASSERT_EQ(LoadScriptFile(0), 1);
+  CreateTreeRoots();
+  ObjectNode* system = FindNodeByPath(g_taskRoot, "SYSTEM", 0);
+  ASSERT_NE(system, nullptr);
+  auto* ctx = static_cast<TaskContext*>(system->payload);
+  CopyScriptPointers(ctx, 0);
+  ctx->nextInstruction = 0;
+  if (prepare) prepare(ctx);
+  ++g_passStamp;
+  RunTasks(g_taskRoot);
+}
+
+int RunFramePasses() {
+  int passes = 0;
+  do {
+    g_rerunRequested = 0;
+    ++g_passStamp;
+    ++passes;
+    RunTasks(g_taskRoot);
+  } while (g_rerunRequested != 0 && g_quitRequested.load() == 0);
+  return passes;
 }
 
 void AddTaskSystemVariables(tools::ProjectDescription& project) {
@@ -55,8 +122,11 @@ void AddTaskSystemVariables(tools::ProjectDescription& project) {
     uint8_t type;
     uint32_t size;
   };
-  const Definition definitions[] = {{48, 1, 0},  {53, 1, 17}, {54, 2, 17}, {55, 3, 17}, {56, 1, 17},
-                                    {60, 1, 17}, {61, 2, 17}, {62, 3, 17}, {63, 1, 17}};
+  using namespace task_variables;
+  const Definition definitions[] = {
+      {SYS_LOOP_COUNTER, 1, 0},     {SYS_INT_PARAMS, 1, 17},   {SYS_DECIMAL_PARAMS, 2, 17},
+      {SYS_TEXT_PARAMS, 3, 17},     {SYS_PARAMS_GIVEN, 1, 17}, {SYS_INT_RETURNS, 1, 17},
+      {SYS_DECIMAL_RETURNS, 2, 17}, {SYS_TEXT_RETURNS, 3, 17}, {SYS_RETURNS_GIVEN, 1, 17}};
   for (const Definition& d : definitions) {
     tools::VariableDefinitionEntry e;
     e.number = d.number;
@@ -89,15 +159,7 @@ int32_t ScriptHarness::Start(const tools::ProjectDescription& project, bool pack
   folder_ = std::make_unique<ProjectFolder>();
   const tools::ProjectFiles files = tools::BuildProjectFiles(project);
   if (packed) {
-    tools::PackDescription pack;
-    for (const auto& [name, bytes] : files) {
-      tools::PackEntry e;
-      e.name = name;
-      e.data = bytes;
-      e.compress = true;
-      pack.entries.push_back(std::move(e));
-    }
-    if (!tools::WritePack(pack, folder_->path() + "/data.vpf")) return -1;
+    if (!tools::WritePack(PackOfProjectFiles(files, true), folder_->path() + "/data.vpf")) return -1;
     plat::ForgetFolderCache();
   } else {
     folder_->Write(files);
@@ -119,14 +181,7 @@ int32_t ScriptHarness::StartUp() {
 
 int ScriptHarness::RunFrame() {
   plat::AdvanceVirtualTime(FRAME_MS);
-  int passes = 0;
-  do {
-    g_rerunRequested = 0;
-    ++g_passStamp;
-    ++passes;
-    RunTasks(g_taskRoot);
-  } while (g_rerunRequested != 0 && !QuitRequested());
-  return passes;
+  return RunFramePasses();
 }
 
 bool ScriptHarness::Finished() const {
@@ -161,11 +216,7 @@ std::string ScriptHarness::Text(int32_t variable, int64_t index) const {
 
 const std::vector<ErrorReport>& ScriptHarness::Errors() const { return ErrorReports(); }
 
-std::vector<int32_t> ScriptHarness::ErrorCodes() const {
-  std::vector<int32_t> codes;
-  for (const ErrorReport& r : ErrorReports()) codes.push_back(r.code);
-  return codes;
-}
+std::vector<int32_t> ScriptHarness::ErrorCodes() const { return ReportedCodes(); }
 
 bool ScriptHarness::QuitRequested() const { return g_quitRequested.load() != 0; }
 

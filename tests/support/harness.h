@@ -6,24 +6,63 @@
 // then read variables and the error reports.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "runtime/errors.h"
 #include "runtime/script_runtime.h"
+#include "tools/pack_writer.h"
 #include "tools/project_writer.h"
+#include "tools/script_writer.h"
 
 namespace vt::test {
 
 class ProjectFolder;
 
-// Returns every subsystem the script runtime touches to its start-up state.
+// Returns every subsystem the script runtime touches to its start-up state
+// and builds the loader tables.
 void ResetRuntimeForTests();
 
-// Adds the definitions of the system variables that read the running task:
-// 48 the loop counter; 53 to 56 and 60 to 63 the parameters and return
-// values of the call frame (17 elements each).
+// The codes of the error reports made so far, in order.
+std::vector<int32_t> ReportedCodes();
+
+// Every file of a project as one pack entry, compressed when asked.
+tools::PackDescription PackOfProjectFiles(const tools::ProjectFiles& files, bool compress);
+
+// Adds `script` to the project as script file 0 "script\\main.txt", writes
+// the project into `folder`, makes the tree roots and loads the compiled
+// project. Returns what LoadCompiledProject returned.
+int32_t WriteAndLoadMainScript(tools::ProjectDescription& project, const tools::ScriptWriter& script,
+                               ProjectFolder& folder);
+
+// Loads script file 0, puts the task "SYSTEM" at its first instruction and
+// makes one scheduler pass. `prepare` gets the task's context just before
+// the pass.
+void RunMainScriptPass(const std::function<void(TaskContext*)>& prepare = nullptr);
+
+// The scheduler passes of one frame: a pass, repeated while a pass asks for
+// another and no quit was asked. Returns the passes made.
+int RunFramePasses();
+
+// The system variables that read the running task: the loop counter, and
+// the parameters and return values of the call frame (17 elements each).
+namespace task_variables {
+enum : uint16_t {
+  SYS_LOOP_COUNTER = 48,
+  SYS_INT_PARAMS = 53,
+  SYS_DECIMAL_PARAMS = 54,
+  SYS_TEXT_PARAMS = 55,
+  SYS_PARAMS_GIVEN = 56,
+  SYS_INT_RETURNS = 60,
+  SYS_DECIMAL_RETURNS = 61,
+  SYS_TEXT_RETURNS = 62,
+  SYS_RETURNS_GIVEN = 63,
+};
+}  // namespace task_variables
+
+// Adds the definitions of the task_variables to the project.
 void AddTaskSystemVariables(tools::ProjectDescription& project);
 
 // Puts a test's own handler in command slot `code`: into the command table
