@@ -8,10 +8,12 @@
 
 #include "platform/backend.h"
 #include "platform/cp932.h"
+#include "platform/messages.h"
 #include "platform/record.h"
 
 #ifdef VANTIR_HAVE_SDL
 #include "platform/sdl/sdl_input_dialog.h"
+#include "platform/sdl/sdl_message_dialog.h"
 #include "platform/sdl/sdl_support.h"
 #endif
 
@@ -44,8 +46,17 @@ int MessageBox(WindowHandle owner, std::string_view textCp932, std::string_view 
   const std::string text = Cp932ToUtf8(textCp932);
   if (!IsHeadless()) {
 #ifdef VANTIR_HAVE_SDL
+    // Window work belongs to the main thread: a box asked for elsewhere is
+    // shown there. SDL's own box first, else ours; when neither can be
+    // shown (or the main thread no longer takes calls) the box falls back to
+    // standard error.
     int answer = 0;
-    if (sdl::ShowMessageBox(caption, text, flags, &answer)) return answer;
+    bool shown = false;
+    RunOnMainThread([&] {
+      shown =
+          sdl::ShowMessageBox(caption, text, flags, &answer) || sdl::RunMessageDialog(caption, text, flags, &answer);
+    });
+    if (shown) return answer;
 #endif
   }
   int answer = DefaultAnswer(flags);

@@ -1,6 +1,8 @@
-// Message boxes. Texts are CP932. The headless back end never blocks: it
-// writes the caption and text as UTF-8 to standard error, records the call
-// and answers with the scripted answer, else the default button.
+// Message boxes. Texts are CP932. The real back end shows the box on the
+// main thread: SDL's box, else a window of our own; when neither can be
+// shown it behaves as the headless one. The headless back end never blocks:
+// it writes the caption and text as UTF-8 to standard error, records the
+// call and answers with the scripted answer, else the default button.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -165,10 +165,14 @@ int32_t RunTasks(ObjectNode* node) {
 }
 
 int32_t PauseGate() {
+  // Only the main thread pumps: window procedures run there. On the script
+  // thread the main loop goes on servicing the queue and turns WM_QUIT into
+  // g_running 0, which ends the wait here as well.
+  const bool pumps = plat::IsMainThread();
   while (g_enginePaused.load(std::memory_order_relaxed) == 1) {
     UpdateInactivePause();
     plat::Message message;
-    while (plat::PeekMessage(&message, false)) {
+    while (pumps && plat::PeekMessage(&message, false)) {
       if (!plat::GetMessage(&message)) {
         g_running.store(0, std::memory_order_relaxed);
         break;

@@ -22,12 +22,12 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIR_SANITIZE=ON 
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs")
 
-echo "== thread sanitizer (frames on the script thread, shutdown)"
+echo "== thread sanitizer (frames and the pause gate on the script thread, shutdown)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIR_TSAN=ON -DVANTIR_WITH_SDL=OFF \
   -DCMAKE_CXX_FLAGS="-O1" >/dev/null
 cmake --build build-tsan -j "$jobs" --target tests_shell
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_shell \
-  --gtest_filter='FrameTest.*:RunningGameTest.*:ShutdownTest.*'
+  --gtest_filter='FrameTest.*:RunningGameTest.*:ScriptThreadGateTest.*:ShutdownTest.*'
 
 if ls fuzz/*.cpp >/dev/null 2>&1; then
   echo "== fuzz (short runs)"

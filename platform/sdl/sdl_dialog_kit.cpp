@@ -39,8 +39,6 @@ std::u32string Decode(const std::string& s) {
   return out;
 }
 
-// One face found through fontconfig, drawn with FreeType's anti-aliased
-
 void AppendUtf8(std::string* out, char32_t c) {
   if (c < 0x80) {
     out->push_back(static_cast<char>(c));
@@ -118,6 +116,11 @@ int Font::Draw(SDL_Surface* target, int x, int baseline, char32_t c, uint32_t co
   return static_cast<int>(g->advance.x >> 6);
 }
 
+void Font::DrawLine(SDL_Surface* target, int x, int baseline, const std::u32string& line, uint32_t color,
+                    const Box& clip) {
+  for (char32_t c : line) x += Draw(target, x, baseline, c, color, clip);
+}
+
 std::string Font::Match(const char* name) {
   std::string file;
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
@@ -133,6 +136,40 @@ std::string Font::Match(const char* name) {
   }
   FcPatternDestroy(pattern);
   return file;
+}
+
+std::vector<std::u32string> WrapText(Font& font, const std::u32string& text, int width) {
+  std::vector<std::u32string> lines;
+  std::u32string line;
+  int lineWidth = 0;
+  size_t lastBlank = std::u32string::npos;
+  for (char32_t c : text) {
+    if (c == U'\r') continue;
+    if (c == U'\n') {
+      lines.push_back(line);
+      line.clear();
+      lineWidth = 0;
+      lastBlank = std::u32string::npos;
+      continue;
+    }
+    const int w = font.Advance(c);
+    if (lineWidth + w > width && !line.empty()) {
+      std::u32string rest;
+      if (lastBlank != std::u32string::npos && c != U' ') {
+        rest = line.substr(lastBlank + 1);
+        line.resize(lastBlank + 1);
+      }
+      lines.push_back(line);
+      line = rest;
+      lineWidth = font.Width(line);
+      lastBlank = std::u32string::npos;
+    }
+    if (c == U' ') lastBlank = line.size();
+    line.push_back(c);
+    lineWidth += w;
+  }
+  lines.push_back(line);
+  return lines;
 }
 
 void FillBox(SDL_Surface* canvas, const Box& b, uint32_t color) {

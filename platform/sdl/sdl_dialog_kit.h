@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plat::sdl {
 
@@ -55,6 +56,8 @@ class Font {
   // Draws one character with its origin at (x, baseline), inside clip;
   // returns its advance.
   int Draw(SDL_Surface* target, int x, int baseline, char32_t c, uint32_t color, const Box& clip);
+  // Draws a line from its left end at (x, baseline), inside clip.
+  void DrawLine(SDL_Surface* target, int x, int baseline, const std::u32string& line, uint32_t color, const Box& clip);
 
  private:
   static std::string Match(const char* name);
@@ -63,6 +66,11 @@ class Font {
   int ascent_ = 0;
   int lineHeight_ = 0;
 };
+
+// The lines of a text at a width in pixels: line feeds end a line (carriage
+// returns are dropped); a line too wide breaks after its last blank that
+// fits, else before the first character that does not.
+std::vector<std::u32string> WrapText(Font& font, const std::u32string& text, int width);
 
 void FillBox(SDL_Surface* canvas, const Box& b, uint32_t color);
 void FrameBox(SDL_Surface* canvas, const Box& b, uint32_t color, int thickness = 1);

@@ -34,7 +34,7 @@ class ErrorDialogWindow {
     edit_.shown = edit != EditButton::Absent;
     edit_.enabled = edit == EditButton::Enabled;
     focus_ = edit_.enabled ? &edit_ : &close_;
-    Wrap(Decode(text));
+    lines_ = WrapText(font_, Decode(text), TextArea().w);
   }
 
   // Runs the dialog until the close button; the edit button runs onEdit and
@@ -102,42 +102,6 @@ class ErrorDialogWindow {
   int VisibleLines() const { return std::max(1, TextArea().h / font_.LineHeight()); }
   int MaxTop() const { return std::max(0, static_cast<int>(lines_.size()) - VisibleLines()); }
   void ScrollBy(int lines) { top_ = std::clamp(top_ + lines, 0, MaxTop()); }
-
-  // Lines at the text area's width: line feeds end a line; a line too wide
-  // breaks after its last blank that fits, else before the first character
-  // that does not.
-  void Wrap(const std::u32string& text) {
-    const int width = TextArea().w;
-    std::u32string line;
-    int lineWidth = 0;
-    size_t lastBlank = std::u32string::npos;
-    for (char32_t c : text) {
-      if (c == U'\r') continue;
-      if (c == U'\n') {
-        lines_.push_back(line);
-        line.clear();
-        lineWidth = 0;
-        lastBlank = std::u32string::npos;
-        continue;
-      }
-      const int w = font_.Advance(c);
-      if (lineWidth + w > width && !line.empty()) {
-        std::u32string rest;
-        if (lastBlank != std::u32string::npos && c != U' ') {
-          rest = line.substr(lastBlank + 1);
-          line.resize(lastBlank + 1);
-        }
-        lines_.push_back(line);
-        line = rest;
-        lineWidth = font_.Width(line);
-        lastBlank = std::u32string::npos;
-      }
-      if (c == U' ') lastBlank = line.size();
-      line.push_back(c);
-      lineWidth += w;
-    }
-    lines_.push_back(line);
-  }
 
   Box Thumb() const {
     const Box bar = ScrollBar();
@@ -280,7 +244,7 @@ class ErrorDialogWindow {
 
 bool RunErrorDialog(const std::string& titleUtf8, const std::string& textUtf8, EditButton edit,
                     const std::function<void()>& onEdit) {
-  if (!VideoReady()) return false;
+  if (!DialogsVisible()) return false;
   Font font;
   if (!font.Open()) return false;
   ErrorDialogWindow dialog(font, textUtf8, edit);

@@ -226,7 +226,7 @@ class InputDialogWindow {
 
 bool RunInputDialog(const std::string& captionUtf8, const std::string& labelUtf8, std::string_view initialCp932,
                     int32_t limitBytes, std::string* outCp932) {
-  if (!VideoReady()) return false;
+  if (!DialogsVisible()) return false;
   Font font;
   if (!font.Open()) return false;
   InputDialogWindow dialog(font, labelUtf8, initialCp932, limitBytes);

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/dialogs.h"
+#include "platform/sdl/sdl_message_dialog.h"
 
 namespace plat::sdl {
 
@@ -13,6 +14,15 @@ bool VideoReady() {
   static bool ready = false;
   std::call_once(once, [] { ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; });
   return ready;
+}
+
+bool DialogsVisible() {
+  if (!VideoReady()) return false;
+  // Without a display SDL falls back to a driver that draws nowhere: the
+  // windows still work for the engine, but a dialog there could never be
+  // seen nor answered.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0;
 }
 
 bool DesktopMode(int32_t* width, int32_t* height, int32_t* bitsPerPixel, int32_t* refreshHz) {
@@ -27,30 +37,15 @@ bool DesktopMode(int32_t* width, int32_t* height, int32_t* bitsPerPixel, int32_t
 }
 
 bool ShowMessageBox(const std::string& captionUtf8, const std::string& textUtf8, uint32_t flags, int* answer) {
-  if (!VideoReady()) return false;
+  if (!DialogsVisible()) return false;
+  const MessageBoxButtons set = ButtonsOf(flags);
   SDL_MessageBoxButtonData buttons[3];
-  int count = 0;
-  const uint32_t set = flags & 0xF;
-  const uint32_t defaultButton = (flags & 0xF00) == MB_DEFBUTTON3 ? 2 : (flags & 0xF00) == MB_DEFBUTTON2 ? 1 : 0;
-  auto add = [&](int id, const char* label) {
-    buttons[count].flags = count == static_cast<int>(defaultButton) ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0;
-    if (id == IDCANCEL || (set == MB_OK && id == IDOK)) buttons[count].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-    buttons[count].buttonid = id;
-    buttons[count].text = label;
-    ++count;
-  };
-  if (set == MB_YESNO || set == MB_YESNOCANCEL) {
-    add(IDYES, "はい");
-    add(IDNO, "いいえ");
-    if (set == MB_YESNOCANCEL) add(IDCANCEL, "キャンセル");
-  } else if (set == MB_OKCANCEL) {
-    add(IDOK, "OK");
-    add(IDCANCEL, "キャンセル");
-  } else {
-    add(IDOK, "OK");
+  for (int i = 0; i < set.count; ++i) {
+    buttons[i].flags = i == set.defaultIndex ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0;
+    if (set.ids[i] == set.escapeId) buttons[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    buttons[i].buttonid = set.ids[i];
+    buttons[i].text = set.labels[i];
   }
-  // A default past the last button falls back to the first.
-  if (static_cast<int>(defaultButton) >= count) buttons[0].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
   uint32_t kind = SDL_MESSAGEBOX_INFORMATION;
   if ((flags & 0xF0) == MB_ICONHAND) kind = SDL_MESSAGEBOX_ERROR;
   if ((flags & 0xF0) == MB_ICONEXCLAMATION) kind = SDL_MESSAGEBOX_WARNING;
@@ -58,7 +53,7 @@ bool ShowMessageBox(const std::string& captionUtf8, const std::string& textUtf8,
   data.flags = kind;
   data.title = captionUtf8.c_str();
   data.message = textUtf8.c_str();
-  data.numbuttons = count;
+  data.numbuttons = set.count;
   data.buttons = buttons;
   for (;;) {
     int pressed = -1;
@@ -69,8 +64,8 @@ bool ShowMessageBox(const std::string& captionUtf8, const std::string& textUtf8,
     }
     // Closed without a button: a box with OK or Cancel answers with it; a
     // Yes/No box cannot be closed that way, so it is shown again.
-    if (set == MB_OK || set == MB_OKCANCEL || set == MB_YESNOCANCEL) {
-      *answer = set == MB_OK ? IDOK : IDCANCEL;
+    if (set.escapeId != 0) {
+      *answer = set.escapeId;
       return true;
     }
   }

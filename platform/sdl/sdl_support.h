@@ -1,6 +1,7 @@
 // The parts of the real back end that SDL2 serves. SDL is started lazily,
-// video only when a call needs it; without a display every call here fails
-// and the caller falls back to its headless behaviour.
+// video only when a call needs it. Without a display the calls here fail and
+// the caller falls back to its headless behaviour; where SDL starts anyway
+// on a driver that draws nowhere, windows are made but dialogs fail.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,9 @@ namespace plat::sdl {
 
 // Starts SDL's video part on first use; false when there is no display.
 bool VideoReady();
+// True when a dialog window would be on a screen: video is ready and SDL
+// did not fall back to a driver without a display (offscreen, dummy).
+bool DialogsVisible();
 // The desktop mode of display 0 (depth as bytes per pixel x 8).
 bool DesktopMode(int32_t* width, int32_t* height, int32_t* bitsPerPixel, int32_t* refreshHz);
 

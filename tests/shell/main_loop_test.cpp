@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -426,6 +427,81 @@ TEST_F(RunningGameTest, ShutdownGoesOnWhenTheScriptThreadHangs) {
   for (int i = 0; i < 2000 && g_scriptThreadState.load() != SCRIPT_THREAD_FINISHED; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(g_scriptThreadState.load(), SCRIPT_THREAD_FINISHED);
+}
+
+// The pause gate of an inactive window on the script thread: window
+// procedures belong to the main thread, so the gate leaves the queue alone
+// and only waits, ending on the quit request or once the main loop has read
+// WM_QUIT.
+constexpr plat::WindowHandle GATE_WINDOW = 7;
+std::atomic<int> g_gateDispatches{0};
+std::atomic<bool> g_gateDispatchedOffMain{false};
+
+int64_t GateWindowProc(plat::WindowHandle, uint32_t, uint64_t, int64_t) {
+  ++g_gateDispatches;
+  if (!plat::IsMainThread()) g_gateDispatchedOffMain = true;
+  return 0;
+}
+
+class ScriptThreadGateTest : public test::ShellTest {
+ protected:
+  void SetUp() override {
+    test::ShellTest::SetUp();
+    g_gateDispatches = 0;
+    g_gateDispatchedOffMain = false;
+    plat::MarkMainThread();
+    plat::SetWindowProc(GATE_WINDOW, GateWindowProc);
+    g_runWhileInactive.store(0);
+    MainWindow().active = 0;
+    UpdateInactivePause();
+    ASSERT_EQ(g_enginePaused.load(), 1);
+    ASSERT_EQ(g_quitRequested.load(), 0);
+    plat::PostMessage(GATE_WINDOW, plat::WM_USER + 1, 0, 0);
+  }
+
+  // Runs the gate on a thread of its own, as the frames of the script
+  // thread do, while main runs on this thread; the gate's result.
+  static int32_t GateOnScriptThread(const std::function<void()>& main = {}) {
+    std::atomic<int32_t> result{-1};
+    std::thread script([&] { result = PauseGate(); });
+    if (main) main();
+    script.join();
+    return result;
+  }
+};
+
+TEST_F(ScriptThreadGateTest, LeavesMessagesToTheMainThreadAndEndsOnTheQuitRequest) {
+  std::atomic<int> sleeps{0};
+  plat::SetSleepHook([&](uint32_t) {
+    if (++sleeps == 5) g_quitRequested.store(1);
+  });
+  EXPECT_EQ(GateOnScriptThread(), 1);
+  EXPECT_EQ(sleeps.load(), 5);  // it slept between its checks
+  EXPECT_EQ(g_gateDispatches.load(), 0);
+  EXPECT_EQ(g_running.load(), 1);
+  // The message still waits for the main thread.
+  plat::Message m;
+  ASSERT_TRUE(plat::PeekMessage(&m, true));
+  EXPECT_EQ(m.window, GATE_WINDOW);
+  EXPECT_EQ(m.id, plat::WM_USER + 1);
+  EXPECT_FALSE(plat::PeekMessage(&m, false));
+}
+
+TEST_F(ScriptThreadGateTest, EndsWhenTheMainLoopReadsTheQuitMessage) {
+  // Threaded mode: the main loop only pumps. The quit message comes after
+  // the gate has waited a little.
+  g_scriptThreadState.store(SCRIPT_THREAD_RUNNING);
+  std::atomic<int> scriptSleeps{0};
+  plat::SetSleepHook([&](uint32_t) {
+    if (!plat::IsMainThread() && ++scriptSleeps == 3) plat::PostQuitMessage(0);
+  });
+  EXPECT_EQ(GateOnScriptThread([] { EXPECT_EQ(RunMainLoop(), 0); }), 1);
+  // It went on waiting until the main loop had read the message.
+  EXPECT_GE(scriptSleeps.load(), 3);
+  EXPECT_EQ(g_running.load(), 0);
+  // The main loop dispatched the message, on the main thread.
+  EXPECT_EQ(g_gateDispatches.load(), 1);
+  EXPECT_FALSE(g_gateDispatchedOffMain.load());
 }
 
 class ShutdownTest : public test::ShellTest {};

@@ -1,0 +1,29 @@
+// The message box of the real back end drawn by ourselves, for desktops
+// where SDL cannot show its own (no dialog helper, or an X server without
+// core fonts): the caption as its title, the icon of the flags, the wrapped
+// text and the buttons of the flags' button set. Modal.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace plat::sdl {
+
+// The buttons of a box's flags, left to right: their ids and labels, the
+// default button, and the id Escape and the close box answer (0: a Yes/No
+// box cannot be closed that way).
+struct MessageBoxButtons {
+  int count = 0;
+  int ids[3] = {};
+  const char* labels[3] = {};
+  int defaultIndex = 0;
+  int escapeId = 0;
+};
+MessageBoxButtons ButtonsOf(uint32_t flags);
+
+// Shows the box until a button is chosen; *answer is the button's id.
+// Enter and Space press the focused button (at first the default button of
+// the flags), Escape and the close box answer Cancel (OK in an OK box; a
+// Yes/No box ignores them). False when no window could be shown.
+bool RunMessageDialog(const std::string& captionUtf8, const std::string& textUtf8, uint32_t flags, int* answer);
+
+}  // namespace plat::sdl
