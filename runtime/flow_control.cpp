@@ -392,9 +392,16 @@ int32_t CmdLoop() {
   frame->savedBlockDepth = ctx->blockDepth;
   frame->end = Target(end);
   frame->counter = 1;
-  // The count was evaluated with the arguments; expressions have no side
-  // effects, so it is not evaluated a second time.
-  frame->count = g_commandArguments.entries[1].value;
+  // A count the arguments evaluated as a number is taken as it is:
+  // expressions have no side effects, so a second evaluation gives the same
+  // value. A count the definitions leave unevaluated (or read as a text) is
+  // evaluated here with the integer entry of its kind.
+  const ArgumentEntry& first = g_commandArguments.entries[1];
+  if (ArgumentEvaluationType(SLOT_LOOP, first.argumentId) == EVAL_NUMBER) {
+    frame->count = first.value;
+  } else if (!EvaluateCondition(ctx, Record(ctx, 0), &frame->count)) {
+    return -1;
+  }
   ctx->loopDepth = static_cast<int8_t>(depth + 1);
   if (frame->count == 0) {
     frame->counter = 0;
@@ -458,13 +465,14 @@ int32_t CmdWait() {
   TaskContext* ctx = g_currentTask;
   // Only the low 32 bits count. A negative count asks no wait: counted down
   // from below zero it would hold the task for 2^32 passes or milliseconds.
+  // A frame count that is given and not 0 decides alone; the milliseconds
+  // count only without one.
   const ArgumentEntry* frames = GivenArgument(0);
   if (frames != nullptr && frames->value != 0) {
     const auto count = static_cast<int32_t>(static_cast<uint32_t>(frames->value));
-    if (count >= 0) {
-      ctx->waitFrames = count;
-      return -1;
-    }
+    if (count < 0) return 0;
+    ctx->waitFrames = count;
+    return -1;
   }
   const ArgumentEntry* ms = GivenArgument(1);
   if (ms != nullptr && ms->value != 0) {

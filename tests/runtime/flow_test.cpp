@@ -392,6 +392,40 @@ TEST(FlowTest, WaitsHoldTheTaskForFramesAndMilliseconds) {
   EXPECT_EQ(Traced(h), (std::vector<int64_t>{1, 2, 3}));
 }
 
+TEST(FlowTest, AGivenFrameCountDecidesTheWaitAlone) {
+  // A negative frame count asks no wait, also when milliseconds are given.
+  FlowWriter w;
+  Begin(w);
+  w.Add(tools::CODE_WAIT, {tools::Argument(0, I(-1)), tools::Argument(1, I(40))});
+  Trace(w, 1);
+  w.End();
+  test::ScriptHarness h;
+  ASSERT_EQ(h.Start(ProjectOf(w)), 0);
+  h.RunFrame();
+  EXPECT_TRUE(h.ErrorCodes().empty());
+  EXPECT_EQ(Traced(h), std::vector<int64_t>{1});
+}
+
+TEST(FlowTest, ALoopCountTheDefinitionsLeaveUnevaluatedIsEvaluatedByTheLoop) {
+  for (const uint8_t type : {tools::ARG_UNEVALUATED, tools::ARG_STRING}) {
+    SCOPED_TRACE(static_cast<int>(type));
+    FlowWriter w;
+    Begin(w);
+    w.Loop(I(3));
+    Trace(w, X().Var(SYS_LOOP_COUNTER));
+    w.EndLoop();
+    w.End();
+    tools::ProjectDescription project = ProjectOf(w);
+    project.commands[tools::CODE_LOOP].arguments[0].evaluationType = type;
+    test::ScriptHarness h;
+    ASSERT_EQ(h.Start(project), 0);
+    h.Run(10);
+    EXPECT_TRUE(h.Finished());
+    EXPECT_TRUE(h.ErrorCodes().empty());
+    EXPECT_EQ(Traced(h), (std::vector<int64_t>{1, 2, 3}));
+  }
+}
+
 TEST(FlowTest, AJumpIntoAnotherFileLoadsItOnce) {
   FlowWriter main;
   Begin(main);
