@@ -259,16 +259,20 @@ int32_t RowMajorElement(const int64_t* indices, int dims, const int32_t* sizes, 
 
 // The element named by an index list on one of the reference-taking system
 // variables: the referenced variable in the upper 32 bits, its element in
-// the lower 32.
+// the lower 32. A single index passes the reference on as it is: the
+// readers give 0 for a reference to a system variable or to no variable.
+// Further indices need the referenced variable's dimensions, so a
+// reference to a number without a record is refused then.
 int32_t ReferencedElement(int32_t count, int64_t* element) {
   const int64_t reference = E.indexValues[0];
   const int64_t target = reference >> 32;
   const int64_t targetElement = static_cast<uint32_t>(reference);
-  const VariableRecord* r = target >= FIRST_USER_VARIABLE ? VariableAt(target) : nullptr;
-  if (r == nullptr) return Fail(ERROR_NO_SUCH_VARIABLE);
   int64_t e = 0;
+  const VariableRecord* r = count == 1 ? nullptr : VariableAt(target);
   if (count == 1) {
     e = targetElement;
+  } else if (r == nullptr) {
+    return Fail(ERROR_NO_SUCH_VARIABLE);
   } else if (count == 2 && (r->dimensionCount != 1 || targetElement >= r->dimensionSizes[0])) {
     e = E.indexValues[1];
   } else {

@@ -356,8 +356,11 @@ TEST_F(EvaluatorTest, ReferenceIndicesOfPackedSystemVariables) {
        (INT64_C(1007) << 32) + 23, NONE},
       {"wrong count of further indices", X().Element(SYS_PACKED, {X().Var(1007, '`'), I(1), I(2)}), 0,
        ERROR_INDEX_COUNT},
-      {"reference to a system variable", X().Element(SYS_PACKED, {I(SYS_INT)}), 0, ERROR_NO_SUCH_VARIABLE},
-      {"reference to a missing variable", X().Element(SYS_PACKED, {I(INT64_C(5000) << 32)}), 0, ERROR_NO_SUCH_VARIABLE},
+      // One index passes any reference on; the reader gives 0 for it.
+      {"reference to a system variable", X().Element(SYS_PACKED, {I(SYS_INT)}), SYS_INT, NONE},
+      {"reference to a missing variable", X().Element(SYS_PACKED, {I(INT64_C(5000) << 32)}), INT64_C(5000) << 32, NONE},
+      {"further indices on a missing variable", X().Element(SYS_PACKED, {I(INT64_C(5000) << 32), I(0)}), 0,
+       ERROR_NO_SUCH_VARIABLE},
   };
   for (const Case& c : cases) {
     ResetErrorReporter();

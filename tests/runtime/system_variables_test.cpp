@@ -257,6 +257,9 @@ TEST_F(SystemVariablesTest, ReadersThroughScripts) {
       {"50 past the referred array", X().Element(50, {Reference(INT_VAR, 2).Int(1).Op('+')}), 0},
       {"70 integer", X().Element(70, {Reference(INT_VAR, 0)}), 1},
       {"70 string", X().Element(70, {Reference(STR_VAR, 0)}), 3},
+      {"70 system variable reference", X().Element(70, {Reference(10, 0)}), 0},
+      {"70 missing variable", X().Element(70, {X().Int(int64_t{60000} << 32)}), 0},
+      {"50 missing variable", X().Element(50, {X().Int(int64_t{60000} << 32)}), 0},
   };
   const DecimalCase decimals[] = {
       {"10 pi", At(10, 0), 3.141592653589793},
