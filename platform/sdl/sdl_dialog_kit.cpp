@@ -9,54 +9,6 @@ Box Units(int x, int y, int w, int h) {
   return {px(x), px(y), px(w), px(h)};
 }
 
-std::u32string Decode(const std::string& s) {
-  std::u32string out;
-  for (size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    const int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
-    if (extra < 0) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    char32_t c = extra == 0 ? b : (b & (0x3F >> extra));
-    bool ok = true;
-    for (int k = 1; k <= extra; ++k) {
-      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) {
-        ok = false;
-        break;
-      }
-      c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    }
-    if (!ok) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    out.push_back(c);
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return out;
-}
-
-void AppendUtf8(std::string* out, char32_t c) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
 Font::~Font() {
   if (face_ != nullptr) FT_Done_Face(face_);
   if (library_ != nullptr) FT_Done_FreeType(library_);
@@ -201,7 +153,7 @@ void DottedFrameBox(SDL_Surface* canvas, const Box& b, uint32_t color) {
 Button MakeButton(const Box& box, const char* captionUtf8) {
   Button b;
   b.box = box;
-  const std::u32string text = Decode(captionUtf8);
+  const std::u32string text = DecodeUtf8(captionUtf8);
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == U'&' && i + 1 < text.size()) {
       b.mnemonic = static_cast<int>(b.caption.size());
@@ -226,6 +178,32 @@ void DrawButton(SDL_Surface* canvas, Font& font, const Button& b, bool isDefault
     if (static_cast<int>(i) == b.mnemonic) FillBox(canvas, {x, baseline + 2, advance, 1}, color);
     x += advance;
   }
+}
+
+bool OpenDialogWindow(const std::string& titleUtf8, int w, int h, Uint32 extraFlags, SDL_Window** window,
+                      SDL_Surface** canvas) {
+  *window = SDL_CreateWindow(titleUtf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                             SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP | extraFlags);
+  if (*window == nullptr) return false;
+  *canvas = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+  if (*canvas == nullptr) {
+    SDL_DestroyWindow(*window);
+    *window = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void PresentCanvas(SDL_Window* window, SDL_Surface* canvas) {
+  if (SDL_Surface* surface = SDL_GetWindowSurface(window)) {
+    SDL_BlitSurface(canvas, nullptr, surface, nullptr);
+    SDL_UpdateWindowSurface(window);
+  }
+}
+
+void CloseDialogWindow(SDL_Window* window, SDL_Surface* canvas) {
+  SDL_FreeSurface(canvas);
+  SDL_DestroyWindow(window);
 }
 
 }  // namespace plat::sdl

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/utf8.h"
+
 namespace plat::sdl {
 
 // Dialog units are drawn at 1.5 pixels per unit, which is what a 9-point
@@ -33,10 +35,6 @@ inline constexpr uint32_t BORDER_COLOR = 0xFF7A7A7A;
 inline constexpr uint32_t BUTTON_COLOR = 0xFFE1E1E1;
 inline constexpr uint32_t PRESSED_COLOR = 0xFFCCE4F7;
 inline constexpr uint32_t DEFAULT_BORDER_COLOR = 0xFF0078D7;
-
-// The code points of a UTF-8 text (a broken sequence gives U+FFFD).
-std::u32string Decode(const std::string& s);
-void AppendUtf8(std::string* out, char32_t c);
 
 // One face found through fontconfig, drawn with FreeType's anti-aliased
 // rendering.
@@ -90,5 +88,14 @@ Button MakeButton(const Box& box, const char* captionUtf8);
 // Draws a button: the focused one (isDefault) with the thick border and the
 // focus dots, a pressed one in the pressed colour.
 void DrawButton(SDL_Surface* canvas, Font& font, const Button& b, bool isDefault, bool pressed);
+
+// A dialog window of w x h pixels, centred and always on top (with any
+// further SDL window flags), and an ARGB canvas of its size to draw into;
+// false, with nothing left open, when either could not be made.
+bool OpenDialogWindow(const std::string& titleUtf8, int w, int h, Uint32 extraFlags, SDL_Window** window,
+                      SDL_Surface** canvas);
+// Shows the canvas in the window.
+void PresentCanvas(SDL_Window* window, SDL_Surface* canvas);
+void CloseDialogWindow(SDL_Window* window, SDL_Surface* canvas);
 
 }  // namespace plat::sdl

@@ -34,20 +34,13 @@ class ErrorDialogWindow {
     edit_.shown = edit != EditButton::Absent;
     edit_.enabled = edit == EditButton::Enabled;
     focus_ = edit_.enabled ? &edit_ : &close_;
-    lines_ = WrapText(font_, Decode(text), TextArea().w);
+    lines_ = WrapText(font_, DecodeUtf8(text), TextArea().w);
   }
 
   // Runs the dialog until the close button; the edit button runs onEdit and
   // the dialog stays. False when the window could not be made.
   bool Run(const std::string& title, const std::function<void()>& onEdit) {
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW.w, WINDOW.h,
-                               SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP);
-    if (window_ == nullptr) return false;
-    canvas_ = SDL_CreateRGBSurfaceWithFormat(0, WINDOW.w, WINDOW.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (canvas_ == nullptr) {
-      SDL_DestroyWindow(window_);
-      return false;
-    }
+    if (!OpenDialogWindow(title, WINDOW.w, WINDOW.h, 0, &window_, &canvas_)) return false;
     const Uint32 id = SDL_GetWindowID(window_);
     Present();
     bool done = false;
@@ -86,8 +79,7 @@ class ErrorDialogWindow {
       }
       if (!done) Present();
     }
-    SDL_FreeSurface(canvas_);
-    SDL_DestroyWindow(window_);
+    CloseDialogWindow(window_, canvas_);
     return true;
   }
 
@@ -189,7 +181,7 @@ class ErrorDialogWindow {
       // The text control is read-only but its text can be copied.
       std::string all;
       for (const auto& line : lines_) {
-        for (char32_t c : line) AppendUtf8(&all, c);
+        all += EncodeUtf8(line);
         all += '\n';
       }
       SDL_SetClipboardText(all.c_str());
@@ -221,10 +213,7 @@ class ErrorDialogWindow {
     if (MaxTop() > 0) Fill(Thumb(), THUMB_COLOR);
     DrawButton(edit_);
     DrawButton(close_);
-    if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
-      SDL_BlitSurface(canvas_, nullptr, surface, nullptr);
-      SDL_UpdateWindowSurface(window_);
-    }
+    PresentCanvas(window_, canvas_);
   }
 
   Font& font_;

@@ -25,20 +25,13 @@ class InputDialogWindow {
  public:
   InputDialogWindow(Font& font, const std::string& label, std::string_view initialCp932, int32_t limitBytes)
       : font_(font), ok_(MakeButton(OK_BUTTON, "OK")), limit_(limitBytes) {
-    text_ = Decode(Cp932ToUtf8(initialCp932));
+    text_ = DecodeUtf8(Cp932ToUtf8(initialCp932));
     cursor_ = text_.size();
-    WrapLabel(Decode(label));
+    WrapLabel(DecodeUtf8(label));
   }
 
   bool Run(const std::string& caption, std::string* outCp932) {
-    window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, WINDOW.w, WINDOW.h,
-                               SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP);
-    if (window_ == nullptr) return false;
-    canvas_ = SDL_CreateRGBSurfaceWithFormat(0, WINDOW.w, WINDOW.h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (canvas_ == nullptr) {
-      SDL_DestroyWindow(window_);
-      return false;
-    }
+    if (!OpenDialogWindow(caption, WINDOW.w, WINDOW.h, 0, &window_, &canvas_)) return false;
     const Uint32 id = SDL_GetWindowID(window_);
     SDL_Rect inputArea{EDIT.x, EDIT.y, EDIT.w, EDIT.h};
     SDL_SetTextInputRect(&inputArea);
@@ -55,7 +48,7 @@ class InputDialogWindow {
           if (e.window.windowID == id && e.window.event == SDL_WINDOWEVENT_EXPOSED) Present();
           break;
         case SDL_TEXTINPUT:
-          if (e.text.windowID == id) Insert(Decode(e.text.text));
+          if (e.text.windowID == id) Insert(DecodeUtf8(e.text.text));
           break;
         case SDL_KEYDOWN:
           if (e.key.windowID == id) done = Key(e.key.keysym);
@@ -78,11 +71,8 @@ class InputDialogWindow {
       if (!done) Present();
     }
     SDL_StopTextInput();
-    SDL_FreeSurface(canvas_);
-    SDL_DestroyWindow(window_);
-    std::string utf8;
-    for (char32_t c : text_) AppendUtf8(&utf8, c);
-    *outCp932 = std::string(CutCp932(Utf8ToCp932(utf8), INPUT_BOX_TEXT_SIZE - 1));
+    CloseDialogWindow(window_, canvas_);
+    *outCp932 = std::string(CutCp932(Utf8ToCp932(EncodeUtf8(text_)), INPUT_BOX_TEXT_SIZE - 1));
     return true;
   }
 
@@ -91,9 +81,7 @@ class InputDialogWindow {
   size_t Cp932SizeWith(const std::u32string& more) const {
     std::u32string candidate = text_;
     candidate.insert(cursor_, more);
-    std::string utf8;
-    for (char32_t c : candidate) AppendUtf8(&utf8, c);
-    return Utf8ToCp932(utf8).size();
+    return Utf8ToCp932(EncodeUtf8(candidate)).size();
   }
 
   // Inserts typed or pasted characters one by one while they fit the limit
@@ -135,7 +123,7 @@ class InputDialogWindow {
       case SDLK_v:
         if ((key.mod & KMOD_CTRL) != 0) {
           if (char* clip = SDL_GetClipboardText()) {
-            Insert(Decode(clip));
+            Insert(DecodeUtf8(clip));
             SDL_free(clip);
           }
         }
@@ -204,10 +192,7 @@ class InputDialogWindow {
     for (char32_t c : text_) x += font_.Draw(canvas_, x, baseline, c, TEXT_COLOR, area);
     FillBox(canvas_, {area.x + cursorX - scroll_, area.y + 1, 1, area.h - 2}, TEXT_COLOR);
     DrawButton(canvas_, font_, ok_, true, pressed_);
-    if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
-      SDL_BlitSurface(canvas_, nullptr, surface, nullptr);
-      SDL_UpdateWindowSurface(window_);
-    }
+    PresentCanvas(window_, canvas_);
   }
 
   Font& font_;

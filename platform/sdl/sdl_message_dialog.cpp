@@ -90,19 +90,12 @@ class MessageDialogWindow {
       : font_(font), buttons_(ButtonsOf(flags)), hasIcon_(IconOf(flags, &icon_)) {
     for (int i = 0; i < buttons_.count; ++i) buttonBoxes_.push_back(MakeButton(BUTTON_SIZE, buttons_.labels[i]));
     focus_ = buttons_.defaultIndex;
-    lines_ = WrapText(font_, Decode(text), MAX_TEXT_WIDTH);
+    lines_ = WrapText(font_, DecodeUtf8(text), MAX_TEXT_WIDTH);
     Layout();
   }
 
   bool Run(const std::string& caption, int* answer) {
-    window_ = SDL_CreateWindow(caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width_, height_,
-                               SDL_WINDOW_SHOWN | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
-    if (window_ == nullptr) return false;
-    canvas_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (canvas_ == nullptr) {
-      SDL_DestroyWindow(window_);
-      return false;
-    }
+    if (!OpenDialogWindow(caption, width_, height_, SDL_WINDOW_SKIP_TASKBAR, &window_, &canvas_)) return false;
     const Uint32 id = SDL_GetWindowID(window_);
     SDL_RaiseWindow(window_);
     SDL_SetWindowInputFocus(window_);
@@ -145,8 +138,7 @@ class MessageDialogWindow {
       }
       if (chosen < 0) Present();
     }
-    SDL_FreeSurface(canvas_);
-    SDL_DestroyWindow(window_);
+    CloseDialogWindow(window_, canvas_);
     if (quitSeen) {
       SDL_Event quit{};
       quit.type = SDL_QUIT;
@@ -250,10 +242,7 @@ class MessageDialogWindow {
                      area);
     for (int i = 0; i < buttons_.count; ++i)
       DrawButton(canvas_, font_, buttonBoxes_[static_cast<size_t>(i)], i == focus_, i == pressed_);
-    if (SDL_Surface* surface = SDL_GetWindowSurface(window_)) {
-      SDL_BlitSurface(canvas_, nullptr, surface, nullptr);
-      SDL_UpdateWindowSurface(window_);
-    }
+    PresentCanvas(window_, canvas_);
   }
 
   Font& font_;
