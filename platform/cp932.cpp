@@ -21,24 +21,7 @@ struct Converter {
     std::lock_guard<std::mutex> lock(mutex);
     std::string out;
     if (handle == reinterpret_cast<iconv_t>(-1)) return std::string(in);
-    iconv(handle, nullptr, nullptr, nullptr, nullptr);
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    char buffer[1024];
-    while (srcLeft > 0) {
-      char* dst = buffer;
-      size_t dstLeft = sizeof buffer;
-      const size_t r = iconv(handle, &src, &srcLeft, &dst, &dstLeft);
-      out.append(buffer, sizeof buffer - dstLeft);
-      if (r == static_cast<size_t>(-1)) {
-        if (errno == E2BIG) continue;
-        // An invalid or cut sequence: replace one byte and go on.
-        out.push_back('?');
-        ++src;
-        --srcLeft;
-        iconv(handle, nullptr, nullptr, nullptr, nullptr);
-      }
-    }
+    Run(in, &out, false);
     return out;
   }
 
@@ -48,6 +31,14 @@ struct Converter {
     std::lock_guard<std::mutex> lock(mutex);
     out->clear();
     if (handle == reinterpret_cast<iconv_t>(-1)) return false;
+    return Run(in, out, true);
+  }
+
+ private:
+  // Appends the conversion of in to *out, the mutex held. A byte that does
+  // not convert becomes '?' and the conversion goes on; when strict it ends
+  // the conversion instead: false, and *out emptied.
+  bool Run(std::string_view in, std::string* out, bool strict) {
     iconv(handle, nullptr, nullptr, nullptr, nullptr);
     char* src = const_cast<char*>(in.data());
     size_t srcLeft = in.size();
@@ -59,8 +50,14 @@ struct Converter {
       out->append(buffer, sizeof buffer - dstLeft);
       if (r == static_cast<size_t>(-1) && errno != E2BIG) {
         iconv(handle, nullptr, nullptr, nullptr, nullptr);
-        out->clear();
-        return false;
+        if (strict) {
+          out->clear();
+          return false;
+        }
+        // An invalid or cut sequence: replace one byte and go on.
+        out->push_back('?');
+        ++src;
+        --srcLeft;
       }
     }
     return true;
