@@ -1,7 +1,6 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,14 +10,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
-#include <thread>
 
 #include "platform/backend.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/record.h"
-
-extern char** environ;
+#include "platform/spawn.h"
 
 namespace plat {
 namespace {
@@ -189,23 +186,10 @@ bool LaunchProgram(std::string_view programCp932, const std::vector<std::string>
   args.push_back(HostOfGamePath(programCp932));
   if (args[0].empty()) return false;
   for (const auto& a : argumentsCp932) args.push_back(HostArgument(a));
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
+  if (!SpawnWithoutInput(args[0], args, false, &pid)) return false;
   if (!wait) {
-    // The program runs on its own; a thread collects its exit status.
-    std::thread([pid] {
-      int status = 0;
-      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }).detach();
+    ReapDetached(pid);
     return true;
   }
   int status = 0;

@@ -15,12 +15,12 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "platform/backend.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
 #include "platform/record.h"
+#include "platform/spawn.h"
 
 extern char** environ;
 
@@ -197,22 +197,9 @@ bool StartProgramReal(std::string_view programCp932, std::string_view parameters
   std::vector<std::string> args;
   args.push_back(HostArgument(programCp932));
   for (const auto& a : SplitCommandLine(parametersCp932)) args.push_back(HostArgument(a));
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return false;
-  // The program runs on its own; a thread collects its exit status.
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  if (!SpawnWithoutInput(args[0], args, true, &pid)) return false;
+  ReapDetached(pid);
   return true;
 }
 }  // namespace
@@ -334,21 +321,11 @@ ProcessHandle StartProcess(std::string_view commandLineCp932) {
   // command line; the file started is the resolved one.
   std::vector<std::string> argvText{Cp932ToUtf8(words[0])};
   for (size_t i = 1; i < words.size(); ++i) argvText.push_back(HostArgument(words[i]));
-  std::vector<char*> argv;
-  for (auto& a : argvText) argv.push_back(a.data());
-  argv.push_back(nullptr);
   pid_t pid = 0;
-  int rc = ENOENT;
-  if (!program.empty()) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-  }
+  const bool started = !program.empty() && SpawnWithoutInput(program, argvText, false, &pid);
   if (IsHeadless())
-    Record("StartProcess", "commandLine=" + Cp932ToUtf8(commandLineCp932) + (rc == 0 ? " started" : " failed"));
-  if (rc != 0) return 0;
+    Record("StartProcess", "commandLine=" + Cp932ToUtf8(commandLineCp932) + (started ? " started" : " failed"));
+  if (!started) return 0;
   std::lock_guard<std::mutex> lock(g_childMutex);
   const ProcessHandle handle = g_nextProcess++;
   g_children.emplace(handle, Child{pid, false});
@@ -392,12 +369,7 @@ void CloseProcess(ProcessHandle process) {
     g_children.erase(it);
   }
   if (Reap(&child)) return;
-  const pid_t pid = child.pid;
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  ReapDetached(child.pid);
 }
 
 void ScriptAssociatedProgram(std::string_view programCp932) {
