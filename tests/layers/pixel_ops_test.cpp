@@ -71,18 +71,17 @@ struct Ref {
     for (size_t i = 0; i < n; ++i) d[i] = s[i];
   }
   static uint8_t LerpByte(int d, int s, int a) { return static_cast<uint8_t>(d + FloorDiv((s - d) * a, 256)); }
+  // The block forms' mix: halfway is the rounded mean in the SSE set and the
+  // sum of halves in the older set.
+  static uint8_t BlockLerpByte(int d, int s, int a) {
+    if (a != 128) return LerpByte(d, s, a);
+    return SSE ? static_cast<uint8_t>((d + s + 1) >> 1) : static_cast<uint8_t>((d >> 1) + (s >> 1));
+  }
 
   static void BlendOpacity(uint8_t* d, const uint8_t* s, int32_t a, size_t n) {
     auto scalar = [&](size_t i) { d[i] = LerpByte(d[i], s[i], a); };
     auto block = [&](size_t at) {
-      for (size_t i = at; i < at + 8; ++i) {
-        if (a != 128)
-          d[i] = LerpByte(d[i], s[i], a);
-        else if (SSE)
-          d[i] = static_cast<uint8_t>((d[i] + s[i] + 1) >> 1);
-        else
-          d[i] = static_cast<uint8_t>((d[i] >> 1) + (s[i] >> 1));
-      }
+      for (size_t i = at; i < at + 8; ++i) d[i] = BlockLerpByte(d[i], s[i], a);
     };
     RunCut(d, n, {SSE ? 1 : 0, 1}, scalar, block);
   }
@@ -150,14 +149,7 @@ struct Ref {
   static void Crossfade(uint8_t* o, const uint8_t* x, const uint8_t* y, int32_t t, size_t n) {
     auto scalar = [&](size_t i) { o[i] = LerpByte(x[i], y[i], t); };
     auto block = [&](size_t at) {
-      for (size_t i = at; i < at + 8; ++i) {
-        if (t != 128)
-          o[i] = LerpByte(x[i], y[i], t);
-        else if (SSE)
-          o[i] = static_cast<uint8_t>((x[i] + y[i] + 1) >> 1);
-        else
-          o[i] = static_cast<uint8_t>((x[i] >> 1) + (y[i] >> 1));
-      }
+      for (size_t i = at; i < at + 8; ++i) o[i] = BlockLerpByte(x[i], y[i], t);
     };
     RunCut(o, n, {0, 1}, scalar, block);
   }
