@@ -1,7 +1,7 @@
 // Pieces shared by the dialog windows of the real back end: boxes laid out
-// in dialog units, UTF-8 decoding, one face found through fontconfig and
-// drawn with FreeType, filled and framed boxes, and push buttons with a
-// mnemonic.
+// in dialog units, one face found through fontconfig and drawn with
+// FreeType, filled and framed boxes, push buttons with a mnemonic, and the
+// window with the canvas it shows.
 #pragma once
 #include <SDL.h>
 #include <ft2build.h>
