@@ -147,16 +147,14 @@ int32_t AllocateWindowRecords() {
 }
 
 int32_t AllocateFrameBuffer() {
-  const size_t width = static_cast<size_t>(std::max(g_drawnWidth, 0));
-  const size_t height = static_cast<size_t>(std::max(g_drawnHeight, 0));
-  const size_t bytes = width * 4 * height + width * 4 + 4;
-  void* block = std::realloc(g_frameBuffer, bytes);
-  if (block == nullptr) {
-    ReportErrorFormat(104030, 1, "FrameBuffer");
-    return -1;
+  const int32_t failure = ResizeFrameBuffer();
+  if (failure == 100010) {
+    ShowMessageBox("", SysText("ＣＧサイズが大きすぎます。X=%d, Y=%d"), g_drawnWidth, g_drawnHeight);
+    ReportError(100010, 1);
+  } else if (failure != 0) {
+    ReportErrorFormat(failure, 1, "FrameBuffer");
   }
-  g_frameBuffer = static_cast<uint32_t*>(block);
-  return 0;
+  return failure == 0 ? 0 : -1;
 }
 
 int8_t StartUp() {
@@ -215,11 +213,6 @@ int8_t StartUp() {
   g_startScreenHeight = main.logicalHeight;
   DrawnSizeForLogicalSize(main.logicalWidth, main.logicalHeight, &g_drawnWidth, &g_drawnHeight);
 
-  if (g_drawnWidth > MAX_DRAWN_WIDTH) {
-    ShowMessageBox("", SysText("ＣＧサイズが大きすぎます。X=%d, Y=%d"), g_drawnWidth, g_drawnHeight);
-    ReportError(100010, 1);
-    return -1;
-  }
   if (AllocateFrameBuffer() != 0) return -1;
 
   ResetWindowRecord(&main, g_projectCaption);

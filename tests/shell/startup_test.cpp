@@ -95,6 +95,7 @@ TEST_F(StartUpTest, PackedProjectStartsAndEverythingIsInPlace) {
   EXPECT_EQ(g_drawnWidth, 640);
   EXPECT_EQ(g_drawnHeight, 480);
   EXPECT_NE(g_frameBuffer, nullptr);
+  EXPECT_EQ(g_frameBufferBytes, 640u * 4 * 480 + 640 * 4 + 4);  // a spare row and 4 bytes
   EXPECT_EQ(g_windowSlots[0], 1);
   EXPECT_EQ(g_windowSlots[1], -1);
   EXPECT_NE(MainWindow().handle, 0u);
