@@ -138,21 +138,11 @@ inline int64_t ElementReference(int32_t n, int64_t element) {
   return static_cast<int64_t>((high << 32) + static_cast<uint32_t>(element));
 }
 
-// Pushes an element's value, or its reference when a sigil is given, in
-// integer computation.
-int32_t PushVariableInteger(int32_t n, int64_t element, uint8_t sigil) {
+// Pushes an element's value, or its reference when a sigil is given, as the
+// current computation's number (integer or decimal) or a text.
+int32_t PushVariable(int32_t n, int64_t element, uint8_t sigil) {
   if (sigil != SIGIL_NONE) return PushInteger(ElementReference(n, element));
   return PushElementValue(n, element);
-}
-
-// The same in decimal computation: numbers arrive as doubles.
-int32_t PushVariableDecimal(int32_t n, int64_t element, uint8_t sigil) {
-  if (sigil != SIGIL_NONE) return PushInteger(ElementReference(n, element));
-  return PushElementValue(n, element);
-}
-
-inline int32_t PushVariable(int32_t n, int64_t element, uint8_t sigil) {
-  return IntComputation() ? PushVariableInteger(n, element, sigil) : PushVariableDecimal(n, element, sigil);
 }
 
 inline void SetLastReference(int32_t n, uint8_t sigil) {
