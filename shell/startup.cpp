@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "layers/blend.h"
@@ -115,7 +113,6 @@ void InitEngineOnce() {
   if (g_engineInitialised) return;
   g_engineInitialised = 1;
   SeedRandom(plat::TimeGetTime());
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
   // The path characters '.', '/' and ':' of ResolvePath are fixed in its scan.
   BuildProductTables();
   BuildBlendTables();
