@@ -15,7 +15,6 @@
 #include "runtime/compiled_project.h"
 #include "runtime/compiler_bridge.h"
 #include "runtime/errors.h"
-#include "runtime/evaluator.h"
 #include "runtime/globals.h"
 #include "runtime/loader_tables.h"
 #include "runtime/object_tree.h"
@@ -116,10 +115,10 @@ void InitEngineOnce() {
   // The path characters '.', '/' and ':' of ResolvePath are fixed in its scan.
   BuildProductTables();
   BuildBlendTables();
-  // The evaluator's entry tables are constant.
+  // The evaluator's entry tables are constant and its opcode table is built
+  // with the program, variables allowed.
   InstallKeyStateCallbacks();
   InstallAssignOperators();
-  InstallOpcodeTable(1);
   std::memset(g_commandOptionFlags, 1, OPTION_FLAG_COUNT);
   CreateMessageState();
   BuildFontCatalogue();
