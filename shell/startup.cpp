@@ -137,10 +137,7 @@ void ProbeFolderWritable() {
   if (!plat::ProbeFolderWritable(g_workingFolder, "ini")) g_readOnlyFolder = 1;
 }
 
-int32_t AllocateWindowRecords() {
-  ResetWindowRecords();
-  return 0;
-}
+void AllocateWindowRecords() { ResetWindowRecords(); }
 
 int32_t AllocateFrameBuffer() {
   const int32_t failure = ResizeFrameBuffer();
@@ -194,7 +191,7 @@ int8_t StartUp() {
 
   InitEngineOnce();
   ProbeFolderWritable();
-  if (AllocateWindowRecords() != 0) return -1;
+  AllocateWindowRecords();
   if (LoadProjectConfig() != 0) return -1;
   if (g_disableDesktopComposition == 1 && g_osCode >= 65) DisableDesktopComposition();
 

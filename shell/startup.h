@@ -34,8 +34,8 @@ int8_t CheckOperatingSystem();
 void InitEngineOnce();
 // Sets g_readOnlyFolder when the working folder takes no new file.
 void ProbeFolderWritable();
-// The four window records with ids 0..3, none created: 0, or -1.
-int32_t AllocateWindowRecords();
+// The four window records with ids 0..3, none created.
+void AllocateWindowRecords();
 // (Re)allocates g_frameBuffer for the drawn size: 0, or -1 after the
 // report (a drawn width over MAX_DRAWN_WIDTH: the box that says so and
 // 100010; no memory: 104030; both with the quit request).

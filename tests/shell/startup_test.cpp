@@ -241,6 +241,20 @@ TEST_F(StartUpTest, DrawnWidthOver8192IsRefused) {
   EXPECT_EQ(g_drawnWidth, 8192);
 }
 
+TEST_F(StartUpTest, WindowRecordsAreMadeWithTheirIdsAndNoWindow) {
+  for (int i = 0; i < WINDOW_COUNT; ++i) {
+    g_windows[i].id = 9;
+    g_windows[i].handle = 5;
+    g_windowSlots[i] = 1;
+  }
+  AllocateWindowRecords();
+  for (int i = 0; i < WINDOW_COUNT; ++i) {
+    EXPECT_EQ(g_windows[i].id, i);
+    EXPECT_EQ(g_windows[i].handle, 0u) << i;
+    EXPECT_EQ(g_windowSlots[i], -1) << i;
+  }
+}
+
 TEST_F(StartUpTest, WindowThatCannotBeMadeEndsStartUpWithItsBox) {
   plat::ScriptWindowCreationFailure(true);
   EXPECT_EQ(StartUp(), -1);
