@@ -10,8 +10,8 @@
 // either.
 //
 // --level=scalar|sse2|avx2 runs the kernels of that level instead of the
-// best one (scalar and sse2 also keep the span operations off AVX2), for
-// comparing levels on one machine.
+// installed one (scalar and sse2 also keep the span operations off AVX2),
+// for comparing levels on one machine.
 #include "layers/blend.h"
 
 #include <benchmark/benchmark.h>

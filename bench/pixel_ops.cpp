@@ -1,5 +1,5 @@
 // Throughput of the main span operations of both sets (and of the AVX2
-// bodies of the alpha blends, named "-avx2"), in pixels per second,
+// bodies of the SSE set's alpha blends, named "-avx2"), in pixels per second,
 // single-threaded, on three working sets: a 1920 x 1080 frame (memory-bound),
 // 128 KiB of destination and layer rows (cache-bound), and random small
 // rectangles inside a frame (short rows, head and tail heavy). Plain copy,
@@ -218,7 +218,7 @@ void RegisterAll() {
       for (bool avx2 : {false, true}) {
         if (avx2 && !(op.hasAvx2Body && vt::HasAvx2PixelOps())) continue;
         for (int level : {3, 1}) {
-          if (level == 1 && !op.differsBySet) continue;
+          if (level == 1 && (avx2 || !op.differsBySet)) continue;
           const std::string set = std::string(level == 1 ? "older" : "sse") + (avx2 ? "-avx2" : "");
           const std::string name = std::string(op.name) + "/" + set + "/" + SET_NAMES[kind];
           RowOp fn = op.op;

@@ -6,8 +6,9 @@
 #include "layers/blend_formulas.h"
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
+#include "platform/cpu.h"
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__SSE2__)
 #include <immintrin.h>
 #define VT_BLEND_X86 1
 #endif
@@ -159,19 +160,19 @@ bool KernelLevelSupported(KernelLevel level) {
       return true;
 #ifdef VT_BLEND_X86
     case KernelLevel::Sse2:
-      return __builtin_cpu_supports("sse2");
+      return true;  // the build's baseline
     case KernelLevel::Avx2:
-      return __builtin_cpu_supports("avx2");
+      return plat::CpuHasAvx2();
 #endif
     default:
       return false;
   }
 }
 
-KernelLevel BestKernelLevel() {
-  if (KernelLevelSupported(KernelLevel::Avx2)) return KernelLevel::Avx2;
-  if (KernelLevelSupported(KernelLevel::Sse2)) return KernelLevel::Sse2;
-  return KernelLevel::Scalar;
+KernelLevel InstalledKernelLevel() {
+  if (g_pixelOpLevel < 2 || !KernelLevelSupported(KernelLevel::Sse2)) return KernelLevel::Scalar;
+  if (g_avx2Kernels != 0 && KernelLevelSupported(KernelLevel::Avx2)) return KernelLevel::Avx2;
+  return KernelLevel::Sse2;
 }
 
 void FillCommonKernels(BlendKernelTables* tables, KernelLevel level) {

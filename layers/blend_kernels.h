@@ -7,9 +7,11 @@ namespace vt::blend {
 
 enum class KernelLevel { Scalar, Sse2, Avx2 };
 
-// The best level this processor runs.
-KernelLevel BestKernelLevel();
-// Whether the processor runs a level.
+// The level that goes with the installed pixel operations: scalar where the
+// settings force the older set (level 1), else the vector kernels, 32 bytes
+// wide where the pixel operations run their AVX2 bodies (g_avx2Kernels).
+KernelLevel InstalledKernelLevel();
+// Whether the build and the processor run a level.
 bool KernelLevelSupported(KernelLevel level);
 // Fills the four kernel tables with the kernels of a level (which must be
 // supported), computing every entry by the common formulas.

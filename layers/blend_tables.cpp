@@ -14,7 +14,7 @@ int32_t g_saturationFilterLevel = 128;
 uint8_t BlendByte(int blendMode, int s, int d) { return static_cast<uint8_t>(blend::Formula(blendMode, s, d)); }
 
 void BuildBlendTables() {
-  blend::FillKernelTables(&g_blendKernels, blend::BestKernelLevel());
+  blend::FillKernelTables(&g_blendKernels, blend::InstalledKernelLevel());
 
   BuildDivisionTable();
   for (int i = 0; i < 511; ++i) {

@@ -1,6 +1,7 @@
 // What the processor offers, read once with CPUID. sse and sse2 choose the
-// set of pixel operations, avx2 only how wide some of them run; the system
-// probes read mmx, sse and sse2.
+// set of pixel operations, avx2 only how wide some of them and the blend
+// kernels run (where the settings allow the SSE set); the system probes read
+// mmx, sse and sse2.
 #pragma once
 #include <cstdint>
 

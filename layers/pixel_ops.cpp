@@ -78,6 +78,7 @@ constexpr PixelOpTable SSE_SET = OLDER_SET;
 
 constinit PixelOpTable g_pixelOps = OLDER_SET;
 constinit int32_t g_pixelOpLevel = 1;
+constinit uint8_t g_avx2Kernels = 0;
 
 int32_t ChoosePixelOpLevel(uint8_t hasSse, uint8_t hasSse2, int32_t sseSetting, int32_t sse2Setting) {
   int32_t level = 1;
@@ -106,10 +107,9 @@ bool HasAvx2PixelOps() {
 PixelOpTable PixelOpsOfLevel(int32_t level, bool avx2) {
   PixelOpTable t = level >= 2 ? SSE_SET : OLDER_SET;
 #if defined(VT_PIXEL_SSE2)
-  if (avx2) {
-    const bool sse = level >= 2;
-    t.BlendAlpha = sse ? pixops::SseBlendAlphaAvx2 : pixops::OlderBlendAlphaAvx2;
-    t.BlendAlphaOpacity = sse ? pixops::SseBlendAlphaOpacityAvx2 : pixops::OlderBlendAlphaOpacityAvx2;
+  if (avx2 && level >= 2) {
+    t.BlendAlpha = pixops::SseBlendAlphaAvx2;
+    t.BlendAlphaOpacity = pixops::SseBlendAlphaOpacityAvx2;
   }
 #else
   (void)avx2;
@@ -123,12 +123,14 @@ void InstallPixelOps() {
   DetectCpuFeatures();
   g_pixelOpLevel = ChoosePixelOpLevel(g_cpuFeatures.sse, g_cpuFeatures.sse2, g_engineSettings.sseKernels,
                                       g_engineSettings.sse2Kernels);
-  g_pixelOps = PixelOpsOfLevel(g_pixelOpLevel, g_cpuFeatures.avx2 != 0 && HasAvx2PixelOps());
+  g_avx2Kernels = g_pixelOpLevel >= 2 && g_cpuFeatures.avx2 != 0 && HasAvx2PixelOps() ? 1 : 0;
+  g_pixelOps = PixelOpsOfLevel(g_pixelOpLevel, g_avx2Kernels != 0);
 }
 
 void ResetPixelOps() {
   g_pixelOps = OLDER_SET;
   g_pixelOpLevel = 1;
+  g_avx2Kernels = 0;
 }
 
 void* AllocateZeroed(size_t size) {

@@ -66,10 +66,15 @@ struct PixelOpTable {
 extern PixelOpTable g_pixelOps;
 // The installed level: 1 (older set), 2 or 3 (SSE set).
 extern int32_t g_pixelOpLevel;
+// Whether the installed kernels run their AVX2 bodies: the processor runs
+// AVX2 and the settings allow the SSE set. Settings that force the older set
+// keep every kernel off the wider instructions; the blend kernels follow
+// this choice too.
+extern uint8_t g_avx2Kernels;
 
 // Probes the processor and installs the set that it and the settings allow:
 // level 1; level 2 with SSE present and allowed; level 3 with SSE2 present
-// and allowed, whatever the SSE setting says.
+// and allowed, whatever the SSE setting says. Sets g_avx2Kernels.
 void InstallPixelOps();
 // The level InstallPixelOps picks for these flags and settings.
 int32_t ChoosePixelOpLevel(uint8_t hasSse, uint8_t hasSse2, int32_t sseSetting, int32_t sse2Setting);
@@ -78,14 +83,15 @@ int32_t ChoosePixelOpLevel(uint8_t hasSse, uint8_t hasSse2, int32_t sseSetting, 
 // older set.
 PixelOpTable PixelOpsOfLevel(int32_t level);
 // The same with the width chosen: with `avx2`, the alpha blends (slots 12
-// and 13) run their blocks 32 bytes at a time, giving the same bytes. Pass
-// avx2 only where HasAvx2PixelOps() is true.
+// and 13) of the SSE set run their blocks 32 bytes at a time, giving the
+// same bytes; the older set has no AVX2 bodies. Pass avx2 only where
+// HasAvx2PixelOps() is true.
 PixelOpTable PixelOpsOfLevel(int32_t level, bool avx2);
 // Whether this build carries a separate SSE set.
 bool HasSsePixelOps();
 // Whether this build carries the AVX2 bodies and the processor runs them.
 bool HasAvx2PixelOps();
-// Back to the start-up state: the older set, level 1.
+// Back to the start-up state: the older set, level 1, no AVX2 bodies.
 void ResetPixelOps();
 
 }  // namespace vt

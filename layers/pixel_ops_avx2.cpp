@@ -1,11 +1,12 @@
-// AVX2 bodies of the alpha blends (slots 12 and 13) of both sets. Their block
+// AVX2 bodies of the SSE set's alpha blends (slots 12 and 13). Their block
 // forms are per pixel, so 32-byte vectors give the bytes of 8-byte blocks; the
 // split of a span (head, blocks, remainder) is the one of the set, and the
-// head and remainder pixels take the same scalar forms.
+// head and remainder pixels take the same scalar forms. The older set has
+// none: settings that force it keep the kernels off the wider instructions.
 //
 // This file is built for the baseline processor like the rest: only the
 // functions marked VT_AVX2 use the wider instructions, and the table holds
-// them only where the processor runs AVX2.
+// them only where the processor runs AVX2 (g_avx2Kernels).
 //
 // Bytes are weighed in place in their 16-bit lanes instead of being widened:
 // the even bytes (blue, red) of a pixel are the low halves, the odd bytes
@@ -65,19 +66,7 @@ VT_AVX2 inline V WeighSeparately(V d, V s, V w) {
   return _mm256_or_si256(even, _mm256_slli_epi16(odd, 8));
 }
 
-// (d (257 - w) + s w) >> 8 on all four bytes, 1 <= w <= 256; the sum is at
-// most 255 * 257 and fits 16 bits.
-VT_AVX2 inline V WeighTogether(V d, V s, V w) {
-  const V iw = _mm256_sub_epi16(_mm256_set1_epi16(257), w);
-  const V low = _mm256_set1_epi16(0x00FF);
-  const V even = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(s, low), w),
-                                  _mm256_mullo_epi16(_mm256_and_si256(d, low), iw));
-  const V odd =
-      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(s, 8), w), _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), iw));
-  return _mm256_or_si256(_mm256_srli_epi16(even, 8), _mm256_andnot_si256(low, odd));
-}
-
-// The four block forms: A + 1 or f + 1 as the layer's weight.
+// The two block forms: A + 1 or f + 1 as the layer's weight.
 struct SeparateAlpha {
   VT_AVX2 V operator()(V d, V s) const {
     return WeighSeparately(d, s, _mm256_add_epi16(AlphaOf(s), _mm256_set1_epi16(1)));
@@ -87,17 +76,6 @@ struct SeparateScaled {
   V opacity;
   VT_AVX2 V operator()(V d, V s) const {
     return WeighSeparately(d, s, _mm256_add_epi16(ScaledAlpha(s, opacity), _mm256_set1_epi16(1)));
-  }
-};
-struct TogetherAlpha {
-  VT_AVX2 V operator()(V d, V s) const {
-    return WeighTogether(d, s, _mm256_add_epi16(AlphaOf(s), _mm256_set1_epi16(1)));
-  }
-};
-struct TogetherScaled {
-  V opacity;
-  VT_AVX2 V operator()(V d, V s) const {
-    return WeighTogether(d, s, _mm256_add_epi16(ScaledAlpha(s, opacity), _mm256_set1_epi16(1)));
   }
 };
 
@@ -129,26 +107,6 @@ inline void LerpPixelRgb(uint8_t* d, const uint8_t* s, int w) {
 }
 
 }  // namespace
-
-VT_AVX2 void OlderBlendAlphaAvx2(uint8_t* dst, const uint8_t* layer, int32_t, size_t count) {
-  const SpanSplit sp = SplitBlocks(count);
-  Blocks(dst, layer, sp.body, TogetherAlpha{});
-  for (size_t p = sp.body; p + 4 <= count; p += 4) LerpPixelRgb(dst + p, layer + p, layer[p + 3] + 1);
-}
-
-VT_AVX2 void OlderBlendAlphaOpacityAvx2(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count) {
-  if (opacity < 0 || opacity > 256) {
-    OlderBlendAlphaOpacity(dst, layer, opacity, count);
-    return;
-  }
-  const SpanSplit sp = SplitBlocks(count);
-  Blocks(dst, layer, sp.body, TogetherScaled{_mm256_set1_epi16(static_cast<int16_t>(opacity))});
-  for (size_t p = sp.body; p + 4 <= count; p += 4) {
-    const int f = Floor256(opacity * layer[p + 3]);
-    for (int c = 0; c < 3; ++c)
-      dst[p + c] = static_cast<uint8_t>(Floor256(dst[p + c] * (256 - f)) + Floor256(layer[p + c] * (f + 1)));
-  }
-}
 
 VT_AVX2 void SseBlendAlphaAvx2(uint8_t* dst, const uint8_t* layer, int32_t, size_t count) {
   const SpanSplit sp = SplitPixelHead(dst, count);

@@ -142,10 +142,8 @@ void SseAddSaturateAlpha(uint8_t* dst, const uint8_t* layer, int32_t unused, siz
 void SseAddSaturateAlphaOpacity(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count);
 void SseDownsample2x2(uint8_t* dst, const uint8_t* src, size_t srcRowPixels, size_t dstPixels);
 
-// AVX2 bodies of the alpha blends of both sets, giving their bytes; only for
-// a processor that runs AVX2.
-void OlderBlendAlphaAvx2(uint8_t* dst, const uint8_t* layer, int32_t unused, size_t count);
-void OlderBlendAlphaOpacityAvx2(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count);
+// AVX2 bodies of the SSE set's alpha blends, giving its bytes; only for a
+// processor that runs AVX2.
 void SseBlendAlphaAvx2(uint8_t* dst, const uint8_t* layer, int32_t unused, size_t count);
 void SseBlendAlphaOpacityAvx2(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count);
 #endif

@@ -178,6 +178,4 @@ bool ShowErrorDialogAt(const char* message, const char* file, int32_t line) {
   return true;
 }
 
-void ShowErrorDialog(const char* message) { ShowErrorDialogAt(message, g_errorFile, g_errorLine); }
-
 }  // namespace vt

@@ -8,10 +8,8 @@
 
 namespace vt {
 
-// Shows the message with the location of the last report (g_errorFile,
-// g_errorLine). Only the first call of a run shows anything.
-void ShowErrorDialog(const char* message);
-// The same with a given location; false when a dialog was shown before.
+// Shows the message with the reported location (file null: none). Only the
+// first call of a run shows anything; false when a dialog was shown before.
 bool ShowErrorDialogAt(const char* message, const char* file, int32_t line);
 
 // The text a dialog's text control receives: every line feed becomes

@@ -19,7 +19,6 @@ namespace vt {
 EvaluatorState g_evaluator = {};
 uint8_t g_declarationMode = 0;
 uint8_t g_expressionRefused = 0;
-OpcodeHandler g_opcodeTable[256] = {};
 
 namespace {
 
@@ -138,21 +137,11 @@ inline int64_t ElementReference(int32_t n, int64_t element) {
   return static_cast<int64_t>((high << 32) + static_cast<uint32_t>(element));
 }
 
-// Pushes an element's value, or its reference when a sigil is given, in
-// integer computation.
-int32_t PushVariableInteger(int32_t n, int64_t element, uint8_t sigil) {
+// Pushes an element's value, or its reference when a sigil is given, as the
+// current computation's number (integer or decimal) or a text.
+int32_t PushVariable(int32_t n, int64_t element, uint8_t sigil) {
   if (sigil != SIGIL_NONE) return PushInteger(ElementReference(n, element));
   return PushElementValue(n, element);
-}
-
-// The same in decimal computation: numbers arrive as doubles.
-int32_t PushVariableDecimal(int32_t n, int64_t element, uint8_t sigil) {
-  if (sigil != SIGIL_NONE) return PushInteger(ElementReference(n, element));
-  return PushElementValue(n, element);
-}
-
-inline int32_t PushVariable(int32_t n, int64_t element, uint8_t sigil) {
-  return IntComputation() ? PushVariableInteger(n, element, sigil) : PushVariableDecimal(n, element, sigil);
 }
 
 inline void SetLastReference(int32_t n, uint8_t sigil) {
@@ -619,8 +608,6 @@ int32_t CopyResultText(char* buffer) {
   return E.resultLength;
 }
 
-const bool OPCODES_INSTALLED = (InstallOpcodeTable(1), true);
-
 }  // namespace
 
 NumberText ParseNumberText(const char* text, size_t length, int64_t* integer, double* decimal) {
@@ -664,14 +651,18 @@ constexpr std::array<EvaluatorEntry, 256> g_evaluatorTable = [] {
   return t;
 }();
 
-void InstallOpcodeTable(int8_t variablesAllowed) {
-  for (auto& h : g_opcodeTable) h = OpUnknown;
-  const auto Set = [](char opcode, OpcodeHandler h) { g_opcodeTable[static_cast<uint8_t>(opcode)] = h; };
-  const OpcodeHandler variables[3] = {OpPushVariable, OpBeginIndex, OpPushWholeArray};
+namespace {
+
+// The expression machine's opcodes with variables allowed; every other byte
+// is OpUnknown.
+constexpr std::array<OpcodeHandler, 256> BuildOpcodeTable() {
+  std::array<OpcodeHandler, 256> t{};
+  for (auto& h : t) h = OpUnknown;
+  const auto Set = [&t](char opcode, OpcodeHandler h) { t[static_cast<uint8_t>(opcode)] = h; };
   Set('M', OpPushString);
-  Set('H', variablesAllowed != 0 ? variables[0] : OpVariablesRefused);
-  Set('V', variablesAllowed != 0 ? variables[1] : OpVariablesRefused);
-  Set('v', variablesAllowed != 0 ? variables[2] : OpVariablesRefused);
+  Set('H', OpPushVariable);
+  Set('V', OpBeginIndex);
+  Set('v', OpPushWholeArray);
   Set(')', OpEndIndex);
   Set('B', OpPushInt8);
   Set('W', OpPushInt16);
@@ -698,6 +689,18 @@ void InstallOpcodeTable(int8_t variablesAllowed) {
   Set('&', OpLogicalAnd);
   Set('|', OpLogicalOr);
   Set(',', OpNoOperation);
+  return t;
+}
+
+}  // namespace
+
+constinit std::array<OpcodeHandler, 256> g_opcodeTable = BuildOpcodeTable();
+
+void InstallOpcodeTable(int8_t variablesAllowed) {
+  const bool allowed = variablesAllowed != 0;
+  g_opcodeTable['H'] = allowed ? OpPushVariable : OpVariablesRefused;
+  g_opcodeTable['V'] = allowed ? OpBeginIndex : OpVariablesRefused;
+  g_opcodeTable['v'] = allowed ? OpPushWholeArray : OpVariablesRefused;
 }
 
 int32_t RunExpression(const uint8_t* bytecode, uint32_t length) {

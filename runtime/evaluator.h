@@ -93,9 +93,10 @@ extern uint8_t g_expressionRefused;
 // An opcode handler: the instruction's operand bytes. The low byte of the
 // result non-zero ends the run as failed.
 using OpcodeHandler = int32_t (*)(const uint8_t* operand, uint32_t length);
-extern OpcodeHandler g_opcodeTable[256];
+// The opcode table: built once, with variables allowed, before anything runs.
+extern std::array<OpcodeHandler, 256> g_opcodeTable;
 
-// Fills the opcode table; with variables refused, the variable opcodes fail
+// Allows or refuses the variable opcodes of the table; refused, they fail
 // and set g_expressionRefused (constant expressions at script load).
 void InstallOpcodeTable(int8_t variablesAllowed);
 

@@ -1,7 +1,6 @@
 #include "runtime/hash.h"
 
-#include <array>
-#include <cstring>
+#include <zlib.h>
 
 namespace vt {
 
@@ -38,24 +37,8 @@ uint32_t MurmurHash2(const void* data, size_t length, uint32_t seed) {
   return h;
 }
 
-namespace {
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-  std::array<uint32_t, 256> table{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[i] = c;
-  }
-  return table;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
-}  // namespace
-
 uint32_t ComputeCrc32(const void* data, size_t length) {
-  const auto* p = static_cast<const uint8_t*>(data);
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < length; ++i) c = kCrcTable[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
+  return static_cast<uint32_t>(crc32_z(0, static_cast<const Bytef*>(data), length));
 }
 
 }  // namespace vt

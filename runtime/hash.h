@@ -10,8 +10,8 @@ namespace vt {
 // the tail bytes as unsigned values.
 uint32_t MurmurHash2(const void* data, size_t length, uint32_t seed = 0);
 
-// CRC-32 of IEEE 802.3 (reflected, initial value and final XOR all ones):
-// the value zlib's crc32 gives.
+// CRC-32 of IEEE 802.3 (reflected, initial value and final XOR all ones),
+// computed by zlib.
 uint32_t ComputeCrc32(const void* data, size_t length);
 
 }  // namespace vt

@@ -293,12 +293,6 @@ bool PackSeek(PackHandle* handle, int64_t position) {
   return plat::SeekFile(handle->fd, handle->base + position);
 }
 
-int64_t PackTell(PackHandle* handle) {
-  if (!handle->open) return -1;
-  const int64_t at = plat::TellFile(handle->fd);
-  return at < 0 ? -1 : at - handle->base;
-}
-
 int64_t PackLength(PackHandle* handle) {
   if (!handle->open) return 0;
   const int64_t size = plat::FileSizeOf(handle->fd);
@@ -310,22 +304,10 @@ bool PackRead(PackHandle* handle, void* buffer, int64_t length) {
   return length == 0 || plat::ReadFile(handle->fd, buffer, length) == length;
 }
 
-int PackReadByte(PackHandle* handle) {
-  uint8_t b = 0;
-  return PackRead(handle, &b, 1) ? b : -1;
-}
-
 bool PackReadU32(PackHandle* handle, uint32_t* value) {
   uint8_t b[4];
   if (!PackRead(handle, b, 4)) return false;
   *value = U32At(b);
-  return true;
-}
-
-bool ReadInt64(PackHandle* handle, uint64_t* value) {
-  uint8_t b[8];
-  if (!PackRead(handle, b, 8)) return false;
-  *value = U64At(b);
   return true;
 }
 

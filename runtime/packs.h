@@ -90,15 +90,11 @@ int RegisterPackFile(const char* path);
 int OpenPackHandle(PackHandle* handle, const char* path);
 void ClosePackHandle(PackHandle* handle);
 bool PackSeek(PackHandle* handle, int64_t position);
-int64_t PackTell(PackHandle* handle);
 // Bytes from the base to the end of the file (0 when the base lies beyond).
 int64_t PackLength(PackHandle* handle);
-// The next byte, -1 at the end of the file.
-int PackReadByte(PackHandle* handle);
 // Exact reads: false when the file ends first.
 bool PackRead(PackHandle* handle, void* buffer, int64_t length);
 bool PackReadU32(PackHandle* handle, uint32_t* value);
-bool ReadInt64(PackHandle* handle, uint64_t* value);
 
 // 2 found (source, type, packEntry, packNumber, entryPosition set), 0 absent.
 // The key is the hash of the name exactly as asked; names are compared

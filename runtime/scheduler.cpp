@@ -258,17 +258,24 @@ int32_t ApplyRunControl(const RunControlArguments& args) {
     const int64_t w = args.value[2];
     const int64_t h = args.value[3];
     // The limits of the configured screen size; the drawn size sets the
-    // size of the frame buffer.
+    // size of the frame buffer, which follows it at once.
     if (w >= 128 && w <= 8192 && h >= 16 && h <= 8192) {
       main.logicalWidth = static_cast<int32_t>(w);
       main.logicalHeight = static_cast<int32_t>(h);
+      int32_t failure = 0;
       if (g_fullScreen || g_maximized) {
-        ComputeDrawnSize(g_clientWidth, g_clientHeight);
+        failure = ComputeDrawnSize(g_clientWidth, g_clientHeight);
         PaintWindowBlack(main);
       } else {
         g_clientWidth = g_drawnWidth = static_cast<int32_t>(w);
         g_clientHeight = g_drawnHeight = static_cast<int32_t>(h);
-        ResizeFrameBuffer();
+        failure = ResizeFrameBuffer();
+      }
+      // No memory: 104030, as at start-up (a drawn width over 8192, 100010,
+      // can only come from a client area that wide).
+      if (failure != 0) {
+        ReportErrorFormat(failure, 1, "FrameBuffer");
+        return -1;
       }
     }
   }

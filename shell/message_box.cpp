@@ -4,23 +4,9 @@
 
 #include "platform/dialogs.h"
 #include "platform/messages.h"
-#include "runtime/sjis.h"
+#include "runtime/error_format.h"
 
 namespace vt {
-
-namespace {
-// Length of a text that vsnprintf cut at limit bytes, shortened so that it
-// does not end in the lead byte of a character whose trail byte was cut.
-size_t WholeCharacters(const char* text, size_t limit) {
-  size_t n = 0;
-  while (n < limit) {
-    const size_t step = IsLeadByte(text[n]) ? 2 : 1;
-    if (n + step > limit) break;
-    n += step;
-  }
-  return n;
-}
-}  // namespace
 
 int ShowMessageBoxV(const char* caption, const char* format, va_list args) {
   char text[MESSAGE_BOX_TEXT_SIZE];
@@ -29,7 +15,7 @@ int ShowMessageBoxV(const char* caption, const char* format, va_list args) {
   if (written > 0) {
     length = static_cast<size_t>(written);
     // A cut text ends on a whole character.
-    if (length >= sizeof text) length = WholeCharacters(text, sizeof text - 1);
+    if (length >= sizeof text) length = LastBoundary(text, sizeof text - 1);
   }
   text[length] = '\0';
   // Boxes belong to the main thread; other threads wait there for the answer.

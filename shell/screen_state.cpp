@@ -1,5 +1,6 @@
 #include "shell/screen_state.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/surface.h"
@@ -22,6 +23,7 @@ uint8_t g_screensaverAllowed = 0;
 WindowRecord g_windows[WINDOW_COUNT] = {};
 int8_t g_windowSlots[WINDOW_COUNT] = {-1, -1, -1, -1};
 uint32_t* g_frameBuffer = nullptr;
+size_t g_frameBufferBytes = 0;
 
 void ResetWindowRecords() {
   for (int i = 0; i < WINDOW_COUNT; ++i) {
@@ -35,15 +37,26 @@ void ResetWindowRecords() {
 }
 
 // Until the screen modes exist the drawn picture fills the client area.
-void ComputeDrawnSize(int32_t clientWidth, int32_t clientHeight) {
+int32_t ComputeDrawnSize(int32_t clientWidth, int32_t clientHeight) {
   g_drawnWidth = clientWidth;
   g_drawnHeight = clientHeight;
   g_drawnOffsetX = 0;
   g_drawnOffsetY = 0;
+  return ResizeFrameBuffer();
 }
 
-// Until the frame buffer exists there is nothing to reallocate.
-void ResizeFrameBuffer() {}
+int32_t ResizeFrameBuffer() {
+  if (g_drawnWidth > MAX_DRAWN_WIDTH) return 100010;
+  const size_t width = static_cast<size_t>(std::max(g_drawnWidth, 0));
+  const size_t height = static_cast<size_t>(std::max(g_drawnHeight, 0));
+  const size_t bytes = width * 4 * height + width * 4 + 4;
+  if (g_frameBuffer != nullptr && g_frameBufferBytes == bytes) return 0;
+  void* block = std::realloc(g_frameBuffer, bytes);
+  if (block == nullptr) return 104030;
+  g_frameBuffer = static_cast<uint32_t*>(block);
+  g_frameBufferBytes = bytes;
+  return 0;
+}
 
 void PaintWindowBlack(const WindowRecord& window) {
   static const uint32_t black = 0;
@@ -61,6 +74,7 @@ void ResetScreenState() {
   g_screensaverAllowed = 0;
   std::free(g_frameBuffer);
   g_frameBuffer = nullptr;
+  g_frameBufferBytes = 0;
   ResetWindowRecords();
 }
 

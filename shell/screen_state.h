@@ -1,6 +1,7 @@
 // Screen geometry and the desktop as probed at start: read by the
 // scheduler, the system variables, the compositor and the presenter.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace vt {
@@ -15,15 +16,24 @@ extern uint8_t g_fullScreen;
 extern uint8_t g_maximized;
 extern int32_t g_desktopWidth;
 extern int32_t g_desktopHeight;
-extern uint8_t g_screensaverAllowed;
+extern uint8_t g_screensaverAllowed;  // the system screensaver may start
 // The composed picture: g_drawnWidth x g_drawnHeight 32-bit pixels, one
-// spare row and 4 spare bytes (malloc'd; null before start-up).
-extern uint32_t* g_frameBuffer;  // the system screensaver may start
+// spare row and 4 spare bytes (malloc'd; null before start-up), and its size
+// in bytes.
+extern uint32_t* g_frameBuffer;
+extern size_t g_frameBufferBytes;
 
-// Fits the drawn size into a client size as the screen mode says.
-void ComputeDrawnSize(int32_t clientWidth, int32_t clientHeight);
-// Reallocates the frame buffer for the drawn size.
-void ResizeFrameBuffer();
+// The widest frame buffer there may be.
+inline constexpr int32_t MAX_DRAWN_WIDTH = 8192;
+
+// Fits the drawn size into a client size as the screen mode says, and the
+// frame buffer with it: ResizeFrameBuffer's result.
+int32_t ComputeDrawnSize(int32_t clientWidth, int32_t clientHeight);
+// Reallocates the frame buffer for the drawn size (nothing to do when it
+// has that size already). Returns 0, or the error code for the caller to
+// report, the buffer left as it was: 100010 when the drawn width is over
+// MAX_DRAWN_WIDTH, 104030 when there is no memory.
+int32_t ResizeFrameBuffer();
 // Fills the client area of a window with black.
 struct WindowRecord;
 void PaintWindowBlack(const WindowRecord& window);

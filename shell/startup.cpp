@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
 #include "layers/blend.h"
@@ -17,7 +15,6 @@
 #include "runtime/compiled_project.h"
 #include "runtime/compiler_bridge.h"
 #include "runtime/errors.h"
-#include "runtime/evaluator.h"
 #include "runtime/globals.h"
 #include "runtime/loader_tables.h"
 #include "runtime/object_tree.h"
@@ -115,14 +112,13 @@ void InitEngineOnce() {
   if (g_engineInitialised) return;
   g_engineInitialised = 1;
   SeedRandom(plat::TimeGetTime());
-  std::srand(static_cast<unsigned>(std::time(nullptr)));
   // The path characters '.', '/' and ':' of ResolvePath are fixed in its scan.
   BuildProductTables();
   BuildBlendTables();
-  // The evaluator's entry tables are constant.
+  // The evaluator's entry tables are constant and its opcode table is built
+  // with the program, variables allowed.
   InstallKeyStateCallbacks();
   InstallAssignOperators();
-  InstallOpcodeTable(1);
   std::memset(g_commandOptionFlags, 1, OPTION_FLAG_COUNT);
   CreateMessageState();
   BuildFontCatalogue();
@@ -141,22 +137,17 @@ void ProbeFolderWritable() {
   if (!plat::ProbeFolderWritable(g_workingFolder, "ini")) g_readOnlyFolder = 1;
 }
 
-int32_t AllocateWindowRecords() {
-  ResetWindowRecords();
-  return 0;
-}
+void AllocateWindowRecords() { ResetWindowRecords(); }
 
 int32_t AllocateFrameBuffer() {
-  const size_t width = static_cast<size_t>(std::max(g_drawnWidth, 0));
-  const size_t height = static_cast<size_t>(std::max(g_drawnHeight, 0));
-  const size_t bytes = width * 4 * height + width * 4 + 4;
-  void* block = std::realloc(g_frameBuffer, bytes);
-  if (block == nullptr) {
-    ReportErrorFormat(104030, 1, "FrameBuffer");
-    return -1;
+  const int32_t failure = ResizeFrameBuffer();
+  if (failure == 100010) {
+    ShowMessageBox("", SysText("ＣＧサイズが大きすぎます。X=%d, Y=%d"), g_drawnWidth, g_drawnHeight);
+    ReportError(100010, 1);
+  } else if (failure != 0) {
+    ReportErrorFormat(failure, 1, "FrameBuffer");
   }
-  g_frameBuffer = static_cast<uint32_t*>(block);
-  return 0;
+  return failure == 0 ? 0 : -1;
 }
 
 int8_t StartUp() {
@@ -200,7 +191,7 @@ int8_t StartUp() {
 
   InitEngineOnce();
   ProbeFolderWritable();
-  if (AllocateWindowRecords() != 0) return -1;
+  AllocateWindowRecords();
   if (LoadProjectConfig() != 0) return -1;
   if (g_disableDesktopComposition == 1 && g_osCode >= 65) DisableDesktopComposition();
 
@@ -215,11 +206,6 @@ int8_t StartUp() {
   g_startScreenHeight = main.logicalHeight;
   DrawnSizeForLogicalSize(main.logicalWidth, main.logicalHeight, &g_drawnWidth, &g_drawnHeight);
 
-  if (g_drawnWidth > MAX_DRAWN_WIDTH) {
-    ShowMessageBox("", SysText("ＣＧサイズが大きすぎます。X=%d, Y=%d"), g_drawnWidth, g_drawnHeight);
-    ReportError(100010, 1);
-    return -1;
-  }
   if (AllocateFrameBuffer() != 0) return -1;
 
   ResetWindowRecord(&main, g_projectCaption);

@@ -24,8 +24,6 @@ extern uint32_t g_timerPeriod;
 // The show command for the main window, kept by the entry.
 extern int32_t g_showCommand;
 
-inline constexpr int32_t MAX_DRAWN_WIDTH = 8192;
-
 // 0: run the main loop; -1: end without it; 1: end without it after the
 // quit request (the compiled project failed to load).
 int8_t StartUp();
@@ -36,9 +34,11 @@ int8_t CheckOperatingSystem();
 void InitEngineOnce();
 // Sets g_readOnlyFolder when the working folder takes no new file.
 void ProbeFolderWritable();
-// The four window records with ids 0..3, none created: 0, or -1.
-int32_t AllocateWindowRecords();
-// (Re)allocates g_frameBuffer for the drawn size: 0, or -1 after the report.
+// The four window records with ids 0..3, none created.
+void AllocateWindowRecords();
+// (Re)allocates g_frameBuffer for the drawn size: 0, or -1 after the
+// report (a drawn width over MAX_DRAWN_WIDTH: the box that says so and
+// 100010; no memory: 104030; both with the quit request).
 int32_t AllocateFrameBuffer();
 // The drawn size for a logical size on this desktop: the logical size, or
 // half the desktop in each direction when it does not fit the desktop.

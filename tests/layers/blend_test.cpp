@@ -12,6 +12,7 @@
 #include "layers/blend_kernels.h"
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
+#include "shell/engine_settings.h"
 
 namespace vt {
 namespace {
@@ -492,9 +493,9 @@ TEST_F(BlendTest, SpanOperationEntriesGiveTheSlotsBytes) {
   };
   std::mt19937 rng(5);
   BuildRamp(90, 40, 256);
-  for (int variant = 0; variant < 4; ++variant) {
-    const int level = variant % 2 == 0 ? 1 : 3;
-    const bool avx2 = variant >= 2;
+  for (int variant = 0; variant < 3; ++variant) {
+    const int level = variant == 0 ? 1 : 3;
+    const bool avx2 = variant == 2;
     if (avx2 && !HasAvx2PixelOps()) continue;
     g_pixelOps = PixelOpsOfLevel(level, avx2);
     for (const auto& e : entries) {
@@ -533,6 +534,37 @@ void RefSaturation(int v, uint8_t* p) {
     if (moved < 0) f = std::min(f, static_cast<int>(std::trunc(-128.0 * p[c] / (p[c] - m))));
   }
   for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(p[c] + (((p[c] - m) * f) >> 7));
+}
+
+TEST_F(BlendTest, KernelsFollowTheSettingsWithThePixelOperations) {
+  if (!HasSsePixelOps() || !blend::KernelLevelSupported(blend::KernelLevel::Sse2)) GTEST_SKIP() << "no SSE2";
+  const blend::KernelLevel vector = HasAvx2PixelOps() ? blend::KernelLevel::Avx2 : blend::KernelLevel::Sse2;
+  struct Case {
+    int32_t sse, sse2;
+    int32_t pixelLevel;
+    blend::KernelLevel blendLevel;
+  };
+  // Settings that force the older set give the scalar blend kernels and no
+  // AVX2 bodies anywhere; otherwise AVX2 wherever the processor runs it, in
+  // both tables.
+  const Case cases[] = {{1, 1, 3, vector}, {0, 1, 3, vector}, {0, 0, 1, blend::KernelLevel::Scalar}};
+  for (const Case& c : cases) {
+    g_engineSettings.sseKernels = c.sse;
+    g_engineSettings.sse2Kernels = c.sse2;
+    InstallPixelOps();
+    BuildBlendTables();
+    const bool avx2 = c.blendLevel == blend::KernelLevel::Avx2;
+    EXPECT_EQ(g_pixelOpLevel, c.pixelLevel);
+    EXPECT_EQ(g_avx2Kernels != 0, avx2);
+    EXPECT_EQ(g_pixelOps.BlendAlpha, PixelOpsOfLevel(c.pixelLevel, avx2).BlendAlpha);
+    EXPECT_EQ(blend::InstalledKernelLevel(), c.blendLevel) << LevelName(c.blendLevel);
+    BlendKernelTables want;
+    blend::FillKernelTables(&want, c.blendLevel);
+    EXPECT_EQ(std::memcmp(&want, &g_blendKernels, sizeof want), 0) << LevelName(c.blendLevel);
+  }
+  ResetEngineSettings();
+  InstallPixelOps();
+  BuildBlendTables();
 }
 
 TEST_F(BlendTest, SaturationFilter) {

@@ -430,7 +430,8 @@ std::string VariantName(const ::testing::TestParamInfo<Variant>& info) {
   return std::string(info.param.level == 1 ? "Older" : "Sse") + (info.param.avx2 ? "Avx2" : "");
 }
 
-const Variant VARIANTS[] = {{1, false}, {3, false}, {1, true}, {3, true}};
+// The older set has no AVX2 bodies.
+const Variant VARIANTS[] = {{1, false}, {3, false}, {3, true}};
 
 // Why this build or processor cannot run a variant, or null.
 const char* MissingFor(const Variant& v) {
@@ -583,10 +584,12 @@ TEST(PixelOpLevel, InstallReadsTheSettings) {
   // The wide bodies wherever the processor runs them.
   EXPECT_EQ(g_pixelOps.BlendAlphaOpacity, PixelOpsOfLevel(3, HasAvx2PixelOps()).BlendAlphaOpacity);
   EXPECT_EQ(g_cpuFeatures.avx2 != 0, HasAvx2PixelOps());
+  EXPECT_EQ(g_avx2Kernels != 0, HasAvx2PixelOps());
   g_engineSettings.sse2Kernels = 0;
   InstallPixelOps();
   EXPECT_EQ(g_pixelOpLevel, 1);
   EXPECT_EQ(g_pixelOps.BlendAlpha, PixelOpsOfLevel(1).BlendAlpha);
+  EXPECT_EQ(g_avx2Kernels, 0);  // the older set runs no AVX2 bodies
   ResetEngineSettings();
   ResetPixelOps();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -599,6 +600,41 @@ TEST_F(SchedulerTest, RunControlScreenSize) {
   ResetAll();
   ApplyRunControl(Args({{2, 800}}));
   EXPECT_EQ(MainWindow().logicalWidth, 640);
+}
+
+TEST_F(SchedulerTest, FrameBufferFollowsTheDrawnSize) {
+  // Drawn width x 4 x drawn height, one spare row and 4 spare bytes; the
+  // whole block is written so that a short one shows under the sanitizers.
+  const auto bytesFor = [](size_t w, size_t h) { return w * 4 * h + w * 4 + 4; };
+  ASSERT_EQ(ResizeFrameBuffer(), 0);
+  EXPECT_EQ(g_frameBufferBytes, 1231364u);
+  struct Case {
+    uint8_t fullScreen;
+    int64_t w, h;
+    size_t bytes;
+  };
+  // Windowed the drawn size is the new screen; in full screen the client
+  // area, 1920 x 1080 here.
+  const Case cases[] = {{0, 1280, 720, 3691524},
+                        {0, 640, 480, 1231364},
+                        {0, 8192, 16, bytesFor(8192, 16)},
+                        {1, 800, 600, bytesFor(1920, 1080)}};
+  for (const Case& c : cases) {
+    g_fullScreen = c.fullScreen;
+    g_clientWidth = c.fullScreen ? 1920 : 640;
+    g_clientHeight = c.fullScreen ? 1080 : 480;
+    EXPECT_EQ(ApplyRunControl(Args({{2, c.w}, {3, c.h}})), 0);
+    ASSERT_EQ(g_frameBufferBytes, c.bytes) << c.w << "x" << c.h;
+    std::memset(g_frameBuffer, 0x5A, g_frameBufferBytes);
+  }
+  EXPECT_TRUE(ErrorReports().empty());
+
+  // Wider than a frame buffer may be: the code to report, the buffer kept.
+  uint32_t* const kept = g_frameBuffer;
+  g_drawnWidth = MAX_DRAWN_WIDTH + 1;
+  EXPECT_EQ(ResizeFrameBuffer(), 100010);
+  EXPECT_EQ(g_frameBuffer, kept);
+  EXPECT_EQ(g_frameBufferBytes, bytesFor(1920, 1080));
 }
 
 TEST_F(SchedulerTest, RunControlCommandTakesItsEvaluatedArguments) {

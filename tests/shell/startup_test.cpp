@@ -95,6 +95,7 @@ TEST_F(StartUpTest, PackedProjectStartsAndEverythingIsInPlace) {
   EXPECT_EQ(g_drawnWidth, 640);
   EXPECT_EQ(g_drawnHeight, 480);
   EXPECT_NE(g_frameBuffer, nullptr);
+  EXPECT_EQ(g_frameBufferBytes, 640u * 4 * 480 + 640 * 4 + 4);  // a spare row and 4 bytes
   EXPECT_EQ(g_windowSlots[0], 1);
   EXPECT_EQ(g_windowSlots[1], -1);
   EXPECT_NE(MainWindow().handle, 0u);
@@ -238,6 +239,20 @@ TEST_F(StartUpTest, DrawnWidthOver8192IsRefused) {
   plat::ScriptDesktopMode({8192, 600, 32, 60});
   EXPECT_EQ(StartUp(), 0);
   EXPECT_EQ(g_drawnWidth, 8192);
+}
+
+TEST_F(StartUpTest, WindowRecordsAreMadeWithTheirIdsAndNoWindow) {
+  for (int i = 0; i < WINDOW_COUNT; ++i) {
+    g_windows[i].id = 9;
+    g_windows[i].handle = 5;
+    g_windowSlots[i] = 1;
+  }
+  AllocateWindowRecords();
+  for (int i = 0; i < WINDOW_COUNT; ++i) {
+    EXPECT_EQ(g_windows[i].id, i);
+    EXPECT_EQ(g_windows[i].handle, 0u) << i;
+    EXPECT_EQ(g_windowSlots[i], -1) << i;
+  }
 }
 
 TEST_F(StartUpTest, WindowThatCannotBeMadeEndsStartUpWithItsBox) {

@@ -168,7 +168,7 @@ FlowWriter Program() {
   return w;
 }
 
-TEST(ProgramsTest, AComputedProgramLeavesTheExpectedVariables) {
+TEST(ScriptPrograms, AComputedProgramLeavesTheExpectedVariables) {
   tools::ProjectDescription project = tools::MinimalProject();
   project.variableCount = 1100;
   test::AddTaskSystemVariables(project);
