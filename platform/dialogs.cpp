@@ -79,17 +79,6 @@ void ScriptMessageBoxAnswer(int answer) {
   g_answers.push_back(answer);
 }
 
-std::string_view CutCp932(std::string_view text, size_t maxBytes) {
-  size_t n = 0;
-  while (n < text.size()) {
-    const auto b = static_cast<unsigned char>(text[n]);
-    const size_t step = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 2 : 1;
-    if (n + step > maxBytes || n + step > text.size()) break;
-    n += step;
-  }
-  return text.substr(0, n);
-}
-
 bool InputBox(WindowHandle owner, std::string_view captionCp932, std::string_view labelCp932,
               std::string_view initialCp932, int32_t limitBytes, std::string* out) {
   const std::string caption = Cp932ToUtf8(captionCp932);

@@ -17,13 +17,6 @@ std::optional<int32_t> g_osBuild;
 int32_t g_processorCount = 4;
 std::string g_systemFolder;
 std::map<std::string, uint64_t> g_fileVersions;  // by path with ASCII case folded
-
-std::string FoldAscii(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 }  // namespace
 
 std::optional<int32_t> OsBuildNumber() {
@@ -52,7 +45,7 @@ std::optional<uint64_t> FileVersion(std::string_view pathCp932) {
   std::optional<uint64_t> version;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
-    const auto it = g_fileVersions.find(FoldAscii(pathCp932));
+    const auto it = g_fileVersions.find(FoldCp932Case(pathCp932));
     if (it != g_fileVersions.end()) version = it->second;
   }
   Record("FileVersion", "path=" + Cp932ToUtf8(pathCp932) + (version ? " found" : " none"));
@@ -77,9 +70,9 @@ void ScriptSystemFolder(std::string_view folderCp932) {
 void ScriptFileVersion(std::string_view pathCp932, std::optional<uint64_t> version) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (version) {
-    g_fileVersions[FoldAscii(pathCp932)] = *version;
+    g_fileVersions[FoldCp932Case(pathCp932)] = *version;
   } else {
-    g_fileVersions.erase(FoldAscii(pathCp932));
+    g_fileVersions.erase(FoldCp932Case(pathCp932));
   }
 }
 

@@ -138,18 +138,6 @@ bool DriveFormOfHostPath(std::string_view host, std::string* out) {
   return true;
 }
 
-std::string CurrentFolder() {
-  std::string path(PATH_MAX, '\0');
-  while (::getcwd(path.data(), path.size()) == nullptr) {
-    if (errno != ERANGE) return {};
-    path.resize(path.size() * 2);
-  }
-  path.resize(std::char_traits<char>::length(path.c_str()));
-  if (path.back() != '/') path += '/';
-  std::string drive;
-  return DriveFormOfHostPath(path, &drive) ? drive : std::string();
-}
-
 bool SetCurrentFolder(std::string_view pathCp932) {
   const std::string host = ResolveGamePath(pathCp932);
   const bool ok = !host.empty() && ::chdir(host.c_str()) == 0;

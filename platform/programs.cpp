@@ -16,6 +16,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ascii_case.h"
 #include "platform/backend.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
@@ -46,20 +47,6 @@ bool Reap(Child* child) {
   }
   if (r == child->pid || (r < 0 && errno == ECHILD)) child->ended = true;
   return child->ended;
-}
-
-bool IsLead(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameNoCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  return i == a.size() && b[i] == '\0';
 }
 
 bool Exists(const std::string& path) {
@@ -216,7 +203,7 @@ std::vector<std::string> SplitCommandLine(std::string_view s) {
     while (i < n) {
       const char c = s[i];
       if (!quoted && (c == ' ' || c == '\t')) break;
-      if (IsLead(c) && i + 1 < n) {
+      if (IsCp932LeadByte(c) && i + 1 < n) {
         arg.append(s.substr(i, 2));
         i += 2;
       } else if (c == '\\') {
@@ -260,7 +247,7 @@ std::string HostPathFromWindows(std::string_view pathCp932) {
   std::string part;
   for (size_t i = 0; i < rest.size(); ++i) {
     const char c = rest[i];
-    if (IsLead(c) && i + 1 < rest.size()) {
+    if (IsCp932LeadByte(c) && i + 1 < rest.size()) {
       part.append(rest.substr(i, 2));
       ++i;
     } else if (c == '\\' || c == '/') {
@@ -280,7 +267,7 @@ std::string HostPathFromWindows(std::string_view pathCp932) {
       matching = false;
       if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
-          if (SameNoCase(name, entry->d_name)) {
+          if (EqualsIgnoringAsciiCase(name, entry->d_name)) {
             name = entry->d_name;
             matching = true;
             break;

@@ -70,15 +70,6 @@ bool StretchDIBits(WindowHandle window, int32_t dx, int32_t dy, int32_t dw, int3
   return true;
 }
 
-bool CanvasSize(WindowHandle window, int32_t* width, int32_t* height) {
-  std::lock_guard<std::mutex> lock(g_surfaceMutex);
-  auto it = g_canvases.find(window);
-  if (it == g_canvases.end()) return false;
-  if (width) *width = it->second.width;
-  if (height) *height = it->second.height;
-  return true;
-}
-
 std::vector<uint32_t> CanvasPixels(WindowHandle window) {
   std::lock_guard<std::mutex> lock(g_surfaceMutex);
   auto it = g_canvases.find(window);

@@ -22,7 +22,6 @@ bool StretchDIBits(WindowHandle window, int32_t dx, int32_t dy, int32_t dw, int3
                    int32_t sw, int32_t sh, const BlitSource& source);
 
 // The window's canvas as it stands (for tests and the presenter).
-bool CanvasSize(WindowHandle window, int32_t* width, int32_t* height);
 std::vector<uint32_t> CanvasPixels(WindowHandle window);
 void SetCanvasSize(WindowHandle window, int32_t width, int32_t height);
 
