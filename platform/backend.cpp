@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/backend_set.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -17,26 +18,46 @@
 #include "platform/process.h"
 #include "platform/programs.h"
 #include "platform/record.h"
+#include "platform/record_backend.h"
 #include "platform/registry.h"
 #include "platform/shared_memory.h"
 #include "platform/surface.h"
 #include "platform/windows.h"
 
 namespace plat {
+namespace detail {
 namespace {
+
+const BackendSet HEADLESS_BACKENDS = {
+    .kind = Backend::Headless,
+    .record = &HEADLESS_RECORD,
+};
+
+// The real back end exists only in builds with SDL.
 #ifdef VANTIR_HAVE_SDL
-constexpr bool kHaveReal = true;
+const BackendSet SDL_BACKENDS = {
+    .kind = Backend::Real,
+    .record = &SDL_RECORD,
+};
+constexpr const BackendSet* REAL_BACKENDS = &SDL_BACKENDS;
 #else
-constexpr bool kHaveReal = false;
+constexpr const BackendSet* REAL_BACKENDS = &HEADLESS_BACKENDS;
 #endif
-std::atomic<Backend> g_backend{Backend::Headless};
+
+std::atomic<const BackendSet*> g_installed{&HEADLESS_BACKENDS};
+
 }  // namespace
 
+const BackendSet& Installed() { return *g_installed.load(std::memory_order_relaxed); }
+
+}  // namespace detail
+
 void SelectBackend(Backend backend) {
-  g_backend.store(kHaveReal ? backend : Backend::Headless, std::memory_order_relaxed);
+  detail::g_installed.store(backend == Backend::Real ? detail::REAL_BACKENDS : &detail::HEADLESS_BACKENDS,
+                            std::memory_order_relaxed);
 }
 
-Backend CurrentBackend() { return g_backend.load(std::memory_order_relaxed); }
+Backend CurrentBackend() { return detail::Installed().kind; }
 
 bool IsHeadless() { return CurrentBackend() == Backend::Headless; }
 

@@ -13,7 +13,6 @@
 #include <optional>
 #include <unordered_map>
 
-#include "platform/backend.h"
 #include "platform/cp932.h"
 #include "platform/record.h"
 
@@ -357,7 +356,7 @@ bool RemoveFile(std::string_view gamePath) {
   struct stat st;
   bool done = false;
   if (!host.empty() && ::stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) done = ::unlink(host.c_str()) == 0;
-  if (IsHeadless()) Record("RemoveFile", "path=" + Cp932ToUtf8(gamePath) + (done ? " done" : " failed"));
+  Record("RemoveFile", "path=" + Cp932ToUtf8(gamePath) + (done ? " done" : " failed"));
   return done;
 }
 

@@ -1,0 +1,24 @@
+// How the platform layer runs one back end at a time. Each module with two
+// back ends declares its interface in platform/X_backend.h, a struct of
+// function pointers; platform/headless/X.cpp and platform/sdl/X.cpp each
+// define one instance of it, and the module's public functions
+// (platform/X.cpp) call the instance of the installed set. SelectBackend
+// installs a set once at start (platform/backend.cpp lists both sets).
+// For the platform layer's own files.
+#pragma once
+#include "platform/backend.h"
+
+namespace plat::detail {
+
+struct RecordBackend;
+
+// One back end: an instance of every module's interface.
+struct BackendSet {
+  Backend kind;
+  const RecordBackend* record;
+};
+
+// The installed set: the headless one until SelectBackend chooses another.
+const BackendSet& Installed();
+
+}  // namespace plat::detail
