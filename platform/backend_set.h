@@ -10,12 +10,40 @@
 
 namespace plat::detail {
 
+struct ClipboardBackend;
+struct ClockBackend;
+struct DialogsBackend;
+struct DisplayBackend;
+struct ErrorDialogBackend;
+struct HostSystemBackend;
+struct InputBackend;
+struct MemoryStatusBackend;
+struct ProcessBackend;
+struct ProgramsBackend;
 struct RecordBackend;
+struct RegistryBackend;
+struct SharedMemoryBackend;
+struct SurfaceBackend;
+struct WindowsBackend;
 
 // One back end: an instance of every module's interface.
 struct BackendSet {
   Backend kind;
+  const ClipboardBackend* clipboard;
+  const ClockBackend* clock;
+  const DialogsBackend* dialogs;
+  const DisplayBackend* display;
+  const ErrorDialogBackend* errorDialog;
+  const HostSystemBackend* hostSystem;
+  const InputBackend* input;
+  const MemoryStatusBackend* memoryStatus;
+  const ProcessBackend* process;
+  const ProgramsBackend* programs;
   const RecordBackend* record;
+  const RegistryBackend* registry;
+  const SharedMemoryBackend* sharedMemory;
+  const SurfaceBackend* surface;
+  const WindowsBackend* windows;
 };
 
 // The installed set: the headless one until SelectBackend chooses another.

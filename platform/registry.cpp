@@ -3,20 +3,17 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <vector>
 
 #include "platform/ascii_case.h"
-#include "platform/backend.h"
+#include "platform/backend_set.h"
 #include "platform/cp932.h"
 #include "platform/record.h"
+#include "platform/registry_backend.h"
 #include "platform/utf8.h"
 
 namespace plat {
 namespace {
-
-std::mutex g_registryMutex;
-std::string g_scriptedFile;
 
 constexpr const char* ROOT_NAMES[] = {
     "hkey_classes_root",     "hkey_current_user",   "hkey_local_machine", "hkey_users",
@@ -282,15 +279,7 @@ std::optional<std::string> RegistryFile::Find(RegistryRoot root, std::string_vie
 std::string RegistryFilePath() {
   const char* named = std::getenv("VANTIR_REGISTRY_FILE");
   if (named != nullptr && named[0] != '\0') return named;
-  if (IsHeadless()) {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    return g_scriptedFile;
-  }
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  if (configHome != nullptr && configHome[0] == '/') return std::string(configHome) + "/vantir/registry.reg";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.config/vantir/registry.reg";
-  return {};
+  return detail::Installed().registry->defaultFile();
 }
 
 std::optional<std::string> QueryRegistryValue(RegistryRoot root, std::string_view subKeyCp932,
@@ -307,21 +296,10 @@ std::optional<std::string> QueryRegistryValue(RegistryRoot root, std::string_vie
   }
   // Data that does not fit the caller's buffer is not read at all.
   if (result && result->size() > capacity) result.reset();
-  if (IsHeadless())
-    Record("QueryRegistryValue", std::string(ROOT_NAMES[static_cast<size_t>(root) % std::size(ROOT_NAMES)]) + "\\" +
-                                     Cp932ToUtf8(subKeyCp932) + " value=" + Cp932ToUtf8(valueNameCp932) +
-                                     (result ? " found" : " missing"));
+  Record("QueryRegistryValue", std::string(ROOT_NAMES[static_cast<size_t>(root) % std::size(ROOT_NAMES)]) + "\\" +
+                                   Cp932ToUtf8(subKeyCp932) + " value=" + Cp932ToUtf8(valueNameCp932) +
+                                   (result ? " found" : " missing"));
   return result;
-}
-
-void ScriptRegistryFile(std::string path) {
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  g_scriptedFile = std::move(path);
-}
-
-void ResetRegistry() {
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  g_scriptedFile.clear();
 }
 
 }  // namespace plat

@@ -1,6 +1,6 @@
 // Putting pixels into a window's client area (the GDI stretch blit the
-// engine uses). Every window has one persistent BGRX canvas; the real back
-// end shows it, the headless one records the call.
+// engine uses). Every window has one persistent BGRX canvas; the headless
+// back end records every blit with a hash of the canvas.
 #pragma once
 #include <cstdint>
 #include <vector>
