@@ -14,33 +14,34 @@ for folder in "${engine_folders[@]}"; do
   [[ -d $folder ]] && present+=("$folder")
 done
 
-os_headers='SDL[^>"]*|ft2build\.h|freetype/[^>"]*|fontconfig/[^>"]*|iconv\.h|X11/[^>"]*|unistd\.h|fcntl\.h|sys/[^>"]*|dirent\.h|dlfcn\.h|pthread\.h|semaphore\.h|spawn\.h|poll\.h|termios\.h|pwd\.h|grp\.h|glob\.h|fnmatch\.h|langinfo\.h|netinet/[^>"]*|arpa/[^>"]*|mqueue\.h'
 include='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]'
+os_headers='SDL[^>"]*|ft2build\.h|freetype/[^>"]*|fontconfig/[^>"]*|iconv\.h|X11/[^>"]*|unistd\.h|fcntl\.h|sys/[^>"]*|dirent\.h|dlfcn\.h|pthread\.h|semaphore\.h|spawn\.h|poll\.h|termios\.h|pwd\.h|grp\.h|glob\.h|fnmatch\.h|langinfo\.h|netinet/[^>"]*|arpa/[^>"]*|mqueue\.h'
 engine_headers="$(IFS='|'; echo "${engine_folders[*]}")"
 
 failed=0
 
-# grep exits 1 when nothing matches and 2 on an error; only 0 is a hit.
-if hits=$(grep -rnE "$include($os_headers)[>\"]" "${present[@]}"); then
-  echo "include check: engine sources include operating-system headers (use platform/ instead):"
-  echo "$hits"
-  failed=1
-elif [[ $? -ne 1 ]]; then
-  echo "include check: could not read the engine folders" >&2
-  exit 2
-else
-  echo "include check: engine sources (${present[*]}) include no operating-system headers"
-fi
+# check RULE PATTERN FOLDER...: lists the includes that break the rule.
+check() {
+  local rule=$1 pattern=$2 hits status=0
+  shift 2
+  hits=$(grep -rnE "$pattern" "$@") || status=$?
+  case $status in
+    0)
+      echo "include check FAILED: $rule; these includes break it:"
+      echo "$hits"
+      failed=1
+      ;;
+    1) echo "include check: $rule" ;;
+    *)
+      echo "include check: could not read $*" >&2
+      exit 2
+      ;;
+  esac
+}
 
-if hits=$(grep -rnE "$include($engine_headers)/" platform); then
-  echo "include check: platform sources include engine headers (platform/ stands below the engine):"
-  echo "$hits"
-  failed=1
-elif [[ $? -ne 1 ]]; then
-  echo "include check: could not read platform/" >&2
-  exit 2
-else
-  echo "include check: platform sources include no engine headers"
-fi
+check "engine code (${present[*]}) includes no operating-system headers (use platform/)" \
+  "$include($os_headers)[>\"]" "${present[@]}"
+check "platform code includes no engine headers (platform/ stands below the engine)" \
+  "$include($engine_headers)/" platform
 
 exit "$failed"
