@@ -4,39 +4,102 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/backend_set.h"
 #include "platform/clipboard.h"
+#include "platform/clipboard_backend.h"
 #include "platform/clock.h"
+#include "platform/clock_backend.h"
 #include "platform/dialogs.h"
+#include "platform/dialogs_backend.h"
 #include "platform/display.h"
+#include "platform/display_backend.h"
 #include "platform/error_dialog.h"
+#include "platform/error_dialog_backend.h"
 #include "platform/host_system.h"
+#include "platform/host_system_backend.h"
 #include "platform/input.h"
+#include "platform/input_backend.h"
 #include "platform/instance_lock.h"
 #include "platform/memory_status.h"
+#include "platform/memory_status_backend.h"
 #include "platform/messages.h"
 #include "platform/process.h"
+#include "platform/process_backend.h"
 #include "platform/programs.h"
+#include "platform/programs_backend.h"
 #include "platform/record.h"
+#include "platform/record_backend.h"
 #include "platform/registry.h"
+#include "platform/registry_backend.h"
 #include "platform/shared_memory.h"
+#include "platform/shared_memory_backend.h"
 #include "platform/surface.h"
+#include "platform/surface_backend.h"
 #include "platform/windows.h"
+#include "platform/windows_backend.h"
 
 namespace plat {
+namespace detail {
 namespace {
+
+const BackendSet HEADLESS_BACKENDS = {
+    .kind = Backend::Headless,
+    .clipboard = &HEADLESS_CLIPBOARD,
+    .clock = &HEADLESS_CLOCK,
+    .dialogs = &HEADLESS_DIALOGS,
+    .display = &HEADLESS_DISPLAY,
+    .errorDialog = &HEADLESS_ERROR_DIALOG,
+    .hostSystem = &HEADLESS_HOST_SYSTEM,
+    .input = &HEADLESS_INPUT,
+    .memoryStatus = &HEADLESS_MEMORY_STATUS,
+    .process = &HEADLESS_PROCESS,
+    .programs = &HEADLESS_PROGRAMS,
+    .record = &HEADLESS_RECORD,
+    .registry = &HEADLESS_REGISTRY,
+    .sharedMemory = &HEADLESS_SHARED_MEMORY,
+    .surface = &HEADLESS_SURFACE,
+    .windows = &HEADLESS_WINDOWS,
+};
+
+// The real back end exists only in builds with SDL.
 #ifdef VANTIR_HAVE_SDL
-constexpr bool kHaveReal = true;
+const BackendSet SDL_BACKENDS = {
+    .kind = Backend::Real,
+    .clipboard = &SDL_CLIPBOARD,
+    .clock = &SDL_CLOCK,
+    .dialogs = &SDL_DIALOGS,
+    .display = &SDL_DISPLAY,
+    .errorDialog = &SDL_ERROR_DIALOG,
+    .hostSystem = &SDL_HOST_SYSTEM,
+    .input = &SDL_INPUT,
+    .memoryStatus = &SDL_MEMORY_STATUS,
+    .process = &SDL_PROCESS,
+    .programs = &SDL_PROGRAMS,
+    .record = &SDL_RECORD,
+    .registry = &SDL_REGISTRY,
+    .sharedMemory = &SDL_SHARED_MEMORY,
+    .surface = &SDL_SURFACE,
+    .windows = &SDL_WINDOWS,
+};
+constexpr const BackendSet* REAL_BACKENDS = &SDL_BACKENDS;
 #else
-constexpr bool kHaveReal = false;
+constexpr const BackendSet* REAL_BACKENDS = &HEADLESS_BACKENDS;
 #endif
-std::atomic<Backend> g_backend{Backend::Headless};
+
+std::atomic<const BackendSet*> g_installed{&HEADLESS_BACKENDS};
+
 }  // namespace
 
+const BackendSet& Installed() { return *g_installed.load(std::memory_order_relaxed); }
+
+}  // namespace detail
+
 void SelectBackend(Backend backend) {
-  g_backend.store(kHaveReal ? backend : Backend::Headless, std::memory_order_relaxed);
+  detail::g_installed.store(backend == Backend::Real ? detail::REAL_BACKENDS : &detail::HEADLESS_BACKENDS,
+                            std::memory_order_relaxed);
 }
 
-Backend CurrentBackend() { return g_backend.load(std::memory_order_relaxed); }
+Backend CurrentBackend() { return detail::Installed().kind; }
 
 bool IsHeadless() { return CurrentBackend() == Backend::Headless; }
 

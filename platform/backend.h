@@ -1,6 +1,7 @@
 // Which back end the platform layer runs: the real one (SDL2 and POSIX) or
 // the headless one (recording, scripted answers, a virtual clock). Chosen
-// once at start; tests and VANTIR_HEADLESS=1 choose headless.
+// once at start; tests and VANTIR_HEADLESS=1 choose headless. How a module
+// holds its two back ends: platform/backend_set.h.
 #pragma once
 #include <cstdint>
 
@@ -8,6 +9,8 @@ namespace plat {
 
 enum class Backend : uint8_t { Headless, Real };
 
+// Installs the back end; a build without SDL has no real back end and runs
+// the headless one.
 void SelectBackend(Backend backend);
 Backend CurrentBackend();
 bool IsHeadless();

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <mutex>
 
+#include "platform/ascii_case.h"
+
 namespace plat {
 namespace {
 
@@ -77,5 +79,26 @@ Converter& ToCp932() {
 std::string Cp932ToUtf8(std::string_view cp932) { return ToUtf8().Convert(cp932); }
 std::string Utf8ToCp932(std::string_view utf8) { return ToCp932().Convert(utf8); }
 bool Utf8ToCp932Exact(std::string_view utf8, std::string* cp932) { return ToCp932().ConvertStrict(utf8, cp932); }
+
+std::string FoldCp932Case(std::string_view text) {
+  std::string out(text);
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (IsCp932LeadByte(out[i]))
+      ++i;
+    else
+      out[i] = LowerAscii(out[i]);
+  }
+  return out;
+}
+
+std::string_view CutCp932(std::string_view text, size_t maxBytes) {
+  size_t n = 0;
+  while (n < text.size()) {
+    const size_t step = IsCp932LeadByte(text[n]) ? 2 : 1;
+    if (n + step > maxBytes || n + step > text.size()) break;
+    n += step;
+  }
+  return text.substr(0, n);
+}
 
 }  // namespace plat

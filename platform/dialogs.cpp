@@ -1,145 +1,19 @@
 #include "platform/dialogs.h"
 
-#include <cstdio>
-#include <deque>
-#include <mutex>
-#include <optional>
-#include <string>
-
-#include "platform/backend.h"
+#include "platform/backend_set.h"
 #include "platform/cp932.h"
-#include "platform/messages.h"
-#include "platform/record.h"
-
-#ifdef VANTIR_HAVE_SDL
-#include "platform/sdl/sdl_input_dialog.h"
-#include "platform/sdl/sdl_message_dialog.h"
-#include "platform/sdl/sdl_support.h"
-#endif
+#include "platform/dialogs_backend.h"
 
 namespace plat {
-namespace {
-std::mutex g_answerMutex;
-std::deque<int> g_answers;
-// Scripted input-box answers: a text, or nullopt for a failed dialog.
-std::deque<std::optional<std::string>> g_inputAnswers;
-
-int DefaultAnswer(uint32_t flags) {
-  const uint32_t set = flags & 0xF;
-  const uint32_t button = flags & 0xF00;
-  const bool second = button == MB_DEFBUTTON2;
-  switch (set) {
-    case MB_OKCANCEL:
-      return second ? IDCANCEL : IDOK;
-    case MB_YESNO:
-      return second ? IDNO : IDYES;
-    case MB_YESNOCANCEL:
-      return button == MB_DEFBUTTON3 ? IDCANCEL : second ? IDNO : IDYES;
-    default:
-      return IDOK;
-  }
-}
-}  // namespace
 
 int MessageBox(WindowHandle owner, std::string_view textCp932, std::string_view captionCp932, uint32_t flags) {
-  const std::string caption = Cp932ToUtf8(captionCp932);
-  const std::string text = Cp932ToUtf8(textCp932);
-  if (!IsHeadless()) {
-#ifdef VANTIR_HAVE_SDL
-    // Window work belongs to the main thread: a box asked for elsewhere is
-    // shown there. SDL's own box first, else ours; when neither can be
-    // shown (or the main thread no longer takes calls) the box falls back to
-    // standard error.
-    int answer = 0;
-    bool shown = false;
-    RunOnMainThread([&] {
-      shown =
-          sdl::ShowMessageBox(caption, text, flags, &answer) || sdl::RunMessageDialog(caption, text, flags, &answer);
-    });
-    if (shown) return answer;
-#endif
-  }
-  int answer = DefaultAnswer(flags);
-  {
-    std::lock_guard<std::mutex> lock(g_answerMutex);
-    if (!g_answers.empty()) {
-      answer = g_answers.front();
-      g_answers.pop_front();
-    }
-  }
-  std::fprintf(stderr, "[message box] %s\n%s\n", caption.c_str(), text.c_str());
-  std::fflush(stderr);
-  Record("MessageBox", "owner=" + std::to_string(owner) + " flags=" + std::to_string(flags) + " caption=" + caption +
-                           " text=" + text + " answer=" + std::to_string(answer));
-  return answer;
-}
-
-void ScriptMessageBoxAnswer(int answer) {
-  std::lock_guard<std::mutex> lock(g_answerMutex);
-  g_answers.push_back(answer);
-}
-
-std::string_view CutCp932(std::string_view text, size_t maxBytes) {
-  size_t n = 0;
-  while (n < text.size()) {
-    const auto b = static_cast<unsigned char>(text[n]);
-    const size_t step = ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) ? 2 : 1;
-    if (n + step > maxBytes || n + step > text.size()) break;
-    n += step;
-  }
-  return text.substr(0, n);
+  return detail::Installed().dialogs->messageBox(owner, Cp932ToUtf8(textCp932), Cp932ToUtf8(captionCp932), flags);
 }
 
 bool InputBox(WindowHandle owner, std::string_view captionCp932, std::string_view labelCp932,
               std::string_view initialCp932, int32_t limitBytes, std::string* out) {
-  const std::string caption = Cp932ToUtf8(captionCp932);
-  const std::string label = Cp932ToUtf8(labelCp932);
-  if (!IsHeadless()) {
-#ifdef VANTIR_HAVE_SDL
-    std::string entered;
-    if (sdl::RunInputDialog(caption, label, initialCp932, limitBytes, &entered)) {
-      *out = std::string(CutCp932(entered, INPUT_BOX_TEXT_SIZE - 1));
-      return true;
-    }
-#endif
-  }
-  std::optional<std::string> answer = std::string(initialCp932);
-  bool scripted = false;
-  {
-    std::lock_guard<std::mutex> lock(g_answerMutex);
-    if (!g_inputAnswers.empty()) {
-      answer = g_inputAnswers.front();
-      g_inputAnswers.pop_front();
-      scripted = true;
-    }
-  }
-  // What was typed obeys the limit; the initial text stands as it is.
-  if (answer && scripted && limitBytes > 0) *answer = std::string(CutCp932(*answer, static_cast<size_t>(limitBytes)));
-  if (answer) *answer = std::string(CutCp932(*answer, INPUT_BOX_TEXT_SIZE - 1));
-  std::fprintf(stderr, "[input box] %s\n%s\n", caption.c_str(), label.c_str());
-  std::fflush(stderr);
-  Record("InputBox", "owner=" + std::to_string(owner) + " caption=" + caption + " label=" + label +
-                         " initial=" + Cp932ToUtf8(initialCp932) + " limit=" + std::to_string(limitBytes) +
-                         (answer ? " answer=" + Cp932ToUtf8(*answer) : std::string(" failed")));
-  if (!answer) return false;
-  *out = *answer;
-  return true;
-}
-
-void ScriptInputBoxAnswer(std::string_view textCp932) {
-  std::lock_guard<std::mutex> lock(g_answerMutex);
-  g_inputAnswers.emplace_back(std::string(textCp932));
-}
-
-void ScriptInputBoxFailure() {
-  std::lock_guard<std::mutex> lock(g_answerMutex);
-  g_inputAnswers.emplace_back(std::nullopt);
-}
-
-void ResetDialogs() {
-  std::lock_guard<std::mutex> lock(g_answerMutex);
-  g_answers.clear();
-  g_inputAnswers.clear();
+  return detail::Installed().dialogs->inputBox(owner, Cp932ToUtf8(captionCp932), Cp932ToUtf8(labelCp932), initialCp932,
+                                               limitBytes, out);
 }
 
 }  // namespace plat

@@ -58,10 +58,6 @@ bool InputBox(WindowHandle owner, std::string_view captionCp932, std::string_vie
 void ScriptInputBoxAnswer(std::string_view textCp932);
 void ScriptInputBoxFailure();
 
-// The longest prefix of a CP932 text of at most maxBytes bytes that does not
-// split a two-byte character.
-std::string_view CutCp932(std::string_view text, size_t maxBytes);
-
 void ResetDialogs();
 
 }  // namespace plat

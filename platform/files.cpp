@@ -13,7 +13,6 @@
 #include <optional>
 #include <unordered_map>
 
-#include "platform/backend.h"
 #include "platform/cp932.h"
 #include "platform/record.h"
 
@@ -23,23 +22,8 @@ namespace {
 // Handles are file descriptors plus one, so that 0 means none.
 int FdOf(int handle) { return handle > 0 ? handle - 1 : -1; }
 
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
-// The comparison key of a CP932 name: ASCII letters folded to lower case,
-// both bytes of a double-byte character kept (a trail byte 'A'..'Z' is not
-// a letter).
-std::string FoldName(std::string_view name) {
-  std::string out(name);
-  for (size_t i = 0; i < out.size(); ++i) {
-    const auto b = static_cast<uint8_t>(out[i]);
-    if (IsLeadByte(b)) {
-      ++i;
-    } else if (b >= 'A' && b <= 'Z') {
-      out[i] = static_cast<char>(b - 'A' + 'a');
-    }
-  }
-  return out;
-}
+// The comparison key of a CP932 name.
+std::string FoldName(std::string_view name) { return FoldCp932Case(name); }
 
 // A name on disk as CP932: converted when it is UTF-8 that CP932 can hold,
 // else its raw bytes (folders unpacked without conversion keep CP932 names).
@@ -190,7 +174,7 @@ GamePath ParseGamePath(std::string_view path) {
   }
   while (i <= path.size()) {
     size_t end = i;
-    while (end < path.size() && !isSeparator(path[end])) end += IsLeadByte(static_cast<uint8_t>(path[end])) ? 2 : 1;
+    while (end < path.size() && !isSeparator(path[end])) end += IsCp932LeadByte(path[end]) ? 2 : 1;
     end = std::min(end, path.size());
     std::string component(path.substr(i, end - i));
     i = end + 1;
@@ -372,7 +356,7 @@ bool RemoveFile(std::string_view gamePath) {
   struct stat st;
   bool done = false;
   if (!host.empty() && ::stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) done = ::unlink(host.c_str()) == 0;
-  if (IsHeadless()) Record("RemoveFile", "path=" + Cp932ToUtf8(gamePath) + (done ? " done" : " failed"));
+  Record("RemoveFile", "path=" + Cp932ToUtf8(gamePath) + (done ? " done" : " failed"));
   return done;
 }
 

@@ -65,9 +65,6 @@ struct ResolverCounters {
 };
 ResolverCounters GetResolverCounters();
 
-// Makes a game path the process's current folder; false when it does not
-// name a folder. The resolver's folder cache is forgotten.
-bool SetCurrentFolder(std::string_view pathCp932);
 // Deletes a file (never a folder); false when there was none or it could not
 // be deleted. Headless records the call too.
 bool RemoveFile(std::string_view gamePath);

@@ -1,20 +1,14 @@
 #include "platform/input.h"
 
-#include <atomic>
 #include <cstring>
 #include <mutex>
 
-#include "platform/backend.h"
+#include "platform/backend_set.h"
+#include "platform/input_backend.h"
 #include "platform/record.h"
-
-#ifdef VANTIR_HAVE_SDL
-#include "platform/sdl/sdl_support.h"
-#endif
 
 namespace plat {
 namespace {
-std::atomic<int32_t> g_cursorX{0};
-std::atomic<int32_t> g_cursorY{0};
 std::mutex g_keyboardMutex;
 uint8_t g_keyboard[256] = {};
 }  // namespace
@@ -25,7 +19,7 @@ void GetKeyboardState(uint8_t out[256]) {
 }
 
 void ClearKeyboardState() {
-  if (IsHeadless()) Record("ClearKeyboardState", "");
+  Record("ClearKeyboardState", "");
   std::lock_guard<std::mutex> lock(g_keyboardMutex);
   std::memset(g_keyboard, 0, sizeof g_keyboard);
 }
@@ -35,18 +29,7 @@ void ScriptKeyboardState(const uint8_t state[256]) {
   std::memcpy(g_keyboard, state, sizeof g_keyboard);
 }
 
-void GetCursorPos(int32_t* x, int32_t* y) {
-#ifdef VANTIR_HAVE_SDL
-  if (!IsHeadless() && sdl::GlobalMouse(x, y)) return;
-#endif
-  if (x) *x = g_cursorX.load(std::memory_order_relaxed);
-  if (y) *y = g_cursorY.load(std::memory_order_relaxed);
-}
-
-void SetCursorPos(int32_t x, int32_t y) {
-  g_cursorX.store(x, std::memory_order_relaxed);
-  g_cursorY.store(y, std::memory_order_relaxed);
-}
+void GetCursorPos(int32_t* x, int32_t* y) { detail::Installed().input->cursorPos(x, y); }
 
 void ResetInput() {
   SetCursorPos(0, 0);

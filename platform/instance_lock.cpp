@@ -18,7 +18,6 @@
 #include <string>
 #include <thread>
 
-#include "platform/backend.h"
 #include "platform/cp932.h"
 #include "platform/record.h"
 #include "platform/windows.h"
@@ -127,10 +126,8 @@ LockResult CreateInstanceLock(std::string_view nameCp932, LockHandle* out) {
     g_locks.insert(fd);
     *out = static_cast<LockHandle>(fd) + 1;
   }
-  if (IsHeadless()) {
-    static const char* const kNames[] = {"created", "exists", "failed"};
-    Record("CreateInstanceLock", Cp932ToUtf8(nameCp932) + " " + kNames[static_cast<int>(result)]);
-  }
+  static const char* const kNames[] = {"created", "exists", "failed"};
+  Record("CreateInstanceLock", Cp932ToUtf8(nameCp932) + " " + kNames[static_cast<int>(result)]);
   return result;
 }
 
@@ -142,7 +139,7 @@ void ReleaseInstanceLock(LockHandle handle) {
     if (g_locks.erase(fd) == 0) return;
   }
   ::close(fd);
-  if (IsHeadless()) Record("ReleaseInstanceLock", std::to_string(handle));
+  Record("ReleaseInstanceLock", std::to_string(handle));
 }
 
 bool ListenForActivation(std::string_view classNameCp932, WindowHandle window) {
@@ -188,7 +185,7 @@ bool SendActivate(std::string_view classNameCp932) {
       sent = ::send(fd, &ACTIVATE_REQUEST, 1, MSG_NOSIGNAL) == 1;
     ::close(fd);
   }
-  if (IsHeadless()) Record("SendActivate", Cp932ToUtf8(classNameCp932) + (sent ? " answered" : " no window"));
+  Record("SendActivate", Cp932ToUtf8(classNameCp932) + (sent ? " answered" : " no window"));
   return sent;
 }
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <thread>
 
-#include "platform/backend.h"
 #include "platform/record.h"
 #include "platform/windows.h"
 
@@ -68,14 +67,14 @@ int64_t DispatchMessage(const Message& message) {
 
 bool PostMessage(WindowHandle window, uint32_t id, uint64_t wParam, int64_t lParam) {
   Message m{window, id, wParam, lParam};
-  if (IsHeadless()) Record("PostMessage", Describe(m));
+  Record("PostMessage", Describe(m));
   std::lock_guard<std::mutex> lock(g_queueMutex);
   g_queue.push_back(m);
   return true;
 }
 
 void PostQuitMessage(int exitCode) {
-  if (IsHeadless()) Record("PostQuitMessage", std::to_string(exitCode));
+  Record("PostQuitMessage", std::to_string(exitCode));
   std::lock_guard<std::mutex> lock(g_queueMutex);
   g_queue.push_back(Message{0, WM_QUIT, static_cast<uint64_t>(exitCode), 0});
 }

@@ -9,20 +9,16 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 
-#include "platform/backend.h"
+#include "platform/backend_set.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/process_backend.h"
 #include "platform/record.h"
 #include "platform/spawn.h"
 
 namespace plat {
 namespace {
-std::mutex g_processMutex;
-std::string g_scriptedExecutable;  // UTF-8
-std::string g_scriptedFolders[2];  // CP932
-
 bool IsDriveForm(std::string_view path) {
   return path.size() >= 2 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
          path[1] == ':';
@@ -76,22 +72,11 @@ std::string SpecialFolderHost(SpecialFolder folder) {
   if (!documents.empty()) return documents;
   return home.empty() ? std::string() : home + "/Documents";
 }
-
-std::string Joined(const std::vector<std::string>& args) {
-  std::string out;
-  for (const auto& a : args) {
-    if (!out.empty()) out += ' ';
-    out += Cp932ToUtf8(a);
-  }
-  return out;
-}
 }  // namespace
 
-std::string ExecutableHostPath() {
-  {
-    std::lock_guard<std::mutex> lock(g_processMutex);
-    if (IsHeadless() && !g_scriptedExecutable.empty()) return g_scriptedExecutable;
-  }
+std::string ExecutableHostPath() { return detail::Installed().process->executableHostPath(); }
+
+std::string detail::SystemExecutableHostPath() {
   std::string path(PATH_MAX, '\0');
   for (;;) {
     const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
@@ -138,32 +123,17 @@ bool DriveFormOfHostPath(std::string_view host, std::string* out) {
   return true;
 }
 
-std::string CurrentFolder() {
-  std::string path(PATH_MAX, '\0');
-  while (::getcwd(path.data(), path.size()) == nullptr) {
-    if (errno != ERANGE) return {};
-    path.resize(path.size() * 2);
-  }
-  path.resize(std::char_traits<char>::length(path.c_str()));
-  if (path.back() != '/') path += '/';
-  std::string drive;
-  return DriveFormOfHostPath(path, &drive) ? drive : std::string();
-}
-
 bool SetCurrentFolder(std::string_view pathCp932) {
   const std::string host = ResolveGamePath(pathCp932);
   const bool ok = !host.empty() && ::chdir(host.c_str()) == 0;
   ForgetFolderCache();
-  if (IsHeadless()) Record("SetCurrentFolder", Cp932ToUtf8(pathCp932) + (ok ? "" : " failed"));
+  Record("SetCurrentFolder", Cp932ToUtf8(pathCp932) + (ok ? "" : " failed"));
   return ok;
 }
 
-std::string GetSpecialFolder(SpecialFolder folder) {
-  {
-    std::lock_guard<std::mutex> lock(g_processMutex);
-    const std::string& scripted = g_scriptedFolders[folder == SpecialFolder::AppData ? 0 : 1];
-    if (IsHeadless() && !scripted.empty()) return scripted;
-  }
+std::string GetSpecialFolder(SpecialFolder folder) { return detail::Installed().process->specialFolder(folder); }
+
+std::string detail::SystemSpecialFolder(SpecialFolder folder) {
   std::string host = SpecialFolderHost(folder);
   while (host.size() > 1 && host.back() == '/') host.pop_back();
   std::string drive;
@@ -173,15 +143,14 @@ std::string GetSpecialFolder(SpecialFolder folder) {
 
 bool LaunchProgram(std::string_view programCp932, const std::vector<std::string>& argumentsCp932, bool wait,
                    int* exitCode) {
-  if (exitCode) *exitCode = 0;
-  if (IsHeadless()) {
-    Record("LaunchProgram",
-           "program=" + Cp932ToUtf8(programCp932) + " arguments=" + Joined(argumentsCp932) + (wait ? " wait" : ""));
-    // VANTIR_HEADLESS_LAUNCH=1 lets a headless program start programs for
-    // real, so that tests of whole runs see a relaunch happen.
-    const char* launch = std::getenv("VANTIR_HEADLESS_LAUNCH");
-    if (launch == nullptr || std::string_view(launch) != "1") return true;
-  }
+  int ignored = 0;
+  if (exitCode == nullptr) exitCode = &ignored;
+  *exitCode = 0;
+  return detail::Installed().process->launch(programCp932, argumentsCp932, wait, exitCode);
+}
+
+bool detail::LaunchOnSystem(std::string_view programCp932, const std::vector<std::string>& argumentsCp932, bool wait,
+                            int* exitCode) {
   std::vector<std::string> args;
   args.push_back(HostOfGamePath(programCp932));
   if (args[0].empty()) return false;
@@ -196,7 +165,7 @@ bool LaunchProgram(std::string_view programCp932, const std::vector<std::string>
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return false;
   }
-  if (exitCode) *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  *exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return true;
 }
 
@@ -213,25 +182,8 @@ bool ProbeFolderWritable(std::string_view folderCp932, std::string_view prefix) 
       ::unlink(name.c_str());
     }
   }
-  if (IsHeadless()) Record("ProbeFolderWritable", Cp932ToUtf8(folderCp932) + (ok ? " writable" : " read-only"));
+  Record("ProbeFolderWritable", Cp932ToUtf8(folderCp932) + (ok ? " writable" : " read-only"));
   return ok;
-}
-
-void ScriptExecutableHostPath(std::string_view hostUtf8) {
-  std::lock_guard<std::mutex> lock(g_processMutex);
-  g_scriptedExecutable = std::string(hostUtf8);
-}
-
-void ScriptSpecialFolder(SpecialFolder folder, std::string_view pathCp932) {
-  std::lock_guard<std::mutex> lock(g_processMutex);
-  g_scriptedFolders[folder == SpecialFolder::AppData ? 0 : 1] = std::string(pathCp932);
-}
-
-void ResetProcess() {
-  std::lock_guard<std::mutex> lock(g_processMutex);
-  g_scriptedExecutable.clear();
-  g_scriptedFolders[0].clear();
-  g_scriptedFolders[1].clear();
 }
 
 }  // namespace plat

@@ -29,8 +29,6 @@ std::string CanonicalFolderPath(std::string_view hostUtf8);
 // not be found again from its drive form).
 bool DriveFormOfHostPath(std::string_view hostUtf8, std::string* outCp932);
 
-// The current folder in drive form, ending in '\'; empty when unreadable.
-std::string CurrentFolder();
 // Makes a game path (drive form or relative, any letter case) the current
 // folder; false when it does not name a folder. The resolver's folder cache
 // is forgotten, as relative names now mean other files.

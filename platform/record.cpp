@@ -1,33 +1,10 @@
 #include "platform/record.h"
 
-#include <mutex>
+#include "platform/backend_set.h"
+#include "platform/record_backend.h"
 
 namespace plat {
-namespace {
-std::mutex g_recordMutex;
-std::vector<RecordedCall> g_recorded;
-}  // namespace
 
-void Record(std::string_view what, std::string_view detail) {
-  std::lock_guard<std::mutex> lock(g_recordMutex);
-  g_recorded.push_back({std::string(what), std::string(detail)});
-}
-
-std::vector<RecordedCall> RecordedCalls() {
-  std::lock_guard<std::mutex> lock(g_recordMutex);
-  return g_recorded;
-}
-
-size_t CountRecorded(std::string_view what) {
-  std::lock_guard<std::mutex> lock(g_recordMutex);
-  size_t n = 0;
-  for (const auto& call : g_recorded) n += call.what == what ? 1 : 0;
-  return n;
-}
-
-void ClearRecorded() {
-  std::lock_guard<std::mutex> lock(g_recordMutex);
-  g_recorded.clear();
-}
+void Record(std::string_view what, std::string_view detail) { detail::Installed().record->record(what, detail); }
 
 }  // namespace plat

@@ -3,31 +3,22 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/ascii_case.h"
+#include "platform/backend_set.h"
 #include "platform/cp932.h"
 #include "platform/record.h"
+#include "platform/registry_backend.h"
 #include "platform/utf8.h"
 
 namespace plat {
 namespace {
 
-std::mutex g_registryMutex;
-std::string g_scriptedFile;
-
 constexpr const char* ROOT_NAMES[] = {
     "hkey_classes_root",     "hkey_current_user",   "hkey_local_machine", "hkey_users",
     "hkey_performance_data", "hkey_current_config", "hkey_dyn_data",
 };
-
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // UTF-16LE code units as UTF-8; an odd last byte is dropped and an unpaired
 // surrogate becomes U+FFFD.
@@ -69,7 +60,7 @@ std::string_view Trim(std::string_view s) {
 // The full key path of a section name in lower case, with the root's short
 // forms written out; empty when the root is unknown.
 std::string NormalizeKey(std::string_view path) {
-  std::string lower = Lower(path);
+  std::string lower = LowerAscii(path);
   while (!lower.empty() && lower.back() == '\\') lower.pop_back();
   const size_t slash = lower.find('\\');
   std::string root = lower.substr(0, slash);
@@ -148,7 +139,7 @@ bool ReadData(std::string_view text, bool unicodeFile, std::string* data, bool* 
     data->push_back('\0');
     return true;
   }
-  const std::string lower = Lower(text.substr(0, std::min<size_t>(text.size(), 16)));
+  const std::string lower = LowerAscii(text.substr(0, std::min<size_t>(text.size(), 16)));
   if (lower.rfind("dword:", 0) == 0) {
     const std::string_view digits = Trim(text.substr(6));
     if (digits.empty() || digits.size() > 8) return false;
@@ -166,7 +157,7 @@ bool ReadData(std::string_view text, bool unicodeFile, std::string* data, bool* 
   if (lower.rfind("hex(", 0) == 0) {
     const size_t close = text.find("):");
     if (close == std::string_view::npos) return false;
-    const std::string type = Lower(text.substr(4, close - 4));
+    const std::string type = LowerAscii(text.substr(4, close - 4));
     if (!ReadHexBytes(text.substr(close + 2), data)) return false;
     // Strings of a version 5 file are UTF-16LE; an ANSI reader gets them in
     // its code page.
@@ -192,7 +183,7 @@ std::vector<std::string> LogicalLines(const std::string& text) {
     } else {
       current = std::string(line);
     }
-    const bool hexLine = Lower(current).find("=hex") != std::string::npos;
+    const bool hexLine = LowerAscii(current).find("=hex") != std::string::npos;
     continuing = hexLine && !current.empty() && current.back() == '\\';
     if (continuing) {
       current.pop_back();
@@ -260,7 +251,7 @@ bool RegistryFile::Parse(std::string_view bytes, RegistryFile* out, std::string*
     std::string data;
     bool remove = false;
     if (!ReadData(line.substr(i + 1), utf16Strings, &data, &remove)) continue;
-    const std::string name = Lower(valueName);
+    const std::string name = LowerAscii(valueName);
     if (remove) {
       key->erase(name);
     } else {
@@ -275,12 +266,12 @@ std::optional<std::string> RegistryFile::Find(RegistryRoot root, std::string_vie
   const auto r = static_cast<size_t>(root);
   if (r >= std::size(ROOT_NAMES)) return std::nullopt;
   std::string path = ROOT_NAMES[r];
-  const std::string sub = Lower(Cp932ToUtf8(subKeyCp932));
+  const std::string sub = LowerAscii(Cp932ToUtf8(subKeyCp932));
   if (!sub.empty()) path += "\\" + sub;
   while (!path.empty() && path.back() == '\\') path.pop_back();
   const auto key = keys_.find(path);
   if (key == keys_.end()) return std::nullopt;
-  const auto value = key->second.find(Lower(Cp932ToUtf8(valueNameCp932)));
+  const auto value = key->second.find(LowerAscii(Cp932ToUtf8(valueNameCp932)));
   if (value == key->second.end()) return std::nullopt;
   return value->second;
 }
@@ -288,15 +279,7 @@ std::optional<std::string> RegistryFile::Find(RegistryRoot root, std::string_vie
 std::string RegistryFilePath() {
   const char* named = std::getenv("VANTIR_REGISTRY_FILE");
   if (named != nullptr && named[0] != '\0') return named;
-  if (IsHeadless()) {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    return g_scriptedFile;
-  }
-  const char* configHome = std::getenv("XDG_CONFIG_HOME");
-  if (configHome != nullptr && configHome[0] == '/') return std::string(configHome) + "/vantir/registry.reg";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.config/vantir/registry.reg";
-  return {};
+  return detail::Installed().registry->defaultFile();
 }
 
 std::optional<std::string> QueryRegistryValue(RegistryRoot root, std::string_view subKeyCp932,
@@ -313,21 +296,10 @@ std::optional<std::string> QueryRegistryValue(RegistryRoot root, std::string_vie
   }
   // Data that does not fit the caller's buffer is not read at all.
   if (result && result->size() > capacity) result.reset();
-  if (IsHeadless())
-    Record("QueryRegistryValue", std::string(ROOT_NAMES[static_cast<size_t>(root) % std::size(ROOT_NAMES)]) + "\\" +
-                                     Cp932ToUtf8(subKeyCp932) + " value=" + Cp932ToUtf8(valueNameCp932) +
-                                     (result ? " found" : " missing"));
+  Record("QueryRegistryValue", std::string(ROOT_NAMES[static_cast<size_t>(root) % std::size(ROOT_NAMES)]) + "\\" +
+                                   Cp932ToUtf8(subKeyCp932) + " value=" + Cp932ToUtf8(valueNameCp932) +
+                                   (result ? " found" : " missing"));
   return result;
-}
-
-void ScriptRegistryFile(std::string path) {
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  g_scriptedFile = std::move(path);
-}
-
-void ResetRegistry() {
-  std::lock_guard<std::mutex> lock(g_registryMutex);
-  g_scriptedFile.clear();
 }
 
 }  // namespace plat

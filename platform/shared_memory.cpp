@@ -12,8 +12,8 @@
 #include <mutex>
 #include <string>
 
-#include "platform/backend.h"
-#include "platform/record.h"
+#include "platform/backend_set.h"
+#include "platform/shared_memory_backend.h"
 
 namespace plat {
 namespace {
@@ -27,7 +27,6 @@ struct Mapping {
 std::mutex g_mutex;
 std::map<SharedMemoryHandle, Mapping> g_mappings;
 SharedMemoryHandle g_nextHandle = 1;
-int g_scriptedFailures = 0;
 
 std::string ObjectName(std::string_view name) {
   std::string object = "/" + std::string(name);
@@ -59,20 +58,7 @@ void* MapFd(int fd, size_t size) {
 
 SharedMemoryHandle CreateSharedMemory(std::string_view name, size_t size) {
   const std::string object = ObjectName(name);
-  if (IsHeadless()) {
-    bool fail = false;
-    {
-      std::lock_guard<std::mutex> lock(g_mutex);
-      if (g_scriptedFailures > 0) {
-        --g_scriptedFailures;
-        fail = true;
-      }
-    }
-    Record("CreateSharedMemory",
-           "name=" + std::string(name) + " size=" + std::to_string(size) + (fail ? " failed (scripted)" : ""));
-    if (fail) return 0;
-  }
-  if (size == 0) return 0;
+  if (!detail::Installed().sharedMemory->mayCreate(name, size) || size == 0) return 0;
   // POSIX names outlive their processes: a mapping left by a crashed run is
   // removed first, so that ours starts empty and is ours to remove. One of
   // our own under that name no longer owns it.
@@ -144,18 +130,13 @@ bool SharedMemoryExists(std::string_view name) {
   return true;
 }
 
-void ScriptSharedMemoryFailures(int count) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_scriptedFailures = count;
-}
-
 void ResetSharedMemory() {
   std::map<SharedMemoryHandle, Mapping> open;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     open.swap(g_mappings);
-    g_scriptedFailures = 0;
   }
+  ScriptSharedMemoryFailures(0);
   for (auto& [handle, mapping] : open) Release(mapping);
 }
 

@@ -3,10 +3,9 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <string>
 
-#include "platform/backend.h"
-#include "platform/record.h"
+#include "platform/backend_set.h"
+#include "platform/surface_backend.h"
 
 namespace plat {
 namespace {
@@ -22,17 +21,6 @@ void Resize(Canvas& c, int32_t width, int32_t height) {
   c.width = width > 0 ? width : 0;
   c.height = height > 0 ? height : 0;
   c.pixels.assign(static_cast<size_t>(c.width) * static_cast<size_t>(c.height), 0);
-}
-
-uint32_t HashPixels(const std::vector<uint32_t>& pixels) {
-  uint32_t h = 2166136261u;  // FNV-1a over the canvas, for the record
-  for (uint32_t p : pixels) {
-    for (int i = 0; i < 4; ++i) {
-      h ^= (p >> (8 * i)) & 0xFF;
-      h *= 16777619u;
-    }
-  }
-  return h;
 }
 }  // namespace
 
@@ -61,21 +49,7 @@ bool StretchDIBits(WindowHandle window, int32_t dx, int32_t dy, int32_t dw, int3
       c.pixels[static_cast<size_t>(cy) * c.width + cx] = src[memRow * source.width + rx];
     }
   }
-  if (IsHeadless()) {
-    Record("StretchDIBits", "window=" + std::to_string(window) + " dst=" + std::to_string(dx) + "," +
-                                std::to_string(dy) + "," + std::to_string(dw) + "," + std::to_string(dh) +
-                                " src=" + std::to_string(sx) + "," + std::to_string(sy) + "," + std::to_string(sw) +
-                                "," + std::to_string(sh) + " hash=" + std::to_string(HashPixels(c.pixels)));
-  }
-  return true;
-}
-
-bool CanvasSize(WindowHandle window, int32_t* width, int32_t* height) {
-  std::lock_guard<std::mutex> lock(g_surfaceMutex);
-  auto it = g_canvases.find(window);
-  if (it == g_canvases.end()) return false;
-  if (width) *width = it->second.width;
-  if (height) *height = it->second.height;
+  detail::Installed().surface->blitted(window, {dx, dy, dw, dh, sx, sy, sw, sh}, c.pixels);
   return true;
 }
 

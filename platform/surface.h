@@ -1,6 +1,6 @@
 // Putting pixels into a window's client area (the GDI stretch blit the
-// engine uses). Every window has one persistent BGRX canvas; the real back
-// end shows it, the headless one records the call.
+// engine uses). Every window has one persistent BGRX canvas; the headless
+// back end records every blit with a hash of the canvas.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -22,7 +22,6 @@ bool StretchDIBits(WindowHandle window, int32_t dx, int32_t dy, int32_t dw, int3
                    int32_t sw, int32_t sh, const BlitSource& source);
 
 // The window's canvas as it stands (for tests and the presenter).
-bool CanvasSize(WindowHandle window, int32_t* width, int32_t* height);
 std::vector<uint32_t> CanvasPixels(WindowHandle window);
 void SetCanvasSize(WindowHandle window, int32_t width, int32_t height);
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/programs.h"
 #include "platform/shared_memory.h"
 #include "runtime/errors.h"

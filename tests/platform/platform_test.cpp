@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
+#include "platform/ascii_case.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/cp932.h"
 #include "platform/dialogs.h"
+#include "platform/host_system.h"
 #include "platform/messages.h"
 #include "platform/record.h"
 #include "platform/surface.h"
@@ -64,10 +67,47 @@ TEST_F(PlatformTest, StretchBlitScalesNearest) {
   plat::SetCanvasSize(7, 4, 4);
   ASSERT_TRUE(plat::StretchDIBits(7, 0, 0, 4, 4, 0, 0, 2, 2, {pixels, 2, 2}));
   const auto canvas = plat::CanvasPixels(7);
-  EXPECT_EQ(canvas[0], 3u);   // top-left comes from the last row in memory
+  EXPECT_EQ(canvas[0], 3u);  // top-left comes from the last row in memory
   EXPECT_EQ(canvas[3], 4u);
   EXPECT_EQ(canvas[15], 2u);
   EXPECT_FALSE(plat::StretchDIBits(0, 0, 0, 1, 1, 0, 0, 1, 1, {pixels, 2, 2}));
+}
+
+// Selection installs one whole back end: the real one answers from the
+// system and keeps no log; a build without SDL stays headless.
+TEST_F(PlatformTest, SelectionSwitchesTheWholeBackEndAndOnlyHeadlessKeepsALog) {
+  plat::ScriptProcessorCount(1000);
+  plat::SelectBackend(plat::Backend::Real);
+  const bool real = !plat::IsHeadless();
+  const int32_t processors = plat::ProcessorCount();
+  plat::Record("Probe", "real");
+  plat::SelectBackend(plat::Backend::Headless);
+  plat::Record("Probe", "headless");
+  if (!real) GTEST_SKIP() << "built without the real back end";
+  EXPECT_NE(processors, 1000);
+  ASSERT_EQ(plat::CountRecorded("Probe"), 1u);
+  EXPECT_EQ(plat::RecordedCalls().back().detail, "headless");
+  EXPECT_EQ(plat::ProcessorCount(), 1000);
+}
+
+TEST_F(PlatformTest, Cp932HelpersKeepTwoByteCharactersWhole) {
+  // 0x83 0x41 is one character whose trail byte reads as 'A'.
+  EXPECT_EQ(plat::FoldCp932Case("Save\\\x83\x41Z.DAT"), "save\\\x83\x41z.dat");
+  struct CutCase {
+    std::string_view text;
+    size_t maxBytes;
+    std::string_view expected;
+  };
+  const CutCase cuts[] = {
+      {"ab\x83\x41", 3, "ab"},  // the character would be split
+      {"ab\x83\x41", 4, "ab\x83\x41"},
+      {"ab\x83", 9, "ab"},  // a lead byte without its trail byte is left out
+      {"abc", 0, ""},
+  };
+  for (const CutCase& c : cuts) EXPECT_EQ(plat::CutCp932(c.text, c.maxBytes), c.expected) << c.maxBytes;
+  EXPECT_TRUE(plat::EqualsIgnoringAsciiCase("Vantir.REG", "vantir.reg"));
+  EXPECT_FALSE(plat::EqualsIgnoringAsciiCase("a", "ab"));
+  EXPECT_FALSE(plat::EqualsIgnoringAsciiCase("\xC3\x89", "\xC3\xA9"));  // only ASCII letters fold
 }
 
 }  // namespace

@@ -1,4 +1,9 @@
-#include "platform/sdl/sdl_error_dialog.h"
+// The real error dialog: a window of ours with the message in a read-only,
+// scrolling text box, the edit button (absent, disabled or enabled) and the
+// close button. Modal: it returns when the close button is pressed; an edit
+// press runs the action and leaves the dialog open. Where no dialog can be
+// shown (no display, no face) it answers as the headless back end does.
+#include "platform/error_dialog.h"
 
 #include <SDL.h>
 
@@ -6,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_dialog_backend.h"
 #include "platform/sdl/sdl_dialog_kit.h"
 #include "platform/sdl/sdl_support.h"
 
@@ -229,9 +235,8 @@ class ErrorDialogWindow {
   SDL_Surface* canvas_ = nullptr;
 };
 
-}  // namespace
-
-bool RunErrorDialog(const std::string& titleUtf8, const std::string& textUtf8, EditButton edit,
+// False when no dialog could be shown.
+bool RunDrawnDialog(const std::string& titleUtf8, const std::string& textUtf8, EditButton edit,
                     const std::function<void()>& onEdit) {
   if (!DialogsVisible()) return false;
   Font font;
@@ -239,5 +244,20 @@ bool RunErrorDialog(const std::string& titleUtf8, const std::string& textUtf8, E
   ErrorDialogWindow dialog(font, textUtf8, edit);
   return dialog.Run(titleUtf8, onEdit);
 }
-
+}  // namespace
 }  // namespace plat::sdl
+
+namespace plat {
+namespace {
+void ShowErrorDialog(WindowHandle owner, const std::string& titleUtf8, const std::string& textUtf8, EditButton edit,
+                     const std::function<void()>& onEdit) {
+  if (sdl::RunDrawnDialog(titleUtf8, detail::WithoutCarriageReturns(textUtf8), edit, onEdit)) return;
+  detail::HEADLESS_ERROR_DIALOG.run(owner, titleUtf8, textUtf8, edit, onEdit);
+}
+}  // namespace
+
+const detail::ErrorDialogBackend detail::SDL_ERROR_DIALOG = {
+    .run = ShowErrorDialog,
+};
+
+}  // namespace plat

@@ -1,0 +1,79 @@
+// The headless displays: a scripted desktop mode and composition switch;
+// every call is recorded.
+#include "platform/display.h"
+
+#include <mutex>
+#include <string>
+
+#include "platform/display_backend.h"
+#include "platform/record.h"
+
+namespace plat {
+namespace {
+constexpr DisplayMode kDefaultDesktop{1920, 1080, 32, 60};
+
+std::mutex g_mutex;
+DisplayMode g_desktop = kDefaultDesktop;
+bool g_compositionAvailable = true;
+bool g_compositionEnabled = false;
+
+bool ScriptedDesktopMode(DisplayMode* mode) {
+  DisplayMode scripted;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    scripted = g_desktop;
+  }
+  const bool present = scripted.width > 0;
+  if (present) *mode = scripted;
+  Record("DesktopMode", present ? std::to_string(scripted.width) + "x" + std::to_string(scripted.height) + "x" +
+                                      std::to_string(scripted.bitsPerPixel) + "@" + std::to_string(scripted.refreshHz)
+                                : std::string("none"));
+  return present;
+}
+
+bool ScriptedComposition(bool* enabled) {
+  bool available = false;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    available = g_compositionAvailable;
+    if (available) *enabled = g_compositionEnabled;
+  }
+  Record("QueryComposition", available ? (*enabled ? "enabled" : "disabled") : "missing");
+  return available;
+}
+
+int32_t SwitchComposition(bool on) {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_compositionEnabled = on;
+  }
+  Record("EnableComposition", on ? "on" : "off");
+  return 0;
+}
+}  // namespace
+
+const detail::DisplayBackend detail::HEADLESS_DISPLAY = {
+    .desktopMode = ScriptedDesktopMode,
+    .queryComposition = ScriptedComposition,
+    .enableComposition = SwitchComposition,
+};
+
+void ScriptDesktopMode(const DisplayMode& mode) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_desktop = mode;
+}
+
+void ScriptComposition(bool available, bool enabled) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_compositionAvailable = available;
+  g_compositionEnabled = enabled;
+}
+
+void ResetDisplay() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_desktop = kDefaultDesktop;
+  g_compositionAvailable = true;
+  g_compositionEnabled = false;
+}
+
+}  // namespace plat
