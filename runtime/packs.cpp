@@ -433,6 +433,8 @@ int ScanOneFolder(const std::string& folder, bool startFolder) {
     if (!EndsWithNoCase(item.name.c_str(), ".vpf")) continue;
     std::string path = folder + "\\" + item.name;
     LowerCase(&path);
+    // A FIFO or device with a pack's name is no pack (and is never opened).
+    if (!plat::StatPath(path).exists) continue;
     if (const int update = UpdateNumberOf(item.name); update != 0) {
       g_updatePackPaths[update - 1] = path;
       continue;

@@ -2,6 +2,7 @@
 // the loaded project; the switches, the refused paths and the instance locks
 // end it as they should, with their texts on standard error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -158,6 +159,19 @@ TEST_F(EntryProcessTest, ReportDuringStartUpThatAsksToQuitEndsTheGame) {
       EXPECT_NE(run.err.find(c.report), std::string::npos) << how << "\n" << run.err;
     }
   }
+}
+
+TEST_F(EntryProcessTest, FifosWhereFilesAreLookedForAreNotThere) {
+  // A pack's name, an update pack's, a settings file's and a loose compiled
+  // file's (which would win over the packed one): none is ever opened, and
+  // the game starts from its pack as if they were not there.
+  fs::create_directories(folder_.path() + "/vtbin");
+  for (const char* name : {"music.vpf", "update2.vpf", "vtcfg.dat", "vtbin/vtc.vbn"})
+    ASSERT_EQ(::mkfifo((folder_.path() + "/" + name).c_str(), 0600), 0) << name;
+  const test::ProgramRun run = test::RunVantir({"--game", folder_.path()});
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
 }
 
 TEST_F(EntryProcessTest, BadOptionsAndFoldersAreRefusedClearly) {
