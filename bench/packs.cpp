@@ -1,9 +1,8 @@
 // Pack files: the start-up index build of a large game (10 packs with
-// 100,000 entries in all, 2 update packs replacing 5,000 of the names),
-// lookups by name, and entry reads bound by the checksum (a stored 16 MB
-// entry), by the repair (the same entry with one damaged block) and by
-// inflate (a 4 MB compressed entry, beside zlib's uncompress of the same
-// stream).
+// 100,000 entries in all, 2 update packs replacing 5,000 of the names), the
+// build of one pack whose 100,000 names all share one key, lookups by name, and entry reads bound by the checksum (a
+// stored 16 MB entry), by the repair (the same entry with one damaged block) and by inflate (a 4 MB compressed entry,
+// beside zlib's uncompress of the same stream).
 #include "runtime/packs.h"
 
 #include <benchmark/benchmark.h>
@@ -99,6 +98,29 @@ void BM_BuildPackIndex(benchmark::State& state) {
   state.counters["entries"] = vt::g_packEntryCount;
 }
 BENCHMARK(BM_BuildPackIndex)->Unit(benchmark::kMillisecond);
+
+// One pack of 100,000 entries with different names and one key, as a
+// damaged or hostile pack may hold them: the duplicate check must not
+// compare each entry with every earlier one of its key.
+void BM_BuildPackIndexOneKey(benchmark::State& state) {
+  Game();
+  bench::EnteredTempFolder folder{"vantir-bench-packs-key-"};
+  vt::tools::PackDescription pack;
+  for (int i = 0; i < 100000; ++i) {
+    vt::tools::PackEntry e;
+    e.name = EntryName(0, i);
+    e.repairRecord = false;
+    e.damage.key = 0x5EED1234u;
+    pack.entries.push_back(std::move(e));
+  }
+  vt::tools::WritePack(pack, "data.vpf");
+  for (auto _ : state) {
+    vt::ResetPackIndex();
+    if (vt::BuildPackIndex() != 0 || vt::g_packEntryCount != 100000) state.SkipWithError("index build failed");
+  }
+  state.counters["entries"] = vt::g_packEntryCount;
+}
+BENCHMARK(BM_BuildPackIndexOneKey)->Unit(benchmark::kMillisecond);
 
 // One iteration: 1,000,000 lookups, every second one of a name that is not
 // in the index.

@@ -76,6 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::free(area);
   vt::g_declarationMode = 0;
   vt::g_expressionRefused = 0;
-  vt::ResetErrorReporter();
+  fuzz::ResetBetweenRuns();
   return 0;
 }

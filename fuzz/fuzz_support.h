@@ -1,11 +1,15 @@
 // Shared by the fuzz targets: seed corpora written by our tools into the
-// empty corpus folders named on the command line.
+// empty corpus folders named on the command line, and the reset of what the
+// engine keeps from one run to the next.
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/backend.h"
+#include "runtime/errors.h"
 
 namespace fuzz {
 
@@ -25,6 +29,15 @@ inline bool EmptyFolder(const std::string& folder) {
 inline void WriteSeedsIntoEmptyCorpora(int argc, char** argv, void (*writeSeeds)(const std::string& folder)) {
   for (int i = 1; i < argc; ++i)
     if (argv[i][0] != '-' && EmptyFolder(argv[i])) writeSeeds(argv[i]);
+}
+
+// What every run leaves behind whatever it parsed: the error reporter's
+// list, its shown dialog and the quit flag, and the headless platform's
+// records (each run's first report shows a recorded dialog). Kept, they
+// would grow with every run until the fuzzer passes its memory limit.
+inline void ResetBetweenRuns() {
+  vt::ResetErrorReporter();
+  plat::ResetHeadless();
 }
 
 }  // namespace fuzz

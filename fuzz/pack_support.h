@@ -12,7 +12,6 @@
 #include <string>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/record.h"
 #include "runtime/packs.h"
 #include "shell/appended_block.h"
 #include "shell/program_paths.h"
@@ -32,7 +31,7 @@ inline int IndexBytes(const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   vt::ResetPackIndex();
-  plat::ClearRecorded();
+  ResetBetweenRuns();
   std::snprintf(vt::g_programPath, sizeof vt::g_programPath, "%s", PackFilePath().c_str());
   vt::g_embeddedData = 1;
   vt::g_recordedSize = 0;

@@ -98,9 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vt::ResetCommandTable();
   vt::ResetCompiledProject();
   vt::ResetProjectConfig();
-  vt::ResetErrorReporter();
-  // The headless dialog records every first report: drop the records, so an
-  // input frees what it allocated and the leak check stays quiet.
-  plat::ResetHeadless();
+  fuzz::ResetBetweenRuns();
   return 0;
 }

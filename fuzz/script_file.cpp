@@ -39,11 +39,14 @@ void WriteSeeds(const std::string& folder) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::WriteSeedsIntoEmptyCorpora(*argc, *argv, WriteSeeds);
+  // The command definitions of our catalog, for every run: a file may use
+  // only commands they define.
+  const std::vector<uint8_t> commands = vt::tools::BuildCommandDefinitionsFile(vt::tools::MinimalProject());
+  vt::LoadCommandDefinitionsFromBlock(vt::tools::CopyToBlock(commands), static_cast<uint32_t>(commands.size()));
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  vt::InstallCommandHandlers();
   if (vt::AllocateScriptSlots(1) != 0) return 0;
   uint8_t* block = vt::tools::CopyToBlock(data, size);
   if (vt::LoadScriptFileFromBlock(0, block, static_cast<uint32_t>(size)) == 1) {
@@ -58,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (sum == 0xFFFFFFFFu) std::abort();  // keeps the reads
   }
   vt::ResetCompiledProject();
-  vt::ResetErrorReporter();
+  fuzz::ResetBetweenRuns();
   return 0;
 }

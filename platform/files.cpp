@@ -259,6 +259,9 @@ PathInfo StatPath(std::string_view gamePath) {
   if (!r.found) return info;
   struct stat st;
   if (CountedStat(r.host, &st) != 0) return info;
+  // Only files and folders are there for the engine: a FIFO, a socket or a
+  // device would block or never end when read.
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return info;
   info.exists = true;
   info.isFolder = S_ISDIR(st.st_mode);
   info.size = static_cast<uint64_t>(st.st_size);
@@ -268,10 +271,16 @@ PathInfo StatPath(std::string_view gamePath) {
 int OpenFileRead(std::string_view gamePath) {
   const Resolution r = Resolve(gamePath);
   if (!r.found) return 0;
-  const int fd = ::open(HostOf(r.host).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+  // Anything but a regular file is refused like a missing one, before it is
+  // opened: a FIFO would wait for a writer, a device may act on being opened.
+  // The open does not block either, in case the name changed meanwhile; the
+  // type is checked again on what was opened, and reads block as usual.
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (CountedStat(r.host, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  const int fd = ::open(HostOf(r.host).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return 0;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     ::close(fd);
     return 0;
   }

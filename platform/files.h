@@ -22,11 +22,13 @@ struct PathInfo {
   uint64_t size = 0;
 };
 
-// What lies at a game path.
+// What lies at a game path. Only regular files and folders exist here: a
+// FIFO, socket or device reads as missing.
 PathInfo StatPath(std::string_view gamePath);
 
-// Opens a file for reading (binary). Returns a handle > 0, or 0 when the
-// file cannot be opened (missing, a folder, no permission).
+// Opens a regular file for reading (binary), never waiting at a FIFO.
+// Returns a handle > 0, or 0 when the file cannot be opened (missing, a
+// folder or anything else that is not a regular file, no permission).
 int OpenFileRead(std::string_view gamePath);
 // Size of an open file in bytes, -1 on a bad handle.
 int64_t FileSizeOf(int handle);

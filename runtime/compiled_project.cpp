@@ -56,17 +56,17 @@ bool ParseErrorTexts(ByteReader& in) {
   in.Seek(8);
   const int32_t count = in.I32();
   in.Seek(16);
-  // An entry is at least a code and a terminator.
-  if (in.failed || count < 0 || static_cast<size_t>(count) > in.Left() / 5) return false;
-  // The table holds 256 entries; a longer list keeps its first 256.
-  const int32_t kept = count < ERROR_TEXT_TABLE_SIZE ? count : ERROR_TEXT_TABLE_SIZE;
-  for (int32_t i = 0; i < kept; ++i) {
+  // An entry is at least a code and a terminator. The table holds 256
+  // entries, and no more are allowed.
+  if (in.failed || count < 0 || count > ERROR_TEXT_TABLE_SIZE || static_cast<size_t>(count) > in.Left() / 5)
+    return false;
+  for (int32_t i = 0; i < count; ++i) {
     const int32_t code = in.I32();
     const char* text = in.Text();
     if (in.failed) return false;
     g_errorTextTable[i] = ErrorTextEntry{code, const_cast<char*>(text)};
   }
-  g_errorTextCount = kept;
+  g_errorTextCount = count;
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -151,10 +152,98 @@ void ClearIndex() {
   g_packEntryCount = 0;
 }
 
-// Reads the index of one pack and appends its records. earlier maps a key to
-// the last entry with that key; chain links each entry to the one before it
-// with the same key (-1 ends a chain).
-int IndexOnePack(int32_t packNumber, std::unordered_map<uint32_t, int32_t>* earlier, std::vector<int32_t>* chain) {
+// The entries of the index grouped by key and name (ASCII case folded, as
+// EqualNoCase compares): the duplicate check finds the earlier entries of a
+// name in one hash lookup, so that the build stays linear in the entries
+// however many of them share a key. An update pack retires a whole group at
+// once: the group moves to the retired key (0, or 1 for key 0), joining the
+// group already there. Member keys are written when the build is done.
+class NameGroups {
+ public:
+  explicit NameGroups(size_t entries) {
+    groups_.reserve(entries);
+    next_.reserve(entries);
+    byName_.reserve(entries);
+  }
+
+  // The group of the key and the name at nameOffset, -1 when none.
+  int32_t Find(uint32_t key, uint32_t nameOffset, uint8_t nameLength) const {
+    const auto it = byName_.find(Name{key, nameOffset, nameLength});
+    return it == byName_.end() ? -1 : it->second;
+  }
+
+  // Moves group g from key to the retired key.
+  void Retire(int32_t g, uint32_t key, uint32_t nameOffset, uint8_t nameLength) {
+    byName_.erase(Name{key, nameOffset, nameLength});
+    const uint32_t retired = key == 0 ? 1 : 0;
+    const auto [slot, inserted] = byName_.try_emplace(Name{retired, nameOffset, nameLength}, g);
+    if (inserted) {
+      groups_[g].key = retired;
+      return;
+    }
+    Group& into = groups_[slot->second];
+    next_[into.last] = groups_[g].first;
+    into.last = groups_[g].last;
+  }
+
+  // Index entry `entry` opens the group of its key and name.
+  void Add(int32_t entry, uint32_t key, uint32_t nameOffset, uint8_t nameLength) {
+    const auto g = static_cast<int32_t>(groups_.size());
+    groups_.push_back({key, entry, entry});
+    next_.push_back(-1);  // entries come in index order
+    byName_.emplace(Name{key, nameOffset, nameLength}, g);
+  }
+
+  // Gives every entry its group's key.
+  void WriteKeys() const {
+    for (const auto& [name, g] : byName_) {
+      const Group& group = groups_[g];
+      for (int32_t e = group.first; e >= 0; e = next_[e]) g_packIndex[e].key = group.key;
+    }
+  }
+
+ private:
+  struct Group {
+    uint32_t key;
+    int32_t first;  // members linked through next_
+    int32_t last;
+  };
+  // A key and a name in g_packNames (offsets stay valid as the names grow).
+  struct Name {
+    uint32_t key;
+    uint32_t offset;
+    uint8_t length;
+  };
+  struct NameHash {
+    size_t operator()(const Name& n) const {
+      char folded[256];
+      const char* name = g_packNames.data() + n.offset;
+      for (size_t i = 0; i < n.length; ++i) {
+        if (IsLeadByte(name[i]) && i + 1 < n.length) {
+          folded[i] = name[i];
+          folded[i + 1] = name[i + 1];
+          ++i;
+          continue;
+        }
+        folded[i] = FoldAscii(name[i]);
+      }
+      return std::hash<std::string_view>()(std::string_view(folded, n.length)) ^ (size_t{n.key} * 0x9E3779B97F4A7C15u);
+    }
+  };
+  struct NameEqual {
+    bool operator()(const Name& a, const Name& b) const {
+      return a.key == b.key && a.length == b.length &&
+             EqualNoCase(g_packNames.data() + a.offset, g_packNames.data() + b.offset, a.length);
+    }
+  };
+
+  std::vector<Group> groups_;
+  std::vector<int32_t> next_;
+  std::unordered_map<Name, int32_t, NameHash, NameEqual> byName_;
+};
+
+// Reads the index of one pack and appends its records.
+int IndexOnePack(int32_t packNumber, NameGroups* groups) {
   ScopedPack pack;
   if (OpenPackHandle(&pack.handle, PackOpenPath(packNumber).c_str()) != 0) {
     ReportErrorFormat(901040, 1, PackDisplayPath(packNumber));
@@ -211,35 +300,16 @@ int IndexOnePack(int32_t packNumber, std::unordered_map<uint32_t, int32_t>* earl
 
     // Earlier entries with the same key and the same name: an update pack
     // retires them, anywhere else the name is a duplicate.
-    const auto newIndex = static_cast<int32_t>(g_packIndex.size());
-    const auto found = earlier->find(item.key);
-    int32_t* link = found == earlier->end() ? nullptr : &found->second;
-    while (link != nullptr && *link >= 0) {
-      const int32_t e = *link;
-      PackIndexItem& old = g_packIndex[e];
-      if (old.nameLength != length || !EqualNoCase(g_packNames.data() + old.nameOffset, name, length)) {
-        link = &(*chain)[e];
-        continue;
-      }
+    if (const int32_t earlier = groups->Find(item.key, item.nameOffset, length); earlier >= 0) {
       if (!updatePack) {
         ReportErrorFormat(104150, 0, std::string(name, length));
         return -1;
       }
-      // Retired: no lookup of its name meets it again. It leaves this chain
-      // (link now holds the next entry) for the chain of its new key.
-      *link = (*chain)[e];
-      old.key = old.key == 0 ? 1 : 0;
-      const auto head = earlier->try_emplace(old.key, -1).first;
-      (*chain)[e] = head->second;
-      head->second = e;
+      groups->Retire(earlier, item.key, item.nameOffset, length);
     }
+    const auto newIndex = static_cast<int32_t>(g_packIndex.size());
     g_packIndex.push_back(item);
-    chain->push_back(-1);
-    auto [slot, inserted] = earlier->try_emplace(item.key, newIndex);
-    if (!inserted) {
-      (*chain)[newIndex] = slot->second;
-      slot->second = newIndex;
-    }
+    groups->Add(newIndex, item.key, item.nameOffset, length);
   }
   return 0;
 }
@@ -363,6 +433,8 @@ int ScanOneFolder(const std::string& folder, bool startFolder) {
     if (!EndsWithNoCase(item.name.c_str(), ".vpf")) continue;
     std::string path = folder + "\\" + item.name;
     LowerCase(&path);
+    // A FIFO or device with a pack's name is no pack (and is never opened).
+    if (!plat::StatPath(path).exists) continue;
     if (const int update = UpdateNumberOf(item.name); update != 0) {
       g_updatePackPaths[update - 1] = path;
       continue;
@@ -398,12 +470,10 @@ int BuildIndex() {
   }
 
   g_packIndex.reserve(static_cast<size_t>(g_packEntryCount));
-  std::unordered_map<uint32_t, int32_t> earlier;
-  earlier.reserve(static_cast<size_t>(g_packEntryCount));
-  std::vector<int32_t> chain;
-  chain.reserve(static_cast<size_t>(g_packEntryCount));
+  NameGroups groups(static_cast<size_t>(g_packEntryCount));
   for (int32_t p = 0; p < g_packCount; ++p)
-    if (IndexOnePack(p, &earlier, &chain) != 0) return -1;
+    if (IndexOnePack(p, &groups) != 0) return -1;
+  groups.WriteKeys();
 
   std::sort(g_packIndex.begin(), g_packIndex.end(),
             [](const PackIndexItem& a, const PackIndexItem& b) { return a.key < b.key; });

@@ -193,6 +193,19 @@ LoadedScript* BuildScript(uint8_t* block, uint32_t size, const ScriptLayout& lay
   return script;
 }
 
+// Whether the command definitions cover every command code of the file
+// below the table's size. A definition file too short for the commands the
+// scripts use (a count of 0 or 1, a file of zeros) would run them with none
+// of their arguments evaluated.
+bool CommandsDefined(const uint8_t* block, const ScriptLayout& layout) {
+  const uint8_t* instructions = block + layout.instructionOffset;
+  for (int32_t i = 0; i < layout.instructionCount; ++i) {
+    const uint8_t code = instructions[INSTRUCTION_SIZE * static_cast<size_t>(i)];
+    if (code < COMMAND_SLOT_COUNT && code >= g_commandDefinitions.count) return false;
+  }
+  return true;
+}
+
 bool SlotExists(uint16_t fileNumber) { return g_loadedScripts != nullptr && fileNumber < g_loadedScriptCount; }
 
 }  // namespace
@@ -251,6 +264,11 @@ int32_t LoadScriptFileFromBlock(uint16_t fileNumber, uint8_t* block, uint32_t si
   ScrambleArea(block + layout.expressionOffset, layout.expressionSize, g_scriptKey.data());
   ScrambleArea(block + layout.lineOffset, layout.lineSize, g_scriptKey.data());
 
+  if (!CommandsDefined(block, layout)) {
+    std::free(block);
+    ReportDamagedFile(COMMAND_DEFINITIONS_FILE);
+    return 0;
+  }
   bool damaged = false;
   LoadedScript* script = BuildScript(block, size, layout, &damaged);
   if (script == nullptr) {

@@ -2,7 +2,7 @@
 # Sets up a fresh machine, builds vantir and runs every test: the normal
 # build, the tools, the include check, the unit tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the threaded frames under
-# ThreadSanitizer, and a short fuzz run.
+# ThreadSanitizer, and a minute of fuzzing per target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -30,10 +30,10 @@ VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_shell \
   --gtest_filter='FrameTest.*:RunningGameTest.*:ScriptThreadGateTest.*:ShutdownTest.*'
 
 if ls fuzz/*.cpp >/dev/null 2>&1; then
-  echo "== fuzz (short runs)"
+  echo "== fuzz (a minute per target, as many at once as there are processors)"
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTIR_FUZZ=ON -DVANTIR_TESTS=OFF \
     -DVANTIR_WITH_SDL=OFF -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
   cmake --build build-fuzz -j "$jobs"
-  bash scripts/fuzz.sh build-fuzz 20
+  bash scripts/fuzz.sh build-fuzz 60
 fi
 echo "== all tests passed"

@@ -33,6 +33,9 @@ constexpr uint32_t LATE_LIMIT_MS = 250;      // lateness beyond this is forgotte
 constexpr float LONG_GAP_ELAPSED_MS = 16.666f;
 
 std::thread g_scriptThread;
+// Set once RequestQuit has asked the main window to close: the message that
+// ends the main loop is on its way.
+std::atomic<uint8_t> g_closeRequested{0};
 
 // What the main thread reads of the input for the frames: taken by
 // SnapshotInput on the main thread, handed to the frame at its start, so
@@ -140,6 +143,8 @@ void RequestProgramEnd() {
 
 void RequestQuit() {
   RequestProgramEnd();
+  // One close is enough: a second WM_CLOSE would meet a destroyed window.
+  if (g_closeRequested.exchange(1) != 0) return;
   // The close mode and the message belong to the window's thread.
   plat::RunOnMainThread([] {
     WindowRecord& main = MainWindow();
@@ -283,6 +288,13 @@ int64_t RunMainLoop() {
     }
     if (!g_running.load()) break;
     if (QuitSet()) {
+      // The quit flag stops the frames, but only the main window's end ends
+      // this loop. A flag that no frame turned into that end (a report during
+      // start-up, or from another thread between frames) ends the program as
+      // a frame that starts with it set does; otherwise nothing would ever
+      // send the message this loop waits for. The script thread's frames do
+      // this themselves.
+      if (!threaded && g_closeRequested.load() == 0) RequestQuit();
       plat::SleepMs(1);
       continue;
     }
@@ -347,6 +359,7 @@ void ResetMainLoop() {
     g_snapshot = InputSnapshot{};
   }
   g_endRequested.store(0);
+  g_closeRequested.store(0);
   g_running.store(1);
   ResetFrameState();
   ResetFrameStandIns();

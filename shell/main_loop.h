@@ -36,7 +36,8 @@ void ResetFrameTimes();
 uint8_t PaceFrame();
 
 // Ends the program: sets the quit flag and the sticky end request, sets the
-// main window's close mode to quit and posts WM_CLOSE to it. Any thread.
+// main window's close mode to quit and posts WM_CLOSE to it (once: later
+// calls only set the flags). Any thread.
 void RequestQuit();
 // The end request of a script (the end command): sets the quit flag and the
 // sticky end request, so that a later report with quit flag 0 from another
@@ -47,7 +48,9 @@ void RequestProgramEnd();
 uint8_t RunFrame();
 // Takes the keyboard and the cursors of the windows (main thread).
 void SnapshotInput();
-// Pumps messages and runs frames until WM_QUIT; returns its wParam.
+// Pumps messages and runs frames until WM_QUIT; returns its wParam. Finding
+// the quit flag set before a frame of its own, it requests the quit itself,
+// so that the loop always ends.
 int64_t RunMainLoop();
 
 // Threaded-frame mode. 0xFF before the thread starts, 0 while it runs, 9

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -139,6 +140,20 @@ TEST_F(FilesTest, SettledFoldersCostOneStatPerMissAndNoListing) {
   EXPECT_TRUE(plat::StatPath("picture\\sub\\bg01.png").exists);
   folder_.WriteHostFile("Picture/Sub/bg02.png", "");
   EXPECT_TRUE(plat::StatPath("picture\\sub\\BG02.png").exists);
+}
+
+TEST_F(FilesTest, OnlyRegularFilesAndFoldersAreThere) {
+  // A FIFO without a writer would hold an open for reading for ever, and
+  // /dev/zero never ends: both read as missing, at once.
+  ASSERT_EQ(::mkfifo((folder_.path() + "/pipe.dat").c_str(), 0600), 0);
+  folder_.WriteHostFile("file.dat", "data");
+  plat::ForgetFolderCache();
+  for (const char* path : {"pipe.dat", "Z:\\dev\\zero", "z:\\DEV\\NULL"}) {
+    EXPECT_FALSE(plat::StatPath(path).exists) << path;
+    EXPECT_EQ(ReadAll(path), "<missing>") << path;
+  }
+  EXPECT_EQ(ReadAll("FILE.DAT"), "data");
+  EXPECT_TRUE(plat::StatPath(".").isFolder);
 }
 
 TEST_F(FilesTest, ListFolderGivesCp932NamesSortedWithoutCase) {

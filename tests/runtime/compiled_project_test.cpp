@@ -14,6 +14,7 @@
 #include "runtime/hash.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
+#include "runtime/script_file.h"
 #include "runtime/script_list.h"
 #include "runtime/variables.h"
 #include "shell/screen_state.h"
@@ -21,6 +22,7 @@
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/project_writer.h"
+#include "tools/script_writer.h"
 
 namespace vt {
 namespace {
@@ -226,15 +228,77 @@ TEST_F(CompiledProjectTest, ProjectErrors) {
   }
 }
 
-TEST_F(CompiledProjectTest, ErrorTextsKeepTheFirst256) {
+TEST_F(CompiledProjectTest, ErrorTextsHoldAtMost256) {
   ProjectDescription p = Project();
   p.errorTexts.clear();
-  for (uint32_t i = 0; i < 300; ++i) p.errorTexts.push_back({100000 + i, "t" + std::to_string(i)});
-  const std::vector<uint8_t> bytes = tools::BuildErrorTextsFile(p);
+  for (uint32_t i = 0; i < 256; ++i) p.errorTexts.push_back({100000 + i, "t" + std::to_string(i)});
+  std::vector<uint8_t> bytes = tools::BuildErrorTextsFile(p);
   ASSERT_EQ(LoadErrorTextsFromBlock(tools::CopyToBlock(bytes), static_cast<uint32_t>(bytes.size())), 0);
   EXPECT_EQ(g_errorTextCount, 256);
   EXPECT_EQ(g_errorTextTable[255].code, 100255);
   EXPECT_STREQ(g_errorTextTable[255].text, "t255");
+  EXPECT_TRUE(ErrorReports().empty());
+
+  // One more is refused as a damaged file, not cut to the first 256.
+  p.errorTexts.push_back({100256, "t256"});
+  bytes = tools::BuildErrorTextsFile(p);
+  EXPECT_EQ(LoadErrorTextsFromBlock(tools::CopyToBlock(bytes), static_cast<uint32_t>(bytes.size())), -1);
+  EXPECT_EQ(ReportedCodes(), std::vector<int32_t>{104010});
+  EXPECT_NE(ErrorReports()[0].message.find("vtbin\\vte.vbn"), std::string::npos) << ErrorReports()[0].message;
+  EXPECT_EQ(g_errorTextCount, 0);
+  EXPECT_EQ(g_quitRequested.load(), 1);
+}
+
+// Command definitions that cannot hold the commands of the scripts are
+// refused as the damaged file they are, when the first script that uses a
+// missing command is loaded (the start file at the project load).
+TEST_F(CompiledProjectTest, CommandDefinitionsTooShortForTheScriptsAreRefused) {
+  const auto damaged = [](std::vector<uint8_t> bytes) {
+    return [bytes](tools::ProjectFiles& files) { files[tools::COMMANDS_FILE_NAME] = bytes; };
+  };
+  ProjectDescription one = Project();
+  one.commands.resize(1);
+  ProjectDescription none = Project();
+  none.commands.clear();
+  const struct {
+    const char* what;
+    std::function<void(tools::ProjectFiles&)> change;
+  } cases[] = {
+      {"no definitions", damaged(tools::BuildCommandDefinitionsFile(none))},
+      {"one definition", damaged(tools::BuildCommandDefinitionsFile(one))},
+      {"a file of zeros", damaged(std::vector<uint8_t>(1024, 0))},
+  };
+  for (const auto& c : cases) {
+    test::ResetRuntimeForTests();
+    CreateTreeRoots();
+    tools::ProjectFiles files = tools::BuildProjectFiles(Project());
+    c.change(files);
+    test::ProjectFolder folder;
+    folder.Write(files);
+    EXPECT_NE(LoadCompiledProject(), 0) << c.what;
+    ASSERT_EQ(ReportedCodes(), std::vector<int32_t>{104010}) << c.what;
+    EXPECT_NE(ErrorReports()[0].message.find("vtbin\\vtc.vbn"), std::string::npos) << c.what;
+    EXPECT_EQ(g_loadedScripts[0], nullptr) << c.what;
+    EXPECT_EQ(g_quitRequested.load(), 1) << c.what;
+  }
+
+  // Definitions up to the start file's no-operation command load it; a
+  // later file with a command beyond them is refused, and stays unloaded.
+  test::ResetRuntimeForTests();
+  CreateTreeRoots();
+  ProjectDescription p = Project();
+  p.commands.resize(10);
+  tools::ScriptWriter later;
+  later.Add(9);
+  later.Add(102);
+  p.scriptFiles[1] = later.Build();
+  test::ProjectFolder folder;
+  folder.Write(p);
+  ASSERT_EQ(LoadCompiledProject(), 0);
+  EXPECT_TRUE(ErrorReports().empty());
+  EXPECT_EQ(LoadScriptFile(1), 0);
+  EXPECT_EQ(ReportedCodes(), std::vector<int32_t>{104010});
+  EXPECT_EQ(g_loadedScripts[1], nullptr);
 }
 
 // Every loader refuses a file whose header, counts or records do not fit

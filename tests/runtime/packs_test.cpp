@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/backend.h"
@@ -351,6 +353,80 @@ TEST_F(PacksTest, NamesSharingAKeyStayApart) {
   ASSERT_EQ(BuildPackIndex(), 0);
   for (const char* name : {"img\\c213080.png", "img\\c428934.png", "img\\c004164.png", "img\\c053608.png"})
     EXPECT_EQ(Text(Read(name)), name);
+}
+
+// The index build against the check entry by entry (every earlier entry of
+// the same key and name: a duplicate in an ordinary pack, retired by an
+// update pack, its key flipping 0 <-> 1), on random packs whose few keys and
+// names collide often, retired keys included.
+TEST_F(PacksTest, DuplicateCheckMatchesTheEntryByEntryWalk) {
+  // "a"/"A" fold together; the two-byte names differ only in a trail byte
+  // that is a letter, which is never folded.
+  const std::vector<std::string> kNames = {"a", "A", "b", "\x83\x41", "\x83\x61"};
+  const uint32_t kKeys[] = {0, 1, 7};
+  const auto fold = [](const std::string& name) {
+    std::string out = name;
+    for (size_t i = 0; i < out.size(); ++i) {
+      if (IsLeadByte(out[i]) && i + 1 < out.size()) {
+        ++i;
+      } else if (out[i] >= 'A' && out[i] <= 'Z') {
+        out[i] = static_cast<char>(out[i] - 'A' + 'a');
+      }
+    }
+    return out;
+  };
+  struct Model {
+    uint32_t key;
+    std::string name;
+    int pack;
+    int ordinal;
+  };
+  uint32_t x = 12345;
+  const auto next = [&](uint32_t n) {
+    x = x * 1103515245u + 12345u;
+    return (x >> 16) % n;
+  };
+  const char* const kFiles[] = {"data.vpf", "update1.vpf", "update2.vpf"};
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    ResetAll();
+    ClearFolder();
+    std::vector<Model> model;
+    bool duplicate = false;
+    for (int p = 0; p < 3; ++p) {
+      PackDescription pack;
+      const uint32_t entries = 1 + next(p == 0 ? 3 : 6);
+      for (uint32_t i = 0; i < entries; ++i) {
+        PackEntry e = Entry(kNames[next(kNames.size())], {'x'});
+        e.damage.key = kKeys[next(3)];
+        for (Model& earlier : model) {
+          if (duplicate || earlier.key != *e.damage.key || fold(earlier.name) != fold(e.name)) continue;
+          if (p == 0)
+            duplicate = true;
+          else
+            earlier.key = earlier.key == 0 ? 1 : 0;
+        }
+        model.push_back({*e.damage.key, e.name, p, static_cast<int>(i)});
+        pack.entries.push_back(std::move(e));
+      }
+      Write(kFiles[p], pack);
+    }
+    if (duplicate) {
+      EXPECT_EQ(BuildPackIndex(), -1);
+      EXPECT_EQ(ReportedCodes(), std::vector<int32_t>{104150});
+      continue;
+    }
+    ASSERT_EQ(BuildPackIndex(), 0);
+    // Each entry's key, by pack and place in the pack.
+    std::vector<std::tuple<int, int32_t, uint32_t>> built;  // pack, position, key
+    for (const PackIndexItem& item : g_packIndex) built.emplace_back(item.packNumber, item.position, item.key);
+    std::sort(built.begin(), built.end());
+    ASSERT_EQ(built.size(), model.size());
+    for (size_t i = 0; i < model.size(); ++i) {
+      EXPECT_EQ(std::get<0>(built[i]), model[i].pack) << i;
+      EXPECT_EQ(std::get<2>(built[i]), model[i].key) << i << " " << model[i].name;
+    }
+  }
 }
 
 TEST_F(PacksTest, ScansTheStartFolderThenPac) {

@@ -2,11 +2,13 @@
 // the loaded project; the switches, the refused paths and the instance locks
 // end it as they should, with their texts on standard error.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -17,6 +19,9 @@
 #include "platform/windows.h"
 #include "shell/program_paths.h"
 #include "tests/shell/shell_fixture.h"
+#include "tools/expression_builder.h"
+#include "tools/flow_writer.h"
+#include "tools/script_writer.h"
 
 namespace vt {
 namespace {
@@ -94,6 +99,79 @@ TEST_F(EntryProcessTest, ProjectThatFailsToLoadEndsWithTheLoadersReport) {
   const test::ProgramRun run = test::RunVantir({"--game", folder_.path()});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.err.find("[error dialog]"), std::string::npos) << run.err;
+}
+
+// Damaged games whose report asks to quit while start-up goes on: each
+// ends with its report and exit status 0, headless and with a window (the
+// real back end, without a display), instead of waiting for ever.
+TEST_F(EntryProcessTest, ReportDuringStartUpThatAsksToQuitEndsTheGame) {
+  // A constant operand that the evaluator cannot run (an unknown opcode).
+  const tools::ExpressionBuilder broken = tools::ExpressionBuilder().Raw('?', {});
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& folder)> damage;
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {"update pack that fails registration",
+       [](const std::string& folder) {
+         test::WritePackedProject(folder, test::LoadableProject());
+         test::WriteBytes(folder + "/update1.vpf", std::string("VPF\0\1\0\0\0\0\0\0\0\0\0\0\0", 16));
+       },
+       "パックファイル仕様が現在の仕様と一致しません。\n\n[.\\update1.vpf]"},
+      {"string initial value whose bytecode fails",
+       [&](const std::string& folder) {
+         tools::ProjectDescription project = test::LoadableProject();
+         tools::VariableDefinitionEntry text;
+         text.type = 3;
+         text.stringExpression = broken.bytes();
+         project.variables.push_back(text);
+         project.errorTexts = {{900030, "broken expression"}};
+         test::WritePackedProject(folder, project);
+       },
+       "broken expression"},
+      {"jump label of script file 0 whose constant operand fails",
+       [&](const std::string& folder) {
+         tools::ProjectDescription project = test::LoadableProject();
+         tools::ScriptWriter start;
+         start.Add(9);
+         start.Add(14);
+         start.Add(43, {tools::Argument(0, broken, 3)});
+         project.scriptFiles[0] = start.Build();
+         project.errorTexts = {{900030, "broken expression"}};
+         test::WritePackedProject(folder, project);
+       },
+       "broken expression"},
+  };
+  plat::SelectBackend(plat::Backend::Real);
+  const bool real = plat::CurrentBackend() == plat::Backend::Real;
+  plat::SelectBackend(plat::Backend::Headless);
+  for (const Case& c : cases) {
+    test::ProjectFolder game;
+    c.damage(game.path());
+    for (const bool headless : {true, false}) {
+      if (!headless && !real) continue;  // built without the real back end
+      const test::ProgramRun run = test::RunVantir({"--game", game.path()}, headless);
+      const std::string how = std::string(c.what) + (headless ? ", headless" : ", with a window");
+      EXPECT_FALSE(run.timedOut) << how;
+      EXPECT_EQ(run.exitCode, 0) << how;
+      EXPECT_NE(run.err.find("[error dialog]"), std::string::npos) << how << "\n" << run.err;
+      EXPECT_NE(run.err.find(c.report), std::string::npos) << how << "\n" << run.err;
+    }
+  }
+}
+
+TEST_F(EntryProcessTest, FifosWhereFilesAreLookedForAreNotThere) {
+  // A pack's name, an update pack's, a settings file's and a loose compiled
+  // file's (which would win over the packed one): none is ever opened, and
+  // the game starts from its pack as if they were not there.
+  fs::create_directories(folder_.path() + "/vtbin");
+  for (const char* name : {"music.vpf", "update2.vpf", "vtcfg.dat", "vtbin/vtc.vbn"})
+    ASSERT_EQ(::mkfifo((folder_.path() + "/" + name).c_str(), 0600), 0) << name;
+  const test::ProgramRun run = test::RunVantir({"--game", folder_.path()});
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "");
 }
 
 TEST_F(EntryProcessTest, BadOptionsAndFoldersAreRefusedClearly) {

@@ -320,7 +320,9 @@ TEST_F(FrameTest, QuitRequestClosesTheMainWindowAndEndsTheLoop) {
   plat::SetWindowProc(MainWindow().handle, EngineWindowProc);
   g_windowSlots[0] = 1;
   RequestQuit();
+  RequestQuit();  // asked twice, closed once
   EXPECT_EQ(MainWindow().closeMode, CLOSE_QUIT);
+  EXPECT_EQ(Recorded("PostMessage").size(), 1u);
   EXPECT_EQ(RunMainLoop(), 0);
   EXPECT_EQ(g_running.load(), 0);
   EXPECT_FALSE(plat::IsWindow(MainWindow().handle));
@@ -401,6 +403,72 @@ TEST_F(RunningGameTest, WindowClosedFromOutsideEndsTheThreadedGame) {
   ShutDownEngine();
   EXPECT_EQ(g_scriptThreadState.load(), SCRIPT_THREAD_FINISHED);
   EXPECT_LT(g_ticks.load(), TICKS_TO_END + 1);
+}
+
+// The WM_CLOSE messages posted to the main window.
+size_t ClosesPosted() {
+  size_t n = 0;
+  const std::string close = "id=" + std::to_string(plat::WM_CLOSE) + " ";
+  for (const std::string& d : Recorded("PostMessage"))
+    if (d.find(close) != std::string::npos) ++n;
+  return n;
+}
+
+// No way into the loop waits for a message that nobody sends: a quit flag
+// that no frame turned into the window's close is turned into it by the
+// loop, and a report with quit flag 0 still takes a pending flag back.
+TEST_F(RunningGameTest, QuitFlagLeftByStartUpEndsTheLoopWithoutAFrame) {
+  ReportError(100010, 1);  // a start-up step that reports and goes on
+  EXPECT_EQ(RunMainLoop(), 0);
+  EXPECT_EQ(g_ticks.load(), 0);
+  EXPECT_EQ(g_frameCounter, 0u);
+  EXPECT_EQ(MainWindow().closeMode, CLOSE_QUIT);
+  EXPECT_FALSE(plat::IsWindow(MainWindow().handle));
+  EXPECT_EQ(ClosesPosted(), 1u);
+  EXPECT_EQ(plat::CountRecorded("ShowWindow"), 0u);
+  ShutDownEngine();
+}
+
+TEST_F(RunningGameTest, ReportWithQuitFlagZeroBeforeTheLoopLetsTheGameRun) {
+  ReportError(100010, 1);
+  ReportError(100010, 0);
+  EXPECT_EQ(RunMainLoop(), 0);
+  EXPECT_EQ(g_ticks.load(), TICKS_TO_END);
+  ShutDownEngine();
+}
+
+TEST_F(RunningGameTest, QuitFlagSetBetweenFramesEndsTheLoop) {
+  // Another thread's report lands while the pacer sleeps.
+  int sleeps = 0;
+  plat::SetSleepHook([&](uint32_t) {
+    if (++sleeps == 5) g_quitRequested.store(1);
+  });
+  EXPECT_EQ(RunMainLoop(), 0);
+  EXPECT_LT(g_ticks.load(), TICKS_TO_END);
+  EXPECT_FALSE(plat::IsWindow(MainWindow().handle));
+  EXPECT_EQ(ClosesPosted(), 1u);
+  ShutDownEngine();
+}
+
+TEST_F(RunningGameTest, QuitFlagLeftByStartUpEndsTheThreadedGame) {
+  ReportError(100010, 1);
+  g_projectConfig.framesOnOwnThread = 1;
+  StartScriptThread();
+  EXPECT_EQ(RunMainLoop(), 0);
+  ShutDownEngine();
+  EXPECT_EQ(g_scriptThreadState.load(), SCRIPT_THREAD_FINISHED);
+  EXPECT_EQ(g_ticks.load(), 0);
+  EXPECT_EQ(ClosesPosted(), 1u);
+}
+
+TEST_F(RunningGameTest, WithoutAMainWindowTheLoopStillEnds) {
+  // A window that was never made (or is gone) leaves nothing to close.
+  plat::DestroyWindow(MainWindow().handle);
+  MainWindow().handle = 0;
+  ReportError(100010, 1);
+  EXPECT_EQ(RunMainLoop(), 0);
+  EXPECT_EQ(g_running.load(), 0);
+  ShutDownEngine();
 }
 
 // A handler that blocks until the test lets it go, as a script command

@@ -6,9 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/backend.h"
 #include "platform/files.h"
@@ -134,13 +138,19 @@ std::string VantirPath() {
 }
 
 namespace {
-// Reads both pipes until they close.
-void Drain(int outFd, int errFd, std::string* out, std::string* err) {
+// Reads both pipes until they close or the deadline passes; false then.
+bool Drain(int outFd, int errFd, std::string* out, std::string* err, std::chrono::steady_clock::time_point deadline) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   int open = 2;
   char buffer[4096];
   while (open > 0) {
-    if (::poll(fds, 2, 30000) <= 0) break;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    const int ready = ::poll(fds, 2, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) return false;
+    if (ready < 0) return true;  // the wait for the child still keeps the deadline
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || fds[i].revents == 0) continue;
       const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
@@ -152,10 +162,23 @@ void Drain(int outFd, int errFd, std::string* out, std::string* err) {
       }
     }
   }
+  return true;
+}
+
+// Waits for the child until the deadline; false when it is still running.
+bool WaitUntil(pid_t pid, int* status, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const pid_t done = ::waitpid(pid, status, WNOHANG);
+    if (done == pid) return true;
+    if (done < 0 && errno != EINTR) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 }  // namespace
 
-ProgramRun RunVantir(const std::vector<std::string>& args, bool headless) {
+ProgramRun RunVantir(const std::vector<std::string>& args, bool headless, int limitSeconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
   ProgramRun run;
   std::vector<std::string> all{VantirPath()};
   all.insert(all.end(), args.begin(), args.end());
@@ -185,12 +208,17 @@ ProgramRun RunVantir(const std::vector<std::string>& args, bool headless) {
   posix_spawn_file_actions_destroy(&actions);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
-  if (rc == 0) Drain(outPipe[0], errPipe[0], &run.out, &run.err);
+  bool inTime = true;
+  if (rc == 0) inTime = Drain(outPipe[0], errPipe[0], &run.out, &run.err, deadline);
   ::close(outPipe[0]);
   ::close(errPipe[0]);
   if (rc != 0) return run;
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
+  if (!inTime || !WaitUntil(pid, &status, deadline)) {
+    run.timedOut = true;
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
   }
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;

@@ -34,14 +34,17 @@ void UseOwnLockScope();
 
 struct ProgramRun {
   int exitCode = -1;
+  bool timedOut = false;  // killed at the time limit
   std::string out;
   std::string err;
 };
 // The vantir program of this build.
 std::string VantirPath();
-// Runs vantir with the arguments (no shell), headless unless told otherwise;
-// waits for it and returns its exit code and both outputs.
-ProgramRun RunVantir(const std::vector<std::string>& args, bool headless = true);
+// Runs vantir with the arguments (no shell), headless unless told otherwise
+// (the real back end then runs without a display); waits for it, at most
+// limitSeconds before it is killed, and returns its exit code and both
+// outputs.
+ProgramRun RunVantir(const std::vector<std::string>& args, bool headless = true, int limitSeconds = 60);
 
 class ShellTest : public testing::Test {
  protected:
