@@ -15,11 +15,11 @@
 #include <filesystem>
 #include <string>
 
+#include "common/globals.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
-#include "runtime/globals.h"
 #include "runtime/loader_tables.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"

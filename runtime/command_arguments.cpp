@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/window_record.h"
 #include "runtime/command_table.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
@@ -10,7 +11,6 @@
 #include "runtime/script_file.h"
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
-#include "shell/window_record.h"
 
 namespace vt {
 

@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "common/sjis.h"
 #include "runtime/command_arguments.h"
 #include "runtime/compiled_file.h"
-#include "runtime/sjis.h"
 
 namespace vt {
 

@@ -7,13 +7,13 @@
 #include <new>
 #include <vector>
 
+#include "common/message_box.h"
+#include "common/sjis.h"
 #include "platform/files.h"
 #include "platform/programs.h"
 #include "platform/shared_memory.h"
 #include "runtime/errors.h"
 #include "runtime/resources.h"
-#include "runtime/sjis.h"
-#include "shell/message_box.h"
 
 namespace vt {
 

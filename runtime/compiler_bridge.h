@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "shell/program_paths.h"
+#include "common/program_paths.h"
 
 namespace vt {
 

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <string>
 
+#include "common/cursor.h"
+#include "common/program_paths.h"
+#include "common/sjis.h"
+#include "common/window_record.h"
 #include "platform/error_dialog.h"
 #include "platform/programs.h"
 #include "runtime/error_format.h"
 #include "runtime/errors.h"
 #include "runtime/project_config.h"
-#include "runtime/sjis.h"
-#include "shell/cursor.h"
-#include "shell/program_paths.h"
-#include "shell/window_record.h"
 
 namespace vt {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "runtime/sjis.h"
+#include "common/sjis.h"
 
 namespace vt {
 namespace {

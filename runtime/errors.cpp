@@ -4,11 +4,11 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/globals.h"
+#include "common/sjis.h"
 #include "runtime/error_dialog.h"
-#include "runtime/globals.h"
 #include "runtime/script_list.h"
 #include "runtime/script_runtime.h"
-#include "runtime/sjis.h"
 
 namespace vt {
 

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/globals.h"
+#include "common/sjis.h"
 #include "runtime/command_table.h"
 #include "runtime/error_format.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
 #include "runtime/int_math.h"
-#include "runtime/sjis.h"
 #include "runtime/system_variables.h"
 #include "runtime/variables.h"
 

@@ -2,10 +2,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/hash.h"
 #include "runtime/compiled_file.h"
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
-#include "runtime/hash.h"
 
 namespace vt {
 

@@ -6,15 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/hash.h"
+#include "common/sjis.h"
+#include "common/window_record.h"
 #include "layers/layer_record.h"
 #include "layers/memory.h"
 #include "media/sound_channel.h"
 #include "runtime/errors.h"
-#include "runtime/hash.h"
 #include "runtime/script_runtime.h"
-#include "runtime/sjis.h"
-#include "shell/menu_item.h"
-#include "shell/window_record.h"
+#include "shell/menus.h"
 
 namespace vt {
 

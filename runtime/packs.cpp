@@ -10,14 +10,14 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "common/hash.h"
+#include "common/program_paths.h"
+#include "common/sjis.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "runtime/appended_block.h"
 #include "runtime/errors.h"
-#include "runtime/hash.h"
 #include "runtime/loader_tables.h"
-#include "runtime/sjis.h"
-#include "shell/appended_block.h"
-#include "shell/program_paths.h"
 
 namespace vt {
 

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/screen_state.h"
+#include "common/window_record.h"
 #include "runtime/compiled_file.h"
 #include "runtime/errors.h"
-#include "shell/screen_state.h"
-#include "shell/window_record.h"
 
 namespace vt {
 

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/sjis.h"
 #include "platform/files.h"
 #include "runtime/errors.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
-#include "runtime/sjis.h"
 
 namespace vt {
 

@@ -4,18 +4,18 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "common/globals.h"
+#include "common/screen_state.h"
+#include "common/sjis.h"
+#include "common/window_record.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/input.h"
 #include "platform/messages.h"
 #include "runtime/command_arguments.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
 #include "runtime/project_config.h"
 #include "runtime/script_runtime.h"
-#include "runtime/sjis.h"
-#include "shell/screen_state.h"
-#include "shell/window_record.h"
 
 namespace vt {
 

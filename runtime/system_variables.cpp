@@ -7,6 +7,12 @@
 
 #include <cstring>
 
+#include "common/frame_state.h"
+#include "common/input_state.h"
+#include "common/program_paths.h"
+#include "common/screen_state.h"
+#include "common/settings.h"
+#include "common/window_record.h"
 #include "platform/clock.h"
 #include "platform/memory_status.h"
 #include "render/render_flags.h"
@@ -22,15 +28,9 @@
 #include "runtime/script_file.h"
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
-#include "shell/frame_state.h"
-#include "shell/input_state.h"
-#include "shell/program_paths.h"
-#include "shell/screen_state.h"
-#include "shell/settings.h"
 #include "shell/startup_state.h"
 #include "shell/system_probes.h"
 #include "shell/window_notices.h"
-#include "shell/window_record.h"
 #include "text/message_state.h"
 
 namespace vt {

@@ -5,20 +5,20 @@
 #include <mutex>
 #include <thread>
 
+#include "common/engine_lock.h"
+#include "common/frame_state.h"
+#include "common/globals.h"
+#include "common/input_state.h"
+#include "common/screen_state.h"
+#include "common/window_record.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
-#include "runtime/globals.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
 #include "runtime/script_runtime.h"
-#include "shell/engine_lock.h"
 #include "shell/frame_standins.h"
-#include "shell/frame_state.h"
-#include "shell/input_state.h"
-#include "shell/screen_state.h"
-#include "shell/window_record.h"
 
 namespace vt {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "common/engine_settings.h"
+#include "common/program_paths.h"
 #include "platform/files.h"
-#include "shell/engine_settings.h"
-#include "shell/program_paths.h"
 
 namespace vt {
 

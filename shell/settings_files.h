@@ -7,8 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "common/settings.h"      // g_userOption (index 10), g_saveLocation, g_saveFolder
 #include "render/render_flags.h"  // g_gpuCompose (index 8)
-#include "shell/settings.h"       // g_userOption (index 10), g_saveLocation, g_saveFolder
 
 namespace vt {
 
@@ -29,7 +29,7 @@ inline constexpr int32_t TEXTURE_FILTER_POINT = 1;
 inline constexpr int32_t TEXTURE_FILTER_LINEAR = 2;
 
 // "vtcfg.dat" (the SSE switches of indexes 2 and 3 are in g_engineSettings,
-// shell/engine_settings.h).
+// common/engine_settings.h).
 extern int32_t g_movieBackend;       // index 0
 extern uint8_t g_workerCap;          // index 4: 1 when 0, else 4
 extern uint8_t g_displayModeChange;  // index 6: full screen changes the display mode

@@ -7,18 +7,24 @@
 #include <ctime>
 #include <string>
 
+#include "common/globals.h"
+#include "common/message_box.h"
+#include "common/program_paths.h"
+#include "common/screen_state.h"
+#include "common/sjis.h"
+#include "common/window_record.h"
 #include "layers/blend.h"
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "runtime/appended_block.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
 #include "runtime/compiler_bridge.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
-#include "runtime/globals.h"
 #include "runtime/loader_tables.h"
 #include "runtime/object_tree.h"
 #include "runtime/packs.h"
@@ -26,17 +32,11 @@
 #include "runtime/random.h"
 #include "runtime/resources.h"
 #include "runtime/script_runtime.h"
-#include "runtime/sjis.h"
-#include "shell/appended_block.h"
 #include "shell/command_line.h"
 #include "shell/instance.h"
-#include "shell/message_box.h"
-#include "shell/program_paths.h"
-#include "shell/screen_state.h"
 #include "shell/settings_files.h"
 #include "shell/startup_standins.h"
 #include "shell/system_probes.h"
-#include "shell/window_record.h"
 
 namespace vt {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "shell/screen_state.h"  // g_desktopWidth, g_desktopHeight
+#include "common/screen_state.h"  // g_desktopWidth, g_desktopHeight
 
 namespace vt {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/engine_lock.h"
 #include "runtime/error_format.h"
-#include "shell/engine_lock.h"
 
 namespace vt {
 

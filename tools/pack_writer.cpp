@@ -8,11 +8,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/hash.h"
+#include "common/sjis.h"
 #include "platform/cp932.h"
-#include "runtime/hash.h"
 #include "runtime/loader_constants.h"
 #include "runtime/resources.h"
-#include "runtime/sjis.h"
 
 namespace vt::tools {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "runtime/hash.h"
+#include "common/hash.h"
 #include "tools/script_writer.h"
 
 namespace vt::tools {

@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "common/globals.h"
+#include "common/window_record.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
-#include "runtime/globals.h"
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
-#include "shell/window_record.h"
 #include "tools/expression_builder.h"
 #include "tools/project_writer.h"
 #include "tools/script_writer.h"

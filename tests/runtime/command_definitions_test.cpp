@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/globals.h"
 #include "runtime/command_table.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
 #include "tests/support/project_folder.h"
 #include "tools/project_writer.h"
 

@@ -8,16 +8,16 @@
 #include <functional>
 #include <string>
 
+#include "common/globals.h"
+#include "common/hash.h"
+#include "common/screen_state.h"
+#include "common/window_record.h"
 #include "runtime/command_table.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
-#include "runtime/hash.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
 #include "runtime/script_list.h"
 #include "runtime/variables.h"
-#include "shell/screen_state.h"
-#include "shell/window_record.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/project_writer.h"

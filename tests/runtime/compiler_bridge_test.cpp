@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/program_paths.h"
+#include "common/screen_state.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/record.h"
@@ -24,8 +26,6 @@
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
 #include "runtime/resources.h"
-#include "shell/program_paths.h"
-#include "shell/screen_state.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/project_writer.h"

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/input_state.h"
 #include "runtime/system_variables.h"
-#include "shell/input_state.h"
 #include "shell/window_notices.h"
 #include "tests/runtime/let_script.h"
 #include "text/message_state.h"

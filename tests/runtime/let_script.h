@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/globals.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
 #include "tests/support/harness.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "common/hash.h"
+#include "common/window_record.h"
 #include "layers/layer_record.h"
 #include "media/sound_channel.h"
 #include "runtime/errors.h"
-#include "runtime/hash.h"
 #include "runtime/script_runtime.h"
-#include "shell/menu_item.h"
-#include "shell/window_record.h"
+#include "shell/menus.h"
 #include "tests/support/harness.h"
 
 namespace vt {

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "common/program_paths.h"
+#include "common/screen_state.h"
 #include "platform/backend.h"
 #include "platform/files.h"
+#include "runtime/appended_block.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
@@ -17,9 +20,6 @@
 #include "runtime/packs.h"
 #include "runtime/project_config.h"
 #include "runtime/resources.h"
-#include "shell/appended_block.h"
-#include "shell/program_paths.h"
-#include "shell/screen_state.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/pack_writer.h"

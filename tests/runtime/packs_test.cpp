@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "common/globals.h"
+#include "common/hash.h"
+#include "common/program_paths.h"
+#include "common/sjis.h"
 #include "platform/backend.h"
 #include "platform/record.h"
+#include "runtime/appended_block.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
-#include "runtime/hash.h"
 #include "runtime/loader_constants.h"
 #include "runtime/loader_tables.h"
-#include "runtime/sjis.h"
-#include "shell/appended_block.h"
-#include "shell/program_paths.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/pack_writer.h"

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "common/globals.h"
+#include "common/screen_state.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
-#include "runtime/globals.h"
 #include "runtime/loader_tables.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
 #include "runtime/script_file.h"
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
-#include "shell/screen_state.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/expression_builder.h"

@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "common/globals.h"
+#include "common/sjis.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/record.h"
 #include "platform/registry.h"
-#include "runtime/globals.h"
-#include "runtime/sjis.h"
 #include "shell/main_loop.h"
 #include "shell/shutdown.h"
 #include "tests/support/harness.h"

@@ -1,4 +1,4 @@
-#include "runtime/hash.h"
+#include "common/hash.h"
 
 #include <array>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "shell/engine_settings.h"
+#include "common/engine_settings.h"
 
 namespace vt {
 

@@ -1,4 +1,4 @@
-#include "shell/frame_state.h"
+#include "common/frame_state.h"
 
 namespace vt {
 

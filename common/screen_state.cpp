@@ -1,9 +1,9 @@
-#include "shell/screen_state.h"
+#include "common/screen_state.h"
 
 #include <cstdlib>
 
+#include "common/window_record.h"
 #include "platform/surface.h"
-#include "shell/window_record.h"
 
 namespace vt {
 

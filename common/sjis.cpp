@@ -1,4 +1,4 @@
-#include "runtime/sjis.h"
+#include "common/sjis.h"
 
 #include <array>
 #include <cstring>
@@ -23,9 +23,9 @@ char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - '
 }  // namespace
 
 const uint8_t LeadByteTable[256] = {
-#define VT_ROW(base)                                                                                             \
-  kLead[base + 0], kLead[base + 1], kLead[base + 2], kLead[base + 3], kLead[base + 4], kLead[base + 5],          \
-      kLead[base + 6], kLead[base + 7], kLead[base + 8], kLead[base + 9], kLead[base + 10], kLead[base + 11],    \
+#define VT_ROW(base)                                                                                          \
+  kLead[base + 0], kLead[base + 1], kLead[base + 2], kLead[base + 3], kLead[base + 4], kLead[base + 5],       \
+      kLead[base + 6], kLead[base + 7], kLead[base + 8], kLead[base + 9], kLead[base + 10], kLead[base + 11], \
       kLead[base + 12], kLead[base + 13], kLead[base + 14], kLead[base + 15]
     VT_ROW(0),   VT_ROW(16),  VT_ROW(32),  VT_ROW(48),  VT_ROW(64),  VT_ROW(80),  VT_ROW(96),  VT_ROW(112),
     VT_ROW(128), VT_ROW(144), VT_ROW(160), VT_ROW(176), VT_ROW(192), VT_ROW(208), VT_ROW(224), VT_ROW(240),
