@@ -5,7 +5,6 @@
 #include "common/sjis.h"
 #include "platform/cp932.h"
 #include "platform/process.h"
-#include "runtime/resources.h"
 
 namespace vt {
 

@@ -18,8 +18,6 @@ constexpr std::array<uint8_t, 256> MakeLeadTable() {
   return t;
 }
 constexpr std::array<uint8_t, 256> kLead = MakeLeadTable();
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
 
 const uint8_t LeadByteTable[256] = {
@@ -32,6 +30,24 @@ const uint8_t LeadByteTable[256] = {
 #undef VT_ROW
 };
 
+bool EqualNoCase(const char* a, const char* b, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
+    if (IsLeadByte(a[i]) && i + 1 < length) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+      continue;
+    }
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  }
+  return true;
+}
+
+bool EqualNoCase(const char* a, const char* b) {
+  if (a == nullptr || b == nullptr) return false;
+  const size_t length = std::strlen(a);
+  return std::strlen(b) == length && EqualNoCase(a, b, length);
+}
+
 int EndsWithNoCase(const char* text, const char* suffix) {
   if (text == nullptr || suffix == nullptr) return 0;
   const size_t n = std::strlen(text);
@@ -41,6 +57,30 @@ int EndsWithNoCase(const char* text, const char* suffix) {
   for (size_t i = 0; i < m; ++i)
     if (FoldAscii(tail[i]) != FoldAscii(suffix[i])) return 0;
   return 1;
+}
+
+void LowerCaseAscii(char* text) {
+  for (char* p = text; *p != '\0';) {
+    if (IsLeadByte(*p)) {
+      if (p[1] == '\0') break;
+      p += 2;
+      continue;
+    }
+    *p = FoldAscii(*p);
+    ++p;
+  }
+}
+
+void ReplaceByteSjis(char* text, char from, char to) {
+  for (char* p = text; *p != '\0';) {
+    if (IsLeadByte(*p)) {
+      if (p[1] == '\0') break;
+      p += 2;
+      continue;
+    }
+    if (*p == from) *p = to;
+    ++p;
+  }
 }
 
 const char* SysText(const char* utf8) {

@@ -59,15 +59,6 @@ constexpr EditorEntry EDITORS[] = {
 };
 constexpr EditorEntry OTHER_EDITOR = {"", " %s", EditorOrder::PATH};
 
-bool SameNoCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    const char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-    const char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
-
 // The length snprintf reports, limited to what was written and cut at a
 // whole character.
 size_t Written(const char* out, int n, size_t outSize) {
@@ -117,7 +108,7 @@ size_t FormatEditorArguments(char* out, size_t outSize, const char* programFileN
   if (out == nullptr || outSize == 0) return 0;
   const EditorEntry* editor = &OTHER_EDITOR;
   for (const auto& e : EDITORS) {
-    if (SameNoCase(programFileName != nullptr ? programFileName : "", e.program)) {
+    if (EqualNoCase(programFileName != nullptr ? programFileName : "", e.program)) {
       editor = &e;
       break;
     }

@@ -60,22 +60,6 @@ uint32_t U32At(const uint8_t* p) {
 }
 uint64_t U64At(const uint8_t* p) { return U32At(p) | static_cast<uint64_t>(U32At(p + 4)) << 32; }
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Equal without regard to ASCII case; the second byte of a two-byte
-// character is compared exactly.
-bool EqualNoCase(const char* a, const char* b, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    if (IsLeadByte(a[i]) && i + 1 < length) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
-    }
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
-
 // ASCII letters to lower case, both bytes of two-byte characters kept.
 void LowerCase(std::string* text) {
   for (size_t i = 0; i < text->size(); ++i) {

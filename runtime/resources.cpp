@@ -20,27 +20,6 @@ static_assert(PATH_BUFFER_SIZE <= LOCATOR_NAME_SIZE, "a resolved name must fit t
 
 namespace {
 
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Equal without regard to ASCII case; both bytes of a double-byte character
-// compare exactly.
-bool EqualsNoCaseSjis(const char* a, const char* b) {
-  while (*a != '\0' && *b != '\0') {
-    if (IsLeadByte(*a)) {
-      if (*a != *b) return false;
-      ++a;
-      ++b;
-      if (*a == '\0' || *b == '\0') break;
-      if (*a != *b) return false;
-    } else if (FoldAscii(*a) != FoldAscii(*b)) {
-      return false;
-    }
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
-
 // The extension of an image probe order entry, or null for an entry that is
 // passed over.
 const char* ImageProbeExtension(int32_t entry) {
@@ -133,7 +112,7 @@ void AdoptHandoverBlock(std::unique_ptr<uint8_t[]> block, std::vector<HandoverFi
 int FindInHandoverTable(ResourceLocation* location, const char* name) {
   const auto& entries = g_handoverFileTable.entries;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (EqualsNoCaseSjis(entries[i].name, name)) {
+    if (EqualNoCase(entries[i].name, name)) {
       location->source = SOURCE_HANDOVER;
       location->handoverIndex = static_cast<int32_t>(i);
       return SOURCE_HANDOVER;
@@ -305,30 +284,6 @@ int AddToMemoryCache(int32_t list, int32_t position, char* name, int mode, bool 
   cache.entries[position - 1] = entry;
   cache.sizeSum += entry.size;
   return 0;
-}
-
-void LowerCaseAscii(char* text) {
-  for (char* p = text; *p != '\0';) {
-    if (IsLeadByte(*p)) {
-      if (p[1] == '\0') break;
-      p += 2;
-      continue;
-    }
-    *p = FoldAscii(*p);
-    ++p;
-  }
-}
-
-void ReplaceByteSjis(char* text, char from, char to) {
-  for (char* p = text; *p != '\0';) {
-    if (IsLeadByte(*p)) {
-      if (p[1] == '\0') break;
-      p += 2;
-      continue;
-    }
-    if (*p == from) *p = to;
-    ++p;
-  }
 }
 
 void ResetResourceLocator() {

@@ -56,17 +56,6 @@ constexpr const char* SETTINGS_TOOL = "vtconfig";
 constexpr const char* SETTINGS_SWITCH = "/vtcfg";
 constexpr const char* LICENSE_SWITCH = "/info";
 
-bool EqualsNoCase(const char* text, const char* word) {
-  if (text == nullptr) return false;
-  const size_t n = std::strlen(word);
-  if (std::strlen(text) != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(text[i]) != fold(word[i])) return false;
-  }
-  return true;
-}
-
 // Starts the settings tool beside the program, when there is one.
 void StartSettingsTool() {
   const std::string tool = std::string(g_programFolder) + SETTINGS_TOOL;
@@ -170,11 +159,11 @@ int8_t StartUp() {
   if (CheckOperatingSystem() != 0) return -1;
   if (BuildLoaderTables() != 0) return -1;
 
-  if (EqualsNoCase(g_commandLine[1], SETTINGS_SWITCH)) {
+  if (EqualNoCase(g_commandLine[1], SETTINGS_SWITCH)) {
     StartSettingsTool();
     return -1;
   }
-  if (EqualsNoCase(g_commandLine[1], LICENSE_SWITCH)) {
+  if (EqualNoCase(g_commandLine[1], LICENSE_SWITCH)) {
     g_errorDialogTitle = LICENSE_DIALOG_TITLE;
     ReportError(100000, 1);
     return -1;

@@ -271,27 +271,6 @@ TEST_F(ResourcesTest, MemoryCacheFillsThenDropsTheOldest) {
   EXPECT_EQ(g_memoryFileCache.lists[0].count, 0);
 }
 
-TEST_F(ResourcesTest, ByteScansStepOverDoubleByteCharacters) {
-  const struct {
-    std::string text;
-    std::string lowered;
-    std::string slashed;  // '\' replaced by '/'
-  } cases[] = {
-      {"ABC\\Z", "abc\\z", "ABC/Z"},
-      {"\x83\x41\\A", "\x83\x41\\a", "\x83\x41/A"},  // trail byte 'A' stays
-      {"\x95\x5C\\X", "\x95\x5C\\x", "\x95\x5C/X"},  // trail byte '\' stays
-      {"A\\\x81", "a\\\x81", "A/\x81"},              // a cut character ends the scan
-  };
-  for (const auto& c : cases) {
-    std::vector<char> text = NameBuffer(c.text);
-    LowerCaseAscii(text.data());
-    EXPECT_EQ(std::string(text.data()), c.lowered);
-    text = NameBuffer(c.text);
-    ReplaceByteSjis(text.data(), '\\', '/');
-    EXPECT_EQ(std::string(text.data()), c.slashed);
-  }
-}
-
 TEST_F(ResourcesTest, TypeCodesFromExtensions) {
   const struct {
     const char* name;

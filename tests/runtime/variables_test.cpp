@@ -14,6 +14,7 @@
 
 #include "common/globals.h"
 #include "common/screen_state.h"
+#include "common/sjis.h"
 #include "platform/cp932.h"
 #include "platform/dialogs.h"
 #include "platform/record.h"

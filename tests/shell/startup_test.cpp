@@ -13,6 +13,7 @@
 #include "common/message_box.h"
 #include "common/program_paths.h"
 #include "common/screen_state.h"
+#include "common/sjis.h"
 #include "common/window_record.h"
 #include "layers/pixel_tables.h"
 #include "platform/backend.h"
