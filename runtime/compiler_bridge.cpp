@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/message_box.h"
 #include "common/sjis.h"
 #include "platform/files.h"
@@ -22,17 +23,6 @@ namespace {
 static_assert(std::endian::native == std::endian::little, "the control block's flags are shared as native words");
 
 constexpr uint32_t kPollMs = 10;
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-void WriteLe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 // The two flag words are written by one process and polled by the other.
 uint32_t LoadFlag(uint8_t* control, size_t offset) {

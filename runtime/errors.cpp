@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/byte_order.h"
 #include "common/globals.h"
 #include "common/sjis.h"
 #include "runtime/error_dialog.h"
@@ -77,7 +78,7 @@ size_t g_errorHeadLength = 0;
 int32_t LineOfInstruction(const TaskContext& task, int32_t index) {
   if (task.lineTable == nullptr || index < 0 || index >= task.instructionCount) return 0;
   const auto* b = reinterpret_cast<const uint8_t*>(task.lineTable) + static_cast<size_t>(index) * 4;
-  return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+  return static_cast<int32_t>(ReadLe32(b));
 }
 
 // Appends text to g_errorText from position at, cut at a whole character.

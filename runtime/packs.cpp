@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "common/byte_order.h"
 #include "common/hash.h"
 #include "common/program_paths.h"
 #include "common/sjis.h"
@@ -53,12 +54,6 @@ struct ScopedPack {
   ScopedPack& operator=(const ScopedPack&) = delete;
   ~ScopedPack() { ClosePackHandle(&handle); }
 };
-
-uint32_t U32At(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-uint64_t U64At(const uint8_t* p) { return U32At(p) | static_cast<uint64_t>(U32At(p + 4)) << 32; }
 
 // ASCII letters to lower case, both bytes of two-byte characters kept.
 void LowerCase(std::string* text) {
@@ -149,8 +144,8 @@ int IndexOnePack(int32_t packNumber, std::unordered_map<uint32_t, int32_t>* earl
     ReportBrokenIndex();
     return -1;
   }
-  const uint32_t count = U32At(header);
-  const uint32_t indexSize = U32At(header + 4);
+  const uint32_t count = ReadLe32(header);
+  const uint32_t indexSize = ReadLe32(header + 4);
   // The pack must still hold what it held at registration, and the index
   // must lie inside the file.
   if (count != g_packRegisteredCounts[packNumber] ||
@@ -180,7 +175,7 @@ int IndexOnePack(int32_t packNumber, std::unordered_map<uint32_t, int32_t>* earl
       return -1;
     }
     PackIndexItem item;
-    item.key = U32At(bytes + offset);
+    item.key = ReadLe32(bytes + offset);
     item.packNumber = packNumber;
     item.position = static_cast<int32_t>(PACK_HEADER_SIZE + offset + 4);
     item.nameOffset = static_cast<uint32_t>(g_packNames.size());
@@ -302,14 +297,14 @@ int PackReadByte(PackHandle* handle) {
 bool PackReadU32(PackHandle* handle, uint32_t* value) {
   uint8_t b[4];
   if (!PackRead(handle, b, 4)) return false;
-  *value = U32At(b);
+  *value = ReadLe32(b);
   return true;
 }
 
 bool ReadInt64(PackHandle* handle, uint64_t* value) {
   uint8_t b[8];
   if (!PackRead(handle, b, 8)) return false;
-  *value = U64At(b);
+  *value = ReadLe64(b);
   return true;
 }
 
@@ -328,12 +323,12 @@ int RegisterPackFile(const char* path) {
   // Anything without the magic (a file too short to hold it too) is not a
   // pack and is passed over silently.
   if (!complete || std::memcmp(header, PACK_MAGIC, 4) != 0) return 0;
-  const uint32_t version = U32At(header + 4);
+  const uint32_t version = ReadLe32(header + 4);
   if (version != PACK_VERSION && version < PACK_OLDEST_VERSION) {
     ReportErrorFormat(104120, 1, DisplayPathOf(recorded));
     return -1;
   }
-  const uint32_t count = U32At(header + 8);
+  const uint32_t count = ReadLe32(header + 8);
   if (static_cast<int64_t>(g_packEntryCount) + count > MAX_PACK_ENTRIES) {
     ReportErrorFormat(104140, 1, static_cast<int32_t>(MAX_PACK_ENTRIES));
     return -1;
@@ -482,7 +477,7 @@ int VerifyAndRepairPackEntry(PackHandle* handle, uint8_t* bytes, uint32_t length
   for (uint32_t k = 0; k < blocks; ++k) {
     uint8_t* block = bytes + static_cast<size_t>(k) * PACK_REPAIR_BLOCK_SIZE;
     const uint32_t blockLength = std::min(PACK_REPAIR_BLOCK_SIZE, length - k * PACK_REPAIR_BLOCK_SIZE);
-    const uint16_t stored = static_cast<uint16_t>(checks[2 * k] | checks[2 * k + 1] << 8);
+    const uint16_t stored = ReadLe16(checks.get() + 2 * k);
     if ((ComputeCrc32(block, blockLength) & 0xFFFFu) == stored) continue;
     for (uint32_t t = 0; t < blockLength; ++t) {
       if (parity[t] == stale[t]) continue;
@@ -510,10 +505,10 @@ int ReadPackEntry(ResourceLocation* location, const char* name) {
   if (!PackSeek(&pack.handle, location->entryPosition) || !PackRead(&pack.handle, record, sizeof record))
     return damaged();
   const uint8_t compression = record[0];
-  const uint32_t size = U32At(record + 1);
-  const uint32_t storedSize = U32At(record + 5);
-  const uint64_t dataOffset = U64At(record + 9);
-  const uint32_t checksum = U32At(record + 17);
+  const uint32_t size = ReadLe32(record + 1);
+  const uint32_t storedSize = ReadLe32(record + 5);
+  const uint64_t dataOffset = ReadLe64(record + 9);
+  const uint32_t checksum = ReadLe32(record + 17);
   if (compression > 1) {
     ReportErrorFormat(901040, 1, PackDisplayPath(number));
     return -3;

@@ -113,14 +113,9 @@ int32_t ResolveConstantLabel(const LoadedScript& script, const uint8_t* record) 
   return FindLabel(buffer, textLength);
 }
 
-void PutField32(uint8_t* record, size_t offset, uint32_t value) {
-  for (int i = 0; i < 4; ++i) record[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
+void PutField32(uint8_t* record, size_t offset, uint32_t value) { WriteLe32(record + offset, value); }
 
-void PutField16(uint8_t* record, size_t offset, uint16_t value) {
-  record[offset] = static_cast<uint8_t>(value);
-  record[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
+void PutField16(uint8_t* record, size_t offset, uint16_t value) { WriteLe16(record + offset, value); }
 
 // Jumps and calls whose label is a constant text get the label's index, so
 // that they skip the label search at run time.

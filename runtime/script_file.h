@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/byte_order.h"
 #include "runtime/script_runtime.h"
 
 namespace vt {
@@ -57,13 +58,8 @@ int32_t LoadScriptFileFromBlock(uint16_t fileNumber, uint8_t* block, uint32_t si
 void ScrambleArea(uint8_t* area, size_t size, const uint8_t key[4]);
 
 // Reads the little-endian fields of an argument record.
-inline uint32_t ArgumentField32(const uint8_t* record, size_t offset) {
-  return static_cast<uint32_t>(record[offset]) | static_cast<uint32_t>(record[offset + 1]) << 8 |
-         static_cast<uint32_t>(record[offset + 2]) << 16 | static_cast<uint32_t>(record[offset + 3]) << 24;
-}
-inline uint16_t ArgumentField16(const uint8_t* record, size_t offset) {
-  return static_cast<uint16_t>(record[offset] | record[offset + 1] << 8);
-}
+inline uint32_t ArgumentField32(const uint8_t* record, size_t offset) { return ReadLe32(record + offset); }
+inline uint16_t ArgumentField16(const uint8_t* record, size_t offset) { return ReadLe16(record + offset); }
 
 // Points a task at loaded script file n: copies the file's pointers, its
 // instruction count and expression area size into the context.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/byte_order.h"
 #include "common/engine_settings.h"
 #include "common/program_paths.h"
 #include "platform/files.h"
@@ -47,11 +48,7 @@ bool ReadSettingsFile(const char* fileName, int32_t values[SETTINGS_VALUE_COUNT]
     total += n;
   }
   plat::CloseFile(handle);
-  for (int i = 0; i < SETTINGS_VALUE_COUNT; ++i) {
-    const uint8_t* b = bytes + 4 * i;
-    values[i] = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                                     static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
-  }
+  for (int i = 0; i < SETTINGS_VALUE_COUNT; ++i) values[i] = static_cast<int32_t>(ReadLe32(bytes + 4 * i));
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/byte_order.h"
 #include "common/hash.h"
 #include "tools/script_writer.h"
 
@@ -40,9 +41,7 @@ struct Bytes {
     Raw(s.data(), s.size());
     U8(0);
   }
-  void PutU32(size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) data[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  }
+  void PutU32(size_t at, uint32_t v) { WriteLe32(data.data() + at, v); }
 };
 
 // Texts for the file errors by errno value 0..36 (the numbering of the
