@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "common/engine_settings.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/host_system.h"
 
 namespace vt {
-
-uint8_t g_osCode = 0;
-uint8_t g_processorCount = 0;
-uint8_t g_workerCount = 1;
-int32_t g_desktopDepth = 32;
-int32_t g_desktopRefresh = 60;
 
 namespace {
 
@@ -153,15 +148,5 @@ int32_t DisableDesktopComposition() {
 }
 
 void WriteSystemInfoLog() { plat::RemoveFile(".\\info.txt"); }
-
-void ResetSystemProbes() {
-  g_osCode = 0;
-  g_processorCount = 0;
-  g_workerCount = 1;
-  g_desktopDepth = 32;
-  g_desktopRefresh = 60;
-  g_desktopWidth = 1920;
-  g_desktopHeight = 1080;
-}
 
 }  // namespace vt
