@@ -22,7 +22,6 @@
 
 namespace vt {
 
-FramePacer g_framePacer = {DEFAULT_FRAME_RATE, 1, 0, 0, 0};
 std::atomic<uint8_t> g_scriptThreadState{SCRIPT_THREAD_NOT_STARTED};
 
 namespace {
@@ -77,19 +76,6 @@ bool FrameComposed() { return !g_skipThisFrame && !MovieOccupiesWindow(); }
 ObjectNode* ScreenLayer() { return g_layerRoot != nullptr ? g_layerRoot->firstChild : nullptr; }
 
 }  // namespace
-
-void SetFrameRate(int32_t framesPerSecond) {
-  if (framesPerSecond < MIN_FRAME_RATE) framesPerSecond = MIN_FRAME_RATE;
-  if (framesPerSecond > MAX_FRAME_RATE) framesPerSecond = MAX_FRAME_RATE;
-  g_framePacer.framesPerSecond = framesPerSecond;
-}
-
-void ResetFrameReference() { g_framePacer.reference = plat::TimeGetTime(); }
-
-void ResetFrameTimes() {
-  g_framePacer.reference = 0;
-  g_framePacer.frameTime = 0;
-}
 
 uint8_t PaceFrame() {
   FramePacer& p = g_framePacer;
@@ -340,7 +326,6 @@ void ResetMainLoop() {
     plat::StopMainThreadCalls();
     g_scriptThread.join();
   }
-  g_framePacer = FramePacer{DEFAULT_FRAME_RATE, 1, 0, 0, 0};
   g_scriptThreadState.store(SCRIPT_THREAD_NOT_STARTED);
   {
     std::lock_guard<std::mutex> lock(g_snapshotMutex);
