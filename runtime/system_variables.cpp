@@ -12,6 +12,7 @@
 #include "common/program_paths.h"
 #include "common/screen_state.h"
 #include "common/settings.h"
+#include "common/system_facts.h"
 #include "common/window_record.h"
 #include "platform/clock.h"
 #include "platform/memory_status.h"
@@ -29,7 +30,6 @@
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
 #include "shell/startup_state.h"
-#include "shell/system_probes.h"
 #include "shell/window_notices.h"
 #include "text/message_state.h"
 
