@@ -25,6 +25,7 @@
 #include "runtime/project_config.h"
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
+#include "shell/tree_roots.h"
 #include "tools/flow_writer.h"
 
 // glibc's allocator under its own names: the counting entry points below

@@ -31,6 +31,11 @@ LayerRecord* AttachLayerRecord(ObjectNode* node, LayerRecord* record) {
   return record;
 }
 
+LayerRecord* AttachSharedRecord(ObjectNode* node, LayerRecord* record) {
+  if (node == nullptr) return nullptr;
+  return AttachLayerRecord(node, record);
+}
+
 void ReleaseLayerRecord(LayerRecord* record) {
   if (record != nullptr && --record->refCount <= 0) std::free(record);
 }

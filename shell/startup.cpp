@@ -37,6 +37,7 @@
 #include "shell/settings_files.h"
 #include "shell/startup_standins.h"
 #include "shell/system_probes.h"
+#include "shell/tree_roots.h"
 
 namespace vt {
 

@@ -26,6 +26,7 @@
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
 #include "runtime/resources.h"
+#include "shell/tree_roots.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/project_writer.h"

@@ -20,6 +20,7 @@
 #include "runtime/packs.h"
 #include "runtime/project_config.h"
 #include "runtime/resources.h"
+#include "shell/tree_roots.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/pack_writer.h"

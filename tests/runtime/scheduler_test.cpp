@@ -20,6 +20,7 @@
 #include "runtime/project_config.h"
 #include "runtime/scheduler_standins.h"
 #include "runtime/script_runtime.h"
+#include "shell/tree_roots.h"
 #include "tests/support/harness.h"
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"

@@ -17,6 +17,7 @@
 #include "runtime/project_config.h"
 #include "runtime/script_list.h"
 #include "runtime/variables.h"
+#include "shell/tree_roots.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/project_writer.h"

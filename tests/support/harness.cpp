@@ -30,6 +30,7 @@
 #include "runtime/variables.h"
 #include "shell/startup_state.h"
 #include "shell/system_probes.h"
+#include "shell/tree_roots.h"
 #include "shell/window_notices.h"
 #include "tests/support/project_folder.h"
 #include "text/message_state.h"
