@@ -155,7 +155,7 @@ int8_t EvaluateArguments(uint8_t slot, uint8_t textKind) {
       if (a.text == nullptr) {
         a.text = static_cast<char*>(std::malloc(ARGUMENT_TEXT_SIZE));
         if (a.text == nullptr) {
-          ReportScriptError(100010, 1);
+          ReportScriptError(ERROR_OUT_OF_MEMORY, 1);
           return -1;
         }
       }

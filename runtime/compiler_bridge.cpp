@@ -91,7 +91,7 @@ int32_t RunCompilerBridge(void (*initEngineOnce)()) {
   const plat::PathInfo program = plat::StatPath(COMPILER_PROGRAM);
   if (!program.exists || program.isFolder) {
     g_errorDialogTitle = LICENSE_DIALOG_TITLE;
-    ReportError(100000, 1);
+    ReportError(ERROR_LICENSE_NOTICE, 1);
     return -1;
   }
 

@@ -35,14 +35,6 @@ inline constexpr uint8_t SIGIL_NONE = 0;
 inline constexpr uint8_t SIGIL_BACKQUOTE = 1;  // '`'
 inline constexpr uint8_t SIGIL_HASH = 2;       // '#'
 
-// Error codes of the machine.
-inline constexpr int32_t ERROR_NO_SUCH_VARIABLE = 108010;
-inline constexpr int32_t ERROR_TEXT_NUMBER_MISMATCH = 160010;
-inline constexpr int32_t ERROR_INDEX_OUT_OF_RANGE = 107010;
-inline constexpr int32_t ERROR_INDEX_COUNT = 107020;
-inline constexpr int32_t ERROR_NOT_A_NUMBER = 108210;
-inline constexpr int32_t ERROR_BAD_BYTECODE = 900030;
-
 struct ValueSlot {
   int64_t intValue;
   double decimalValue;

@@ -17,7 +17,6 @@ namespace vt {
 
 namespace {
 
-constexpr int32_t ERROR_OUT_OF_MEMORY = 100010;
 // Expression kinds the calls force: texts of call parameters, decimals of
 // call parameters and return values.
 constexpr uint8_t KIND_TEXT = 3;

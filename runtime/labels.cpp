@@ -28,7 +28,7 @@ Parse ParseLabels(ByteReader& in) {
   g_labelStartIndex[0] = 0;
   g_labels = static_cast<LabelRecord*>(std::calloc(count > 0 ? count : 1, sizeof(LabelRecord)));
   if (g_labels == nullptr) {
-    ReportError(100010, 1);
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
     return Parse::Reported;
   }
   g_labelCount = count;
@@ -44,7 +44,7 @@ Parse ParseLabels(ByteReader& in) {
     if (in.failed) return Parse::Damaged;
     label.name = static_cast<char*>(std::malloc(length + 1u));
     if (label.name == nullptr) {
-      ReportError(100010, 1);
+      ReportError(ERROR_OUT_OF_MEMORY, 1);
       return Parse::Reported;
     }
     if (length != 0) std::memcpy(label.name, name, length);

@@ -26,11 +26,6 @@ char g_menuFolder[PATH_BUFFER_SIZE] = "M0";
 
 namespace {
 
-constexpr int32_t ERR_OUT_OF_MEMORY = 100010;
-constexpr int32_t ERR_NO_FOLDER = 100230;
-constexpr int32_t ERR_BAD_PATH = 100242;
-constexpr int32_t ERR_NO_PATH = 900020;
-
 void SetText(char* buffer, const char* text) {
   std::strncpy(buffer, text, PATH_BUFFER_SIZE - 1);
   buffer[PATH_BUFFER_SIZE - 1] = '\0';
@@ -100,7 +95,7 @@ size_t ResolveSegments(const char* work, size_t length, char* res) {
   return n;
 }
 
-void ReportBadPath(std::string_view workPath) { ReportScriptErrorFormat(ERR_BAD_PATH, 1, workPath); }
+void ReportBadPath(std::string_view workPath) { ReportScriptErrorFormat(ERROR_BAD_PATH, 1, workPath); }
 
 PayloadRelease g_payloadReleases[TREE_KIND_COUNT] = {};
 
@@ -143,7 +138,7 @@ ObjectNode* MakeRoot(size_t payloadSize) {
   void* payload = root != nullptr ? AllocateZeroed(payloadSize) : nullptr;
   if (payload == nullptr) {
     std::free(root);
-    ReportError(ERR_OUT_OF_MEMORY, 1);
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
     return nullptr;
   }
   root->payload = payload;
@@ -287,7 +282,7 @@ ObjectNode* FindParentFolder(const char* path, ObjectNode* root) {
   for (const char* slash = FindSlash(p); *slash == '/'; slash = FindSlash(p)) {
     folder = FindChildSegment(folder, p, static_cast<int32_t>(slash - p));
     if (folder == nullptr) {
-      ReportScriptErrorFormat(ERR_NO_FOLDER, 1, std::string_view(p, static_cast<size_t>(slash + 1 - p)));
+      ReportScriptErrorFormat(ERROR_NO_FOLDER, 1, std::string_view(p, static_cast<size_t>(slash + 1 - p)));
       return nullptr;
     }
     p = slash + 1;
@@ -297,7 +292,7 @@ ObjectNode* FindParentFolder(const char* path, ObjectNode* root) {
 
 ObjectNode* CreateNode(ObjectNode* root, const char* path, int64_t priority, int8_t isGroup) {
   if (path == nullptr) {
-    ReportError(ERR_NO_PATH, 1);
+    ReportError(ERROR_NO_PATH, 1);
     return nullptr;
   }
   ObjectNode* folder = FindParentFolder(path, root);
@@ -313,7 +308,7 @@ ObjectNode* CreateNode(ObjectNode* root, const char* path, int64_t priority, int
   char* copy = node != nullptr ? static_cast<char*>(std::malloc(length + 1)) : nullptr;
   if (copy == nullptr) {
     std::free(node);
-    ReportError(ERR_OUT_OF_MEMORY, 1);
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
     return nullptr;
   }
   std::memcpy(copy, name, length + 1);
@@ -408,7 +403,7 @@ TaskContext* AttachTaskContext(ObjectNode* node) {
     }
   }
   if (ctx == nullptr) {
-    ReportError(ERR_OUT_OF_MEMORY, 1);
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
     return nullptr;
   }
   ctx->runFlag1 = 1;

@@ -136,7 +136,7 @@ void ClearIndex() {
 int IndexOnePack(int32_t packNumber, std::unordered_map<uint32_t, int32_t>* earlier, std::vector<int32_t>* chain) {
   ScopedPack pack;
   if (OpenPackHandle(&pack.handle, PackOpenPath(packNumber).c_str()) != 0) {
-    ReportErrorFormat(901040, 1, PackDisplayPath(packNumber));
+    ReportErrorFormat(ERROR_PACK_OPEN, 1, PackDisplayPath(packNumber));
     return -1;
   }
   uint8_t header[8];
@@ -201,7 +201,7 @@ int IndexOnePack(int32_t packNumber, std::unordered_map<uint32_t, int32_t>* earl
         continue;
       }
       if (!updatePack) {
-        ReportErrorFormat(104150, 0, std::string(name, length));
+        ReportErrorFormat(ERROR_PACK_ENTRY_DUPLICATE, 0, std::string(name, length));
         return -1;
       }
       // Retired: no lookup of its name meets it again. It leaves this chain
@@ -314,7 +314,7 @@ int RegisterPackFile(const char* path) {
   const std::string recorded = path;
   ScopedPack pack;
   if (OpenPackHandle(&pack.handle, WithProgramFolder(recorded).c_str()) != 0) {
-    ReportErrorFormat(901040, 1, DisplayPathOf(recorded));
+    ReportErrorFormat(ERROR_PACK_OPEN, 1, DisplayPathOf(recorded));
     return -2;
   }
   uint8_t header[12];
@@ -325,16 +325,16 @@ int RegisterPackFile(const char* path) {
   if (!complete || std::memcmp(header, PACK_MAGIC, 4) != 0) return 0;
   const uint32_t version = ReadLe32(header + 4);
   if (version != PACK_VERSION && version < PACK_OLDEST_VERSION) {
-    ReportErrorFormat(104120, 1, DisplayPathOf(recorded));
+    ReportErrorFormat(ERROR_PACK_VERSION, 1, DisplayPathOf(recorded));
     return -1;
   }
   const uint32_t count = ReadLe32(header + 8);
   if (static_cast<int64_t>(g_packEntryCount) + count > MAX_PACK_ENTRIES) {
-    ReportErrorFormat(104140, 1, static_cast<int32_t>(MAX_PACK_ENTRIES));
+    ReportErrorFormat(ERROR_TOO_MANY_PACK_ENTRIES, 1, static_cast<int32_t>(MAX_PACK_ENTRIES));
     return -1;
   }
   if (g_packCount >= MAX_PACK_FILES) {
-    ReportErrorFormat(104130, 1, MAX_PACK_FILES);
+    ReportErrorFormat(ERROR_TOO_MANY_PACKS, 1, MAX_PACK_FILES);
     return -1;
   }
   g_packPaths.push_back(recorded);
@@ -414,7 +414,7 @@ int ScanPackFolders(const char* folder) {
   try {
     return ScanOneFolder(folder, true);
   } catch (const std::bad_alloc&) {
-    ReportError(100010, 1);
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
     return -1;
   }
 }
@@ -424,7 +424,7 @@ int BuildPackIndex() {
   try {
     result = BuildIndex();
   } catch (const std::bad_alloc&) {
-    ReportScriptError(100010, 1);
+    ReportScriptError(ERROR_OUT_OF_MEMORY, 1);
     result = -1;
   }
   if (result != 0) ClearIndex();
@@ -493,11 +493,11 @@ int ReadPackEntry(ResourceLocation* location, const char* name) {
   const int32_t number = location->packNumber;
   ScopedPack pack;
   if (number < 0 || number >= g_packCount || OpenPackHandle(&pack.handle, PackOpenPath(number).c_str()) != 0) {
-    ReportErrorFormat(901040, 1, PackDisplayPath(number));
+    ReportErrorFormat(ERROR_PACK_OPEN, 1, PackDisplayPath(number));
     return -3;
   }
   auto damaged = [&] {
-    ReportErrorFormat(104100, 1, PackDisplayPath(number), name);
+    ReportErrorFormat(ERROR_PACK_ENTRY_DAMAGED, 1, PackDisplayPath(number), name);
     return -2;
   };
 
@@ -510,7 +510,7 @@ int ReadPackEntry(ResourceLocation* location, const char* name) {
   const uint64_t dataOffset = ReadLe64(record + 9);
   const uint32_t checksum = ReadLe32(record + 17);
   if (compression > 1) {
-    ReportErrorFormat(901040, 1, PackDisplayPath(number));
+    ReportErrorFormat(ERROR_PACK_OPEN, 1, PackDisplayPath(number));
     return -3;
   }
   // The stored bytes must lie inside the pack, and a stream cannot inflate
@@ -523,7 +523,7 @@ int ReadPackEntry(ResourceLocation* location, const char* name) {
 
   Block content = AllocateBlock(size);
   if (!content) {
-    ReportErrorFormat(104030, 1, name);
+    ReportErrorFormat(ERROR_FILE_NO_MEMORY, 1, name);
     return -3;
   }
 
@@ -534,7 +534,7 @@ int ReadPackEntry(ResourceLocation* location, const char* name) {
   } else {
     Block streamBytes = AllocateBlock(storedSize);
     if (!streamBytes) {
-      ReportErrorFormat(104030, 1, name);
+      ReportErrorFormat(ERROR_FILE_NO_MEMORY, 1, name);
       return -3;
     }
     if (!PackRead(&pack.handle, streamBytes.get(), storedSize)) return damaged();
@@ -544,7 +544,7 @@ int ReadPackEntry(ResourceLocation* location, const char* name) {
       const int z = uncompress(content.get(), &produced, streamBytes.get(), storedSize);
       if (z == Z_OK && produced == size) break;
       if (z != Z_OK && z != Z_DATA_ERROR && z != Z_BUF_ERROR) {
-        ReportErrorFormat(106010, 1, name);
+        ReportErrorFormat(ERROR_INFLATE_NO_MEMORY, 1, name);
         return -2;
       }
       // A stream that fails, ends short or runs past the size: repair it
@@ -559,7 +559,7 @@ int ReadPackEntry(ResourceLocation* location, const char* name) {
         }
       }
       if (z == Z_BUF_ERROR) {
-        ReportErrorFormat(900040, 1, name);
+        ReportErrorFormat(ERROR_INFLATE_BUFFER, 1, name);
         return -2;
       }
       return damaged();

@@ -188,27 +188,27 @@ int LocateResource(ResourceLocation* location, char* foundName, char* name, int 
 int ReadLooseFile(ResourceLocation* location, const char* name) {
   const int handle = plat::OpenFileRead(name);
   if (handle == 0) {
-    ReportErrorFormat(104010, 1, name);
+    ReportErrorFormat(ERROR_FILE_UNREADABLE, 1, name);
     return -3;
   }
   const int64_t length = plat::FileSizeOf(handle);
   if (length < 0) {
     plat::CloseFile(handle);
-    ReportErrorFormat(104010, 1, name);
+    ReportErrorFormat(ERROR_FILE_UNREADABLE, 1, name);
     return -3;
   }
   // The size is 32-bit: a larger file cannot be held.
   uint8_t* block = length <= 0xFFFFFFFF ? AllocateBlock(static_cast<uint64_t>(length)) : nullptr;
   if (block == nullptr) {
     plat::CloseFile(handle);
-    ReportErrorFormat(104030, 1, name);
+    ReportErrorFormat(ERROR_FILE_NO_MEMORY, 1, name);
     return -3;
   }
   const int64_t read = plat::ReadFile(handle, block, length);
   plat::CloseFile(handle);
   if (read != length) {
     std::free(block);
-    ReportErrorFormat(104010, 1, name);
+    ReportErrorFormat(ERROR_FILE_UNREADABLE, 1, name);
     return -3;
   }
   location->data = block;
@@ -219,13 +219,13 @@ int ReadLooseFile(ResourceLocation* location, const char* name) {
 int ReadFromHandover(ResourceLocation* location, const char* name) {
   const auto& entries = g_handoverFileTable.entries;
   if (location->handoverIndex < 0 || static_cast<size_t>(location->handoverIndex) >= entries.size()) {
-    ReportErrorFormat(104010, 1, name);
+    ReportErrorFormat(ERROR_FILE_UNREADABLE, 1, name);
     return -3;
   }
   const HandoverFile& file = entries[static_cast<size_t>(location->handoverIndex)];
   uint8_t* block = AllocateBlock(file.size);
   if (block == nullptr) {
-    ReportErrorFormat(104030, 1, name);
+    ReportErrorFormat(ERROR_FILE_NO_MEMORY, 1, name);
     return -3;
   }
   if (file.size > 0) std::memcpy(block, file.data, file.size);
@@ -243,7 +243,7 @@ int ReadLocatedFile(ResourceLocation* location, const char* name) {
     case SOURCE_HANDOVER:
       return ReadFromHandover(location, name);
     default:
-      ReportErrorFormat(104010, 1, name);
+      ReportErrorFormat(ERROR_FILE_UNREADABLE, 1, name);
       return -3;
   }
 }
@@ -266,7 +266,7 @@ int AddToMemoryCache(int32_t list, int32_t position, char* name, int mode, bool 
   auto* nameCopy = static_cast<char*>(std::malloc(nameLength + 1));
   if (nameCopy == nullptr) {
     std::free(location.data);
-    ReportErrorFormat(104030, 1, foundName);
+    ReportErrorFormat(ERROR_FILE_NO_MEMORY, 1, foundName);
     return -1;
   }
   std::memcpy(nameCopy, foundName, nameLength + 1);

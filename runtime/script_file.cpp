@@ -211,7 +211,7 @@ void ScrambleArea(uint8_t* area, size_t size, const uint8_t key[4]) {
 
 int32_t LoadScriptFile(uint16_t fileNumber) {
   if (!SlotExists(fileNumber)) {
-    ReportError(901030, 1);
+    ReportError(ERROR_SCRIPT_NUMBER, 1);
     return 0;
   }
   if (g_loadedScripts[fileNumber] != nullptr) return 1;
@@ -226,7 +226,7 @@ int32_t LoadScriptFile(uint16_t fileNumber) {
 int32_t LoadScriptFileFromBlock(uint16_t fileNumber, uint8_t* block, uint32_t size) {
   if (!SlotExists(fileNumber)) {
     std::free(block);
-    ReportError(901030, 1);
+    ReportError(ERROR_SCRIPT_NUMBER, 1);
     return 0;
   }
   if (g_loadedScripts[fileNumber] != nullptr) {
@@ -253,7 +253,7 @@ int32_t LoadScriptFileFromBlock(uint16_t fileNumber, uint8_t* block, uint32_t si
     if (damaged)
       ReportDamagedFile(name);
     else
-      ReportError(100010, 1);
+      ReportError(ERROR_OUT_OF_MEMORY, 1);
     return 0;
   }
   ResolveLabels(*script);

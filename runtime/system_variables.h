@@ -15,9 +15,6 @@ namespace vt {
 inline constexpr int32_t FIRST_USER_VARIABLE = 1000;
 inline constexpr size_t SYSTEM_TEXT_SIZE = 4096;
 
-// Errors of the assignment command.
-inline constexpr int32_t ERROR_NOT_ASSIGNABLE = 101150;
-
 int64_t ReadSystemInteger(int32_t number, int64_t index);
 double ReadSystemDouble(int32_t number, int64_t index);
 // Writes a NUL-terminated text of at most SYSTEM_TEXT_SIZE bytes with the

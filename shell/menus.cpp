@@ -10,17 +10,13 @@
 
 namespace vt {
 
-namespace {
-constexpr int32_t ERR_OUT_OF_MEMORY = 100010;
-}  // namespace
-
 MenuItemRecord* AttachNameRecord(ObjectNode* node, const char* text) {
   if (node == nullptr) return nullptr;
   auto* record = static_cast<MenuItemRecord*>(AllocateZeroed(sizeof(MenuItemRecord)));
   char* caption = record != nullptr ? static_cast<char*>(AllocateZeroed(MENU_CAPTION_SIZE)) : nullptr;
   if (caption == nullptr) {
     std::free(record);
-    ReportError(ERR_OUT_OF_MEMORY, 1);
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
     return nullptr;
   }
   // A longer text is cut at the last whole character that fits.

@@ -142,7 +142,7 @@ int32_t AllocateFrameBuffer() {
   const size_t bytes = width * 4 * height + width * 4 + 4;
   void* block = std::realloc(g_frameBuffer, bytes);
   if (block == nullptr) {
-    ReportErrorFormat(104030, 1, "FrameBuffer");
+    ReportErrorFormat(ERROR_FILE_NO_MEMORY, 1, "FrameBuffer");
     return -1;
   }
   g_frameBuffer = static_cast<uint32_t*>(block);
@@ -166,7 +166,7 @@ int8_t StartUp() {
   }
   if (EqualNoCase(g_commandLine[1], LICENSE_SWITCH)) {
     g_errorDialogTitle = LICENSE_DIALOG_TITLE;
-    ReportError(100000, 1);
+    ReportError(ERROR_LICENSE_NOTICE, 1);
     return -1;
   }
 
@@ -207,7 +207,7 @@ int8_t StartUp() {
 
   if (g_drawnWidth > MAX_DRAWN_WIDTH) {
     ShowMessageBox("", SysText("ＣＧサイズが大きすぎます。X=%d, Y=%d"), g_drawnWidth, g_drawnHeight);
-    ReportError(100010, 1);
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
     return -1;
   }
   if (AllocateFrameBuffer() != 0) return -1;
