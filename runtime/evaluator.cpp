@@ -238,7 +238,9 @@ int32_t OpBeginIndex(const uint8_t* op, uint32_t) {
 }
 
 // System variables whose first index is a reference to another variable.
-inline bool TakesReferenceIndex(int32_t n) { return n == 50 || n == 51 || n == 52 || n == 70; }
+inline bool TakesReferenceIndex(int32_t n) {
+  return n == SYS_INDIRECT_INTEGER || n == SYS_INDIRECT_DECIMAL || n == SYS_INDIRECT_TEXT || n == SYS_INDIRECT_TYPE;
+}
 
 // The row-major element of indices[0..dims) within sizes; -1 after a report.
 int32_t RowMajorElement(const int64_t* indices, int dims, const int32_t* sizes, int64_t* element) {

@@ -14,6 +14,7 @@
 #include "runtime/script_file.h"
 #include "runtime/script_list.h"
 #include "runtime/script_runtime.h"
+#include "runtime/system_variables.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
 
@@ -33,7 +34,6 @@ constexpr uint16_t A = 1002;      // scratch integers
 constexpr uint16_t B = 1003;
 constexpr uint16_t S = 1004;  // a text
 constexpr uint16_t D = 1005;  // a decimal
-using namespace test::task_variables;
 
 ExpressionBuilder At(uint16_t variable, int64_t index) { return X().Element(variable, {I(index)}); }
 ExpressionBuilder Equals(ExpressionBuilder a, int64_t b) { return a.Int(b).Op('='); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/system_variables.h"
 #include "runtime/variables.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
@@ -21,8 +22,6 @@ using tools::FlowWriter;
 ExpressionBuilder X() { return ExpressionBuilder(); }
 ExpressionBuilder I(int64_t v) { return ExpressionBuilder().Int(v); }
 ExpressionBuilder V(uint16_t n) { return ExpressionBuilder().Var(n); }
-
-using namespace test::task_variables;
 
 // Variables of the program.
 constexpr uint16_t GRID = 1000;  // int [4][5]: i x j

@@ -27,6 +27,7 @@
 #include "runtime/scheduler_standins.h"
 #include "runtime/script_file.h"
 #include "runtime/script_list.h"
+#include "runtime/system_variables.h"
 #include "runtime/variables.h"
 #include "shell/startup_state.h"
 #include "shell/system_probes.h"
@@ -123,7 +124,6 @@ void AddTaskSystemVariables(tools::ProjectDescription& project) {
     uint8_t type;
     uint32_t size;
   };
-  using namespace task_variables;
   const Definition definitions[] = {
       {SYS_LOOP_COUNTER, 1, 0},     {SYS_INT_PARAMS, 1, 17},   {SYS_DECIMAL_PARAMS, 2, 17},
       {SYS_TEXT_PARAMS, 3, 17},     {SYS_PARAMS_GIVEN, 1, 17}, {SYS_INT_RETURNS, 1, 17},
