@@ -30,6 +30,12 @@ inline constexpr uint8_t EVAL_MODE_DECIMAL = 2;
 inline constexpr uint8_t EVAL_MODE_TEXT_INTEGER = 3;
 inline constexpr uint8_t EVAL_MODE_TEXT_DECIMAL = 4;
 
+// Expression kinds of an operand's argument record: the index of its
+// entries in g_evaluatorTable.
+inline constexpr uint8_t KIND_INTEGER = 1;
+inline constexpr uint8_t KIND_DECIMAL = 2;
+inline constexpr uint8_t KIND_TEXT = 3;
+
 // Reference sigils of variable operands.
 inline constexpr uint8_t SIGIL_NONE = 0;
 inline constexpr uint8_t SIGIL_BACKQUOTE = 1;  // '`'

@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "runtime/appended_block.h"
 #include "runtime/errors.h"
+#include "runtime/project_config.h"
 #include "runtime/loader_tables.h"
 
 namespace vt {
@@ -185,7 +186,7 @@ int IndexOnePack(int32_t packNumber, std::unordered_map<uint32_t, int32_t>* earl
     const char* name = g_packNames.data() + item.nameOffset;
     offset += PACK_RECORD_FIXED_SIZE + length;
 
-    if (length == std::strlen(PROJECT_CONFIG_NAME) && EqualNoCase(name, PROJECT_CONFIG_NAME, length))
+    if (length == std::strlen(PROJECT_CONFIG_FILE) && EqualNoCase(name, PROJECT_CONFIG_FILE, length))
       g_projectPacked = 1;
 
     // Earlier entries with the same key and the same name: an update pack

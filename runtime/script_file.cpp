@@ -9,6 +9,7 @@
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
+#include "runtime/flow_control.h"
 #include "runtime/loader_tables.h"
 #include "runtime/script_list.h"
 
@@ -126,10 +127,10 @@ void ResolveLabels(const LoadedScript& script) {
     if (count == 0) continue;
     auto* first = const_cast<uint8_t*>(script.argRecords[i]);
     const uint8_t code = script.block[SCRIPT_HEADER_SIZE + INSTRUCTION_SIZE * static_cast<size_t>(i)];
-    if (code == CODE_GOTO) {
+    if (code == SLOT_GOTO) {
       const int32_t label = ResolveConstantLabel(script, first);
       if (label >= 0) PutField32(first, ARG_LENGTH, static_cast<uint32_t>(label) + RESOLVED_LABEL_FLAG);
-    } else if (code == CODE_GOSUB) {
+    } else if (code == SLOT_GOSUB) {
       for (uint8_t k = 0; k < count; ++k) {
         uint8_t* record = first + ARGUMENT_RECORD_SIZE * k;
         if (record[ARG_ID] != 0) continue;

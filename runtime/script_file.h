@@ -19,9 +19,6 @@ inline constexpr size_t INSTRUCTION_SIZE = 4;
 inline constexpr size_t ARGUMENT_RECORD_SIZE = 12;
 inline constexpr size_t LINE_ENTRY_SIZE = 4;
 
-// Command codes whose label operands are resolved at load time.
-inline constexpr uint8_t CODE_GOTO = 43;
-inline constexpr uint8_t CODE_GOSUB = 44;
 // Added to a label index in a jump's first record length field: any of the
 // top four bits set marks the field as a resolved label.
 inline constexpr uint32_t RESOLVED_LABEL_FLAG = 0x10000000;

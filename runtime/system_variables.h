@@ -119,6 +119,8 @@ int32_t ReadSystemString(int32_t number, char* buffer, int64_t index);
 // index outside the table is left alone. Returns the key index.
 int64_t StoreSystemInteger(int64_t key, int64_t value);
 
+inline constexpr uint8_t SLOT_LET = 54;
+
 // Slot 54, the assignment instruction: record 1 names the target (its
 // operator byte says how the value is applied), record 2 is the value.
 int32_t CmdLet();

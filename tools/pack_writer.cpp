@@ -19,7 +19,7 @@ namespace vt::tools {
 
 namespace {
 
-constexpr size_t BLOCK = 1024;
+constexpr size_t BLOCK = PACK_REPAIR_BLOCK_SIZE;
 
 void PutU16(std::vector<uint8_t>* out, uint32_t v) {
   out->push_back(static_cast<uint8_t>(v));
@@ -96,7 +96,7 @@ std::vector<uint8_t> BuildPack(const PackDescription& pack) {
   size_t indexSize = 0;
   for (const Prepared& p : prepared) indexSize += 27 + p.name.size();
   std::vector<uint8_t> out;
-  out.insert(out.end(), {'V', 'P', 'F', 0});
+  for (const char c : PACK_MAGIC) out.push_back(static_cast<uint8_t>(c));
   if (pack.damage.badMagic) out[0] = 'X';
   PutU32(&out, pack.version);
   PutU32(&out, pack.damage.entryCount ? *pack.damage.entryCount : static_cast<uint32_t>(prepared.size()));

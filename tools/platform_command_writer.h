@@ -10,17 +10,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "shell/platform_commands.h"  // SLOT_* of the platform commands
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 
 namespace vt::tools {
-
-inline constexpr uint8_t CODE_COPY_TEXT_TO_CLIPBOARD = 5;
-inline constexpr uint8_t CODE_PASTE_TEXT_FROM_CLIPBOARD = 6;
-inline constexpr uint8_t CODE_MESSAGE_BOX = 10;
-inline constexpr uint8_t CODE_END_PROGRAM = 14;
-inline constexpr uint8_t CODE_SET_FRAME_RATE = 29;
-inline constexpr uint8_t CODE_READ_REGISTRY = 76;
 
 enum class BoxButtons : uint8_t { Ok, OkCancel, YesNo, YesNoCancel, InputDialog };
 

@@ -137,7 +137,7 @@ std::vector<uint8_t> BuildCommandDefinitionsFile(const ProjectDescription& proje
 std::vector<uint8_t> BuildScriptIndexFile(const ProjectDescription& project) {
   Bytes out;
   out.Zeros(4);
-  out.I32(project.damage.engineVersion.value_or(494));
+  out.I32(project.damage.engineVersion.value_or(ENGINE_VERSION));
   out.I32(project.variableCount);
   out.U32(project.scriptIndexValue);
   return out.data;
@@ -251,13 +251,13 @@ std::vector<uint8_t> BuildErrorTextsFile(const ProjectDescription& project) {
 
 ProjectFiles BuildProjectFiles(const ProjectDescription& project) {
   ProjectFiles files;
-  files[COMMANDS_FILE_NAME] = BuildCommandDefinitionsFile(project);
-  files[INDEX_FILE_NAME] = BuildScriptIndexFile(project);
-  files[LIST_FILE_NAME] = BuildScriptListFile(project);
-  files[CONFIG_FILE_NAME] = BuildConfigFile(project);
-  files[LABELS_FILE_NAME] = BuildLabelFile(project);
-  files[VARIABLES_FILE_NAME] = BuildVariableDefinitionsFile(project);
-  files[ERRORS_FILE_NAME] = BuildErrorTextsFile(project);
+  files[COMMAND_DEFINITIONS_FILE] = BuildCommandDefinitionsFile(project);
+  files[SCRIPT_INDEX_FILE] = BuildScriptIndexFile(project);
+  files[SCRIPT_LIST_FILE] = BuildScriptListFile(project);
+  files[PROJECT_CONFIG_FILE] = BuildConfigFile(project);
+  files[LABEL_TABLE_FILE] = BuildLabelFile(project);
+  files[VARIABLE_DEFINITIONS_FILE] = BuildVariableDefinitionsFile(project);
+  files[ERROR_TEXTS_FILE] = BuildErrorTextsFile(project);
   for (const auto& [number, bytes] : project.scriptFiles) {
     char name[32];
     std::snprintf(name, sizeof name, "vtbin\\vtt%05u.vbn", static_cast<unsigned>(number));

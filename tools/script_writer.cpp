@@ -27,7 +27,7 @@ ScriptKeyBytes DefaultScriptKey() { return MakeScriptKey(); }
 
 std::string ScriptFileNameOf(uint32_t number) {
   char name[32];
-  std::snprintf(name, sizeof name, "vtbin\\vtt%05u.vbn", static_cast<unsigned>(number));
+  std::snprintf(name, sizeof name, SCRIPT_FILE_NAME_FORMAT, static_cast<int>(number));
   return name;
 }
 
@@ -213,7 +213,7 @@ std::string DumpScript(const ParsedScript& script) {
                     argumentName.c_str(), a.kind, a.op, a.length, a.offset);
       out += line;
       if (in.code < catalog.size() && a.id < catalog[in.code].arguments.size() &&
-          catalog[in.code].arguments[a.id].evaluationType == ARG_UNEVALUATED) {
+          catalog[in.code].arguments[a.id].evaluationType == EVAL_UNEVALUATED) {
         // A record of another role: its length field is a jump target.
         std::snprintf(line, sizeof line, " : -> %u", a.length);
         out += line;

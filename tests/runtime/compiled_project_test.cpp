@@ -161,14 +161,14 @@ TEST_F(CompiledProjectTest, StopsAtTheFirstFailingFile) {
     std::function<bool()> notLoaded;     // what the later steps did not reach
   };
   const Case cases[] = {
-      {tools::ERRORS_FILE_NAME, [] { return true; }, [] { return g_commandDefinitions.commandNames == nullptr; }},
-      {tools::COMMANDS_FILE_NAME, [] { return g_errorTextCount == 2; }, [] { return g_variableTable == nullptr; }},
-      {tools::INDEX_FILE_NAME, [] { return g_commandDefinitions.count == 119; },
+      {ERROR_TEXTS_FILE, [] { return true; }, [] { return g_commandDefinitions.commandNames == nullptr; }},
+      {COMMAND_DEFINITIONS_FILE, [] { return g_errorTextCount == 2; }, [] { return g_variableTable == nullptr; }},
+      {SCRIPT_INDEX_FILE, [] { return g_commandDefinitions.count == 119; },
        [] { return g_scriptFileList.names == nullptr; }},
-      {tools::LIST_FILE_NAME, [] { return g_variableTable != nullptr; },
+      {SCRIPT_LIST_FILE, [] { return g_variableTable != nullptr; },
        [] { return g_variableDefinitions.block == nullptr; }},
-      {tools::VARIABLES_FILE_NAME, [] { return g_scriptFileList.count == 3; }, [] { return g_labels == nullptr; }},
-      {tools::LABELS_FILE_NAME, [] { return g_variableTable[1000]->type == VARIABLE_INTEGER; },
+      {VARIABLE_DEFINITIONS_FILE, [] { return g_scriptFileList.count == 3; }, [] { return g_labels == nullptr; }},
+      {LABEL_TABLE_FILE, [] { return g_variableTable[1000]->type == VARIABLE_INTEGER; },
        [] { return g_labelCount == 0; }},
   };
   for (const Case& c : cases) {

@@ -185,7 +185,7 @@ TEST_F(LetCommandTest, FailedTargetWritesNothing) {
 TEST_F(LetCommandTest, InstructionWithOneRecordIsRefused) {
   tools::ScriptArgument t;
   t.expression = X().Var(INT_VAR).bytes();
-  script_.Add(CODE_LET, {t});
+  script_.Add(SLOT_LET, {t});
   project_.variables.push_back(IntegerDefinition(INT_VAR));
   Run();
   EXPECT_EQ(ReportedCodes(), std::vector<int32_t>{900050});

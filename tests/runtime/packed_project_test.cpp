@@ -75,7 +75,7 @@ TEST_F(PackedProjectTest, LoadsFromAPackWhateverTheCaseOnDisk) {
 TEST_F(PackedProjectTest, ALooseFileHidesThePackEntry) {
   WritePack("data.vpf", test::PackOfProjectFiles(tools::BuildProjectFiles(Project("packed")), true));
   const tools::ProjectFiles loose = tools::BuildProjectFiles(Project("loose"));
-  folder_.Write({{tools::CONFIG_FILE_NAME, loose.at(tools::CONFIG_FILE_NAME)}});
+  folder_.Write({{PROJECT_CONFIG_FILE, loose.at(PROJECT_CONFIG_FILE)}});
   plat::ForgetFolderCache();
   ASSERT_EQ(BuildPackIndex(), 0);
   ASSERT_EQ(LoadProjectConfig(), 0);
@@ -85,7 +85,7 @@ TEST_F(PackedProjectTest, ALooseFileHidesThePackEntry) {
 
 TEST_F(PackedProjectTest, DamagedEntriesAreRepairedOrEndTheLoad) {
   const tools::ProjectFiles files = tools::BuildProjectFiles(Project("packed"));
-  ASSERT_GT(files.at(tools::COMMANDS_FILE_NAME).size(), 2048u);
+  ASSERT_GT(files.at(COMMAND_DEFINITIONS_FILE).size(), 2048u);
   struct Case {
     const char* what;
     std::vector<size_t> flips;
@@ -100,7 +100,7 @@ TEST_F(PackedProjectTest, DamagedEntriesAreRepairedOrEndTheLoad) {
     ResetAll();
     tools::PackDescription pack = test::PackOfProjectFiles(files, false);
     for (tools::PackEntry& e : pack.entries)
-      if (e.name == tools::COMMANDS_FILE_NAME) e.damage.flipStoredBytes = c.flips;
+      if (e.name == COMMAND_DEFINITIONS_FILE) e.damage.flipStoredBytes = c.flips;
     WritePack("data.vpf", pack);
     ASSERT_EQ(BuildPackIndex(), 0);
     if (c.loads) {

@@ -47,10 +47,10 @@ TEST_F(ScriptArgumentsTest, HandlersEvaluateAndCheckTheirOperands) {
   tools::ProjectDescription project = tools::MinimalProject();
   project.variableCount = 1100;
   std::vector<tools::ArgumentDefinition> flags;
-  for (int id = 0; id < ARGUMENT_ID_COUNT; ++id) flags.push_back({"flag" + std::to_string(id), tools::ARG_NUMBER, 0});
+  for (int id = 0; id < ARGUMENT_ID_COUNT; ++id) flags.push_back({"flag" + std::to_string(id), EVAL_NUMBER, 0});
   project.commands[15].arguments = flags;
   project.commands[0].name = "probe";
-  project.commands[0].arguments = {{"mode", tools::ARG_NUMBER, 4}};
+  project.commands[0].arguments = {{"mode", EVAL_NUMBER, 4}};
 
   tools::ScriptWriter script;
   script.Label("SYSTEM_START");

@@ -95,9 +95,9 @@ class PlatformCommandsTest : public testing::Test {
 
 TEST_F(PlatformCommandsTest, CopiedTextPastesBack) {
   const std::string a = "\x82\xa0";  // a two-byte character
-  w_.Let(X().Var(S), T(a + "bc"), tools::LET_SET, tools::KIND_TEXT);
+  w_.Let(X().Var(S), T(a + "bc"), tools::LET_SET, KIND_TEXT);
   tools::WriteCopyToClipboard(w_, X().Var(S).Text("d").Op('+'));
-  w_.Let(X().Var(S), T(""), tools::LET_SET, tools::KIND_TEXT);
+  w_.Let(X().Var(S), T(""), tools::LET_SET, KIND_TEXT);
   tools::WritePasteFromClipboard(w_, X().Var(S));
   testing::internal::CaptureStderr();
   Run();
@@ -109,7 +109,7 @@ TEST_F(PlatformCommandsTest, CopiedTextPastesBack) {
 
 TEST_F(PlatformCommandsTest, CopyNeedsBothArguments) {
   plat::ScriptClipboardText("before");
-  w_.Add(tools::CODE_COPY_TEXT_TO_CLIPBOARD, {tools::Argument(1, T("x"), tools::KIND_TEXT)});
+  w_.Add(SLOT_COPY_TEXT_TO_CLIPBOARD, {tools::Argument(1, T("x"), KIND_TEXT)});
   Run();
   EXPECT_EQ(plat::CountRecorded("SetClipboardText"), 0u);
   EXPECT_EQ(plat::GetClipboardText(), std::optional<std::string>("before"));
