@@ -17,14 +17,15 @@ constexpr std::array<uint8_t, 256> MakeLeadTable() {
   for (int b = 0xE0; b <= 0xFC; ++b) t[b] = 1;
   return t;
 }
-constexpr std::array<uint8_t, 256> kLead = MakeLeadTable();
+constexpr std::array<uint8_t, 256> LEAD_FLAGS = MakeLeadTable();
 }  // namespace
 
 const uint8_t LeadByteTable[256] = {
-#define VT_ROW(base)                                                                                          \
-  kLead[base + 0], kLead[base + 1], kLead[base + 2], kLead[base + 3], kLead[base + 4], kLead[base + 5],       \
-      kLead[base + 6], kLead[base + 7], kLead[base + 8], kLead[base + 9], kLead[base + 10], kLead[base + 11], \
-      kLead[base + 12], kLead[base + 13], kLead[base + 14], kLead[base + 15]
+#define VT_ROW(base)                                                                                                \
+  LEAD_FLAGS[base + 0], LEAD_FLAGS[base + 1], LEAD_FLAGS[base + 2], LEAD_FLAGS[base + 3], LEAD_FLAGS[base + 4],     \
+      LEAD_FLAGS[base + 5], LEAD_FLAGS[base + 6], LEAD_FLAGS[base + 7], LEAD_FLAGS[base + 8], LEAD_FLAGS[base + 9], \
+      LEAD_FLAGS[base + 10], LEAD_FLAGS[base + 11], LEAD_FLAGS[base + 12], LEAD_FLAGS[base + 13],                   \
+      LEAD_FLAGS[base + 14], LEAD_FLAGS[base + 15]
     VT_ROW(0),   VT_ROW(16),  VT_ROW(32),  VT_ROW(48),  VT_ROW(64),  VT_ROW(80),  VT_ROW(96),  VT_ROW(112),
     VT_ROW(128), VT_ROW(144), VT_ROW(160), VT_ROW(176), VT_ROW(192), VT_ROW(208), VT_ROW(224), VT_ROW(240),
 #undef VT_ROW

@@ -22,7 +22,7 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "the control block's flags are shared as native words");
 
-constexpr uint32_t kPollMs = 10;
+constexpr uint32_t POLL_MS = 10;
 
 // The two flag words are written by one process and polled by the other.
 uint32_t LoadFlag(uint8_t* control, size_t offset) {
@@ -117,11 +117,11 @@ int32_t RunCompilerBridge(void (*initEngineOnce)()) {
   }
 
   // The engine gets ready while the compiler works.
-  plat::WaitForProcess(session.compiler, kPollMs);
+  plat::WaitForProcess(session.compiler, POLL_MS);
   if (initEngineOnce != nullptr) initEngineOnce();
 
   for (;;) {
-    if (plat::WaitForProcess(session.compiler, kPollMs)) return 1;  // ended before it was ready
+    if (plat::WaitForProcess(session.compiler, POLL_MS)) return 1;  // ended before it was ready
     if (LoadFlag(control, BRIDGE_READY) == 1) break;
   }
 
@@ -141,7 +141,7 @@ int32_t RunCompilerBridge(void (*initEngineOnce)()) {
   StoreFlag(control, BRIDGE_ACKNOWLEDGE, 1);
 
   // The compiler writes the records and ends; there is no time limit.
-  while (!plat::WaitForProcess(session.compiler, kPollMs)) {
+  while (!plat::WaitForProcess(session.compiler, POLL_MS)) {
   }
 
   if (control[BRIDGE_RESULT] != 1) return 1;  // a failed compilation

@@ -51,13 +51,13 @@ const char* SoundProbeExtension(int32_t entry) {
 }
 
 bool HasExplicitExtension(const char* name, int mode) {
-  static const char* const kImage[] = {".bmp", ".png", ".jpg", ".gif", ".psb"};
-  static const char* const kSound[] = {".wav", ".ogg"};
+  static const char* const IMAGE_EXTENSIONS[] = {".bmp", ".png", ".jpg", ".gif", ".psb"};
+  static const char* const SOUND_EXTENSIONS[] = {".wav", ".ogg"};
   if (mode == LOCATE_IMAGE) {
-    for (const char* ext : kImage)
+    for (const char* ext : IMAGE_EXTENSIONS)
       if (EndsWithNoCase(name, ext)) return true;
   } else if (mode == LOCATE_SOUND) {
-    for (const char* ext : kSound)
+    for (const char* ext : SOUND_EXTENSIONS)
       if (EndsWithNoCase(name, ext)) return true;
   }
   return false;
@@ -85,10 +85,10 @@ uint8_t FileTypeFromExtension(const char* name) {
   static const struct {
     const char* ext;
     uint8_t type;
-  } kTypes[] = {{".bmp", FILE_TYPE_BMP}, {".png", FILE_TYPE_PNG}, {".jpg", FILE_TYPE_JPG},
-                {".gif", FILE_TYPE_GIF}, {".psd", FILE_TYPE_PSD}, {".vcg", FILE_TYPE_VCG},
-                {".psb", FILE_TYPE_PSB}, {".wav", FILE_TYPE_WAV}, {".ogg", FILE_TYPE_OGG}};
-  for (const auto& t : kTypes)
+  } EXTENSION_TYPES[] = {{".bmp", FILE_TYPE_BMP}, {".png", FILE_TYPE_PNG}, {".jpg", FILE_TYPE_JPG},
+                         {".gif", FILE_TYPE_GIF}, {".psd", FILE_TYPE_PSD}, {".vcg", FILE_TYPE_VCG},
+                         {".psb", FILE_TYPE_PSB}, {".wav", FILE_TYPE_WAV}, {".ogg", FILE_TYPE_OGG}};
+  for (const auto& t : EXTENSION_TYPES)
     if (EndsWithNoCase(name, t.ext)) return t.type;
   return FILE_TYPE_OTHER;
 }

@@ -16,7 +16,7 @@ struct BuildRow {
   int16_t build;
   uint8_t code;
 };
-constexpr BuildRow kBuilds[] = {
+constexpr BuildRow OS_BUILDS[] = {
     {950, 1},     {1111, 2},    {1212, 3},    {1214, 4},    {1057, 12},   {1381, 13},   {1998, 20},   {2222, 21},
     {3000, 30},   {2195, 40},   {2211, 45},   {2223, 45},   {2239, 45},   {2247, 45},   {2250, 45},   {2257, 45},
     {2600, 50},   {3790, 60},   {5219, 65},   {5260, 65},   {5270, 65},   {5381, 65},   {5384, 65},   {5536, 65},
@@ -40,7 +40,7 @@ struct DirectXRow {
 constexpr uint64_t Quad(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
   return (uint64_t{a} << 48) | (uint64_t{b} << 32) | (uint64_t{c} << 16) | uint64_t{d};
 }
-constexpr DirectXRow kDirectX[] = {
+constexpr DirectXRow DIRECTX_FILES[] = {
     {"ddraw.dll", Quad(4, 2, 0, 95), 0, 1, 0, ' '},
     {"ddraw.dll", Quad(4, 3, 0, 1096), 0, 2, 0, ' '},
     {"ddraw.dll", Quad(4, 4, 0, 68), 0, 3, 0, ' '},
@@ -73,7 +73,7 @@ bool MeetsRow(const DirectXRow& row, uint64_t version) {
 
 int32_t OsCodeForBuild(int32_t build) {
   const auto low = static_cast<int16_t>(static_cast<uint32_t>(build) & 0xFFFFu);
-  for (const BuildRow& row : kBuilds)
+  for (const BuildRow& row : OS_BUILDS)
     if (row.build == low) return row.code;
   return OS_CODE_UNKNOWN;
 }
@@ -120,7 +120,7 @@ int32_t DetectDirectXVersion(int32_t* major, int32_t* minor, char* letter) {
   if (folder.empty()) return 0;
   if (folder.back() != '\\') folder += '\\';
   uint64_t version = 0;
-  for (const DirectXRow& row : kDirectX) {
+  for (const DirectXRow& row : DIRECTX_FILES) {
     if (GetFileVersionQuad((folder + row.file).c_str(), &version) != 0) continue;
     if (!MeetsRow(row, version)) continue;
     *major = row.major;

@@ -77,7 +77,7 @@ std::vector<ArgumentDefinition> MessageBoxArguments() {
 std::vector<CommandDefinition> MakeCatalog() {
   // Names by slot; "" marks a slot that no command uses.
   // clang-format off
-  static const char* const kNames[119] = {
+  static const char* const NAMES[119] = {
       /*   0 */ "args0", "layer", "image", "objdel", "objinfo",
       /*   5 */ "clipcopy", "clippaste", "args7", "textdata", "nop9",
       /*  10 */ "msgbox", "elseif", "emote", "emoteinfo", "end",
@@ -105,7 +105,7 @@ std::vector<CommandDefinition> MakeCatalog() {
   };
   // clang-format on
   std::vector<CommandDefinition> catalog(119);
-  for (int slot = 0; slot < 119; ++slot) catalog[slot].name = kNames[slot];
+  for (int slot = 0; slot < 119; ++slot) catalog[slot].name = NAMES[slot];
   // Arguments by slot, as the handlers read them.
   catalog[11].arguments = {{"condition", EVAL_NUMBER, 0}, {"next", EVAL_UNEVALUATED, 0}};
   catalog[15].arguments = OptionFlagArguments();

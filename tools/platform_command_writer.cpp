@@ -13,19 +13,19 @@ void WriteMessageBox(FlowWriter& w, const MessageBoxCall& call) {
   if (call.result) args.push_back(Argument(11, *call.result));
   const ExpressionBuilder one = ExpressionBuilder().Int(1);
   switch (call.buttons) {
-    case BoxButtons::OkCancel:
+    case BoxButtons::OK_CANCEL:
       args.push_back(Argument(13, one));
       break;
-    case BoxButtons::YesNo:
+    case BoxButtons::YES_NO:
       args.push_back(Argument(14, one));
       break;
-    case BoxButtons::YesNoCancel:
+    case BoxButtons::YES_NO_CANCEL:
       args.push_back(Argument(15, one));
       break;
-    case BoxButtons::InputDialog:
+    case BoxButtons::INPUT_DIALOG:
       args.push_back(Argument(16, one));
       break;
-    case BoxButtons::Ok:
+    case BoxButtons::OK:
       break;
   }
   if (call.limit) args.push_back(Argument(17, ExpressionBuilder().Int(*call.limit)));

@@ -16,7 +16,7 @@
 
 namespace vt::tools {
 
-enum class BoxButtons : uint8_t { Ok, OkCancel, YesNo, YesNoCancel, InputDialog };
+enum class BoxButtons : uint8_t { OK, OK_CANCEL, YES_NO, YES_NO_CANCEL, INPUT_DIALOG };
 
 // A message box or input dialog. Texts are text expressions; the input
 // variable names a string element (read as a text); the result names an
@@ -24,7 +24,7 @@ enum class BoxButtons : uint8_t { Ok, OkCancel, YesNo, YesNoCancel, InputDialog 
 struct MessageBoxCall {
   std::optional<ExpressionBuilder> caption;
   std::optional<ExpressionBuilder> text;
-  BoxButtons buttons = BoxButtons::Ok;
+  BoxButtons buttons = BoxButtons::OK;
   std::optional<ExpressionBuilder> result;
   std::optional<ExpressionBuilder> initialText;    // input dialog
   std::optional<ExpressionBuilder> inputVariable;  // input dialog

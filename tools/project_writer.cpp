@@ -46,7 +46,7 @@ struct Bytes {
 
 // Texts for the file errors by errno value 0..36 (the numbering of the
 // runtime the compiled projects were made for: 15, 26 and 35 unused).
-const char* const kDefaultFileErrorTexts[37] = {
+const char* const DEFAULT_FILE_ERROR_TEXTS[37] = {
     "No error",
     "Operation not permitted",
     "No such file or folder",
@@ -129,7 +129,7 @@ std::vector<uint8_t> BuildCommandDefinitionsFile(const ProjectDescription& proje
   }
   for (int e = 0; e < 37; ++e)
     out.Text(e < static_cast<int>(project.fileErrorTexts.size()) ? project.fileErrorTexts[e]
-                                                                 : std::string(kDefaultFileErrorTexts[e]));
+                                                                 : std::string(DEFAULT_FILE_ERROR_TEXTS[e]));
   out.Raw(project.keyCodeMap.data(), project.keyCodeMap.size());
   return out.data;
 }

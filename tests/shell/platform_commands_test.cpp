@@ -165,14 +165,14 @@ struct BoxCase {
 
 TEST_F(PlatformCommandsTest, BoxAnswersBecomeNumbersInIntegerAndDecimalVariables) {
   const BoxCase cases[] = {
-      {BoxButtons::Ok, 0, 0, 1, plat::MB_OK},
-      {BoxButtons::OkCancel, plat::IDCANCEL, 0, 2, plat::MB_OKCANCEL},
-      {BoxButtons::OkCancel, 0, 2, 2, plat::MB_OKCANCEL | plat::MB_DEFBUTTON2},
-      {BoxButtons::YesNo, plat::IDNO, 0, 2, plat::MB_YESNO},
-      {BoxButtons::YesNo, 0, 0, 1, plat::MB_YESNO},
-      {BoxButtons::YesNoCancel, plat::IDCANCEL, 0, 3, plat::MB_YESNOCANCEL},
-      {BoxButtons::YesNoCancel, 0, 3, 3, plat::MB_YESNOCANCEL | plat::MB_DEFBUTTON3},
-      {BoxButtons::YesNoCancel, plat::IDYES, 9, 1, plat::MB_YESNOCANCEL},
+      {BoxButtons::OK, 0, 0, 1, plat::MB_OK},
+      {BoxButtons::OK_CANCEL, plat::IDCANCEL, 0, 2, plat::MB_OKCANCEL},
+      {BoxButtons::OK_CANCEL, 0, 2, 2, plat::MB_OKCANCEL | plat::MB_DEFBUTTON2},
+      {BoxButtons::YES_NO, plat::IDNO, 0, 2, plat::MB_YESNO},
+      {BoxButtons::YES_NO, 0, 0, 1, plat::MB_YESNO},
+      {BoxButtons::YES_NO_CANCEL, plat::IDCANCEL, 0, 3, plat::MB_YESNOCANCEL},
+      {BoxButtons::YES_NO_CANCEL, 0, 3, 3, plat::MB_YESNOCANCEL | plat::MB_DEFBUTTON3},
+      {BoxButtons::YES_NO_CANCEL, plat::IDYES, 9, 1, plat::MB_YESNOCANCEL},
   };
   for (const bool decimal : {false, true}) {
     for (const BoxCase& c : cases) {
@@ -254,7 +254,7 @@ TEST_F(PlatformCommandsTest, InputDialogWritesTheTextAndOne) {
     MessageBoxCall call;
     call.caption = T("cap");
     call.text = T("label");
-    call.buttons = BoxButtons::InputDialog;
+    call.buttons = BoxButtons::INPUT_DIALOG;
     call.initialText = T("init");
     call.inputVariable = X().Var(S);
     call.result = Ref(D);
@@ -276,7 +276,7 @@ TEST_F(PlatformCommandsTest, InputDialogWritesTheTextAndOne) {
 TEST_F(PlatformCommandsTest, InputDialogThatCannotBeShownWritesNothing) {
   plat::ScriptInputBoxFailure();
   MessageBoxCall call;
-  call.buttons = BoxButtons::InputDialog;
+  call.buttons = BoxButtons::INPUT_DIALOG;
   call.inputVariable = X().Var(S);
   call.result = Ref(N);
   tools::WriteMessageBox(w_, call);
