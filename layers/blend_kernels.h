@@ -5,7 +5,7 @@
 
 namespace vt::blend {
 
-enum class KernelLevel { Scalar, Sse2, Avx2 };
+enum class KernelLevel { SCALAR, SSE2, AVX2 };
 
 // The best level this processor runs.
 KernelLevel BestKernelLevel();

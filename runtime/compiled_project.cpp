@@ -70,20 +70,20 @@ bool ParseErrorTexts(ByteReader& in) {
 }
 
 // The result of a loader's walk over its block.
-enum class Parse { Ok, Damaged, Reported };
+enum class Parse { OK, DAMAGED, REPORTED };
 
 Parse ParseScriptList(ByteReader& in) {
   in.Seek(8);
   const int32_t count = in.I32();
   // A record is at least 28 bytes: number, length, 16 bytes and the value.
-  if (in.failed || count < 0 || static_cast<size_t>(count) > in.Left() / 28) return Parse::Damaged;
-  if (AllocateScriptSlots(count) != 0) return Parse::Reported;
+  if (in.failed || count < 0 || static_cast<size_t>(count) > in.Left() / 28) return Parse::DAMAGED;
+  if (AllocateScriptSlots(count) != 0) return Parse::REPORTED;
   ScriptFileList& list = g_scriptFileList;
   list.names = static_cast<char**>(std::calloc(count > 0 ? count : 1, sizeof(char*)));
   list.values = static_cast<uint32_t*>(std::calloc(count > 0 ? count : 1, sizeof(uint32_t)));
   if (list.names == nullptr || list.values == nullptr) {
     ReportError(ERROR_OUT_OF_MEMORY, 1);
-    return Parse::Reported;
+    return Parse::REPORTED;
   }
   list.count = count;
   for (int32_t r = 0; r < count; ++r) {
@@ -92,22 +92,22 @@ Parse ParseScriptList(ByteReader& in) {
     const uint8_t* name = in.Bytes(length);
     in.Skip(16);
     const uint32_t value = in.U32();
-    if (in.failed) return Parse::Damaged;
+    if (in.failed) return Parse::DAMAGED;
     // Every file number names one record: a number outside the list or given
     // twice would leave another file without a name (and leak the first).
     if (number >= static_cast<uint32_t>(count) || list.names[number] != nullptr) {
       ReportError(ERROR_SCRIPT_NUMBER, 1);
-      return Parse::Reported;
+      return Parse::REPORTED;
     }
     list.names[number] = CopyText(name, length);
     if (list.names[number] == nullptr) {
       ReportError(ERROR_OUT_OF_MEMORY, 1);
-      return Parse::Reported;
+      return Parse::REPORTED;
     }
     list.values[r] = value;
   }
   // F distinct numbers below F: every file has its name.
-  return Parse::Ok;
+  return Parse::OK;
 }
 
 // Places the main task "SYSTEM" (made with the task tree) at the start
@@ -205,9 +205,9 @@ int32_t LoadScriptListFromBlock(uint8_t* block, uint32_t size) {
   ByteReader in{block, size};
   const Parse result = ParseScriptList(in);
   std::free(block);
-  if (result == Parse::Ok) return 0;
+  if (result == Parse::OK) return 0;
   FreeScriptList();
-  if (result == Parse::Damaged) ReportDamagedFile(SCRIPT_LIST_FILE);
+  if (result == Parse::DAMAGED) ReportDamagedFile(SCRIPT_LIST_FILE);
   return -1;
 }
 
