@@ -47,7 +47,7 @@ struct Workload {
 };
 
 // Frame: 2 x 8 MiB. Cache: 2 x 64 KiB. Rects: sizes 1..64 in a frame.
-const Workload kWorkloads[] = {{"frame", 1920, 1080, false}, {"cache", 128, 128, false}, {"rects", 1920, 1080, true}};
+const Workload WORKLOADS[] = {{"frame", 1920, 1080, false}, {"cache", 128, 128, false}, {"rects", 1920, 1080, true}};
 
 struct Buffers {
   int width = 0, height = 0;
@@ -89,39 +89,39 @@ Buffers& BuffersFor(const Workload& w) {
   return b;
 }
 
-enum class Kind { Plain256, Plain128, Alpha256, Mask, MaskAlpha };
+enum class Kind { PLAIN_256, PLAIN_128, ALPHA_256, MASK, MASK_ALPHA };
 const char* KindName(Kind k) {
   switch (k) {
-    case Kind::Plain256:
+    case Kind::PLAIN_256:
       return "plain";
-    case Kind::Plain128:
+    case Kind::PLAIN_128:
       return "plain128";
-    case Kind::Alpha256:
+    case Kind::ALPHA_256:
       return "alpha";
-    case Kind::Mask:
+    case Kind::MASK:
       return "mask";
-    case Kind::MaskAlpha:
+    case Kind::MASK_ALPHA:
       return "maskalpha";
   }
   return "";
 }
 
-const char* kModeNames[BLEND_MODE_COUNT] = {"normal",    "add",        "subtract",    "multiply",   "divide",
+const char* MODE_NAMES[BLEND_MODE_COUNT] = {"normal",    "add",        "subtract",    "multiply",   "divide",
                                             "screen",    "lighten",    "darken",      "difference", "exclusion",
                                             "overlay",   "colordodge", "colorburn",   "linearburn", "hardlight",
                                             "softlight", "vividlight", "linearlight", "pinlight"};
 
 inline void BlendRow(Kind kind, int mode, uint8_t* d, const uint8_t* s, const uint8_t* m, size_t bytes) {
   switch (kind) {
-    case Kind::Plain256:
+    case Kind::PLAIN_256:
       return g_blendKernels.plain[2 * mode + 1](d, s, 256, bytes);
-    case Kind::Plain128:
+    case Kind::PLAIN_128:
       return g_blendKernels.plain[2 * mode](d, s, 128, bytes);
-    case Kind::Alpha256:
+    case Kind::ALPHA_256:
       return g_blendKernels.alpha[2 * mode + 1](d, s, 256, bytes);
-    case Kind::Mask:
+    case Kind::MASK:
       return g_blendKernels.mask[2 * mode](d, s, m, 128, 64, bytes);
-    case Kind::MaskAlpha:
+    case Kind::MASK_ALPHA:
       return g_blendKernels.maskAlpha[2 * mode](d, s, m, 128, 64, bytes);
   }
 }
@@ -157,7 +157,7 @@ struct PixmanOp {
   int mode;
   pixman_op_t op;
 };
-const PixmanOp kPixmanOps[] = {
+const PixmanOp PIXMAN_OPS[] = {
     {BLEND_NORMAL, PIXMAN_OP_OVER},           {BLEND_ADD, PIXMAN_OP_ADD},
     {BLEND_MULTIPLY, PIXMAN_OP_MULTIPLY},     {BLEND_SCREEN, PIXMAN_OP_SCREEN},
     {BLEND_OVERLAY, PIXMAN_OP_OVERLAY},       {BLEND_DARKEN, PIXMAN_OP_DARKEN},
@@ -199,7 +199,7 @@ void BuildRuleRamp128() {
 }
 
 std::string Name(const char* who, const char* workload, int mode, const char* kind) {
-  return std::string(who) + "/" + workload + "/" + kModeNames[mode] + "/" + kind;
+  return std::string(who) + "/" + workload + "/" + MODE_NAMES[mode] + "/" + kind;
 }
 
 // Keeps each run's rate by name for the summary.
@@ -230,7 +230,7 @@ void PrintSummary(const Recorder& r) {
     return std::string(buf);
   };
   std::printf("\nMpix/s, one thread (plain = opacity 256, plain128 = opacity 128, alpha = per-pixel alpha at 256)\n");
-  for (const Workload& w : kWorkloads) {
+  for (const Workload& w : WORKLOADS) {
     std::printf("\n%s (%dx%d%s)\n", w.name, w.width, w.height, w.randomRects ? ", 4096 rectangles 1..64" : "");
     std::printf("%-12s %7s %7s %7s %7s %7s %7s %7s\n", "mode", "plain", "plain128", "alpha", "mask", "maskalph",
                 "pixman", "ratio");
@@ -244,7 +244,7 @@ void PrintSummary(const Recorder& r) {
         ratio = buf;
       }
       std::printf(
-          "%-12s %s %s %s %s %s %s %s\n", kModeNames[mode], cell(get(Name("ours", w.name, mode, "plain"))).c_str(),
+          "%-12s %s %s %s %s %s %s %s\n", MODE_NAMES[mode], cell(get(Name("ours", w.name, mode, "plain"))).c_str(),
           cell(get(Name("ours", w.name, mode, "plain128"))).c_str(),
           cell(get(Name("ours", w.name, mode, "alpha"))).c_str(), cell(get(Name("ours", w.name, mode, "mask"))).c_str(),
           cell(get(Name("ours", w.name, mode, "maskalpha"))).c_str(), cell(pixman).c_str(), ratio.c_str());
@@ -266,11 +266,11 @@ bool ChooseLevel(int* argc, char** argv) {
       continue;
     }
     const std::string name = arg.substr(8);
-    blend::KernelLevel level = blend::KernelLevel::Scalar;
+    blend::KernelLevel level = blend::KernelLevel::SCALAR;
     if (name == "sse2") {
-      level = blend::KernelLevel::Sse2;
+      level = blend::KernelLevel::SSE2;
     } else if (name == "avx2") {
-      level = blend::KernelLevel::Avx2;
+      level = blend::KernelLevel::AVX2;
     } else if (name != "scalar") {
       ok = false;
       continue;
@@ -280,7 +280,7 @@ bool ChooseLevel(int* argc, char** argv) {
       continue;
     }
     blend::FillKernelTables(&g_blendKernels, level);
-    if (level != blend::KernelLevel::Avx2) g_pixelOps = PixelOpsOfLevel(g_pixelOpLevel, false);
+    if (level != blend::KernelLevel::AVX2) g_pixelOps = PixelOpsOfLevel(g_pixelOpLevel, false);
   }
   *argc = out;
   return ok;
@@ -295,15 +295,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "--level takes scalar, sse2 or avx2 (one this processor runs)\n");
     return 1;
   }
-  for (const Workload& w : kWorkloads) {
+  for (const Workload& w : WORKLOADS) {
     for (int mode = 0; mode < BLEND_MODE_COUNT; ++mode) {
-      for (Kind kind : {Kind::Plain256, Kind::Plain128, Kind::Alpha256, Kind::Mask, Kind::MaskAlpha}) {
+      for (Kind kind : {Kind::PLAIN_256, Kind::PLAIN_128, Kind::ALPHA_256, Kind::MASK, Kind::MASK_ALPHA}) {
         benchmark::RegisterBenchmark(Name("ours", w.name, mode, KindName(kind)).c_str(), RunOurs, &w, kind, mode)
             ->Unit(benchmark::kMillisecond);
       }
     }
 #ifdef VANTIR_HAVE_PIXMAN
-    for (const PixmanOp& p : kPixmanOps) {
+    for (const PixmanOp& p : PIXMAN_OPS) {
       benchmark::RegisterBenchmark(Name("pixman", w.name, p.mode, "op").c_str(), RunPixman, &w, p.op)
           ->Unit(benchmark::kMillisecond);
     }

@@ -7,6 +7,7 @@
 #include "runtime/command_table.h"
 #include "runtime/object_tree.h"
 #include "runtime/script_runtime.h"
+#include "shell/tree_roots.h"
 
 namespace {
 

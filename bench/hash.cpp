@@ -1,6 +1,6 @@
 // Throughput of the name hash (MurmurHash2) on node-name sizes and on a
 // pack-sized block, beside XXH32 where libxxhash is present.
-#include "runtime/hash.h"
+#include "common/hash.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/input_state.h"
 #include "runtime/evaluator.h"
 #include "runtime/script_file.h"
 #include "runtime/script_runtime.h"
 #include "runtime/system_variables.h"
 #include "runtime/variables.h"
-#include "shell/input_state.h"
 #include "tools/expression_builder.h"
 #include "tools/script_writer.h"
 #include "tools/variable_setup.h"

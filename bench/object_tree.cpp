@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "shell/tree_roots.h"
+
 namespace {
 
 // "W0/n0" .. "W0/n<count-1>" under the layer root's "W0" group.

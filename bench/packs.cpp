@@ -43,13 +43,13 @@ std::vector<uint8_t> Noise(size_t size) {
 }
 
 std::vector<uint8_t> Text(size_t size) {
-  static const char* const kWords[] = {"the ", "pack ", "entry ", "image ", "sound ", "of ", "a ", "script\n"};
+  static const char* const WORDS[] = {"the ", "pack ", "entry ", "image ", "sound ", "of ", "a ", "script\n"};
   std::vector<uint8_t> out;
   out.reserve(size);
   uint32_t x = 7;
   while (out.size() < size) {
     x = x * 1103515245u + 12345u;
-    for (const char* w = kWords[(x >> 16) & 7]; *w != '\0' && out.size() < size; ++w) out.push_back(*w);
+    for (const char* w = WORDS[(x >> 16) & 7]; *w != '\0' && out.size() < size; ++w) out.push_back(*w);
   }
   return out;
 }

@@ -15,16 +15,17 @@
 #include <filesystem>
 #include <string>
 
+#include "common/globals.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
-#include "runtime/globals.h"
 #include "runtime/loader_tables.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
+#include "shell/tree_roots.h"
 #include "tools/flow_writer.h"
 
 // glibc's allocator under its own names: the counting entry points below
@@ -83,7 +84,7 @@ vt::tools::ProjectDescription Project() {
   w.Loop(X().Int(ROUNDS));
   w.Let(X().Var(ACC), X().Var(SYS_LOOP_COUNTER).Int(3).Op('*'), vt::tools::LET_ADD);
   w.Let(X().Element(ARR, {X().Var(SYS_LOOP_COUNTER).Int(8).Op('%')}), X().Var(ACC).Var(I).Op('-'));
-  w.Let(X().Var(DEC), X().Double(0.5).Var(SYS_LOOP_COUNTER).Op('*'), vt::tools::LET_ADD, vt::tools::KIND_DECIMAL);
+  w.Let(X().Var(DEC), X().Double(0.5).Var(SYS_LOOP_COUNTER).Op('*'), vt::tools::LET_ADD, vt::KIND_DECIMAL);
   w.Let(X().Var(I), X().Var(ACC).Int(1000).Op('%'));
   w.EndLoop();
   w.WaitFrames(X().Int(1));

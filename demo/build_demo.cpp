@@ -58,7 +58,7 @@ vt::tools::ProjectDescription DemoProject() {
             .Op('+')
             .Then(T(" フレーム数えます。"))
             .Op('+'),
-        vt::tools::LET_SET, vt::tools::KIND_TEXT);
+        vt::tools::LET_SET, vt::KIND_TEXT);
   vt::tools::MessageBoxCall hello;
   hello.caption = T("vantir デモ");
   hello.text = X().Var(TEXT);

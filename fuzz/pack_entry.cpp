@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "common/hash.h"
 #include "fuzz/pack_support.h"
-#include "runtime/hash.h"
 #include "runtime/loader_constants.h"
 #include "tools/pack_writer.h"
 

@@ -11,10 +11,11 @@
 #include <fstream>
 #include <string>
 
+#include "common/program_paths.h"
 #include "fuzz/fuzz_support.h"
+#include "platform/record.h"
+#include "runtime/appended_block.h"
 #include "runtime/packs.h"
-#include "shell/appended_block.h"
-#include "shell/program_paths.h"
 
 namespace fuzz {
 

@@ -17,7 +17,7 @@
 namespace {
 
 using Builder = std::vector<uint8_t> (*)(const vt::tools::ProjectDescription&);
-const Builder kBuilders[] = {
+const Builder BUILDERS[] = {
     vt::tools::BuildCommandDefinitionsFile,
     vt::tools::BuildScriptIndexFile,
     vt::tools::BuildScriptListFile,
@@ -42,7 +42,7 @@ vt::tools::ProjectDescription SeedProject() {
 void WriteSeeds(const std::string& folder) {
   const vt::tools::ProjectDescription project = SeedProject();
   for (int i = 0; i < PARSER_COUNT; ++i) {
-    std::vector<uint8_t> bytes = kBuilders[i](project);
+    std::vector<uint8_t> bytes = BUILDERS[i](project);
     bytes.insert(bytes.begin(), static_cast<uint8_t>(i));
     fuzz::WriteSeed(folder, "seed" + std::to_string(i), bytes);
   }

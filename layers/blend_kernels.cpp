@@ -53,10 +53,10 @@ void ScalarPlainPart(uint8_t* dst, const uint8_t* src, int a, size_t i, size_t b
 }
 
 // Whole pixels from byte i on; B, G and R move toward T by f / 256.
-template <int M, bool kFull>
+template <int M, bool FULL>
 void ScalarAlpha(uint8_t* dst, const uint8_t* src, int a, size_t i, size_t bytes) {
   for (; i + 4 <= bytes; i += 4) {
-    const int f = kFull ? src[i + 3] + 1 : (a * (src[i + 3] + 1)) >> 8;
+    const int f = FULL ? src[i + 3] + 1 : (a * (src[i + 3] + 1)) >> 8;
     for (size_t c = i; c < i + 3; ++c) {
       const int d = dst[c];
       dst[c] = static_cast<uint8_t>(d + ((f * (Result<M>(src[c], d) - d)) >> 8));
@@ -98,9 +98,9 @@ template <int M>
 void ScalarPlainPartKernel(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t bytes) {
   ScalarPlainPart<M>(dst, src, opacity, 0, bytes);
 }
-template <int M, bool kFull>
+template <int M, bool FULL>
 void ScalarAlphaKernel(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t bytes) {
-  ScalarAlpha<M, kFull>(dst, src, opacity, 0, bytes);
+  ScalarAlpha<M, FULL>(dst, src, opacity, 0, bytes);
 }
 template <int M>
 void ScalarMaskKernel(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t, int32_t, size_t bytes) {
@@ -156,12 +156,12 @@ void Fill(BlendKernelTables* k) { FillAll(k, std::make_integer_sequence<int, BLE
 
 bool KernelLevelSupported(KernelLevel level) {
   switch (level) {
-    case KernelLevel::Scalar:
+    case KernelLevel::SCALAR:
       return true;
 #ifdef VT_BLEND_X86
-    case KernelLevel::Sse2:
+    case KernelLevel::SSE2:
       return true;  // the build's baseline
-    case KernelLevel::Avx2:
+    case KernelLevel::AVX2:
       return plat::CpuHasAvx2();
 #endif
     default:
@@ -170,18 +170,18 @@ bool KernelLevelSupported(KernelLevel level) {
 }
 
 KernelLevel InstalledKernelLevel() {
-  if (g_pixelOpLevel < 2 || !KernelLevelSupported(KernelLevel::Sse2)) return KernelLevel::Scalar;
-  if (g_avx2Kernels != 0 && KernelLevelSupported(KernelLevel::Avx2)) return KernelLevel::Avx2;
-  return KernelLevel::Sse2;
+  if (g_pixelOpLevel < 2 || !KernelLevelSupported(KernelLevel::SSE2)) return KernelLevel::SCALAR;
+  if (g_avx2Kernels != 0 && KernelLevelSupported(KernelLevel::AVX2)) return KernelLevel::AVX2;
+  return KernelLevel::SSE2;
 }
 
 void FillCommonKernels(BlendKernelTables* tables, KernelLevel level) {
   switch (level) {
 #ifdef VT_BLEND_X86
-    case KernelLevel::Avx2:
+    case KernelLevel::AVX2:
       avx2::Fill(tables);
       break;
-    case KernelLevel::Sse2:
+    case KernelLevel::SSE2:
       sse2::Fill(tables);
       break;
 #endif
@@ -195,13 +195,13 @@ namespace {
 
 // Kernels served by a span operation. They read the slot on every call, so
 // they follow the installed set of operations.
-template <BlendFn PixelOpTable::*kSlot>
+template <BlendFn PixelOpTable::*SLOT>
 void SpanPlain(uint8_t* dst, const uint8_t* src, int32_t, size_t bytes) {
-  (g_pixelOps.*kSlot)(dst, src, bytes);
+  (g_pixelOps.*SLOT)(dst, src, bytes);
 }
-template <BlendFactorFn PixelOpTable::*kSlot>
+template <BlendFactorFn PixelOpTable::*SLOT>
 void SpanFactor(uint8_t* dst, const uint8_t* src, int32_t factor, size_t bytes) {
-  (g_pixelOps.*kSlot)(dst, src, factor, bytes);
+  (g_pixelOps.*SLOT)(dst, src, factor, bytes);
 }
 void SpanRule(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t progress, int32_t softness, size_t bytes) {
   g_pixelOps.BlendRule(dst, src, mask, progress, softness, bytes);

@@ -5,7 +5,7 @@
 
 namespace vt::blend {
 
-enum class KernelLevel { Scalar, Sse2, Avx2 };
+enum class KernelLevel { SCALAR, SSE2, AVX2 };
 
 // The level that goes with the installed pixel operations: scalar where the
 // settings force the older set (level 1), else the vector kernels, 32 bytes

@@ -14,7 +14,7 @@ ObjectNode* CreateLayer(ObjectNode* root, const char* path, int32_t width, int32
   if (node == nullptr) return nullptr;
   auto* record = static_cast<LayerRecord*>(AllocateZeroed(sizeof(LayerRecord)));
   if (record == nullptr) {
-    ReportError(100010, 1);
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
     return node;
   }
   record->width = width;
@@ -29,6 +29,11 @@ LayerRecord* AttachLayerRecord(ObjectNode* node, LayerRecord* record) {
   node->payload = record;
   ++record->refCount;
   return record;
+}
+
+LayerRecord* AttachSharedRecord(ObjectNode* node, LayerRecord* record) {
+  if (node == nullptr) return nullptr;
+  return AttachLayerRecord(node, record);
 }
 
 void ReleaseLayerRecord(LayerRecord* record) {

@@ -22,6 +22,9 @@ ObjectNode* CreateLayer(ObjectNode* root, const char* path, int32_t width, int32
                         int8_t isGroup);
 // Attaches a record to a node, counting the reference.
 LayerRecord* AttachLayerRecord(ObjectNode* node, LayerRecord* record);
+// The share of the layer command: null for a null node, else
+// AttachLayerRecord (two nodes then show the same pixels and properties).
+LayerRecord* AttachSharedRecord(ObjectNode* node, LayerRecord* record);
 // Drops one reference; frees the record with the last one.
 void ReleaseLayerRecord(LayerRecord* record);
 

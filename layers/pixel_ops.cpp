@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 
+#include "common/engine_settings.h"
 #include "layers/cpu_features.h"
 #include "layers/memory.h"
 #include "layers/pixel_ops_internal.h"
 #include "platform/cpu.h"
-#include "shell/engine_settings.h"
 
 namespace vt {
 

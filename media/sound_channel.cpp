@@ -12,7 +12,7 @@ SoundChannel* CreateSoundChannel(ObjectNode* node) {
   if (node == nullptr) return nullptr;
   auto* channel = static_cast<SoundChannel*>(AllocateZeroed(sizeof(SoundChannel)));
   if (channel == nullptr) {
-    ReportError(100010, 1);
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
     return nullptr;
   }
   channel->volume = 256;

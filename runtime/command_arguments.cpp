@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/window_record.h"
 #include "runtime/command_table.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
@@ -10,7 +11,6 @@
 #include "runtime/script_file.h"
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
-#include "shell/window_record.h"
 
 namespace vt {
 
@@ -155,7 +155,7 @@ int8_t EvaluateArguments(uint8_t slot, uint8_t textKind) {
       if (a.text == nullptr) {
         a.text = static_cast<char*>(std::malloc(ARGUMENT_TEXT_SIZE));
         if (a.text == nullptr) {
-          ReportScriptError(100010, 1);
+          ReportScriptError(ERROR_OUT_OF_MEMORY, 1);
           return -1;
         }
       }

@@ -17,16 +17,6 @@ inline constexpr int ARGUMENT_ID_COUNT = 100;      // ids 0..99
 inline constexpr int MAX_ARGUMENT_POSITIONS = 99;  // positions 1..99
 inline constexpr size_t ARGUMENT_TEXT_SIZE = 4096;
 
-// Check-class errors.
-inline constexpr int32_t ERROR_ARGUMENT_RANGE = 101000;
-inline constexpr int32_t ERROR_ARGUMENT_BELOW = 101010;
-inline constexpr int32_t ERROR_ARGUMENT_COLOUR_OR_NONE = 101020;
-inline constexpr int32_t ERROR_ARGUMENT_COLOUR = 101030;
-inline constexpr int32_t ERROR_ARGUMENT_ABOVE_3 = 101210;
-inline constexpr int32_t ERROR_ARGUMENT_NEGATIVE = 101220;
-// An instruction whose records the definitions cannot describe.
-inline constexpr int32_t ERROR_BAD_INSTRUCTION = 900050;
-
 struct ArgumentEntry {
   int32_t argumentId;
   int32_t expressionKind;

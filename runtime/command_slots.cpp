@@ -44,7 +44,7 @@ struct SlotHandler {
 // 105 CmdWindowInfo          106 CmdMessageAppendText   107 CmdImageSheet
 // 108 CmdImageSheetFree      109 CmdImageSheetInfo      110 CmdMessageAppendValue
 // clang-format off
-const SlotHandler kSlotHandlers[] = {
+const SlotHandler SLOT_HANDLERS[] = {
     {0, CmdArgumentsOnly0},
     {5, CmdCopyTextToClipboard},
     {6, CmdPasteTextFromClipboard},
@@ -97,7 +97,7 @@ const SlotHandler kSlotHandlers[] = {
 
 void InstallCommandHandlers() {
   for (auto& h : g_commandTable) h = CmdUnknown;
-  for (const SlotHandler& s : kSlotHandlers) g_commandTable[s.slot] = s.handler;
+  for (const SlotHandler& s : SLOT_HANDLERS) g_commandTable[s.slot] = s.handler;
 }
 
 }  // namespace vt

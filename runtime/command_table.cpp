@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "common/sjis.h"
 #include "runtime/command_arguments.h"
 #include "runtime/compiled_file.h"
-#include "runtime/sjis.h"
 
 namespace vt {
 
@@ -58,8 +58,8 @@ bool ParseDefinitions(ByteReader& in) {
   if (d.commandNames == nullptr || d.argumentCounts == nullptr || d.argumentNames == nullptr ||
       d.evaluationTypes == nullptr || d.checkClasses == nullptr)
     return false;
-  static const char kEmpty[] = "";
-  for (size_t s = 0; s < slots; ++s) d.commandNames[s] = kEmpty;
+  static const char EMPTY[] = "";
+  for (size_t s = 0; s < slots; ++s) d.commandNames[s] = EMPTY;
 
   for (int32_t s = 0; s < count; ++s) {
     d.commandNames[s] = in.Text();
@@ -150,14 +150,14 @@ int FileErrorNumberOfErrno(int hostErrno) {
   static constexpr struct {
     int host;
     int number;
-  } kNumbers[] = {
+  } NUMBERS[] = {
       {0, 0},       {EPERM, 1},   {ENOENT, 2},  {ESRCH, 3},   {EINTR, 4},   {EIO, 5},      {ENXIO, 6},
       {E2BIG, 7},   {ENOEXEC, 8}, {EBADF, 9},   {ECHILD, 10}, {EAGAIN, 11}, {ENOMEM, 12},  {EACCES, 13},
       {EFAULT, 14}, {EBUSY, 16},  {EEXIST, 17}, {EXDEV, 18},  {ENODEV, 19}, {ENOTDIR, 20}, {EISDIR, 21},
       {EINVAL, 22}, {ENFILE, 23}, {EMFILE, 24}, {ENOTTY, 25}, {EFBIG, 27},  {ENOSPC, 28},  {ESPIPE, 29},
       {EROFS, 30},  {EMLINK, 31}, {EPIPE, 32},  {EDOM, 33},   {ERANGE, 34}, {EDEADLK, 36},
   };
-  for (const auto& n : kNumbers)
+  for (const auto& n : NUMBERS)
     if (n.host == hostErrno) return n.number;
   return -1;
 }

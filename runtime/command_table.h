@@ -15,10 +15,12 @@ inline constexpr int KEY_CODE_MAP_SIZE = 256;
 inline constexpr int OPTION_FLAG_COUNT = 128;
 inline constexpr const char* COMMAND_DEFINITIONS_FILE = "vtbin\\vtc.vbn";
 
-// Argument evaluation types.
+// Argument evaluation types; any other value leaves the argument
+// unevaluated (our writers use EVAL_UNEVALUATED).
 inline constexpr uint8_t EVAL_NUMBER = 0;
 inline constexpr uint8_t EVAL_STRING = 1;
 inline constexpr uint8_t EVAL_RAW = 2;
+inline constexpr uint8_t EVAL_UNEVALUATED = 3;
 
 // Pointers into the definitions file block, which stays allocated for the
 // run. Every array has slotCount entries: at least one per command slot, so

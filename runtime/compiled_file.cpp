@@ -16,15 +16,15 @@ uint8_t* ReadCompiledFile(const char* name, uint32_t* size) {
   ResourceLocation location;
   const int found = LocateExact(&location, name, 0);
   if (found == 0) {
-    ReportErrorFormat(104060, 1, name);
+    ReportErrorFormat(ERROR_FILE_NOT_FOUND, 1, name);
     return nullptr;
   }
   if (found == LOCATE_PACK_OPEN_FAILED) {
-    ReportErrorFormat(901040, 1, name);
+    ReportErrorFormat(ERROR_PACK_OPEN, 1, name);
     return nullptr;
   }
   if (found < 0) {
-    ReportErrorFormat(104010, 1, name);
+    ReportErrorFormat(ERROR_FILE_UNREADABLE, 1, name);
     return nullptr;
   }
   if (ReadLocatedFile(&location, name) != 0 || location.data == nullptr) {
@@ -35,6 +35,6 @@ uint8_t* ReadCompiledFile(const char* name, uint32_t* size) {
   return location.data;
 }
 
-void ReportDamagedFile(const char* name) { ReportErrorFormat(104010, 1, name); }
+void ReportDamagedFile(const char* name) { ReportErrorFormat(ERROR_FILE_UNREADABLE, 1, name); }
 
 }  // namespace vt

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/byte_order.h"
+
 namespace vt {
 
 // Looks the file up and reads it whole. Returns the block (free it with
@@ -54,15 +56,13 @@ struct ByteReader {
   }
   uint16_t U16() {
     if (!Need(2)) return 0;
-    const uint16_t v = static_cast<uint16_t>(data[position] | data[position + 1] << 8);
+    const uint16_t v = ReadLe16(data + position);
     position += 2;
     return v;
   }
   uint32_t U32() {
     if (!Need(4)) return 0;
-    const uint32_t v = static_cast<uint32_t>(data[position]) | static_cast<uint32_t>(data[position + 1]) << 8 |
-                       static_cast<uint32_t>(data[position + 2]) << 16 |
-                       static_cast<uint32_t>(data[position + 3]) << 24;
+    const uint32_t v = ReadLe32(data + position);
     position += 4;
     return v;
   }

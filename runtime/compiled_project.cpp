@@ -19,7 +19,6 @@ uint32_t g_scriptIndexValue = 0;
 namespace {
 
 // An internal error: start-up order broken.
-constexpr int32_t ERROR_NO_MAIN_TASK = 900000;
 
 uint8_t* g_errorTextBlock = nullptr;
 char g_emptyText[1] = {'\0'};
@@ -71,20 +70,20 @@ bool ParseErrorTexts(ByteReader& in) {
 }
 
 // The result of a loader's walk over its block.
-enum class Parse { Ok, Damaged, Reported };
+enum class Parse { OK, DAMAGED, REPORTED };
 
 Parse ParseScriptList(ByteReader& in) {
   in.Seek(8);
   const int32_t count = in.I32();
   // A record is at least 28 bytes: number, length, 16 bytes and the value.
-  if (in.failed || count < 0 || static_cast<size_t>(count) > in.Left() / 28) return Parse::Damaged;
-  if (AllocateScriptSlots(count) != 0) return Parse::Reported;
+  if (in.failed || count < 0 || static_cast<size_t>(count) > in.Left() / 28) return Parse::DAMAGED;
+  if (AllocateScriptSlots(count) != 0) return Parse::REPORTED;
   ScriptFileList& list = g_scriptFileList;
   list.names = static_cast<char**>(std::calloc(count > 0 ? count : 1, sizeof(char*)));
   list.values = static_cast<uint32_t*>(std::calloc(count > 0 ? count : 1, sizeof(uint32_t)));
   if (list.names == nullptr || list.values == nullptr) {
-    ReportError(100010, 1);
-    return Parse::Reported;
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
+    return Parse::REPORTED;
   }
   list.count = count;
   for (int32_t r = 0; r < count; ++r) {
@@ -93,22 +92,22 @@ Parse ParseScriptList(ByteReader& in) {
     const uint8_t* name = in.Bytes(length);
     in.Skip(16);
     const uint32_t value = in.U32();
-    if (in.failed) return Parse::Damaged;
+    if (in.failed) return Parse::DAMAGED;
     // Every file number names one record: a number outside the list or given
     // twice would leave another file without a name (and leak the first).
     if (number >= static_cast<uint32_t>(count) || list.names[number] != nullptr) {
-      ReportError(901030, 1);
-      return Parse::Reported;
+      ReportError(ERROR_SCRIPT_NUMBER, 1);
+      return Parse::REPORTED;
     }
     list.names[number] = CopyText(name, length);
     if (list.names[number] == nullptr) {
-      ReportError(100010, 1);
-      return Parse::Reported;
+      ReportError(ERROR_OUT_OF_MEMORY, 1);
+      return Parse::REPORTED;
     }
     list.values[r] = value;
   }
   // F distinct numbers below F: every file has its name.
-  return Parse::Ok;
+  return Parse::OK;
 }
 
 // Places the main task "SYSTEM" (made with the task tree) at the start
@@ -165,7 +164,7 @@ int32_t LoadScriptIndexFromBlock(uint8_t* block, uint32_t size) {
     return -1;
   }
   if (version != ENGINE_VERSION) {
-    ReportError(105000, 1);
+    ReportError(ERROR_SCRIPT_INDEX_VERSION, 1);
     return -1;
   }
   if (variableCount < 0 || variableCount > MAX_VARIABLE_NUMBER) {
@@ -174,7 +173,7 @@ int32_t LoadScriptIndexFromBlock(uint8_t* block, uint32_t size) {
   }
   g_scriptIndexValue = value;
   if (!CreateVariableTable(variableCount)) {
-    ReportError(100010, 1);
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
     return -1;
   }
   return 0;
@@ -186,7 +185,7 @@ int32_t AllocateScriptSlots(int32_t count) {
   g_loadedScriptCount = 0;
   g_loadedScripts = static_cast<LoadedScript**>(std::calloc(count > 0 ? count : 1, sizeof(LoadedScript*)));
   if (g_loadedScripts == nullptr) {
-    ReportError(100010, 1);
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
     return -1;
   }
   g_loadedScriptCount = count > 0 ? count : 0;
@@ -206,9 +205,9 @@ int32_t LoadScriptListFromBlock(uint8_t* block, uint32_t size) {
   ByteReader in{block, size};
   const Parse result = ParseScriptList(in);
   std::free(block);
-  if (result == Parse::Ok) return 0;
+  if (result == Parse::OK) return 0;
   FreeScriptList();
-  if (result == Parse::Damaged) ReportDamagedFile(SCRIPT_LIST_FILE);
+  if (result == Parse::DAMAGED) ReportDamagedFile(SCRIPT_LIST_FILE);
   return -1;
 }
 
@@ -222,7 +221,7 @@ int32_t LoadCompiledProject() {
   if (LoadLabelTable() != 0) return -1;
   const int32_t start = FindLabel(SYSTEM_START_LABEL, static_cast<int32_t>(std::strlen(SYSTEM_START_LABEL)));
   if (start < 0) {
-    ReportErrorFormat(108180, 1, SYSTEM_START_LABEL);
+    ReportErrorFormat(ERROR_NO_SUCH_LABEL, 1, SYSTEM_START_LABEL);
     return -1;
   }
   if (PlaceSystemTask(start) != 0) return -1;

@@ -7,14 +7,15 @@
 #include <new>
 #include <vector>
 
+#include "common/byte_order.h"
+#include "common/message_box.h"
+#include "common/sjis.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/programs.h"
 #include "platform/shared_memory.h"
 #include "runtime/errors.h"
 #include "runtime/resources.h"
-#include "runtime/sjis.h"
-#include "shell/message_box.h"
 
 namespace vt {
 
@@ -22,18 +23,7 @@ namespace {
 
 static_assert(std::endian::native == std::endian::little, "the control block's flags are shared as native words");
 
-constexpr uint32_t kPollMs = 10;
-
-uint32_t ReadLe32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-
-void WriteLe32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
+constexpr uint32_t POLL_MS = 10;
 
 // The two flag words are written by one process and polled by the other.
 uint32_t LoadFlag(uint8_t* control, size_t offset) {
@@ -102,7 +92,7 @@ int32_t RunCompilerBridge(void (*initEngineOnce)()) {
   const plat::PathInfo program = plat::StatPath(COMPILER_PROGRAM);
   if (!program.exists || program.isFolder) {
     g_errorDialogTitle = LICENSE_DIALOG_TITLE;
-    ReportError(100000, 1);
+    ReportError(ERROR_LICENSE_NOTICE, 1);
     return -1;
   }
 
@@ -128,11 +118,11 @@ int32_t RunCompilerBridge(void (*initEngineOnce)()) {
   }
 
   // The engine gets ready while the compiler works.
-  plat::WaitForProcess(session.compiler, kPollMs);
+  plat::WaitForProcess(session.compiler, POLL_MS);
   if (initEngineOnce != nullptr) initEngineOnce();
 
   for (;;) {
-    if (plat::WaitForProcess(session.compiler, kPollMs)) return 1;  // ended before it was ready
+    if (plat::WaitForProcess(session.compiler, POLL_MS)) return 1;  // ended before it was ready
     if (LoadFlag(control, BRIDGE_READY) == 1) break;
   }
 
@@ -152,7 +142,7 @@ int32_t RunCompilerBridge(void (*initEngineOnce)()) {
   StoreFlag(control, BRIDGE_ACKNOWLEDGE, 1);
 
   // The compiler writes the records and ends; there is no time limit.
-  while (!plat::WaitForProcess(session.compiler, kPollMs)) {
+  while (!plat::WaitForProcess(session.compiler, POLL_MS)) {
   }
 
   if (control[BRIDGE_RESULT] != 1) return 1;  // a failed compilation

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "shell/program_paths.h"
+#include "common/program_paths.h"  // g_programFolder, g_workingFolder
 
 namespace vt {
 
@@ -39,9 +39,6 @@ inline constexpr int32_t BRIDGE_MAX_BLOCK_SIZE = 1 << 30;
 // The compiler, relative to the current folder, and its command line.
 inline constexpr const char* COMPILER_PROGRAM = "system\\DURez\\DURez.exe";
 inline constexpr const char* COMPILER_COMMAND_LINE = "system\\DURez\\DURez.exe vt";
-
-// The folder under which loose game files are looked up (CP932).
-extern char g_workingFolder[PROGRAM_PATH_SIZE];
 
 // Runs the compiler and takes over its files: 0 continues the start-up, 1 or
 // -1 end it. initEngineOnce (when given) runs while the compiler works.

@@ -4,15 +4,15 @@
 #include <cstring>
 #include <string>
 
+#include "common/cursor.h"
+#include "common/program_paths.h"
+#include "common/sjis.h"
+#include "common/window_record.h"
 #include "platform/error_dialog.h"
 #include "platform/programs.h"
 #include "runtime/error_format.h"
 #include "runtime/errors.h"
 #include "runtime/project_config.h"
-#include "runtime/sjis.h"
-#include "shell/cursor.h"
-#include "shell/program_paths.h"
-#include "shell/window_record.h"
 
 namespace vt {
 namespace {
@@ -58,15 +58,6 @@ constexpr EditorEntry EDITORS[] = {
     {"hidemaru.exe", " /j%d %c%s%c", EditorOrder::LINE_QUOTE_PATH_QUOTE},
 };
 constexpr EditorEntry OTHER_EDITOR = {"", " %s", EditorOrder::PATH};
-
-bool SameNoCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    const char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-    const char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
 
 // The length snprintf reports, limited to what was written and cut at a
 // whole character.
@@ -117,7 +108,7 @@ size_t FormatEditorArguments(char* out, size_t outSize, const char* programFileN
   if (out == nullptr || outSize == 0) return 0;
   const EditorEntry* editor = &OTHER_EDITOR;
   for (const auto& e : EDITORS) {
-    if (SameNoCase(programFileName != nullptr ? programFileName : "", e.program)) {
+    if (EqualNoCase(programFileName != nullptr ? programFileName : "", e.program)) {
       editor = &e;
       break;
     }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "runtime/sjis.h"
+#include "common/sjis.h"
 
 namespace vt {
 namespace {
@@ -97,21 +97,6 @@ int ParseNumber(std::string_view f, size_t* i) {
 bool StartsWith(std::string_view f, size_t i, const char* s) { return f.substr(i, std::strlen(s)) == s; }
 
 }  // namespace
-
-size_t CutAtCharacter(const char* text, size_t length, size_t limit) {
-  if (length <= limit) return length;
-  return LastBoundary(text, limit);
-}
-
-size_t LastBoundary(const char* text, size_t limit) {
-  size_t i = 0;
-  while (i < limit) {
-    const size_t step = IsLeadByte(text[i]) ? 2 : 1;
-    if (i + step > limit) break;
-    i += step;
-  }
-  return i;
-}
 
 size_t FormatErrorText(char* out, size_t outSize, std::string_view head, std::string_view f, const ErrorArg* args,
                        size_t argCount) {

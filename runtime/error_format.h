@@ -72,11 +72,4 @@ ErrorArg MakeErrorArg(const T& value) {
 size_t FormatErrorText(char* out, size_t outSize, std::string_view head, std::string_view format, const ErrorArg* args,
                        size_t argCount);
 
-// The length of the longest start of text[0..length) that ends on a
-// character boundary and is at most limit bytes long.
-size_t CutAtCharacter(const char* text, size_t length, size_t limit);
-// The longest start of text that is at most limit bytes and does not end
-// between the two bytes of a character (text has at least limit bytes).
-size_t LastBoundary(const char* text, size_t limit);
-
 }  // namespace vt

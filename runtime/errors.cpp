@@ -4,11 +4,12 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/byte_order.h"
+#include "common/globals.h"
+#include "common/sjis.h"
 #include "runtime/error_dialog.h"
-#include "runtime/globals.h"
 #include "runtime/script_list.h"
 #include "runtime/script_runtime.h"
-#include "runtime/sjis.h"
 
 namespace vt {
 
@@ -44,21 +45,21 @@ constexpr const char* LICENSE_NOTICE =
     "Used under the zlib license; supplied as is, without warranty.\nThe notice stays with every source copy.";
 
 constexpr BuiltInText BUILT_IN_TEXTS[] = {
-    {100000, LICENSE_NOTICE},
-    {100010, "メモリ不足です。"},
-    {104010, "[%s]ファイルを\n読み込めませんでした。"},
-    {104030, "メモリ不足のため[%s]ファイルを\n読み込めませんでした。"},
-    {104060, "[%s]ファイルが\n存在しません。"},
-    {104100, "パックファイル中に破損ファイルが見つかりました。\n\nPacFile = %s\nFile = %s"},
-    {104110, "フォルダの数が多すぎます。"},
-    {104111, "フォルダの階層が深すぎます。"},
-    {104120, "パックファイル仕様が現在の仕様と一致しません。\n\n[%s]"},
-    {104130, "パックファイルを同時に扱えるのは %d 個までです。"},
-    {104140, "パックファイル内に含まれるファイルが、合計 %d 個を超えました。"},
-    {104150, "パックファイル内のファイル\n[%s]が\n重複しています。"},
-    {106010, "メモリ不足により\n[%s]ファイルを展開出来ませんでした。"},
-    {900040, "[内部エラー]\n\nバッファ不足により\n[%s]ファイルを展開出来ませんでした。"},
-    {901040, "[内部エラー]\n\nパックファイル[%s]が\nオープンできませんでした。"},
+    {ERROR_LICENSE_NOTICE, LICENSE_NOTICE},
+    {ERROR_OUT_OF_MEMORY, "メモリ不足です。"},
+    {ERROR_FILE_UNREADABLE, "[%s]ファイルを\n読み込めませんでした。"},
+    {ERROR_FILE_NO_MEMORY, "メモリ不足のため[%s]ファイルを\n読み込めませんでした。"},
+    {ERROR_FILE_NOT_FOUND, "[%s]ファイルが\n存在しません。"},
+    {ERROR_PACK_ENTRY_DAMAGED, "パックファイル中に破損ファイルが見つかりました。\n\nPacFile = %s\nFile = %s"},
+    {ERROR_TOO_MANY_FOLDERS, "フォルダの数が多すぎます。"},
+    {ERROR_FOLDERS_TOO_DEEP, "フォルダの階層が深すぎます。"},
+    {ERROR_PACK_VERSION, "パックファイル仕様が現在の仕様と一致しません。\n\n[%s]"},
+    {ERROR_TOO_MANY_PACKS, "パックファイルを同時に扱えるのは %d 個までです。"},
+    {ERROR_TOO_MANY_PACK_ENTRIES, "パックファイル内に含まれるファイルが、合計 %d 個を超えました。"},
+    {ERROR_PACK_ENTRY_DUPLICATE, "パックファイル内のファイル\n[%s]が\n重複しています。"},
+    {ERROR_INFLATE_NO_MEMORY, "メモリ不足により\n[%s]ファイルを展開出来ませんでした。"},
+    {ERROR_INFLATE_BUFFER, "[内部エラー]\n\nバッファ不足により\n[%s]ファイルを展開出来ませんでした。"},
+    {ERROR_PACK_OPEN, "[内部エラー]\n\nパックファイル[%s]が\nオープンできませんでした。"},
 };
 
 constexpr const char* DEFAULT_TEXT =
@@ -77,7 +78,7 @@ size_t g_errorHeadLength = 0;
 int32_t LineOfInstruction(const TaskContext& task, int32_t index) {
   if (task.lineTable == nullptr || index < 0 || index >= task.instructionCount) return 0;
   const auto* b = reinterpret_cast<const uint8_t*>(task.lineTable) + static_cast<size_t>(index) * 4;
-  return static_cast<int32_t>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+  return static_cast<int32_t>(ReadLe32(b));
 }
 
 // Appends text to g_errorText from position at, cut at a whole character.

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/error_codes.h"
 #include "runtime/error_format.h"
 
 namespace vt {

@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/byte_order.h"
+#include "common/globals.h"
+#include "common/sjis.h"
 #include "runtime/command_table.h"
 #include "runtime/error_format.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
 #include "runtime/int_math.h"
-#include "runtime/sjis.h"
 #include "runtime/system_variables.h"
 #include "runtime/variables.h"
 
@@ -31,13 +32,6 @@ inline bool IntComputation() { return (E.evalMode & 1) != 0 || E.indexDepth > 0;
 int32_t Fail(int32_t code) {
   ReportScriptError(code, 1);
   return -1;
-}
-
-inline uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint64_t ReadU64(const uint8_t* p) {
-  uint64_t v = 0;
-  for (int k = 7; k >= 0; --k) v = v << 8 | p[k];
-  return v;
 }
 
 inline void SetInteger(ValueSlot& s, int64_t v) {
@@ -212,7 +206,7 @@ int32_t OpPushString(const uint8_t* op, uint32_t length) {
 // 'H': [sigil][u16 variable].
 int32_t OpPushVariable(const uint8_t* op, uint32_t) {
   const uint8_t sigil = SigilOf(op[0]);
-  const int32_t n = ReadU16(op + 1);
+  const int32_t n = ReadLe16(op + 1);
   SetLastReference(n, sigil);
   if (g_declarationMode != 0 && E.indexDepth == 0) return 0;
   if (VariableAt(n) == nullptr) return Fail(ERROR_NO_SUCH_VARIABLE);
@@ -222,7 +216,7 @@ int32_t OpPushVariable(const uint8_t* op, uint32_t) {
 // 'V': [sigil][u16 variable]; opens an index list with a placeholder slot.
 int32_t OpBeginIndex(const uint8_t* op, uint32_t) {
   const uint8_t sigil = SigilOf(op[0]);
-  const int32_t n = ReadU16(op + 1);
+  const int32_t n = ReadLe16(op + 1);
   SetLastReference(n, sigil);
   if (!(g_declarationMode != 0 && E.indexDepth == 0) && VariableAt(n) == nullptr) return Fail(ERROR_NO_SUCH_VARIABLE);
   if (E.indexDepth >= MAX_INDEX_DEPTH || E.valueTop >= VALUE_STACK_SIZE) return Fail(ERROR_BAD_BYTECODE);
@@ -233,7 +227,9 @@ int32_t OpBeginIndex(const uint8_t* op, uint32_t) {
 }
 
 // System variables whose first index is a reference to another variable.
-inline bool TakesReferenceIndex(int32_t n) { return n == 50 || n == 51 || n == 52 || n == 70; }
+inline bool TakesReferenceIndex(int32_t n) {
+  return n == SYS_INDIRECT_INTEGER || n == SYS_INDIRECT_DECIMAL || n == SYS_INDIRECT_TEXT || n == SYS_INDIRECT_TYPE;
+}
 
 // The row-major element of indices[0..dims) within sizes; -1 after a report.
 int32_t RowMajorElement(const int64_t* indices, int dims, const int32_t* sizes, int64_t* element) {
@@ -311,7 +307,7 @@ int32_t OpEndIndex(const uint8_t*, uint32_t) {
 // 'v': [sigil][u16 variable]; names a whole array.
 int32_t OpPushWholeArray(const uint8_t* op, uint32_t) {
   const uint8_t sigil = SigilOf(op[0]);
-  const int32_t n = ReadU16(op + 1);
+  const int32_t n = ReadLe16(op + 1);
   if (VariableAt(n) == nullptr) return Fail(ERROR_NO_SUCH_VARIABLE);
   SetLastReference(n, sigil);
   E.lastReference.wholeArray = 1;
@@ -324,13 +320,11 @@ int32_t OpVariablesRefused(const uint8_t*, uint32_t) {
 }
 
 int32_t OpPushInt8(const uint8_t* op, uint32_t) { return PushInteger(static_cast<int8_t>(op[0])); }
-int32_t OpPushInt16(const uint8_t* op, uint32_t) { return PushInteger(static_cast<int16_t>(ReadU16(op))); }
-int32_t OpPushInt32(const uint8_t* op, uint32_t) {
-  return PushInteger(static_cast<int32_t>(op[0] | op[1] << 8 | op[2] << 16 | static_cast<uint32_t>(op[3]) << 24));
-}
-int32_t OpPushInt64(const uint8_t* op, uint32_t) { return PushInteger(static_cast<int64_t>(ReadU64(op))); }
+int32_t OpPushInt16(const uint8_t* op, uint32_t) { return PushInteger(static_cast<int16_t>(ReadLe16(op))); }
+int32_t OpPushInt32(const uint8_t* op, uint32_t) { return PushInteger(static_cast<int32_t>(ReadLe32(op))); }
+int32_t OpPushInt64(const uint8_t* op, uint32_t) { return PushInteger(static_cast<int64_t>(ReadLe64(op))); }
 int32_t OpPushDouble(const uint8_t* op, uint32_t) {
-  const uint64_t bits = ReadU64(op);
+  const uint64_t bits = ReadLe64(op);
   double d = 0.0;
   std::memcpy(&d, &bits, sizeof d);
   return PushDecimal(d);
@@ -724,7 +718,7 @@ int32_t RunExpression(const uint8_t* bytecode, uint32_t length) {
       break;
     }
     const uint8_t opcode = bytecode[pos];
-    const uint32_t operandLength = ReadU16(bytecode + pos + 1);
+    const uint32_t operandLength = ReadLe16(bytecode + pos + 1);
     if (operandLength > left - 3 || operandLength < OPERAND_WIDTHS.width[opcode]) {
       result = Fail(ERROR_BAD_BYTECODE);
       break;

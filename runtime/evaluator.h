@@ -30,18 +30,16 @@ inline constexpr uint8_t EVAL_MODE_DECIMAL = 2;
 inline constexpr uint8_t EVAL_MODE_TEXT_INTEGER = 3;
 inline constexpr uint8_t EVAL_MODE_TEXT_DECIMAL = 4;
 
+// Expression kinds of an operand's argument record: the index of its
+// entries in g_evaluatorTable.
+inline constexpr uint8_t KIND_INTEGER = 1;
+inline constexpr uint8_t KIND_DECIMAL = 2;
+inline constexpr uint8_t KIND_TEXT = 3;
+
 // Reference sigils of variable operands.
 inline constexpr uint8_t SIGIL_NONE = 0;
 inline constexpr uint8_t SIGIL_BACKQUOTE = 1;  // '`'
 inline constexpr uint8_t SIGIL_HASH = 2;       // '#'
-
-// Error codes of the machine.
-inline constexpr int32_t ERROR_NO_SUCH_VARIABLE = 108010;
-inline constexpr int32_t ERROR_TEXT_NUMBER_MISMATCH = 160010;
-inline constexpr int32_t ERROR_INDEX_OUT_OF_RANGE = 107010;
-inline constexpr int32_t ERROR_INDEX_COUNT = 107020;
-inline constexpr int32_t ERROR_NOT_A_NUMBER = 108210;
-inline constexpr int32_t ERROR_BAD_BYTECODE = 900030;
 
 struct ValueSlot {
   int64_t intValue;

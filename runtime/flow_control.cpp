@@ -17,11 +17,8 @@ namespace vt {
 
 namespace {
 
-constexpr int32_t ERROR_OUT_OF_MEMORY = 100010;
 // Expression kinds the calls force: texts of call parameters, decimals of
 // call parameters and return values.
-constexpr uint8_t KIND_TEXT = 3;
-constexpr uint8_t KIND_DECIMAL = 2;
 // Any of these bits in a jump's first length field marks a resolved label.
 constexpr uint32_t RESOLVED_LABEL_MASK = 0xF0000000u;
 constexpr uint32_t LABEL_INDEX_MASK = 0x0FFFFFFFu;

@@ -33,11 +33,6 @@ inline constexpr uint8_t SLOT_LOOP_END = 59;
 inline constexpr uint8_t SLOT_RETURN = 77;
 inline constexpr uint8_t SLOT_WAIT = 102;
 
-inline constexpr int32_t ERROR_NO_OPEN_FRAME = 101300;
-inline constexpr int32_t ERROR_TOO_DEEP = 101600;
-inline constexpr int32_t ERROR_LOOP_END_WITHOUT_LOOP = 108120;
-inline constexpr int32_t ERROR_NO_SUCH_LABEL = 108180;
-
 int32_t CmdGoto();
 int32_t CmdGosub();
 int32_t CmdReturn();

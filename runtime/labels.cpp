@@ -2,10 +2,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/hash.h"
 #include "runtime/compiled_file.h"
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
-#include "runtime/hash.h"
 
 namespace vt {
 
@@ -18,18 +18,18 @@ namespace {
 constexpr size_t LABELS_OFFSET = 12 + 4 * 256;
 constexpr size_t MIN_LABEL_SIZE = 13;  // an empty name and the fixed fields
 
-enum class Parse { Ok, Damaged, Reported };
+enum class Parse { OK, DAMAGED, REPORTED };
 
 Parse ParseLabels(ByteReader& in) {
   in.Seek(8);
   const int32_t count = in.I32();
   for (auto& e : g_labelStartIndex) e = in.U32();
-  if (in.failed || count < 0 || static_cast<size_t>(count) > in.Left() / MIN_LABEL_SIZE) return Parse::Damaged;
+  if (in.failed || count < 0 || static_cast<size_t>(count) > in.Left() / MIN_LABEL_SIZE) return Parse::DAMAGED;
   g_labelStartIndex[0] = 0;
   g_labels = static_cast<LabelRecord*>(std::calloc(count > 0 ? count : 1, sizeof(LabelRecord)));
   if (g_labels == nullptr) {
-    ReportError(100010, 1);
-    return Parse::Reported;
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
+    return Parse::REPORTED;
   }
   g_labelCount = count;
   for (int32_t i = 0; i < count; ++i) {
@@ -41,16 +41,16 @@ Parse ParseLabels(ByteReader& in) {
     label.scriptFile = in.U16();
     label.blockDepth = in.U8();
     label.loopDepth = in.U8();
-    if (in.failed) return Parse::Damaged;
+    if (in.failed) return Parse::DAMAGED;
     label.name = static_cast<char*>(std::malloc(length + 1u));
     if (label.name == nullptr) {
-      ReportError(100010, 1);
-      return Parse::Reported;
+      ReportError(ERROR_OUT_OF_MEMORY, 1);
+      return Parse::REPORTED;
     }
     if (length != 0) std::memcpy(label.name, name, length);
     label.name[length] = '\0';
   }
-  return Parse::Ok;
+  return Parse::OK;
 }
 
 }  // namespace
@@ -74,12 +74,12 @@ int32_t LoadLabelTable() {
 int32_t LoadLabelTableFromBlock(uint8_t* block, uint32_t size) {
   ResetLabelTable();
   ByteReader in{block, size};
-  const Parse result = size < LABELS_OFFSET ? Parse::Damaged : ParseLabels(in);
+  const Parse result = size < LABELS_OFFSET ? Parse::DAMAGED : ParseLabels(in);
   std::free(block);
-  if (result == Parse::Ok) return 0;
+  if (result == Parse::OK) return 0;
   ResetLabelTable();
-  if (result == Parse::Damaged) ReportDamagedFile(LABEL_TABLE_FILE);
-  return result == Parse::Damaged ? -1 : 1;
+  if (result == Parse::DAMAGED) ReportDamagedFile(LABEL_TABLE_FILE);
+  return result == Parse::DAMAGED ? -1 : 1;
 }
 
 int32_t FindLabel(const char* name, int32_t length) {

@@ -1,6 +1,6 @@
 #include "runtime/loader_tables.h"
 
-#include "runtime/hash.h"
+#include "common/hash.h"
 #include "runtime/loader_constants.h"
 
 namespace vt {

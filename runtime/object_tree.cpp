@@ -6,15 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "layers/layer_record.h"
+#include "common/hash.h"
+#include "common/sjis.h"
+#include "common/window_record.h"
 #include "layers/memory.h"
-#include "media/sound_channel.h"
 #include "runtime/errors.h"
-#include "runtime/hash.h"
 #include "runtime/script_runtime.h"
-#include "runtime/sjis.h"
-#include "shell/menu_item.h"
-#include "shell/window_record.h"
 
 namespace vt {
 
@@ -28,11 +25,6 @@ char g_soundFolder[PATH_BUFFER_SIZE] = "S0";
 char g_menuFolder[PATH_BUFFER_SIZE] = "M0";
 
 namespace {
-
-constexpr int32_t ERR_OUT_OF_MEMORY = 100010;
-constexpr int32_t ERR_NO_FOLDER = 100230;
-constexpr int32_t ERR_BAD_PATH = 100242;
-constexpr int32_t ERR_NO_PATH = 900020;
 
 void SetText(char* buffer, const char* text) {
   std::strncpy(buffer, text, PATH_BUFFER_SIZE - 1);
@@ -103,17 +95,13 @@ size_t ResolveSegments(const char* work, size_t length, char* res) {
   return n;
 }
 
-void ReportBadPath(std::string_view workPath) { ReportScriptErrorFormat(ERR_BAD_PATH, 1, workPath); }
+void ReportBadPath(std::string_view workPath) { ReportScriptErrorFormat(ERROR_BAD_PATH, 1, workPath); }
 
-void FreeNameRecord(MenuItemRecord* record) {
-  if (record == nullptr) return;
-  std::free(record->caption);
-  std::free(record);
-}
+PayloadRelease g_payloadReleases[TREE_KIND_COUNT] = {};
 
 // Frees a subtree below node (children first) with the payload release of
 // its kind; the node itself is freed too.
-void FreeSubtree(ObjectNode* node, void (*releasePayload)(void*)) {
+void FreeSubtree(ObjectNode* node, PayloadRelease releasePayload) {
   ObjectNode* child = node->firstChild;
   while (child != nullptr) {
     ObjectNode* next = child->nextSibling;
@@ -124,8 +112,9 @@ void FreeSubtree(ObjectNode* node, void (*releasePayload)(void*)) {
   FreeNodeShell(node);
 }
 
-void FreeRoot(ObjectNode*& root, void (*releasePayload)(void*)) {
+void FreeRoot(ObjectNode*& root, PayloadRelease releasePayload) {
   if (root == nullptr) return;
+  if (releasePayload == nullptr) releasePayload = [](void* payload) { std::free(payload); };
   ObjectNode* child = root->firstChild;
   while (child != nullptr) {
     ObjectNode* next = child->nextSibling;
@@ -138,19 +127,23 @@ void FreeRoot(ObjectNode*& root, void (*releasePayload)(void*)) {
   root = nullptr;
 }
 
+}  // namespace
+
+void SetPayloadRelease(TreeKind tree, PayloadRelease release) {
+  if (tree >= 0 && tree < TREE_KIND_COUNT) g_payloadReleases[tree] = release;
+}
+
 ObjectNode* MakeRoot(size_t payloadSize) {
   auto* root = static_cast<ObjectNode*>(AllocateZeroed(sizeof(ObjectNode)));
   void* payload = root != nullptr ? AllocateZeroed(payloadSize) : nullptr;
   if (payload == nullptr) {
     std::free(root);
-    ReportError(ERR_OUT_OF_MEMORY, 1);
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
     return nullptr;
   }
   root->payload = payload;
   return root;
 }
-
-}  // namespace
 
 uint32_t NodeKey(const char* name, size_t length, bool isGroup) {
   const uint32_t key = MurmurHash2(name, length) & ~GROUP_KEY_BIT;
@@ -289,7 +282,7 @@ ObjectNode* FindParentFolder(const char* path, ObjectNode* root) {
   for (const char* slash = FindSlash(p); *slash == '/'; slash = FindSlash(p)) {
     folder = FindChildSegment(folder, p, static_cast<int32_t>(slash - p));
     if (folder == nullptr) {
-      ReportScriptErrorFormat(ERR_NO_FOLDER, 1, std::string_view(p, static_cast<size_t>(slash + 1 - p)));
+      ReportScriptErrorFormat(ERROR_NO_FOLDER, 1, std::string_view(p, static_cast<size_t>(slash + 1 - p)));
       return nullptr;
     }
     p = slash + 1;
@@ -299,7 +292,7 @@ ObjectNode* FindParentFolder(const char* path, ObjectNode* root) {
 
 ObjectNode* CreateNode(ObjectNode* root, const char* path, int64_t priority, int8_t isGroup) {
   if (path == nullptr) {
-    ReportError(ERR_NO_PATH, 1);
+    ReportError(ERROR_NO_PATH, 1);
     return nullptr;
   }
   ObjectNode* folder = FindParentFolder(path, root);
@@ -315,7 +308,7 @@ ObjectNode* CreateNode(ObjectNode* root, const char* path, int64_t priority, int
   char* copy = node != nullptr ? static_cast<char*>(std::malloc(length + 1)) : nullptr;
   if (copy == nullptr) {
     std::free(node);
-    ReportError(ERR_OUT_OF_MEMORY, 1);
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
     return nullptr;
   }
   std::memcpy(copy, name, length + 1);
@@ -410,84 +403,13 @@ TaskContext* AttachTaskContext(ObjectNode* node) {
     }
   }
   if (ctx == nullptr) {
-    ReportError(ERR_OUT_OF_MEMORY, 1);
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
     return nullptr;
   }
   ctx->runFlag1 = 1;
   ctx->runFlag2 = 1;
   node->payload = ctx;
   return ctx;
-}
-
-MenuItemRecord* AttachNameRecord(ObjectNode* node, const char* text) {
-  if (node == nullptr) return nullptr;
-  auto* record = static_cast<MenuItemRecord*>(AllocateZeroed(sizeof(MenuItemRecord)));
-  char* caption = record != nullptr ? static_cast<char*>(AllocateZeroed(MENU_CAPTION_SIZE)) : nullptr;
-  if (caption == nullptr) {
-    std::free(record);
-    ReportError(ERR_OUT_OF_MEMORY, 1);
-    return nullptr;
-  }
-  // A longer text is cut at the last whole character that fits.
-  size_t n = 0;
-  if (text != nullptr) {
-    const char* p = text;
-    while (*p != '\0') {
-      const char* next = SjisNext(p);
-      if (static_cast<size_t>(next - text) > MENU_CAPTION_SIZE - 1) break;
-      p = next;
-    }
-    n = static_cast<size_t>(p - text);
-    std::memcpy(caption, text, n);
-  }
-  caption[n] = '\0';
-  record->caption = caption;
-  record->visible = 1;
-  record->enabled = 256;
-  record->checked = 0;
-  record->commandId = 0;
-  node->payload = record;
-  return record;
-}
-
-LayerRecord* AttachSharedRecord(ObjectNode* node, LayerRecord* record) {
-  if (node == nullptr) return nullptr;
-  return AttachLayerRecord(node, record);
-}
-
-void CreateTreeRoots() {
-  if (g_layerRoot != nullptr || g_taskRoot != nullptr || g_soundRoot != nullptr || g_menuRoot != nullptr)
-    ResetObjectTree();
-
-  const int32_t width = MainWindow().logicalWidth;
-  const int32_t height = MainWindow().logicalHeight;
-  g_layerRoot = MakeRoot(sizeof(LayerRecord));
-  if (g_layerRoot != nullptr) {
-    auto* record = static_cast<LayerRecord*>(g_layerRoot->payload);
-    record->width = width;
-    record->height = height;
-  }
-  SetText(g_layerFolder, "W0");
-  if (g_layerRoot != nullptr) {
-    CreateLayer(g_layerRoot, "W0", width, height, 1, 1);
-    MainWindow().shownLayer = FindNodeByPath(g_layerRoot, "W0", 1);
-  }
-
-  g_taskRoot = MakeRoot(sizeof(TaskContext));
-  SetText(g_taskFolder, "");
-  if (g_taskRoot != nullptr) {
-    AttachTaskContext(CreateNode(g_taskRoot, g_taskFolder, 100, 1));
-    TaskContext* system = AttachTaskContext(CreateNode(g_taskRoot, "SYSTEM", 100, 0));
-    if (system != nullptr) system->isMainTask = 1;
-  }
-
-  g_soundRoot = MakeRoot(sizeof(SoundChannel));
-  SetText(g_soundFolder, "S0");
-  if (g_soundRoot != nullptr) CreateSoundChannel(CreateNode(g_soundRoot, "S0", 1, 1));
-
-  g_menuRoot = MakeRoot(sizeof(MenuItemRecord));
-  SetText(g_menuFolder, "M0");
-  if (g_menuRoot != nullptr) AttachNameRecord(CreateNode(g_menuRoot, "M0", 0, 1), "M0");
 }
 
 void FreeNodeShell(ObjectNode* node) {
@@ -497,10 +419,10 @@ void FreeNodeShell(ObjectNode* node) {
 }
 
 void ResetObjectTree() {
-  FreeRoot(g_layerRoot, [](void* p) { ReleaseLayerRecord(static_cast<LayerRecord*>(p)); });
-  FreeRoot(g_taskRoot, [](void* p) { FreeTaskContext(static_cast<TaskContext*>(p)); });
-  FreeRoot(g_soundRoot, [](void* p) { FreeSoundChannel(static_cast<SoundChannel*>(p)); });
-  FreeRoot(g_menuRoot, [](void* p) { FreeNameRecord(static_cast<MenuItemRecord*>(p)); });
+  FreeRoot(g_layerRoot, g_payloadReleases[TREE_LAYERS]);
+  FreeRoot(g_taskRoot, g_payloadReleases[TREE_TASKS]);
+  FreeRoot(g_soundRoot, g_payloadReleases[TREE_SOUNDS]);
+  FreeRoot(g_menuRoot, g_payloadReleases[TREE_MENUS]);
   MainWindow().shownLayer = nullptr;
   SetText(g_layerFolder, "W0");
   SetText(g_taskFolder, "");

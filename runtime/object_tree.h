@@ -2,15 +2,18 @@
 // sound channels, menu items) is a node under one of four roots. Nodes are
 // addressed by '/'-separated CP932 paths relative to a current folder of
 // each kind. Children are kept in ascending priority order.
+//
+// The tree knows its payloads only as blocks: each payload kind's owner
+// makes them (AttachTaskContext here; layers, sound channels and menu items
+// in their own modules) and gives the tree the function that frees them.
+// Start-up makes the roots (shell/tree_roots).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 namespace vt {
 
-struct LayerRecord;
 struct TaskContext;
-struct MenuItemRecord;
 
 inline constexpr uint32_t GROUP_KEY_BIT = 0x80000000u;
 inline constexpr size_t PATH_BUFFER_SIZE = 256;  // current folders and resolved paths
@@ -67,20 +70,29 @@ void UnlinkNode(ObjectNode* node);
 void SetNodeOrder(ObjectNode* node, int64_t priority);
 ObjectNode* NthChild(ObjectNode* node, int32_t n);
 
-// The four roots with their start-up children "W0", "" and "SYSTEM", "S0"
-// and "M0"; the current folders get their start values.
-void CreateTreeRoots();
-// Attach a new payload to node and return it; null for a null node or after
-// a reported allocation failure. The task context has its depth-0 frames and
-// both run flags set; the name record copies at most 260 bytes of text, cut
-// at a character boundary.
+// The four trees, by their roots.
+enum TreeKind : int32_t { TREE_LAYERS = 0, TREE_TASKS = 1, TREE_SOUNDS = 2, TREE_MENUS = 3 };
+inline constexpr int TREE_KIND_COUNT = 4;
+
+// Frees one payload of a tree's nodes (given by the payload's owner).
+using PayloadRelease = void (*)(void* payload);
+// Sets how ResetObjectTree frees the payloads of one tree's nodes. A tree
+// without a release frees them as plain blocks.
+void SetPayloadRelease(TreeKind tree, PayloadRelease release);
+
+// A root node: no name, no parent, and as payload a zero-filled block of
+// payloadSize bytes; null after a report of the allocation failure.
+ObjectNode* MakeRoot(size_t payloadSize);
+
+// Attaches a new task context to node and returns it; null for a null node
+// or after a reported allocation failure. The context has its depth-0
+// frames and both run flags set.
 TaskContext* AttachTaskContext(ObjectNode* node);
-MenuItemRecord* AttachNameRecord(ObjectNode* node, const char* text);
-LayerRecord* AttachSharedRecord(ObjectNode* node, LayerRecord* record);
 
 // Frees a node's name and the node (not its payload, not its children).
 void FreeNodeShell(ObjectNode* node);
-// Frees the four trees and returns the roots and folders to their start state.
+// Frees the four trees (each payload with its tree's release) and returns
+// the roots and folders to their start state; the main window shows no layer.
 void ResetObjectTree();
 
 }  // namespace vt

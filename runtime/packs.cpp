@@ -11,14 +11,16 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "common/byte_order.h"
+#include "common/hash.h"
+#include "common/program_paths.h"
+#include "common/sjis.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "runtime/appended_block.h"
 #include "runtime/errors.h"
-#include "runtime/hash.h"
+#include "runtime/project_config.h"
 #include "runtime/loader_tables.h"
-#include "runtime/sjis.h"
-#include "shell/appended_block.h"
-#include "shell/program_paths.h"
 
 namespace vt {
 
@@ -54,28 +56,6 @@ struct ScopedPack {
   ScopedPack& operator=(const ScopedPack&) = delete;
   ~ScopedPack() { ClosePackHandle(&handle); }
 };
-
-uint32_t U32At(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-uint64_t U64At(const uint8_t* p) { return U32At(p) | static_cast<uint64_t>(U32At(p + 4)) << 32; }
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Equal without regard to ASCII case; the second byte of a two-byte
-// character is compared exactly.
-bool EqualNoCase(const char* a, const char* b, size_t length) {
-  for (size_t i = 0; i < length; ++i) {
-    if (IsLeadByte(a[i]) && i + 1 < length) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-      ++i;
-      continue;
-    }
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
-  }
-  return true;
-}
 
 // ASCII letters to lower case, both bytes of two-byte characters kept.
 void LowerCase(std::string* text) {
@@ -246,7 +226,7 @@ class NameGroups {
 int IndexOnePack(int32_t packNumber, NameGroups* groups) {
   ScopedPack pack;
   if (OpenPackHandle(&pack.handle, PackOpenPath(packNumber).c_str()) != 0) {
-    ReportErrorFormat(901040, 1, PackDisplayPath(packNumber));
+    ReportErrorFormat(ERROR_PACK_OPEN, 1, PackDisplayPath(packNumber));
     return -1;
   }
   uint8_t header[8];
@@ -254,8 +234,8 @@ int IndexOnePack(int32_t packNumber, NameGroups* groups) {
     ReportBrokenIndex();
     return -1;
   }
-  const uint32_t count = U32At(header);
-  const uint32_t indexSize = U32At(header + 4);
+  const uint32_t count = ReadLe32(header);
+  const uint32_t indexSize = ReadLe32(header + 4);
   // The pack must still hold what it held at registration, and the index
   // must lie inside the file.
   if (count != g_packRegisteredCounts[packNumber] ||
@@ -285,7 +265,7 @@ int IndexOnePack(int32_t packNumber, NameGroups* groups) {
       return -1;
     }
     PackIndexItem item;
-    item.key = U32At(bytes + offset);
+    item.key = ReadLe32(bytes + offset);
     item.packNumber = packNumber;
     item.position = static_cast<int32_t>(PACK_HEADER_SIZE + offset + 4);
     item.nameOffset = static_cast<uint32_t>(g_packNames.size());
@@ -295,14 +275,14 @@ int IndexOnePack(int32_t packNumber, NameGroups* groups) {
     const char* name = g_packNames.data() + item.nameOffset;
     offset += PACK_RECORD_FIXED_SIZE + length;
 
-    if (length == std::strlen(PROJECT_CONFIG_NAME) && EqualNoCase(name, PROJECT_CONFIG_NAME, length))
+    if (length == std::strlen(PROJECT_CONFIG_FILE) && EqualNoCase(name, PROJECT_CONFIG_FILE, length))
       g_projectPacked = 1;
 
     // Earlier entries with the same key and the same name: an update pack
     // retires them, anywhere else the name is a duplicate.
     if (const int32_t earlier = groups->Find(item.key, item.nameOffset, length); earlier >= 0) {
       if (!updatePack) {
-        ReportErrorFormat(104150, 0, std::string(name, length));
+        ReportErrorFormat(ERROR_PACK_ENTRY_DUPLICATE, 0, std::string(name, length));
         return -1;
       }
       groups->Retire(earlier, item.key, item.nameOffset, length);
@@ -377,7 +357,7 @@ bool PackRead(PackHandle* handle, void* buffer, int64_t length) {
 bool PackReadU32(PackHandle* handle, uint32_t* value) {
   uint8_t b[4];
   if (!PackRead(handle, b, 4)) return false;
-  *value = U32At(b);
+  *value = ReadLe32(b);
   return true;
 }
 
@@ -387,7 +367,7 @@ int RegisterPackFile(const char* path) {
   const std::string recorded = path;
   ScopedPack pack;
   if (OpenPackHandle(&pack.handle, WithProgramFolder(recorded).c_str()) != 0) {
-    ReportErrorFormat(901040, 1, DisplayPathOf(recorded));
+    ReportErrorFormat(ERROR_PACK_OPEN, 1, DisplayPathOf(recorded));
     return -2;
   }
   uint8_t header[12];
@@ -396,18 +376,18 @@ int RegisterPackFile(const char* path) {
   // Anything without the magic (a file too short to hold it too) is not a
   // pack and is passed over silently.
   if (!complete || std::memcmp(header, PACK_MAGIC, 4) != 0) return 0;
-  const uint32_t version = U32At(header + 4);
+  const uint32_t version = ReadLe32(header + 4);
   if (version != PACK_VERSION && version < PACK_OLDEST_VERSION) {
-    ReportErrorFormat(104120, 1, DisplayPathOf(recorded));
+    ReportErrorFormat(ERROR_PACK_VERSION, 1, DisplayPathOf(recorded));
     return -1;
   }
-  const uint32_t count = U32At(header + 8);
+  const uint32_t count = ReadLe32(header + 8);
   if (static_cast<int64_t>(g_packEntryCount) + count > MAX_PACK_ENTRIES) {
-    ReportErrorFormat(104140, 1, static_cast<int32_t>(MAX_PACK_ENTRIES));
+    ReportErrorFormat(ERROR_TOO_MANY_PACK_ENTRIES, 1, static_cast<int32_t>(MAX_PACK_ENTRIES));
     return -1;
   }
   if (g_packCount >= MAX_PACK_FILES) {
-    ReportErrorFormat(104130, 1, MAX_PACK_FILES);
+    ReportErrorFormat(ERROR_TOO_MANY_PACKS, 1, MAX_PACK_FILES);
     return -1;
   }
   g_packPaths.push_back(recorded);
@@ -487,7 +467,7 @@ int ScanPackFolders(const char* folder) {
   try {
     return ScanOneFolder(folder, true);
   } catch (const std::bad_alloc&) {
-    ReportError(100010, 1);
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
     return -1;
   }
 }
@@ -497,7 +477,7 @@ int BuildPackIndex() {
   try {
     result = BuildIndex();
   } catch (const std::bad_alloc&) {
-    ReportScriptError(100010, 1);
+    ReportScriptError(ERROR_OUT_OF_MEMORY, 1);
     result = -1;
   }
   if (result != 0) ClearIndex();
@@ -550,7 +530,7 @@ int VerifyAndRepairPackEntry(PackHandle* handle, uint8_t* bytes, uint32_t length
   for (uint32_t k = 0; k < blocks; ++k) {
     uint8_t* block = bytes + static_cast<size_t>(k) * PACK_REPAIR_BLOCK_SIZE;
     const uint32_t blockLength = std::min(PACK_REPAIR_BLOCK_SIZE, length - k * PACK_REPAIR_BLOCK_SIZE);
-    const uint16_t stored = static_cast<uint16_t>(checks[2 * k] | checks[2 * k + 1] << 8);
+    const uint16_t stored = ReadLe16(checks.get() + 2 * k);
     if ((ComputeCrc32(block, blockLength) & 0xFFFFu) == stored) continue;
     for (uint32_t t = 0; t < blockLength; ++t) {
       if (parity[t] == stale[t]) continue;
@@ -566,11 +546,11 @@ int ReadPackEntry(ResourceLocation* location, const char* name) {
   const int32_t number = location->packNumber;
   ScopedPack pack;
   if (number < 0 || number >= g_packCount || OpenPackHandle(&pack.handle, PackOpenPath(number).c_str()) != 0) {
-    ReportErrorFormat(901040, 1, PackDisplayPath(number));
+    ReportErrorFormat(ERROR_PACK_OPEN, 1, PackDisplayPath(number));
     return -3;
   }
   auto damaged = [&] {
-    ReportErrorFormat(104100, 1, PackDisplayPath(number), name);
+    ReportErrorFormat(ERROR_PACK_ENTRY_DAMAGED, 1, PackDisplayPath(number), name);
     return -2;
   };
 
@@ -578,12 +558,12 @@ int ReadPackEntry(ResourceLocation* location, const char* name) {
   if (!PackSeek(&pack.handle, location->entryPosition) || !PackRead(&pack.handle, record, sizeof record))
     return damaged();
   const uint8_t compression = record[0];
-  const uint32_t size = U32At(record + 1);
-  const uint32_t storedSize = U32At(record + 5);
-  const uint64_t dataOffset = U64At(record + 9);
-  const uint32_t checksum = U32At(record + 17);
+  const uint32_t size = ReadLe32(record + 1);
+  const uint32_t storedSize = ReadLe32(record + 5);
+  const uint64_t dataOffset = ReadLe64(record + 9);
+  const uint32_t checksum = ReadLe32(record + 17);
   if (compression > 1) {
-    ReportErrorFormat(901040, 1, PackDisplayPath(number));
+    ReportErrorFormat(ERROR_PACK_OPEN, 1, PackDisplayPath(number));
     return -3;
   }
   // The stored bytes must lie inside the pack, and a stream cannot inflate
@@ -596,7 +576,7 @@ int ReadPackEntry(ResourceLocation* location, const char* name) {
 
   Block content = AllocateBlock(size);
   if (!content) {
-    ReportErrorFormat(104030, 1, name);
+    ReportErrorFormat(ERROR_FILE_NO_MEMORY, 1, name);
     return -3;
   }
 
@@ -607,7 +587,7 @@ int ReadPackEntry(ResourceLocation* location, const char* name) {
   } else {
     Block streamBytes = AllocateBlock(storedSize);
     if (!streamBytes) {
-      ReportErrorFormat(104030, 1, name);
+      ReportErrorFormat(ERROR_FILE_NO_MEMORY, 1, name);
       return -3;
     }
     if (!PackRead(&pack.handle, streamBytes.get(), storedSize)) return damaged();
@@ -617,7 +597,7 @@ int ReadPackEntry(ResourceLocation* location, const char* name) {
       const int z = uncompress(content.get(), &produced, streamBytes.get(), storedSize);
       if (z == Z_OK && produced == size) break;
       if (z != Z_OK && z != Z_DATA_ERROR && z != Z_BUF_ERROR) {
-        ReportErrorFormat(106010, 1, name);
+        ReportErrorFormat(ERROR_INFLATE_NO_MEMORY, 1, name);
         return -2;
       }
       // A stream that fails, ends short or runs past the size: repair it
@@ -632,7 +612,7 @@ int ReadPackEntry(ResourceLocation* location, const char* name) {
         }
       }
       if (z == Z_BUF_ERROR) {
-        ReportErrorFormat(900040, 1, name);
+        ReportErrorFormat(ERROR_INFLATE_BUFFER, 1, name);
         return -2;
       }
       return damaged();

@@ -39,7 +39,6 @@ inline constexpr uint32_t PACK_REPAIR_BLOCK_SIZE = 1024;
 inline constexpr char PACK_MAGIC[4] = {'V', 'P', 'F', '\0'};
 // The path under which the pack appended to the program file is registered.
 inline constexpr const char* EMBEDDED_PACK_PATH = "\x01";
-inline constexpr const char* PROJECT_CONFIG_NAME = "vtbin\\vtcfg.vbn";
 
 #ifdef VANTIR_FUZZING
 // Fuzz builds only: an entry with this checksum counts as repaired whatever

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/screen_state.h"
+#include "common/window_record.h"
 #include "runtime/compiled_file.h"
 #include "runtime/errors.h"
-#include "shell/screen_state.h"
-#include "shell/window_record.h"
 
 namespace vt {
 
@@ -41,7 +41,7 @@ int32_t Apply(ByteReader& in) {
     width = g_desktopWidth;
     height = g_desktopHeight;
   } else if (width < 128 || width > 8192 || height < 16 || height > 8192) {
-    ReportError(901020, 1);
+    ReportError(ERROR_SCREEN_SETTING, 1);
     return 1;
   }
   c.screenWidth = width;
@@ -54,7 +54,7 @@ int32_t Apply(ByteReader& in) {
   in.Seek(76);
   const uint16_t captionLength = in.U16();
   if (captionLength > PROJECT_CAPTION_MAX) {
-    ReportError(901000, 1);
+    ReportError(ERROR_CAPTION_TOO_LONG, 1);
     return 1;
   }
   const uint8_t* caption = in.Bytes(captionLength);
@@ -66,7 +66,7 @@ int32_t Apply(ByteReader& in) {
   in.Seek(40);
   const uint32_t ownThread = in.U32();
   if (ownThread > 1) {
-    ReportError(901020, 1);
+    ReportError(ERROR_SCREEN_SETTING, 1);
     return 1;
   }
   c.framesOnOwnThread = static_cast<uint8_t>(ownThread);

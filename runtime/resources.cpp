@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/sjis.h"
 #include "platform/files.h"
 #include "runtime/errors.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
-#include "runtime/sjis.h"
 
 namespace vt {
 
@@ -19,27 +19,6 @@ MemoryFileCache g_memoryFileCache;
 static_assert(PATH_BUFFER_SIZE <= LOCATOR_NAME_SIZE, "a resolved name must fit the locator's buffers");
 
 namespace {
-
-char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Equal without regard to ASCII case; both bytes of a double-byte character
-// compare exactly.
-bool EqualsNoCaseSjis(const char* a, const char* b) {
-  while (*a != '\0' && *b != '\0') {
-    if (IsLeadByte(*a)) {
-      if (*a != *b) return false;
-      ++a;
-      ++b;
-      if (*a == '\0' || *b == '\0') break;
-      if (*a != *b) return false;
-    } else if (FoldAscii(*a) != FoldAscii(*b)) {
-      return false;
-    }
-    ++a;
-    ++b;
-  }
-  return *a == *b;
-}
 
 // The extension of an image probe order entry, or null for an entry that is
 // passed over.
@@ -72,13 +51,13 @@ const char* SoundProbeExtension(int32_t entry) {
 }
 
 bool HasExplicitExtension(const char* name, int mode) {
-  static const char* const kImage[] = {".bmp", ".png", ".jpg", ".gif", ".psb"};
-  static const char* const kSound[] = {".wav", ".ogg"};
+  static const char* const IMAGE_EXTENSIONS[] = {".bmp", ".png", ".jpg", ".gif", ".psb"};
+  static const char* const SOUND_EXTENSIONS[] = {".wav", ".ogg"};
   if (mode == LOCATE_IMAGE) {
-    for (const char* ext : kImage)
+    for (const char* ext : IMAGE_EXTENSIONS)
       if (EndsWithNoCase(name, ext)) return true;
   } else if (mode == LOCATE_SOUND) {
-    for (const char* ext : kSound)
+    for (const char* ext : SOUND_EXTENSIONS)
       if (EndsWithNoCase(name, ext)) return true;
   }
   return false;
@@ -106,10 +85,10 @@ uint8_t FileTypeFromExtension(const char* name) {
   static const struct {
     const char* ext;
     uint8_t type;
-  } kTypes[] = {{".bmp", FILE_TYPE_BMP}, {".png", FILE_TYPE_PNG}, {".jpg", FILE_TYPE_JPG},
-                {".gif", FILE_TYPE_GIF}, {".psd", FILE_TYPE_PSD}, {".vcg", FILE_TYPE_VCG},
-                {".psb", FILE_TYPE_PSB}, {".wav", FILE_TYPE_WAV}, {".ogg", FILE_TYPE_OGG}};
-  for (const auto& t : kTypes)
+  } EXTENSION_TYPES[] = {{".bmp", FILE_TYPE_BMP}, {".png", FILE_TYPE_PNG}, {".jpg", FILE_TYPE_JPG},
+                         {".gif", FILE_TYPE_GIF}, {".psd", FILE_TYPE_PSD}, {".vcg", FILE_TYPE_VCG},
+                         {".psb", FILE_TYPE_PSB}, {".wav", FILE_TYPE_WAV}, {".ogg", FILE_TYPE_OGG}};
+  for (const auto& t : EXTENSION_TYPES)
     if (EndsWithNoCase(name, t.ext)) return t.type;
   return FILE_TYPE_OTHER;
 }
@@ -133,7 +112,7 @@ void AdoptHandoverBlock(std::unique_ptr<uint8_t[]> block, std::vector<HandoverFi
 int FindInHandoverTable(ResourceLocation* location, const char* name) {
   const auto& entries = g_handoverFileTable.entries;
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (EqualsNoCaseSjis(entries[i].name, name)) {
+    if (EqualNoCase(entries[i].name, name)) {
       location->source = SOURCE_HANDOVER;
       location->handoverIndex = static_cast<int32_t>(i);
       return SOURCE_HANDOVER;
@@ -209,27 +188,27 @@ int LocateResource(ResourceLocation* location, char* foundName, char* name, int 
 int ReadLooseFile(ResourceLocation* location, const char* name) {
   const int handle = plat::OpenFileRead(name);
   if (handle == 0) {
-    ReportErrorFormat(104010, 1, name);
+    ReportErrorFormat(ERROR_FILE_UNREADABLE, 1, name);
     return -3;
   }
   const int64_t length = plat::FileSizeOf(handle);
   if (length < 0) {
     plat::CloseFile(handle);
-    ReportErrorFormat(104010, 1, name);
+    ReportErrorFormat(ERROR_FILE_UNREADABLE, 1, name);
     return -3;
   }
   // The size is 32-bit: a larger file cannot be held.
   uint8_t* block = length <= 0xFFFFFFFF ? AllocateBlock(static_cast<uint64_t>(length)) : nullptr;
   if (block == nullptr) {
     plat::CloseFile(handle);
-    ReportErrorFormat(104030, 1, name);
+    ReportErrorFormat(ERROR_FILE_NO_MEMORY, 1, name);
     return -3;
   }
   const int64_t read = plat::ReadFile(handle, block, length);
   plat::CloseFile(handle);
   if (read != length) {
     std::free(block);
-    ReportErrorFormat(104010, 1, name);
+    ReportErrorFormat(ERROR_FILE_UNREADABLE, 1, name);
     return -3;
   }
   location->data = block;
@@ -240,13 +219,13 @@ int ReadLooseFile(ResourceLocation* location, const char* name) {
 int ReadFromHandover(ResourceLocation* location, const char* name) {
   const auto& entries = g_handoverFileTable.entries;
   if (location->handoverIndex < 0 || static_cast<size_t>(location->handoverIndex) >= entries.size()) {
-    ReportErrorFormat(104010, 1, name);
+    ReportErrorFormat(ERROR_FILE_UNREADABLE, 1, name);
     return -3;
   }
   const HandoverFile& file = entries[static_cast<size_t>(location->handoverIndex)];
   uint8_t* block = AllocateBlock(file.size);
   if (block == nullptr) {
-    ReportErrorFormat(104030, 1, name);
+    ReportErrorFormat(ERROR_FILE_NO_MEMORY, 1, name);
     return -3;
   }
   if (file.size > 0) std::memcpy(block, file.data, file.size);
@@ -264,7 +243,7 @@ int ReadLocatedFile(ResourceLocation* location, const char* name) {
     case SOURCE_HANDOVER:
       return ReadFromHandover(location, name);
     default:
-      ReportErrorFormat(104010, 1, name);
+      ReportErrorFormat(ERROR_FILE_UNREADABLE, 1, name);
       return -3;
   }
 }
@@ -287,7 +266,7 @@ int AddToMemoryCache(int32_t list, int32_t position, char* name, int mode, bool 
   auto* nameCopy = static_cast<char*>(std::malloc(nameLength + 1));
   if (nameCopy == nullptr) {
     std::free(location.data);
-    ReportErrorFormat(104030, 1, foundName);
+    ReportErrorFormat(ERROR_FILE_NO_MEMORY, 1, foundName);
     return -1;
   }
   std::memcpy(nameCopy, foundName, nameLength + 1);
@@ -305,30 +284,6 @@ int AddToMemoryCache(int32_t list, int32_t position, char* name, int mode, bool 
   cache.entries[position - 1] = entry;
   cache.sizeSum += entry.size;
   return 0;
-}
-
-void LowerCaseAscii(char* text) {
-  for (char* p = text; *p != '\0';) {
-    if (IsLeadByte(*p)) {
-      if (p[1] == '\0') break;
-      p += 2;
-      continue;
-    }
-    *p = FoldAscii(*p);
-    ++p;
-  }
-}
-
-void ReplaceByteSjis(char* text, char from, char to) {
-  for (char* p = text; *p != '\0';) {
-    if (IsLeadByte(*p)) {
-      if (p[1] == '\0') break;
-      p += 2;
-      continue;
-    }
-    if (*p == from) *p = to;
-    ++p;
-  }
 }
 
 void ResetResourceLocator() {

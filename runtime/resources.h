@@ -120,11 +120,6 @@ int ReadLocatedFile(ResourceLocation* location, const char* name);
 // full, the oldest entry makes room). 0 done or nothing found, -1 failure.
 int AddToMemoryCache(int32_t list, int32_t position, char* name, int mode, bool dropOldest);
 
-// In place: 'A'..'Z' to 'a'..'z', double-byte characters left alone.
-void LowerCaseAscii(char* text);
-// In place: every byte from becomes to, double-byte characters left alone.
-void ReplaceByteSjis(char* text, char from, char to);
-
 // Back to start-up state: empty hand-over table and memory cache.
 void ResetResourceLocator();
 

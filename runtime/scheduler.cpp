@@ -4,18 +4,18 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "common/globals.h"
+#include "common/screen_state.h"
+#include "common/sjis.h"
+#include "common/window_record.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/input.h"
 #include "platform/messages.h"
 #include "runtime/command_arguments.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
 #include "runtime/project_config.h"
 #include "runtime/script_runtime.h"
-#include "runtime/sjis.h"
-#include "shell/screen_state.h"
-#include "shell/window_record.h"
 
 namespace vt {
 
@@ -34,7 +34,6 @@ PausableClock g_pausableClocks[PAUSABLE_CLOCK_COUNT] = {{0, 1, 0}, {0, 1, 0}, {0
 
 namespace {
 
-constexpr int32_t ERROR_UNKNOWN_COMMAND = 900050;
 constexpr uint8_t RUN_CONTROL_SLOT = 91;
 constexpr int64_t CORNER_CHECK_INTERVAL = 1024;
 constexpr int32_t CORNER_MARGIN = 8;
@@ -75,7 +74,7 @@ CommandHandler NextEntry(TaskContext* ctx) {
   const int32_t i = ctx->nextInstruction;
   g_currentInstruction = i;
   if (static_cast<uint32_t>(i) >= static_cast<uint32_t>(ctx->instructionCount)) {
-    ReportScriptError(ERROR_UNKNOWN_COMMAND, 1);
+    ReportScriptError(ERROR_BAD_INSTRUCTION, 1);
     return nullptr;
   }
   ctx->nextInstruction = i + 1;
@@ -190,7 +189,7 @@ int32_t PauseGate() {
 }
 
 int32_t CmdUnknown() {
-  ReportScriptError(ERROR_UNKNOWN_COMMAND, 1);
+  ReportScriptError(ERROR_BAD_INSTRUCTION, 1);
   return -1;
 }
 

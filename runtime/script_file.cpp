@@ -9,6 +9,7 @@
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
+#include "runtime/flow_control.h"
 #include "runtime/loader_tables.h"
 #include "runtime/script_list.h"
 
@@ -113,14 +114,9 @@ int32_t ResolveConstantLabel(const LoadedScript& script, const uint8_t* record) 
   return FindLabel(buffer, textLength);
 }
 
-void PutField32(uint8_t* record, size_t offset, uint32_t value) {
-  for (int i = 0; i < 4; ++i) record[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-}
+void PutField32(uint8_t* record, size_t offset, uint32_t value) { WriteLe32(record + offset, value); }
 
-void PutField16(uint8_t* record, size_t offset, uint16_t value) {
-  record[offset] = static_cast<uint8_t>(value);
-  record[offset + 1] = static_cast<uint8_t>(value >> 8);
-}
+void PutField16(uint8_t* record, size_t offset, uint16_t value) { WriteLe16(record + offset, value); }
 
 // Jumps and calls whose label is a constant text get the label's index, so
 // that they skip the label search at run time.
@@ -131,10 +127,10 @@ void ResolveLabels(const LoadedScript& script) {
     if (count == 0) continue;
     auto* first = const_cast<uint8_t*>(script.argRecords[i]);
     const uint8_t code = script.block[SCRIPT_HEADER_SIZE + INSTRUCTION_SIZE * static_cast<size_t>(i)];
-    if (code == CODE_GOTO) {
+    if (code == SLOT_GOTO) {
       const int32_t label = ResolveConstantLabel(script, first);
       if (label >= 0) PutField32(first, ARG_LENGTH, static_cast<uint32_t>(label) + RESOLVED_LABEL_FLAG);
-    } else if (code == CODE_GOSUB) {
+    } else if (code == SLOT_GOSUB) {
       for (uint8_t k = 0; k < count; ++k) {
         uint8_t* record = first + ARGUMENT_RECORD_SIZE * k;
         if (record[ARG_ID] != 0) continue;
@@ -229,7 +225,7 @@ void ScrambleArea(uint8_t* area, size_t size, const uint8_t key[4]) {
 
 int32_t LoadScriptFile(uint16_t fileNumber) {
   if (!SlotExists(fileNumber)) {
-    ReportError(901030, 1);
+    ReportError(ERROR_SCRIPT_NUMBER, 1);
     return 0;
   }
   if (g_loadedScripts[fileNumber] != nullptr) return 1;
@@ -244,7 +240,7 @@ int32_t LoadScriptFile(uint16_t fileNumber) {
 int32_t LoadScriptFileFromBlock(uint16_t fileNumber, uint8_t* block, uint32_t size) {
   if (!SlotExists(fileNumber)) {
     std::free(block);
-    ReportError(901030, 1);
+    ReportError(ERROR_SCRIPT_NUMBER, 1);
     return 0;
   }
   if (g_loadedScripts[fileNumber] != nullptr) {
@@ -276,7 +272,7 @@ int32_t LoadScriptFileFromBlock(uint16_t fileNumber, uint8_t* block, uint32_t si
     if (damaged)
       ReportDamagedFile(name);
     else
-      ReportError(100010, 1);
+      ReportError(ERROR_OUT_OF_MEMORY, 1);
     return 0;
   }
   ResolveLabels(*script);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/byte_order.h"
 #include "runtime/script_runtime.h"
 
 namespace vt {
@@ -18,9 +19,6 @@ inline constexpr size_t INSTRUCTION_SIZE = 4;
 inline constexpr size_t ARGUMENT_RECORD_SIZE = 12;
 inline constexpr size_t LINE_ENTRY_SIZE = 4;
 
-// Command codes whose label operands are resolved at load time.
-inline constexpr uint8_t CODE_GOTO = 43;
-inline constexpr uint8_t CODE_GOSUB = 44;
 // Added to a label index in a jump's first record length field: any of the
 // top four bits set marks the field as a resolved label.
 inline constexpr uint32_t RESOLVED_LABEL_FLAG = 0x10000000;
@@ -57,13 +55,8 @@ int32_t LoadScriptFileFromBlock(uint16_t fileNumber, uint8_t* block, uint32_t si
 void ScrambleArea(uint8_t* area, size_t size, const uint8_t key[4]);
 
 // Reads the little-endian fields of an argument record.
-inline uint32_t ArgumentField32(const uint8_t* record, size_t offset) {
-  return static_cast<uint32_t>(record[offset]) | static_cast<uint32_t>(record[offset + 1]) << 8 |
-         static_cast<uint32_t>(record[offset + 2]) << 16 | static_cast<uint32_t>(record[offset + 3]) << 24;
-}
-inline uint16_t ArgumentField16(const uint8_t* record, size_t offset) {
-  return static_cast<uint16_t>(record[offset] | record[offset + 1] << 8);
-}
+inline uint32_t ArgumentField32(const uint8_t* record, size_t offset) { return ReadLe32(record + offset); }
+inline uint16_t ArgumentField16(const uint8_t* record, size_t offset) { return ReadLe16(record + offset); }
 
 // Points a task at loaded script file n: copies the file's pointers, its
 // instruction count and expression area size into the context.

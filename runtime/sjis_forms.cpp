@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/sjis.h"
+#include "common/sjis.h"
 
 namespace vt {
 

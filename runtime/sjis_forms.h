@@ -9,7 +9,8 @@ namespace vt {
 
 // ASCII letters a..z to upper case, in place; two-byte characters unchanged.
 void UpperCaseSjis(char* text);
-// (LowerCaseAscii, the lower-case twin, lives with the resource lookup.)
+// (LowerCaseAscii, the lower-case twin, is with the scanning helpers in
+// common/sjis.h.)
 // The code page's case mapping, in place: ASCII letters and the two-byte
 // full-width Latin, Greek and Cyrillic letters.
 void UpperCaseCp932(char* text);

@@ -7,6 +7,14 @@
 
 #include <cstring>
 
+#include "common/sjis.h"
+#include "common/frame_state.h"
+#include "common/input_state.h"
+#include "common/program_paths.h"
+#include "common/screen_state.h"
+#include "common/settings.h"
+#include "common/system_facts.h"
+#include "common/window_record.h"
 #include "platform/clock.h"
 #include "platform/memory_status.h"
 #include "render/render_flags.h"
@@ -22,15 +30,8 @@
 #include "runtime/script_file.h"
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
-#include "shell/frame_state.h"
-#include "shell/input_state.h"
-#include "shell/program_paths.h"
-#include "shell/screen_state.h"
-#include "shell/settings.h"
 #include "shell/startup_state.h"
-#include "shell/system_probes.h"
 #include "shell/window_notices.h"
-#include "shell/window_record.h"
 #include "text/message_state.h"
 
 namespace vt {
@@ -67,6 +68,9 @@ const CallFrame* CurrentCallFrame() {
 
 // The slot of parameter or return value e when e is one of the `count`
 // given (slot 0 stands before them and reads as never filled).
+// number lies in the run first..last of system variable numbers.
+inline bool InRun(int32_t number, int32_t first, int32_t last) { return number >= first && number <= last; }
+
 inline bool InCount(int32_t e, uint8_t count) { return e >= 0 && e <= count && e <= MAX_PARAMETERS; }
 
 // Element 0 the count; element i 1 when value i was given.
@@ -212,36 +216,36 @@ bool StoreSystemVariable(int32_t number, int32_t e, int64_t v) {
     if (ValidKey(key)) keys.presses[key] = value;
   };
   const uint8_t lowByte = static_cast<uint8_t>(v);
-  if (number == 15) {
+  if (number == SYS_DROPPED_FILE_COUNT) {
     SetDroppedFileCount(v);
-  } else if (number == 117) {
+  } else if (number == SYS_MAXIMIZE_NOTICE) {
     g_maximizeNotice = lowByte;
-  } else if (number == 118) {
+  } else if (number == SYS_MINIMIZE_NOTICE) {
     g_minimizeNotice = lowByte;
-  } else if (number == 119) {
+  } else if (number == SYS_CLOSE_NOTICE) {
     g_closeNotice = lowByte;
-  } else if (number == 120) {
+  } else if (number == SYS_CAPTION_DOUBLE_CLICK_NOTICE) {
     g_captionDoubleClickNotice = lowByte;
-  } else if (number == 132) {
+  } else if (number == SYS_LAST_MENU_COMMAND) {
     g_lastMenuCommand = v;
-  } else if (number == 144) {
+  } else if (number == SYS_KEY_COUNTER) {
     if (e > 0) StoreSystemInteger(e, v);
-  } else if (number == 145) {
+  } else if (number == SYS_LAST_KEY_DOWN) {
     g_lastKeyDown = static_cast<int32_t>(v);
-  } else if (number == 146) {
+  } else if (number == SYS_LAST_MOUSE_BUTTON) {
     g_lastMouseButton = static_cast<int32_t>(v);
-  } else if (number >= 147 && number <= 275) {
-    StoreSystemInteger(g_keyCodeMap[number - 147], v);
-  } else if (number >= 276 && number <= 279) {
-    StoreSystemInteger(JoystickKey(e, number - 276), v);
-  } else if (number == 280) {
+  } else if (InRun(number, SYS_MAPPED_KEY_COUNTER_FIRST, SYS_MAPPED_KEY_COUNTER_LAST)) {
+    StoreSystemInteger(g_keyCodeMap[number - SYS_MAPPED_KEY_COUNTER_FIRST], v);
+  } else if (InRun(number, SYS_JOYSTICK_DIRECTION_COUNTER_FIRST, SYS_JOYSTICK_DIRECTION_COUNTER_LAST)) {
+    StoreSystemInteger(JoystickKey(e, number - SYS_JOYSTICK_DIRECTION_COUNTER_FIRST), v);
+  } else if (number == SYS_JOYSTICK_BUTTON_COUNTER) {
     StoreSystemInteger(JoystickButtonKey(e), v);
-  } else if (number >= 281 && number <= 409) {
+  } else if (InRun(number, SYS_MAPPED_KEY_PRESSES_FIRST, SYS_MAPPED_KEY_PRESSES_LAST + 1)) {
     // 409 (map entry 128) is written but reads as 0.
-    setPresses(g_keyCodeMap[number - 281], v);
-  } else if (number >= 410 && number <= 413) {
-    setPresses(JoystickKey(e, number - 410), v);
-  } else if (number == 414) {
+    setPresses(g_keyCodeMap[number - SYS_MAPPED_KEY_PRESSES_FIRST], v);
+  } else if (InRun(number, SYS_JOYSTICK_DIRECTION_PRESSES_FIRST, SYS_JOYSTICK_DIRECTION_PRESSES_LAST)) {
+    setPresses(JoystickKey(e, number - SYS_JOYSTICK_DIRECTION_PRESSES_FIRST), v);
+  } else if (number == SYS_JOYSTICK_BUTTON_PRESSES) {
     setPresses(JoystickButtonKey(e), v);
   } else {
     return false;
@@ -265,16 +269,16 @@ void SetMessageBuffer(char* buffer, const char* text, size_t length) {
 
 bool StoreSystemText(int32_t number, const char* text, size_t length) {
   switch (number) {
-    case 122:
+    case SYS_MESSAGE_TEXT:
       SetMessageBuffer(g_messageState.text, text, length);
       return true;
-    case 123:
+    case SYS_MESSAGE_CODES:
       SetMessageBuffer(g_messageState.codes, text, length);
       return true;
-    case 128:
+    case SYS_LAYER_FOLDER:
       SetFolder(g_layerFolder, text, length);
       return true;
-    case 131:
+    case SYS_MENU_FOLDER:
       SetFolder(g_menuFolder, text, length);
       return true;
     default:
@@ -422,136 +426,144 @@ int64_t ReadSystemInteger(int32_t number, int64_t index) {
   const int32_t e = Low32(index);
   const TaskContext* task = g_currentTask;
   switch (number) {
-    case 0:
+    case SYS_LOCAL_TIME:
       return LocalTimeElement(e);
-    case 1:
+    case SYS_CLOCKS:
       return ClockElement(e);
-    case 2:
+    case SYS_OS_CODE:
       return g_osCode;
-    case 3:
+    case SYS_DIRECTX_VERSION:
       return g_directXVersion;
-    case 4:
+    case SYS_SOUND_ENABLED:
       return g_projectConfig.soundEnabled > 0 ? 1 : 0;
-    case 5:
+    case SYS_TOTAL_MEMORY:
       return MemoryFigure(plat::GetMemoryStatus().totalPhysical);
-    case 6:
+    case SYS_MEMORY_LOAD:
       return plat::GetMemoryStatus().loadPercent;
-    case 7:
+    case SYS_AVAILABLE_MEMORY:
       return MemoryFigure(plat::GetMemoryStatus().availablePhysical);
-    case 9:
+    case SYS_READ_ONLY_FOLDER:
       return static_cast<int8_t>(g_readOnlyFolder);
-    case 11:
+    case SYS_DEVELOPMENT_MODE:
       return static_cast<int8_t>(g_projectConfig.developmentMode);
-    case 13:
+    case SYS_ARGUMENT_COUNT:
       return g_argumentCount;
-    case 15:
+    case SYS_DROPPED_FILE_COUNT:
       return static_cast<uint32_t>(DroppedFileCount());
-    case 48:
+    case SYS_LOOP_COUNTER:
       return InnermostLoopCounter();
-    case 49:
+    case SYS_LAST_SYSTEM_NUMBER:
       return LAST_SYSTEM_VARIABLE;
-    case 50:
+    case SYS_INDIRECT_INTEGER:
       return IndirectInteger(index);
-    case 53: {
+    case SYS_INT_PARAMS: {
       const CallFrame* f = CurrentCallFrame();
       return f != nullptr && InCount(e, f->paramCount) ? f->intParams[e] : 0;
     }
-    case 56: {
+    case SYS_PARAMS_GIVEN: {
       const CallFrame* f = CurrentCallFrame();
       return f != nullptr ? GivenFlag(e, f->paramCount, f->paramGiven) : 0;
     }
-    case 60: {
+    case SYS_INT_RETURNS: {
       const CallFrame* f = CurrentCallFrame();
       return f != nullptr && InCount(e, f->returnCount) ? f->intReturns[e] : 0;
     }
-    case 63: {
+    case SYS_RETURNS_GIVEN: {
       const CallFrame* f = CurrentCallFrame();
       return f != nullptr ? GivenFlag(e, f->returnCount, f->returnGiven) : 0;
     }
-    case 67:
+    case SYS_TASK_INT_PARAMS:
       return TaskSlot(e) ? task->intParams[e] : 0;
-    case 70:
+    case SYS_INDIRECT_TYPE:
       return IndirectType(index);
-    case 108:
+    case SYS_ENGINE_VERSION:
       return ENGINE_VERSION;
-    case 109:
+    case SYS_FRAME_COUNTER:
       return static_cast<int64_t>(g_frameCounter);
-    case 110:
+    case SYS_PASS_STAMP:
       return static_cast<int64_t>(g_passStamp);
-    case 111:
+    case SYS_PAUSABLE_CLOCK:
       return PausableClockValue(0);
-    case 112:
+    case SYS_SAVE_LOCATION:
       return g_saveLocation;
-    case 113:
+    case SYS_GPU_COMPOSE:
       return static_cast<int8_t>(g_gpuCompose);
-    case 114:
+    case SYS_DESKTOP_DEPTH:
       return g_desktopDepth;
-    case 115:
+    case SYS_DESKTOP_WIDTH:
       return g_desktopWidth;
-    case 116:
+    case SYS_DESKTOP_HEIGHT:
       return g_desktopHeight;
-    case 117:
+    case SYS_MAXIMIZE_NOTICE:
       return static_cast<int8_t>(g_maximizeNotice);
-    case 118:
+    case SYS_MINIMIZE_NOTICE:
       return static_cast<int8_t>(g_minimizeNotice);
-    case 119:
+    case SYS_CLOSE_NOTICE:
       return static_cast<int8_t>(g_closeNotice);
-    case 120:
+    case SYS_CAPTION_DOUBLE_CLICK_NOTICE:
       return static_cast<int8_t>(g_captionDoubleClickNotice);
-    case 121:
+    case SYS_USER_OPTION:
       return g_userOption;
-    case 124:
+    case SYS_SCRIPT_INDEX_VALUE:
       return static_cast<int32_t>(g_scriptIndexValue);
-    case 126:
+    case SYS_TASK_COUNT:
       return g_taskRoot != nullptr ? g_taskRoot->childCount : 0;
-    case 132:
+    case SYS_LAST_MENU_COMMAND:
       return g_lastMenuCommand;
-    case 133:
+    case SYS_CURSOR_X:
       return g_windows[0].cursorX;
-    case 138:
+    case SYS_CURSOR_Y:
       return g_windows[0].cursorY;
-    case 144:
+    case SYS_KEY_COUNTER:
       return e > 0 ? KeyCounter(e) : 0;
-    case 145:
+    case SYS_LAST_KEY_DOWN:
       return g_lastKeyDown;
-    case 146:
+    case SYS_LAST_MOUSE_BUTTON:
       return g_lastMouseButton;
-    case 280:
+    case SYS_JOYSTICK_BUTTON_COUNTER:
       return KeyCounter(JoystickButtonKey(e));
-    case 414:
+    case SYS_JOYSTICK_BUTTON_PRESSES:
       return KeyPresses(JoystickButtonKey(e));
-    case 547:
+    case SYS_JOYSTICK_BUTTON_KEY:
       return JOYSTICK_FIRST_KEY + JOYSTICK_BUTTON_OFFSET + int64_t{JOYSTICK_KEY_SPAN} * (e / 32) + e % 32;
     default:
       break;
   }
-  if (number >= 134 && number <= 137) return g_windows[number - 134].cursorX;
-  if (number >= 139 && number <= 142) return g_windows[number - 139].cursorY;
-  if (number >= 147 && number <= 275) return KeyCounter(g_keyCodeMap[number - 147]);
-  if (number >= 276 && number <= 279) return KeyCounter(JoystickKey(e, number - 276));
-  if (number >= 281 && number <= 408) return KeyPresses(g_keyCodeMap[number - 281]);
-  if (number >= 410 && number <= 413) return KeyPresses(JoystickKey(e, number - 410));
-  if (number >= 415 && number <= 542) return g_keyCodeMap[number - 415];
-  if (number >= 543 && number <= 546) return JOYSTICK_FIRST_KEY + int64_t{JOYSTICK_KEY_SPAN} * e + (number - 543);
+  if (InRun(number, SYS_WINDOW_CURSOR_X_FIRST, SYS_WINDOW_CURSOR_X_LAST))
+    return g_windows[number - SYS_WINDOW_CURSOR_X_FIRST].cursorX;
+  if (InRun(number, SYS_WINDOW_CURSOR_Y_FIRST, SYS_WINDOW_CURSOR_Y_LAST))
+    return g_windows[number - SYS_WINDOW_CURSOR_Y_FIRST].cursorY;
+  if (InRun(number, SYS_MAPPED_KEY_COUNTER_FIRST, SYS_MAPPED_KEY_COUNTER_LAST))
+    return KeyCounter(g_keyCodeMap[number - SYS_MAPPED_KEY_COUNTER_FIRST]);
+  if (InRun(number, SYS_JOYSTICK_DIRECTION_COUNTER_FIRST, SYS_JOYSTICK_DIRECTION_COUNTER_LAST))
+    return KeyCounter(JoystickKey(e, number - SYS_JOYSTICK_DIRECTION_COUNTER_FIRST));
+  if (InRun(number, SYS_MAPPED_KEY_PRESSES_FIRST, SYS_MAPPED_KEY_PRESSES_LAST))
+    return KeyPresses(g_keyCodeMap[number - SYS_MAPPED_KEY_PRESSES_FIRST]);
+  if (InRun(number, SYS_JOYSTICK_DIRECTION_PRESSES_FIRST, SYS_JOYSTICK_DIRECTION_PRESSES_LAST))
+    return KeyPresses(JoystickKey(e, number - SYS_JOYSTICK_DIRECTION_PRESSES_FIRST));
+  if (InRun(number, SYS_MAPPED_KEY_INDEX_FIRST, SYS_MAPPED_KEY_INDEX_LAST))
+    return g_keyCodeMap[number - SYS_MAPPED_KEY_INDEX_FIRST];
+  if (InRun(number, SYS_JOYSTICK_DIRECTION_KEY_FIRST, SYS_JOYSTICK_DIRECTION_KEY_LAST))
+    return JOYSTICK_FIRST_KEY + int64_t{JOYSTICK_KEY_SPAN} * e + (number - SYS_JOYSTICK_DIRECTION_KEY_FIRST);
   return 0;
 }
 
 double ReadSystemDouble(int32_t number, int64_t index) {
   const int32_t e = Low32(index);
   switch (number) {
-    case 10:
+    case SYS_PI:
       return PI;
-    case 51:
+    case SYS_INDIRECT_DECIMAL:
       return IndirectDecimal(index);
-    case 54: {
+    case SYS_DECIMAL_PARAMS: {
       const CallFrame* f = CurrentCallFrame();
       return f != nullptr && InCount(e, f->paramCount) ? f->decimalParams[e] : 0.0;
     }
-    case 61: {
+    case SYS_DECIMAL_RETURNS: {
       const CallFrame* f = CurrentCallFrame();
       return f != nullptr && InCount(e, f->returnCount) ? f->decimalReturns[e] : 0.0;
     }
-    case 68:
+    case SYS_TASK_DECIMAL_PARAMS:
       return TaskSlot(e) ? g_currentTask->decimalParams[e] : 0.0;
     default:
       return 0.0;
@@ -562,66 +574,66 @@ int32_t ReadSystemString(int32_t number, char* buffer, int64_t index) {
   const int32_t e = Low32(index);
   buffer[0] = '\0';
   switch (number) {
-    case 12:
+    case SYS_COMMAND_LINE:
       if (e >= 0 && e < COMMAND_LINE_SLOTS) CopyText(buffer, g_commandLine[e], SIZE_MAX);
       break;
-    case 14:
+    case SYS_DROPPED_FILE:
       if (!CopyDroppedFileName(e, buffer, SYSTEM_TEXT_SIZE)) ReportScriptError(ERROR_INDEX_OUT_OF_RANGE, 1);
       break;
-    case 52:
+    case SYS_INDIRECT_TEXT:
       IndirectText(buffer, index);
       break;
-    case 55: {
+    case SYS_TEXT_PARAMS: {
       const CallFrame* f = CurrentCallFrame();
       if (f != nullptr && InCount(e, f->paramCount)) CopyText(buffer, f->stringParams[e], SIZE_MAX);
       break;
     }
-    case 62: {
+    case SYS_TEXT_RETURNS: {
       const CallFrame* f = CurrentCallFrame();
       if (f != nullptr && InCount(e, f->returnCount)) CopyText(buffer, f->stringReturns[e], SIZE_MAX);
       break;
     }
-    case 69:
+    case SYS_TASK_TEXT_PARAMS:
       if (TaskSlot(e)) CopyText(buffer, g_currentTask->stringParams[e], SIZE_MAX);
       break;
-    case 103:
+    case SYS_PROGRAM_FOLDER:
       CopyText(buffer, g_programFolder, PROGRAM_PATH_SIZE);
       break;
-    case 104:
+    case SYS_WORKING_FOLDER:
       CopyText(buffer, g_workingFolder, PROGRAM_PATH_SIZE);
       break;
-    case 105:
+    case SYS_SAVE_FOLDER:
       CopyText(buffer, g_saveFolder, SAVE_FOLDER_SIZE);
       break;
-    case 106:
+    case SYS_APP_DATA_FOLDER:
       CopyText(buffer, g_appDataFolder, PROGRAM_PATH_SIZE);
       break;
-    case 107:
+    case SYS_DOCUMENTS_FOLDER:
       CopyText(buffer, g_documentsFolder, PROGRAM_PATH_SIZE);
       break;
-    case 122:
+    case SYS_MESSAGE_TEXT:
       CopyText(buffer, g_messageState.text, MESSAGE_BUFFER_SIZE);
       break;
-    case 123:
+    case SYS_MESSAGE_CODES:
       CopyText(buffer, g_messageState.codes, MESSAGE_BUFFER_SIZE);
       break;
-    case 125:
+    case SYS_TASK_NAME:
       if (g_currentTaskNode != nullptr) CopyText(buffer, g_currentTaskNode->name, SIZE_MAX);
       break;
-    case 127:
+    case SYS_BYTE_TEXT:
       buffer[0] = static_cast<char>(e);
       buffer[1] = '\0';
       break;
-    case 128:
+    case SYS_LAYER_FOLDER:
       CopyText(buffer, g_layerFolder, PATH_BUFFER_SIZE);
       break;
-    case 129:
+    case SYS_SOUND_FOLDER:
       CopyText(buffer, g_soundFolder, PATH_BUFFER_SIZE);
       break;
-    case 130:
+    case SYS_TASK_FOLDER:
       CopyText(buffer, g_taskFolder, PATH_BUFFER_SIZE);
       break;
-    case 131:
+    case SYS_MENU_FOLDER:
       CopyText(buffer, g_menuFolder, PATH_BUFFER_SIZE);
       break;
     default:

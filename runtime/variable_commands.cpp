@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "common/sjis.h"
 #include "platform/dialogs.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
@@ -11,7 +12,6 @@
 #include "runtime/evaluator.h"
 #include "runtime/resources.h"
 #include "runtime/script_runtime.h"
-#include "runtime/sjis.h"
 #include "runtime/sjis_forms.h"
 #include "runtime/variables.h"
 

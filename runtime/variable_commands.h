@@ -12,15 +12,6 @@ inline constexpr uint8_t SLOT_DECLARE_STRING = 90;
 inline constexpr uint8_t SLOT_VARIABLE_OPERATION = 100;
 inline constexpr uint8_t SLOT_VARIABLE_INFO = 101;
 
-// Errors of the variable commands.
-inline constexpr int32_t ERROR_CONVERSION_OF_LIKE_TYPES = 108200;
-inline constexpr int32_t ERROR_NEEDS_STRING_VARIABLES = 108220;
-inline constexpr int32_t ERROR_EMPTY_TEXT = 101450;
-inline constexpr int32_t ERROR_SUBSTRING_START = 120010;
-inline constexpr int32_t ERROR_SUBSTRING_LENGTH = 120020;
-inline constexpr int32_t ERROR_REMOVAL_START = 120110;
-inline constexpr int32_t ERROR_REMOVAL_LENGTH = 120120;
-
 // Declarations, by argument position: the first operand is the variable
 // with its bracketed sizes (evaluated in declaration mode), the second the
 // initial value. 0, or -1 when the declaration failed.

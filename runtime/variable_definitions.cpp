@@ -56,7 +56,7 @@ template <class Selects>
 int32_t CreateSelectedVariables(Selects applies) {
   auto* scratch = static_cast<char*>(std::malloc(TEXT_BUFFER_SIZE));
   if (scratch == nullptr) {
-    ReportScriptError(ERROR_NO_MEMORY, 1);
+    ReportScriptError(ERROR_OUT_OF_MEMORY, 1);
     return -1;
   }
   const VariableDefinitions& defs = g_variableDefinitions;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/sjis.h"
 #include "runtime/error_format.h"
 #include "runtime/errors.h"
 #include "runtime/int_math.h"
@@ -31,7 +32,7 @@ inline int32_t TypeMismatch() {
 
 int32_t OutOfMemory(VariableRecord* v) {
   FreeVariableElements(v);
-  ReportScriptError(ERROR_NO_MEMORY, 1);
+  ReportScriptError(ERROR_OUT_OF_MEMORY, 1);
   return -1;
 }
 
@@ -116,7 +117,7 @@ int32_t StoreStringElement(int32_t variable, int64_t index, const char* bytes, u
     // the copy, then the old block freed.
     char* grown = static_cast<char*>(std::malloc(length + 1));
     if (grown == nullptr) {
-      ReportScriptError(ERROR_NO_MEMORY, 1);
+      ReportScriptError(ERROR_OUT_OF_MEMORY, 1);
       return -1;
     }
     std::memcpy(grown, bytes, length);
@@ -257,7 +258,7 @@ int32_t ResizeArray(int32_t variable, int64_t n) {
     const bool resized = v->type == VARIABLE_INTEGER ? ResizeNumbers(v->intElements, kept, count)
                                                      : ResizeNumbers(v->decimalElements, kept, count);
     if (!resized) {
-      ReportScriptError(ERROR_NO_MEMORY, 1);
+      ReportScriptError(ERROR_OUT_OF_MEMORY, 1);
       return -1;
     }
   } else {
@@ -278,7 +279,7 @@ int32_t ResizeArray(int32_t variable, int64_t n) {
         for (int64_t i = kept; i < n; ++i) std::free(texts[i]);
       std::free(texts);
       std::free(capacities);
-      ReportScriptError(ERROR_NO_MEMORY, 1);
+      ReportScriptError(ERROR_OUT_OF_MEMORY, 1);
       return -1;
     }
     if (v->stringElements != nullptr) {

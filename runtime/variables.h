@@ -20,13 +20,6 @@ inline constexpr int8_t VARIABLE_INTEGER = 1;
 inline constexpr int8_t VARIABLE_DECIMAL = 2;
 inline constexpr int8_t VARIABLE_STRING = 3;
 
-// Errors of the store.
-inline constexpr int32_t ERROR_NO_MEMORY = 100010;
-inline constexpr int32_t ERROR_TOO_MANY_ELEMENTS = 101100;
-inline constexpr int32_t ERROR_NO_ELEMENTS = 101110;
-inline constexpr int32_t ERROR_ELEMENT_TYPE = 101140;
-inline constexpr int32_t ERROR_DEFINITION_OUTSIDE_TABLE = 900070;
-
 // A string element holds at most this many bytes (its capacity is 16-bit);
 // longer texts are cut at a character boundary.
 inline constexpr uint32_t MAX_STRING_ELEMENT_LENGTH = 0xFFFE;

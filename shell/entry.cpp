@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "common/message_box.h"
+#include "common/program_paths.h"
+#include "common/sjis.h"
 #include "platform/cp932.h"
 #include "platform/process.h"
-#include "runtime/sjis.h"
 #include "shell/command_line.h"
 #include "shell/instance.h"
-#include "shell/message_box.h"
-#include "shell/program_paths.h"
 #include "shell/startup.h"
 #include "shell/startup_standins.h"
 #include "shell/system_probes.h"

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "shell/engine_lock.h"  // g_criticalSection
+#include "common/engine_lock.h"  // g_criticalSection
 
 namespace vt {
 

@@ -5,24 +5,23 @@
 #include <mutex>
 #include <thread>
 
+#include "common/engine_lock.h"
+#include "common/frame_state.h"
+#include "common/globals.h"
+#include "common/input_state.h"
+#include "common/screen_state.h"
+#include "common/window_record.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
-#include "runtime/globals.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
 #include "runtime/script_runtime.h"
-#include "shell/engine_lock.h"
 #include "shell/frame_standins.h"
-#include "shell/frame_state.h"
-#include "shell/input_state.h"
-#include "shell/screen_state.h"
-#include "shell/window_record.h"
 
 namespace vt {
 
-FramePacer g_framePacer = {DEFAULT_FRAME_RATE, 1, 0, 0, 0};
 std::atomic<uint8_t> g_scriptThreadState{SCRIPT_THREAD_NOT_STARTED};
 
 namespace {
@@ -80,19 +79,6 @@ bool FrameComposed() { return !g_skipThisFrame && !MovieOccupiesWindow(); }
 ObjectNode* ScreenLayer() { return g_layerRoot != nullptr ? g_layerRoot->firstChild : nullptr; }
 
 }  // namespace
-
-void SetFrameRate(int32_t framesPerSecond) {
-  if (framesPerSecond < MIN_FRAME_RATE) framesPerSecond = MIN_FRAME_RATE;
-  if (framesPerSecond > MAX_FRAME_RATE) framesPerSecond = MAX_FRAME_RATE;
-  g_framePacer.framesPerSecond = framesPerSecond;
-}
-
-void ResetFrameReference() { g_framePacer.reference = plat::TimeGetTime(); }
-
-void ResetFrameTimes() {
-  g_framePacer.reference = 0;
-  g_framePacer.frameTime = 0;
-}
 
 uint8_t PaceFrame() {
   FramePacer& p = g_framePacer;
@@ -352,7 +338,6 @@ void ResetMainLoop() {
     plat::StopMainThreadCalls();
     g_scriptThread.join();
   }
-  g_framePacer = FramePacer{DEFAULT_FRAME_RATE, 1, 0, 0, 0};
   g_scriptThreadState.store(SCRIPT_THREAD_NOT_STARTED);
   {
     std::lock_guard<std::mutex> lock(g_snapshotMutex);

@@ -4,33 +4,13 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/frame_state.h"
+
 namespace vt {
 
-// The pacing of the frames. Written and read by the thread that runs the
-// frames (main thread, or the script thread in threaded-frame mode).
-struct FramePacer {
-  int32_t framesPerSecond;  // 60 unless a script sets another rate
-  int32_t frameSkipping;    // bit 0: a late frame may skip its composition
-  uint32_t fraction;        // low 16 bits: the millisecond fraction carried on
-  uint32_t reference;       // timeGetTime from which this frame's period counts
-  uint32_t frameTime;       // timeGetTime of the last pacing step
-};
-extern FramePacer g_framePacer;
+// The pacer's record (FramePacer, g_framePacer, SetFrameRate,
+// ResetFrameReference) is in common/frame_state.h.
 
-inline constexpr int32_t DEFAULT_FRAME_RATE = 60;
-// Rates are held to 1..1000: 0 would divide by zero, and above 1000 some
-// periods would be 0 ms, so that every frame counted as late and none was
-// presented.
-inline constexpr int32_t MIN_FRAME_RATE = 1;
-inline constexpr int32_t MAX_FRAME_RATE = 1000;
-
-// Stores the frame rate, held to MIN_FRAME_RATE..MAX_FRAME_RATE.
-void SetFrameRate(int32_t framesPerSecond);
-// Measures the next frame's period from now, so that the time spent loading
-// does not count as lateness.
-void ResetFrameReference();
-// Clears the reference and the frame time (start-up).
-void ResetFrameTimes();
 // Sleeps the rest of the frame period; 1 when the next frame is to skip its
 // composition and presentation.
 uint8_t PaceFrame();

@@ -4,18 +4,18 @@
 #include <cstring>
 #include <optional>
 
+#include "common/cursor.h"
+#include "common/globals.h"
+#include "common/sjis.h"
+#include "common/window_record.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/messages.h"
 #include "runtime/command_arguments.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
-#include "runtime/sjis.h"
 #include "runtime/variables.h"
-#include "shell/cursor.h"
 #include "shell/main_loop.h"
 #include "shell/shutdown.h"
-#include "shell/window_record.h"
 
 namespace vt {
 

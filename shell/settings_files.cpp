@@ -4,27 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/byte_order.h"
+#include "common/engine_settings.h"
+#include "common/program_paths.h"
 #include "platform/files.h"
-#include "shell/engine_settings.h"
-#include "shell/program_paths.h"
 
 namespace vt {
-
-int32_t g_movieBackend = MOVIE_DIRECTSHOW;
-uint8_t g_workerCap = 4;
-uint8_t g_displayModeChange = 0;
-int32_t g_scaleMode = SCALE_FIT;
-int32_t g_presentFilter = 0;
-int32_t g_bilinearScaling = 1;
-uint8_t g_gpuPresent = 0;
-uint8_t g_captionDoubleClickReport = 0;
-uint8_t g_noHardwareVertexProcessing = 0;
-uint8_t g_texture16Bit = 0;
-uint32_t g_textureFormat = 0;
-uint8_t g_textureDithering = 1;
-uint8_t g_disableDesktopComposition = 0;
-uint8_t g_perMonitorDpiAwareness = 0;
-TextureTileSettings g_textureTileSettings = {};
 
 namespace {
 
@@ -47,11 +32,7 @@ bool ReadSettingsFile(const char* fileName, int32_t values[SETTINGS_VALUE_COUNT]
     total += n;
   }
   plat::CloseFile(handle);
-  for (int i = 0; i < SETTINGS_VALUE_COUNT; ++i) {
-    const uint8_t* b = bytes + 4 * i;
-    values[i] = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                                     static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
-  }
+  for (int i = 0; i < SETTINGS_VALUE_COUNT; ++i) values[i] = static_cast<int32_t>(ReadLe32(bytes + 4 * i));
   return true;
 }
 
@@ -152,21 +133,6 @@ int32_t ReadSaveLocation() {
 }
 
 void ResetSettingsFiles() {
-  g_movieBackend = MOVIE_DIRECTSHOW;
-  g_workerCap = 4;
-  g_displayModeChange = 0;
-  g_scaleMode = SCALE_FIT;
-  g_presentFilter = 0;
-  g_bilinearScaling = 1;
-  g_gpuPresent = 0;
-  g_captionDoubleClickReport = 0;
-  g_noHardwareVertexProcessing = 0;
-  g_texture16Bit = 0;
-  g_textureFormat = 0;
-  g_textureDithering = 1;
-  g_disableDesktopComposition = 0;
-  g_perMonitorDpiAwareness = 0;
-  g_textureTileSettings = {};
   ResetEngineSettings();
   ResetSettings();
 }

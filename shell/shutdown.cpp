@@ -7,16 +7,16 @@
 #include <thread>
 #include <vector>
 
+#include "common/engine_lock.h"
+#include "common/globals.h"
+#include "common/program_paths.h"
+#include "common/screen_state.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "render/render_flags.h"
-#include "runtime/globals.h"
-#include "shell/engine_lock.h"
 #include "shell/frame_standins.h"
 #include "shell/main_loop.h"
-#include "shell/program_paths.h"
-#include "shell/screen_state.h"
 #include "shell/settings_files.h"
 #include "shell/shutdown_standins.h"
 #include "shell/startup.h"

@@ -5,17 +5,24 @@
 #include <cstring>
 #include <string>
 
+#include "common/globals.h"
+#include "common/message_box.h"
+#include "common/program_paths.h"
+#include "common/screen_state.h"
+#include "common/sjis.h"
+#include "common/window_record.h"
 #include "layers/blend.h"
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "runtime/appended_block.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
 #include "runtime/compiler_bridge.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
+#include "runtime/evaluator.h"
 #include "runtime/loader_tables.h"
 #include "runtime/object_tree.h"
 #include "runtime/packs.h"
@@ -23,17 +30,12 @@
 #include "runtime/random.h"
 #include "runtime/resources.h"
 #include "runtime/script_runtime.h"
-#include "runtime/sjis.h"
-#include "shell/appended_block.h"
 #include "shell/command_line.h"
 #include "shell/instance.h"
-#include "shell/message_box.h"
-#include "shell/program_paths.h"
-#include "shell/screen_state.h"
 #include "shell/settings_files.h"
 #include "shell/startup_standins.h"
 #include "shell/system_probes.h"
-#include "shell/window_record.h"
+#include "shell/tree_roots.h"
 
 namespace vt {
 
@@ -52,17 +54,6 @@ constexpr const char* MOTION_PLUGIN_PROBE_FILE = "\\d3dx9_43.dll";
 constexpr const char* SETTINGS_TOOL = "vtconfig";
 constexpr const char* SETTINGS_SWITCH = "/vtcfg";
 constexpr const char* LICENSE_SWITCH = "/info";
-
-bool EqualsNoCase(const char* text, const char* word) {
-  if (text == nullptr) return false;
-  const size_t n = std::strlen(word);
-  if (std::strlen(text) != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    const auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(text[i]) != fold(word[i])) return false;
-  }
-  return true;
-}
 
 // Starts the settings tool beside the program, when there is one.
 void StartSettingsTool() {
@@ -141,9 +132,9 @@ void AllocateWindowRecords() { ResetWindowRecords(); }
 
 int32_t AllocateFrameBuffer() {
   const int32_t failure = ResizeFrameBuffer();
-  if (failure == 100010) {
+  if (failure == ERROR_OUT_OF_MEMORY) {
     ShowMessageBox("", SysText("ＣＧサイズが大きすぎます。X=%d, Y=%d"), g_drawnWidth, g_drawnHeight);
-    ReportError(100010, 1);
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
   } else if (failure != 0) {
     ReportErrorFormat(failure, 1, "FrameBuffer");
   }
@@ -161,13 +152,13 @@ int8_t StartUp() {
   if (CheckOperatingSystem() != 0) return -1;
   if (BuildLoaderTables() != 0) return -1;
 
-  if (EqualsNoCase(g_commandLine[1], SETTINGS_SWITCH)) {
+  if (EqualNoCase(g_commandLine[1], SETTINGS_SWITCH)) {
     StartSettingsTool();
     return -1;
   }
-  if (EqualsNoCase(g_commandLine[1], LICENSE_SWITCH)) {
+  if (EqualNoCase(g_commandLine[1], LICENSE_SWITCH)) {
     g_errorDialogTitle = LICENSE_DIALOG_TITLE;
-    ReportError(100000, 1);
+    ReportError(ERROR_LICENSE_NOTICE, 1);
     return -1;
   }
 

@@ -1,8 +1,8 @@
 // TEMPORARY: see startup_standins.h.
 #include "shell/startup_standins.h"
 
+#include "common/globals.h"
 #include "platform/windows.h"
-#include "runtime/globals.h"
 #include "shell/window_proc_standin.h"
 
 namespace vt {

@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
+#include "common/window_record.h"
 #include "shell/main_loop.h"
 #include "shell/shutdown.h"
-#include "shell/window_record.h"
 
 namespace vt {
 

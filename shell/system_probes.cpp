@@ -3,17 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "common/engine_settings.h"
 #include "platform/display.h"
 #include "platform/files.h"
 #include "platform/host_system.h"
 
 namespace vt {
-
-uint8_t g_osCode = 0;
-uint8_t g_processorCount = 0;
-uint8_t g_workerCount = 1;
-int32_t g_desktopDepth = 32;
-int32_t g_desktopRefresh = 60;
 
 namespace {
 
@@ -21,7 +16,7 @@ struct BuildRow {
   int16_t build;
   uint8_t code;
 };
-constexpr BuildRow kBuilds[] = {
+constexpr BuildRow OS_BUILDS[] = {
     {950, 1},     {1111, 2},    {1212, 3},    {1214, 4},    {1057, 12},   {1381, 13},   {1998, 20},   {2222, 21},
     {3000, 30},   {2195, 40},   {2211, 45},   {2223, 45},   {2239, 45},   {2247, 45},   {2250, 45},   {2257, 45},
     {2600, 50},   {3790, 60},   {5219, 65},   {5260, 65},   {5270, 65},   {5381, 65},   {5384, 65},   {5536, 65},
@@ -45,7 +40,7 @@ struct DirectXRow {
 constexpr uint64_t Quad(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
   return (uint64_t{a} << 48) | (uint64_t{b} << 32) | (uint64_t{c} << 16) | uint64_t{d};
 }
-constexpr DirectXRow kDirectX[] = {
+constexpr DirectXRow DIRECTX_FILES[] = {
     {"ddraw.dll", Quad(4, 2, 0, 95), 0, 1, 0, ' '},
     {"ddraw.dll", Quad(4, 3, 0, 1096), 0, 2, 0, ' '},
     {"ddraw.dll", Quad(4, 4, 0, 68), 0, 3, 0, ' '},
@@ -78,7 +73,7 @@ bool MeetsRow(const DirectXRow& row, uint64_t version) {
 
 int32_t OsCodeForBuild(int32_t build) {
   const auto low = static_cast<int16_t>(static_cast<uint32_t>(build) & 0xFFFFu);
-  for (const BuildRow& row : kBuilds)
+  for (const BuildRow& row : OS_BUILDS)
     if (row.build == low) return row.code;
   return OS_CODE_UNKNOWN;
 }
@@ -125,7 +120,7 @@ int32_t DetectDirectXVersion(int32_t* major, int32_t* minor, char* letter) {
   if (folder.empty()) return 0;
   if (folder.back() != '\\') folder += '\\';
   uint64_t version = 0;
-  for (const DirectXRow& row : kDirectX) {
+  for (const DirectXRow& row : DIRECTX_FILES) {
     if (GetFileVersionQuad((folder + row.file).c_str(), &version) != 0) continue;
     if (!MeetsRow(row, version)) continue;
     *major = row.major;
@@ -153,15 +148,5 @@ int32_t DisableDesktopComposition() {
 }
 
 void WriteSystemInfoLog() { plat::RemoveFile(".\\info.txt"); }
-
-void ResetSystemProbes() {
-  g_osCode = 0;
-  g_processorCount = 0;
-  g_workerCount = 1;
-  g_desktopDepth = 32;
-  g_desktopRefresh = 60;
-  g_desktopWidth = 1920;
-  g_desktopHeight = 1080;
-}
 
 }  // namespace vt

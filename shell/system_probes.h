@@ -5,30 +5,17 @@
 #pragma once
 #include <cstdint>
 
-#include "shell/screen_state.h"  // g_desktopWidth, g_desktopHeight
+#include "common/system_facts.h"  // what the probes fill, and their reset
 
 namespace vt {
-
-// Operating-system code of the build-number table; 255 for a build the
-// table does not know and on a system without a Windows build (Linux).
-extern uint8_t g_osCode;
-extern uint8_t g_processorCount;
-// min(g_workerCap, max(g_processorCount, 1)).
-extern uint8_t g_workerCount;
-// At most this many workers: 4, or 1 when the engine settings ask for one
-// worker (the settings reader owns it and sets it before ProbeSystem).
-extern uint8_t g_workerCap;
-extern int32_t g_desktopDepth;    // bits per pixel
-extern int32_t g_desktopRefresh;  // Hz; -1 when below 60 (or unknown)
-
-inline constexpr uint8_t OS_CODE_UNKNOWN = 255;
 
 // The code of a build number (its low 16 bits, taken as signed).
 int32_t OsCodeForBuild(int32_t build);
 // The code of the running system; 255 when it has no Windows build number.
 int32_t GetOsCode();
 
-// Fills the system facts above and the desktop size; returns 0.
+// Fills the system facts (common/system_facts.h) and the desktop size;
+// returns 0.
 int32_t ProbeSystem();
 
 // Version quads: major, minor, build and revision in 16 bits each, major
@@ -50,8 +37,5 @@ int32_t DisableDesktopComposition();
 // Deletes ".\info.txt" (the report file of earlier runs). The diagnostic
 // report that follows goes to a log that writes nothing, so that is all.
 void WriteSystemInfoLog();
-
-// Back to start-up values (g_workerCap belongs to the settings).
-void ResetSystemProbes();
 
 }  // namespace vt

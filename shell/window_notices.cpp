@@ -4,8 +4,9 @@
 #include <cstring>
 #include <mutex>
 
+#include "common/engine_lock.h"
+#include "common/sjis.h"
 #include "runtime/error_format.h"
-#include "shell/engine_lock.h"
 
 namespace vt {
 

@@ -1,8 +1,8 @@
 // TEMPORARY: see window_proc_standin.h.
 #include "shell/window_proc_standin.h"
 
+#include "common/window_record.h"
 #include "platform/windows.h"
-#include "shell/window_record.h"
 
 namespace vt {
 

@@ -9,11 +9,11 @@ namespace {
 
 // Option flags: ids 2..99 each set one flag byte; ids 0 and 1 are not used.
 std::vector<ArgumentDefinition> OptionFlagArguments() {
-  std::vector<ArgumentDefinition> args{{"unused0", ARG_UNEVALUATED, 0}, {"unused1", ARG_UNEVALUATED, 0}};
+  std::vector<ArgumentDefinition> args{{"unused0", EVAL_UNEVALUATED, 0}, {"unused1", EVAL_UNEVALUATED, 0}};
   for (int id = 2; id <= 99; ++id) {
     char name[16];
     std::snprintf(name, sizeof name, "flag%d", id);
-    args.push_back({name, ARG_NUMBER, 0});
+    args.push_back({name, EVAL_NUMBER, 0});
   }
   return args;
 }
@@ -25,13 +25,13 @@ void AddCallValues(std::vector<ArgumentDefinition>& args, const char* prefix) {
   const struct {
     const char* kind;
     uint8_t type;
-  } kinds[] = {{"int", ARG_NUMBER}, {"dec", ARG_RAW}, {"str", ARG_STRING}};
+  } kinds[] = {{"int", EVAL_NUMBER}, {"dec", EVAL_RAW}, {"str", EVAL_STRING}};
   for (const auto& k : kinds)
     for (int i = 1; i <= 16; ++i) args.push_back({std::string(prefix) + k.kind + std::to_string(i), k.type, 0});
 }
 
 std::vector<ArgumentDefinition> GosubArguments() {
-  std::vector<ArgumentDefinition> args{{"label", ARG_STRING, 0}};
+  std::vector<ArgumentDefinition> args{{"label", EVAL_STRING, 0}};
   AddCallValues(args, "");
   return args;
 }
@@ -43,14 +43,14 @@ std::vector<ArgumentDefinition> ReturnArguments() {
 }
 
 // Declarations read their two operands themselves, by position.
-std::vector<ArgumentDefinition> DeclarationArguments() { return {{"name", ARG_RAW, 0}, {"value", ARG_RAW, 0}}; }
+std::vector<ArgumentDefinition> DeclarationArguments() { return {{"name", EVAL_RAW, 0}, {"value", EVAL_RAW, 0}}; }
 
 // Named arguments: ids 0.. in order, numbers unless listed as strings.
 std::vector<ArgumentDefinition> NamedArguments(std::initializer_list<const char*> names,
                                                std::initializer_list<int> stringIds = {}) {
   std::vector<ArgumentDefinition> args;
-  for (const char* name : names) args.push_back({name, ARG_NUMBER, 0});
-  for (int id : stringIds) args[static_cast<size_t>(id)].evaluationType = ARG_STRING;
+  for (const char* name : names) args.push_back({name, EVAL_NUMBER, 0});
+  for (int id : stringIds) args[static_cast<size_t>(id)].evaluationType = EVAL_STRING;
   return args;
 }
 
@@ -77,7 +77,7 @@ std::vector<ArgumentDefinition> MessageBoxArguments() {
 std::vector<CommandDefinition> MakeCatalog() {
   // Names by slot; "" marks a slot that no command uses.
   // clang-format off
-  static const char* const kNames[119] = {
+  static const char* const NAMES[119] = {
       /*   0 */ "args0", "layer", "image", "objdel", "objinfo",
       /*   5 */ "clipcopy", "clippaste", "args7", "textdata", "nop9",
       /*  10 */ "msgbox", "elseif", "emote", "emoteinfo", "end",
@@ -105,17 +105,17 @@ std::vector<CommandDefinition> MakeCatalog() {
   };
   // clang-format on
   std::vector<CommandDefinition> catalog(119);
-  for (int slot = 0; slot < 119; ++slot) catalog[slot].name = kNames[slot];
+  for (int slot = 0; slot < 119; ++slot) catalog[slot].name = NAMES[slot];
   // Arguments by slot, as the handlers read them.
-  catalog[11].arguments = {{"condition", ARG_NUMBER, 0}, {"next", ARG_UNEVALUATED, 0}};
+  catalog[11].arguments = {{"condition", EVAL_NUMBER, 0}, {"next", EVAL_UNEVALUATED, 0}};
   catalog[15].arguments = OptionFlagArguments();
-  catalog[43].arguments = {{"label", ARG_STRING, 0}};
+  catalog[43].arguments = {{"label", EVAL_STRING, 0}};
   catalog[44].arguments = GosubArguments();
-  catalog[45].arguments = {{"condition", ARG_NUMBER, 0}, {"else", ARG_UNEVALUATED, 0}, {"end", ARG_UNEVALUATED, 0}};
+  catalog[45].arguments = {{"condition", EVAL_NUMBER, 0}, {"else", EVAL_UNEVALUATED, 0}, {"end", EVAL_UNEVALUATED, 0}};
   catalog[47].arguments = NamedArguments({"count"});
   catalog[48].arguments = NamedArguments({"count"});
-  catalog[53].arguments = {{"label", ARG_STRING, 0}, {"result", ARG_NUMBER, 0}, {"request", ARG_NUMBER, 0}};
-  catalog[56].arguments = {{"count", ARG_NUMBER, 0}, {"end", ARG_UNEVALUATED, 0}};
+  catalog[53].arguments = {{"label", EVAL_STRING, 0}, {"result", EVAL_NUMBER, 0}, {"request", EVAL_NUMBER, 0}};
+  catalog[56].arguments = {{"count", EVAL_NUMBER, 0}, {"end", EVAL_UNEVALUATED, 0}};
   catalog[57].arguments = NamedArguments({"count"});
   catalog[58].arguments = NamedArguments({"count"});
   catalog[77].arguments = ReturnArguments();
@@ -131,10 +131,10 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[6].arguments = NamedArguments({"mode", "dst"}, {1});
   catalog[10].arguments = MessageBoxArguments();
   catalog[14].arguments = NamedArguments({"restart"});
-  catalog[29].arguments = {{"fps", ARG_NUMBER, 16}, {"skip", ARG_NUMBER, 0}};
+  catalog[29].arguments = {{"fps", EVAL_NUMBER, 16}, {"skip", EVAL_NUMBER, 0}};
   catalog[76].arguments = NamedArguments({"key", "name", "dst"}, {0, 1});
   // The assignment reads its two records itself: the target and the value.
-  catalog[54].arguments = {{"target", ARG_UNEVALUATED, 0}, {"value", ARG_UNEVALUATED, 0}};
+  catalog[54].arguments = {{"target", EVAL_UNEVALUATED, 0}, {"value", EVAL_UNEVALUATED, 0}};
   return catalog;
 }
 

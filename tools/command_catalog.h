@@ -8,18 +8,13 @@
 #include <string>
 #include <vector>
 
-namespace vt::tools {
+#include "runtime/command_table.h"  // EVAL_*, the evaluation types
 
-// Evaluation types (as the runtime reads them): 0 number, 1 string, 2 raw
-// operand; any other value leaves the argument unevaluated.
-inline constexpr uint8_t ARG_NUMBER = 0;
-inline constexpr uint8_t ARG_STRING = 1;
-inline constexpr uint8_t ARG_RAW = 2;
-inline constexpr uint8_t ARG_UNEVALUATED = 3;
+namespace vt::tools {
 
 struct ArgumentDefinition {
   std::string name;
-  uint8_t evaluationType = ARG_NUMBER;
+  uint8_t evaluationType = EVAL_NUMBER;
   uint8_t checkClass = 0;  // 0 none, 1..28 the range checks of argument evaluation
 };
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "runtime/sjis.h"
+#include "common/sjis.h"
 
 namespace vt::tools {
 

@@ -5,8 +5,6 @@
 namespace vt::tools {
 
 namespace {
-constexpr uint8_t CODE_GOTO = 43;
-constexpr uint8_t CODE_GOSUB = 44;
 constexpr int MAX_CALL_VALUES = 16;
 }  // namespace
 
@@ -46,38 +44,38 @@ int32_t FlowWriter::Add(uint8_t code, std::vector<ScriptArgument> arguments, uin
 
 void FlowWriter::If(const ExpressionBuilder& condition) {
   const std::string end = NewMark();
-  const int32_t at = Add(CODE_IF, {Argument(0, condition), TargetArgument(1, ""), TargetArgument(2, end)});
+  const int32_t at = Add(SLOT_IF, {Argument(0, condition), TargetArgument(1, ""), TargetArgument(2, end)});
   blocks_.push_back({false, end, at, 1});
 }
 
 void FlowWriter::ElseIf(const ExpressionBuilder& condition) {
   if (blocks_.empty() || blocks_.back().isLoop || blocks_.back().lastBranch < 0)
     throw std::logic_error("else-if outside an if block or after its else");
-  Add(CODE_JUMP_TO_BLOCK_END);
+  Add(SLOT_JUMP_TO_BLOCK_END);
   OpenBlock& b = blocks_.back();
   const std::string branch = NewMark();
   script_.Mark(branch);
   script_.At(b.lastBranch).arguments[b.branchRecord] = TargetArgument(static_cast<uint8_t>(b.branchRecord), branch);
-  b.lastBranch = Add(CODE_ELSE_IF, {Argument(0, condition), TargetArgument(1, "")});
+  b.lastBranch = Add(SLOT_ELSE_IF, {Argument(0, condition), TargetArgument(1, "")});
   b.branchRecord = 1;
 }
 
 void FlowWriter::Else() {
   if (blocks_.empty() || blocks_.back().isLoop || blocks_.back().lastBranch < 0)
     throw std::logic_error("else outside an if block or after its else");
-  Add(CODE_JUMP_TO_BLOCK_END);
+  Add(SLOT_JUMP_TO_BLOCK_END);
   OpenBlock& b = blocks_.back();
   const std::string branch = NewMark();
   script_.Mark(branch);
   script_.At(b.lastBranch).arguments[b.branchRecord] = TargetArgument(static_cast<uint8_t>(b.branchRecord), branch);
-  Add(CODE_ELSE_IF);
+  Add(SLOT_ELSE_IF);
   b.lastBranch = -1;
 }
 
 void FlowWriter::EndIf() {
   if (blocks_.empty() || blocks_.back().isLoop) throw std::logic_error("end of a block that is not open");
   script_.Mark(blocks_.back().end);
-  Add(CODE_BLOCK_END);
+  Add(SLOT_BLOCK_END);
   blocks_.pop_back();
 }
 
@@ -87,14 +85,14 @@ void FlowWriter::CountCommand(uint8_t code, const int64_t* n) {
   Add(code, std::move(arguments));
 }
 
-void FlowWriter::BlockBreak(int64_t n) { CountCommand(CODE_BLOCK_BREAK, &n); }
-void FlowWriter::BlockBreak() { CountCommand(CODE_BLOCK_BREAK, nullptr); }
-void FlowWriter::BlockRepeat(int64_t n) { CountCommand(CODE_BLOCK_REPEAT, &n); }
-void FlowWriter::BlockRepeat() { CountCommand(CODE_BLOCK_REPEAT, nullptr); }
+void FlowWriter::BlockBreak(int64_t n) { CountCommand(SLOT_BLOCK_BREAK, &n); }
+void FlowWriter::BlockBreak() { CountCommand(SLOT_BLOCK_BREAK, nullptr); }
+void FlowWriter::BlockRepeat(int64_t n) { CountCommand(SLOT_BLOCK_REPEAT, &n); }
+void FlowWriter::BlockRepeat() { CountCommand(SLOT_BLOCK_REPEAT, nullptr); }
 
 void FlowWriter::Loop(const ExpressionBuilder& count) {
   const std::string end = NewMark();
-  Add(CODE_LOOP, {Argument(0, count), TargetArgument(1, end)});
+  Add(SLOT_LOOP, {Argument(0, count), TargetArgument(1, end)});
   blocks_.push_back({true, end, -1, 0});
   ++loops_;
 }
@@ -102,19 +100,19 @@ void FlowWriter::Loop(const ExpressionBuilder& count) {
 void FlowWriter::EndLoop() {
   if (blocks_.empty() || !blocks_.back().isLoop) throw std::logic_error("end of a loop that is not open");
   script_.Mark(blocks_.back().end);
-  Add(CODE_LOOP_END);
+  Add(SLOT_LOOP_END);
   blocks_.pop_back();
   --loops_;
 }
 
-void FlowWriter::Break(int64_t n) { CountCommand(CODE_LOOP_BREAK, &n); }
-void FlowWriter::Break() { CountCommand(CODE_LOOP_BREAK, nullptr); }
-void FlowWriter::Continue(int64_t n) { CountCommand(CODE_LOOP_CONTINUE, &n); }
-void FlowWriter::Continue() { CountCommand(CODE_LOOP_CONTINUE, nullptr); }
+void FlowWriter::Break(int64_t n) { CountCommand(SLOT_LOOP_BREAK, &n); }
+void FlowWriter::Break() { CountCommand(SLOT_LOOP_BREAK, nullptr); }
+void FlowWriter::Continue(int64_t n) { CountCommand(SLOT_LOOP_CONTINUE, &n); }
+void FlowWriter::Continue() { CountCommand(SLOT_LOOP_CONTINUE, nullptr); }
 
 void FlowWriter::Goto(const std::string& label) { GotoExpression(ExpressionBuilder().Text(label)); }
 
-void FlowWriter::GotoExpression(const ExpressionBuilder& label) { Add(CODE_GOTO, {Argument(0, label, KIND_TEXT)}); }
+void FlowWriter::GotoExpression(const ExpressionBuilder& label) { Add(SLOT_GOTO, {Argument(0, label, KIND_TEXT)}); }
 
 std::vector<ScriptArgument> FlowWriter::CallArguments(const std::vector<CallValue>& values, int intBase,
                                                       int decimalBase, int textBase) {
@@ -143,7 +141,7 @@ std::vector<ScriptArgument> FlowWriter::CallArguments(const std::vector<CallValu
 void FlowWriter::Call(ScriptArgument label, const std::vector<CallValue>& parameters) {
   std::vector<ScriptArgument> arguments{std::move(label)};
   for (ScriptArgument& a : CallArguments(parameters, 0, 16, 32)) arguments.push_back(std::move(a));
-  Add(CODE_GOSUB, std::move(arguments), static_cast<uint8_t>(parameters.size()));
+  Add(SLOT_GOSUB, std::move(arguments), static_cast<uint8_t>(parameters.size()));
 }
 
 void FlowWriter::Gosub(const std::string& label, const std::vector<CallValue>& parameters) {
@@ -155,17 +153,17 @@ void FlowWriter::GosubExpression(const ExpressionBuilder& label, const std::vect
 }
 
 void FlowWriter::Return(const std::vector<CallValue>& values) {
-  Add(CODE_RETURN, CallArguments(values, -1, 15, 31), static_cast<uint8_t>(values.size()));
+  Add(SLOT_RETURN, CallArguments(values, -1, 15, 31), static_cast<uint8_t>(values.size()));
 }
 
-void FlowWriter::WaitFrames(const ExpressionBuilder& frames) { Add(CODE_WAIT, {Argument(0, frames)}); }
+void FlowWriter::WaitFrames(const ExpressionBuilder& frames) { Add(SLOT_WAIT, {Argument(0, frames)}); }
 
-void FlowWriter::WaitMs(const ExpressionBuilder& ms) { Add(CODE_WAIT, {Argument(1, ms)}); }
+void FlowWriter::WaitMs(const ExpressionBuilder& ms) { Add(SLOT_WAIT, {Argument(1, ms)}); }
 
 void FlowWriter::LabelExists(const ExpressionBuilder& name, const ExpressionBuilder& destination, bool request) {
   std::vector<ScriptArgument> arguments{Argument(0, name, KIND_TEXT), Argument(1, destination)};
   if (request) arguments.push_back(Argument(2, ExpressionBuilder().Int(1)));
-  Add(CODE_LABEL_EXISTS, std::move(arguments));
+  Add(SLOT_LABEL_EXISTS, std::move(arguments));
 }
 
 namespace {
@@ -178,23 +176,23 @@ std::vector<ScriptArgument> Declaration(const ExpressionBuilder& variable, const
 }  // namespace
 
 void FlowWriter::DeclareInteger(const ExpressionBuilder& variable, const ExpressionBuilder& initial) {
-  Add(CODE_DECLARE_INTEGER, Declaration(variable, initial, KIND_INTEGER));
+  Add(SLOT_DECLARE_INTEGER, Declaration(variable, initial, KIND_INTEGER));
 }
 
 void FlowWriter::DeclareDecimal(const ExpressionBuilder& variable, const ExpressionBuilder& initial) {
-  Add(CODE_DECLARE_DECIMAL, Declaration(variable, initial, KIND_DECIMAL));
+  Add(SLOT_DECLARE_DECIMAL, Declaration(variable, initial, KIND_DECIMAL));
 }
 
 void FlowWriter::DeclareString(const ExpressionBuilder& variable, const ExpressionBuilder& initial) {
-  Add(CODE_DECLARE_STRING, Declaration(variable, initial, KIND_TEXT));
+  Add(SLOT_DECLARE_STRING, Declaration(variable, initial, KIND_TEXT));
 }
 
 void FlowWriter::Let(const ExpressionBuilder& target, const ExpressionBuilder& value, uint8_t op, uint8_t kind) {
-  Add(CODE_LET, {Argument(0, target, KIND_INTEGER, op), Argument(1, value, kind)});
+  Add(SLOT_LET, {Argument(0, target, KIND_INTEGER, op), Argument(1, value, kind)});
 }
 
 void FlowWriter::Resize(uint16_t variable, const ExpressionBuilder& size, uint8_t op) {
-  Add(CODE_VARIABLE_OPERATION,
+  Add(SLOT_VARIABLE_OPERATION,
       {Argument(0, ExpressionBuilder().Var(variable, SIGIL_BYTE_BACKQUOTE)), Argument(13, size, KIND_INTEGER, op)});
 }
 

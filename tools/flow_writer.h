@@ -18,30 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "runtime/evaluator.h"          // KIND_*
+#include "runtime/flow_control.h"       // SLOT_* of the flow commands
+#include "runtime/system_variables.h"   // SLOT_LET
+#include "runtime/variable_commands.h"  // SLOT_* of the declarations
 #include "tools/expression_builder.h"
 #include "tools/script_writer.h"
 
 namespace vt::tools {
-
-// Command codes of the flow commands.
-inline constexpr uint8_t CODE_ELSE_IF = 11;
-inline constexpr uint8_t CODE_IF = 45;
-inline constexpr uint8_t CODE_JUMP_TO_BLOCK_END = 46;
-inline constexpr uint8_t CODE_BLOCK_BREAK = 47;
-inline constexpr uint8_t CODE_BLOCK_REPEAT = 48;
-inline constexpr uint8_t CODE_BLOCK_END = 49;
-inline constexpr uint8_t CODE_LABEL_EXISTS = 53;
-inline constexpr uint8_t CODE_LOOP = 56;
-inline constexpr uint8_t CODE_LOOP_BREAK = 57;
-inline constexpr uint8_t CODE_LOOP_CONTINUE = 58;
-inline constexpr uint8_t CODE_LOOP_END = 59;
-inline constexpr uint8_t CODE_RETURN = 77;
-inline constexpr uint8_t CODE_WAIT = 102;
-inline constexpr uint8_t CODE_DECLARE_DECIMAL = 26;
-inline constexpr uint8_t CODE_DECLARE_INTEGER = 51;
-inline constexpr uint8_t CODE_LET = 54;
-inline constexpr uint8_t CODE_DECLARE_STRING = 90;
-inline constexpr uint8_t CODE_VARIABLE_OPERATION = 100;
 
 // Operators of the assignment: applied to the target element.
 inline constexpr uint8_t LET_SET = 0;
@@ -53,11 +37,6 @@ inline constexpr uint8_t LET_REM = 5;
 inline constexpr uint8_t LET_AND = 6;
 inline constexpr uint8_t LET_OR = 7;
 inline constexpr uint8_t LET_XOR = 8;
-
-// Expression kinds of argument records.
-inline constexpr uint8_t KIND_INTEGER = 1;
-inline constexpr uint8_t KIND_DECIMAL = 2;
-inline constexpr uint8_t KIND_TEXT = 3;
 
 // The label that End() writes: the program has finished when its task
 // waits there.

@@ -8,17 +8,18 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/byte_order.h"
+#include "common/hash.h"
+#include "common/sjis.h"
 #include "platform/cp932.h"
-#include "runtime/hash.h"
 #include "runtime/loader_constants.h"
 #include "runtime/resources.h"
-#include "runtime/sjis.h"
 
 namespace vt::tools {
 
 namespace {
 
-constexpr size_t BLOCK = 1024;
+constexpr size_t BLOCK = PACK_REPAIR_BLOCK_SIZE;
 
 void PutU16(std::vector<uint8_t>* out, uint32_t v) {
   out->push_back(static_cast<uint8_t>(v));
@@ -31,10 +32,6 @@ void PutU32(std::vector<uint8_t>* out, uint32_t v) {
 void PutU64(std::vector<uint8_t>* out, uint64_t v) {
   PutU32(out, static_cast<uint32_t>(v));
   PutU32(out, static_cast<uint32_t>(v >> 32));
-}
-uint32_t U32At(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
 }
 
 std::vector<uint8_t> Compress(const std::vector<uint8_t>& data, int level) {
@@ -83,11 +80,10 @@ std::vector<uint8_t> BuildPack(const PackDescription& pack) {
     if (e.repairRecord && !p.stored.empty()) {
       p.repair = BuildRepairRecord(p.stored);
       if (d.parityLength) {
-        for (int i = 0; i < 4; ++i) p.repair[i] = static_cast<uint8_t>(*d.parityLength >> (8 * i));
+        WriteLe32(p.repair.data(), *d.parityLength);
         if (*d.parityLength == 0) p.repair.resize(4);
       }
-      if (d.blockCount)
-        for (int i = 0; i < 4; ++i) p.repair[4 + i] = static_cast<uint8_t>(*d.blockCount >> (8 * i));
+      if (d.blockCount) WriteLe32(p.repair.data() + 4, *d.blockCount);
       const size_t parityAt = p.repair.size() - BLOCK;
       for (size_t at : d.flipParityBytes)
         if (p.repair.size() > 8 && at < BLOCK) p.repair[parityAt + at] ^= 0xFF;
@@ -100,7 +96,7 @@ std::vector<uint8_t> BuildPack(const PackDescription& pack) {
   size_t indexSize = 0;
   for (const Prepared& p : prepared) indexSize += 27 + p.name.size();
   std::vector<uint8_t> out;
-  out.insert(out.end(), {'V', 'P', 'F', 0});
+  for (const char c : PACK_MAGIC) out.push_back(static_cast<uint8_t>(c));
   if (pack.damage.badMagic) out[0] = 'X';
   PutU32(&out, pack.version);
   PutU32(&out, pack.damage.entryCount ? *pack.damage.entryCount : static_cast<uint32_t>(prepared.size()));
@@ -174,9 +170,9 @@ bool ReadPackListing(const std::vector<uint8_t>& bytes, PackListing* listing, st
     *error = "not a pack file";
     return false;
   }
-  listing->version = U32At(&bytes[4]);
-  const uint32_t count = U32At(&bytes[8]);
-  const uint64_t indexSize = U32At(&bytes[12]);
+  listing->version = ReadLe32(&bytes[4]);
+  const uint32_t count = ReadLe32(&bytes[8]);
+  const uint64_t indexSize = ReadLe32(&bytes[12]);
   if (indexSize > bytes.size() - 32) {
     *error = "the index runs past the end of the file";
     return false;
@@ -192,15 +188,15 @@ bool ReadPackListing(const std::vector<uint8_t>& bytes, PackListing* listing, st
     const uint8_t* rec = index + at;
     const uint8_t length = lengths[255 - rec[4]];
     PackListingEntry e;
-    e.key = U32At(rec);
+    e.key = ReadLe32(rec);
     for (uint8_t i = 0; i < length; ++i) e.name.push_back(static_cast<char>(~rec[5 + i]));
     const uint8_t* tail = rec + 5 + length;
     e.type = tail[0];
     e.compression = tail[1];
-    e.size = U32At(tail + 2);
-    e.storedSize = U32At(tail + 6);
-    e.dataOffset = U32At(tail + 10) | static_cast<uint64_t>(U32At(tail + 14)) << 32;
-    e.checksum = U32At(tail + 18);
+    e.size = ReadLe32(tail + 2);
+    e.storedSize = ReadLe32(tail + 6);
+    e.dataOffset = ReadLe32(tail + 10) | static_cast<uint64_t>(ReadLe32(tail + 14)) << 32;
+    e.checksum = ReadLe32(tail + 18);
     listing->entries.push_back(std::move(e));
     at += 27u + length;
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/packs.h"  // PACK_VERSION
+
 namespace vt::tools {
 
 // Damage to one entry. Byte flips are applied after the checksum and the
@@ -46,7 +48,7 @@ struct PackDamage {
 
 struct PackDescription {
   std::vector<PackEntry> entries;
-  uint32_t version = 494;
+  uint32_t version = PACK_VERSION;
   int compressionLevel = 6;
   PackDamage damage;
 };

@@ -10,19 +10,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "shell/platform_commands.h"  // SLOT_* of the platform commands
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 
 namespace vt::tools {
 
-inline constexpr uint8_t CODE_COPY_TEXT_TO_CLIPBOARD = 5;
-inline constexpr uint8_t CODE_PASTE_TEXT_FROM_CLIPBOARD = 6;
-inline constexpr uint8_t CODE_MESSAGE_BOX = 10;
-inline constexpr uint8_t CODE_END_PROGRAM = 14;
-inline constexpr uint8_t CODE_SET_FRAME_RATE = 29;
-inline constexpr uint8_t CODE_READ_REGISTRY = 76;
-
-enum class BoxButtons : uint8_t { Ok, OkCancel, YesNo, YesNoCancel, InputDialog };
+enum class BoxButtons : uint8_t { OK, OK_CANCEL, YES_NO, YES_NO_CANCEL, INPUT_DIALOG };
 
 // A message box or input dialog. Texts are text expressions; the input
 // variable names a string element (read as a text); the result names an
@@ -30,7 +24,7 @@ enum class BoxButtons : uint8_t { Ok, OkCancel, YesNo, YesNoCancel, InputDialog 
 struct MessageBoxCall {
   std::optional<ExpressionBuilder> caption;
   std::optional<ExpressionBuilder> text;
-  BoxButtons buttons = BoxButtons::Ok;
+  BoxButtons buttons = BoxButtons::OK;
   std::optional<ExpressionBuilder> result;
   std::optional<ExpressionBuilder> initialText;    // input dialog
   std::optional<ExpressionBuilder> inputVariable;  // input dialog

@@ -7,7 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "runtime/hash.h"
+#include "common/byte_order.h"
+#include "common/hash.h"
 #include "tools/script_writer.h"
 
 namespace vt::tools {
@@ -40,14 +41,12 @@ struct Bytes {
     Raw(s.data(), s.size());
     U8(0);
   }
-  void PutU32(size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) data[at + i] = static_cast<uint8_t>(v >> (8 * i));
-  }
+  void PutU32(size_t at, uint32_t v) { WriteLe32(data.data() + at, v); }
 };
 
 // Texts for the file errors by errno value 0..36 (the numbering of the
 // runtime the compiled projects were made for: 15, 26 and 35 unused).
-const char* const kDefaultFileErrorTexts[37] = {
+const char* const DEFAULT_FILE_ERROR_TEXTS[37] = {
     "No error",
     "Operation not permitted",
     "No such file or folder",
@@ -130,7 +129,7 @@ std::vector<uint8_t> BuildCommandDefinitionsFile(const ProjectDescription& proje
   }
   for (int e = 0; e < 37; ++e)
     out.Text(e < static_cast<int>(project.fileErrorTexts.size()) ? project.fileErrorTexts[e]
-                                                                 : std::string(kDefaultFileErrorTexts[e]));
+                                                                 : std::string(DEFAULT_FILE_ERROR_TEXTS[e]));
   out.Raw(project.keyCodeMap.data(), project.keyCodeMap.size());
   return out.data;
 }
@@ -138,7 +137,7 @@ std::vector<uint8_t> BuildCommandDefinitionsFile(const ProjectDescription& proje
 std::vector<uint8_t> BuildScriptIndexFile(const ProjectDescription& project) {
   Bytes out;
   out.Zeros(4);
-  out.I32(project.damage.engineVersion.value_or(494));
+  out.I32(project.damage.engineVersion.value_or(ENGINE_VERSION));
   out.I32(project.variableCount);
   out.U32(project.scriptIndexValue);
   return out.data;
@@ -252,13 +251,13 @@ std::vector<uint8_t> BuildErrorTextsFile(const ProjectDescription& project) {
 
 ProjectFiles BuildProjectFiles(const ProjectDescription& project) {
   ProjectFiles files;
-  files[COMMANDS_FILE_NAME] = BuildCommandDefinitionsFile(project);
-  files[INDEX_FILE_NAME] = BuildScriptIndexFile(project);
-  files[LIST_FILE_NAME] = BuildScriptListFile(project);
-  files[CONFIG_FILE_NAME] = BuildConfigFile(project);
-  files[LABELS_FILE_NAME] = BuildLabelFile(project);
-  files[VARIABLES_FILE_NAME] = BuildVariableDefinitionsFile(project);
-  files[ERRORS_FILE_NAME] = BuildErrorTextsFile(project);
+  files[COMMAND_DEFINITIONS_FILE] = BuildCommandDefinitionsFile(project);
+  files[SCRIPT_INDEX_FILE] = BuildScriptIndexFile(project);
+  files[SCRIPT_LIST_FILE] = BuildScriptListFile(project);
+  files[PROJECT_CONFIG_FILE] = BuildConfigFile(project);
+  files[LABEL_TABLE_FILE] = BuildLabelFile(project);
+  files[VARIABLE_DEFINITIONS_FILE] = BuildVariableDefinitionsFile(project);
+  files[ERROR_TEXTS_FILE] = BuildErrorTextsFile(project);
   for (const auto& [number, bytes] : project.scriptFiles) {
     char name[32];
     std::snprintf(name, sizeof name, "vtbin\\vtt%05u.vbn", static_cast<unsigned>(number));

@@ -11,20 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "runtime/command_table.h"     // COMMAND_DEFINITIONS_FILE
+#include "runtime/compiled_project.h"  // the other file names
+#include "runtime/project_config.h"    // PROJECT_CONFIG_FILE
 #include "tools/command_catalog.h"
 
 namespace vt::tools {
 
 // File name (as the runtime asks for it, e.g. "vtbin\\vtc.vbn") -> bytes.
 using ProjectFiles = std::map<std::string, std::vector<uint8_t>>;
-
-inline constexpr const char* COMMANDS_FILE_NAME = "vtbin\\vtc.vbn";
-inline constexpr const char* INDEX_FILE_NAME = "vtbin\\vtt.vbn";
-inline constexpr const char* LIST_FILE_NAME = "vtbin\\vtt_list.vbn";
-inline constexpr const char* CONFIG_FILE_NAME = "vtbin\\vtcfg.vbn";
-inline constexpr const char* LABELS_FILE_NAME = "vtbin\\vtl.vbn";
-inline constexpr const char* VARIABLES_FILE_NAME = "vtbin\\vtv.vbn";
-inline constexpr const char* ERRORS_FILE_NAME = "vtbin\\vte.vbn";
 
 struct ProjectSettings {
   int32_t screenWidth = 640;  // 0 x 0: the desktop size

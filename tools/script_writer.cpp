@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "common/byte_order.h"
 #include "runtime/loader_constants.h"
 #include "runtime/script_file.h"
 #include "tools/command_catalog.h"
@@ -16,11 +17,6 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-uint32_t GetU32(const std::vector<uint8_t>& in, size_t at) {
-  return static_cast<uint32_t>(in[at]) | static_cast<uint32_t>(in[at + 1]) << 8 |
-         static_cast<uint32_t>(in[at + 2]) << 16 | static_cast<uint32_t>(in[at + 3]) << 24;
-}
-
 void Scramble(std::vector<uint8_t>& area, const ScriptKeyBytes& key) {
   if (!area.empty()) ScrambleArea(area.data(), area.size(), key.data());
 }
@@ -31,7 +27,7 @@ ScriptKeyBytes DefaultScriptKey() { return MakeScriptKey(); }
 
 std::string ScriptFileNameOf(uint32_t number) {
   char name[32];
-  std::snprintf(name, sizeof name, "vtbin\\vtt%05u.vbn", static_cast<unsigned>(number));
+  std::snprintf(name, sizeof name, SCRIPT_FILE_NAME_FORMAT, static_cast<int>(number));
   return name;
 }
 
@@ -139,10 +135,10 @@ std::optional<ParsedScript> ParseScript(const std::vector<uint8_t>& bytes, const
   };
   if (bytes.size() < SCRIPT_HEADER_SIZE) return fail("shorter than the 32-byte header");
   ParsedScript script;
-  script.instructionCount = static_cast<int32_t>(GetU32(bytes, 8));
+  script.instructionCount = static_cast<int32_t>(ReadLe32(bytes.data() + 8));
   int64_t total = SCRIPT_HEADER_SIZE;
   for (int i = 0; i < 4; ++i) {
-    script.areaSizes[i] = static_cast<int32_t>(GetU32(bytes, 12 + 4 * i));
+    script.areaSizes[i] = static_cast<int32_t>(ReadLe32(bytes.data() + 12 + 4 * i));
     if (script.areaSizes[i] < 0) return fail("negative area size");
     total += script.areaSizes[i];
   }
@@ -169,7 +165,7 @@ std::optional<ParsedScript> ParseScript(const std::vector<uint8_t>& bytes, const
     in.argumentCount = areas[0][4 * i + 1];
     in.flag = areas[0][4 * i + 2];
     in.unused = areas[0][4 * i + 3];
-    in.line = static_cast<int32_t>(GetU32(areas[3], static_cast<size_t>(4 * i)));
+    in.line = static_cast<int32_t>(ReadLe32(areas[3].data() + static_cast<size_t>(4 * i)));
     if (record + 12u * in.argumentCount > areas[1].size())
       return fail("argument records of instruction " + std::to_string(i) + " pass the argument area");
     for (int k = 0; k < in.argumentCount; ++k, record += 12) {
@@ -178,8 +174,8 @@ std::optional<ParsedScript> ParseScript(const std::vector<uint8_t>& bytes, const
       a.unused = areas[1][record + 1];
       a.kind = areas[1][record + 2];
       a.op = areas[1][record + 3];
-      a.length = GetU32(areas[1], record + 4);
-      a.offset = GetU32(areas[1], record + 8);
+      a.length = ReadLe32(areas[1].data() + record + 4);
+      a.offset = ReadLe32(areas[1].data() + record + 8);
       a.inExpressionArea = static_cast<uint64_t>(a.offset) + a.length <= script.expressionArea.size();
       in.arguments.push_back(a);
     }
@@ -217,7 +213,7 @@ std::string DumpScript(const ParsedScript& script) {
                     argumentName.c_str(), a.kind, a.op, a.length, a.offset);
       out += line;
       if (in.code < catalog.size() && a.id < catalog[in.code].arguments.size() &&
-          catalog[in.code].arguments[a.id].evaluationType == ARG_UNEVALUATED) {
+          catalog[in.code].arguments[a.id].evaluationType == EVAL_UNEVALUATED) {
         // A record of another role: its length field is a jump target.
         std::snprintf(line, sizeof line, " : -> %u", a.length);
         out += line;

@@ -12,7 +12,7 @@
 #include "layers/blend_kernels.h"
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
-#include "shell/engine_settings.h"
+#include "common/engine_settings.h"
 
 namespace vt {
 namespace {
@@ -162,16 +162,16 @@ void BuildRamp(int p, int k, int a) {
   }
 }
 
-enum class Kind { Plain, Alpha, Mask, MaskAlpha };
+enum class Kind { PLAIN, ALPHA, MASK, MASK_ALPHA };
 const char* KindName(Kind kind) {
   switch (kind) {
-    case Kind::Plain:
+    case Kind::PLAIN:
       return "plain";
-    case Kind::Alpha:
+    case Kind::ALPHA:
       return "alpha";
-    case Kind::Mask:
+    case Kind::MASK:
       return "mask";
-    case Kind::MaskAlpha:
+    case Kind::MASK_ALPHA:
       return "mask-alpha";
   }
   return "";
@@ -179,13 +179,13 @@ const char* KindName(Kind kind) {
 
 void RunRef(Kind kind, int mode, uint8_t* dst, const uint8_t* src, const uint8_t* mask, int a, size_t bytes) {
   switch (kind) {
-    case Kind::Plain:
+    case Kind::PLAIN:
       return RefPlain(mode, dst, src, a, bytes);
-    case Kind::Alpha:
+    case Kind::ALPHA:
       return RefAlpha(mode, dst, src, a, bytes);
-    case Kind::Mask:
+    case Kind::MASK:
       return RefMask(mode, false, dst, src, mask, bytes);
-    case Kind::MaskAlpha:
+    case Kind::MASK_ALPHA:
       return RefMask(mode, true, dst, src, mask, bytes);
   }
 }
@@ -195,24 +195,24 @@ void RunKernel(const BlendKernelTables& k, Kind kind, int mode, uint8_t* dst, co
                int a, size_t bytes) {
   const int index = 2 * mode + (a >> 8);
   switch (kind) {
-    case Kind::Plain:
+    case Kind::PLAIN:
       return k.plain[index](dst, src, a, bytes);
-    case Kind::Alpha:
+    case Kind::ALPHA:
       return k.alpha[index](dst, src, a, bytes);
-    case Kind::Mask:
+    case Kind::MASK:
       return k.mask[index](dst, src, mask, 256, 256, bytes);
-    case Kind::MaskAlpha:
+    case Kind::MASK_ALPHA:
       return k.maskAlpha[2 * mode](dst, src, mask, 256, 256, bytes);
   }
 }
 
 const char* LevelName(blend::KernelLevel level) {
   switch (level) {
-    case blend::KernelLevel::Scalar:
+    case blend::KernelLevel::SCALAR:
       return "scalar";
-    case blend::KernelLevel::Sse2:
+    case blend::KernelLevel::SSE2:
       return "sse2";
-    case blend::KernelLevel::Avx2:
+    case blend::KernelLevel::AVX2:
       return "avx2";
   }
   return "";
@@ -220,13 +220,13 @@ const char* LevelName(blend::KernelLevel level) {
 
 std::vector<blend::KernelLevel> Levels() {
   std::vector<blend::KernelLevel> levels;
-  for (auto level : {blend::KernelLevel::Scalar, blend::KernelLevel::Sse2, blend::KernelLevel::Avx2}) {
+  for (auto level : {blend::KernelLevel::SCALAR, blend::KernelLevel::SSE2, blend::KernelLevel::AVX2}) {
     if (blend::KernelLevelSupported(level)) levels.push_back(level);
   }
   return levels;
 }
 
-constexpr int kOpacities[] = {0, 1, 127, 128, 255, 256};
+constexpr int OPACITIES[] = {0, 1, 127, 128, 255, 256};
 
 class BlendTest : public testing::Test {
  protected:
@@ -306,17 +306,17 @@ struct Rows {
 // Every production kernel of every level against the reference over all
 // 256 x 256 byte pairs (in each colour channel), at every tested opacity.
 TEST_F(BlendTest, KernelsMatchReferenceOverAllBytePairs) {
-  constexpr size_t kPixels = 65536;
+  constexpr size_t PIXELS = 65536;
   std::mt19937 rng(7);
   Rows base;
-  base.src.resize(4 * kPixels);
-  base.dst.resize(4 * kPixels);
-  base.mask.resize(4 * kPixels);
-  for (size_t p = 0; p < kPixels; ++p) {
+  base.src.resize(4 * PIXELS);
+  base.dst.resize(4 * PIXELS);
+  base.mask.resize(4 * PIXELS);
+  for (size_t p = 0; p < PIXELS; ++p) {
     for (int c = 0; c < 4; ++c) {
       // Channel c of pixel p sees the pair (p >> 8, p) rotated by c, so each
       // channel goes through every pair; alpha bytes cover 0..255 too.
-      const size_t q = (p + c * 4099) % kPixels;
+      const size_t q = (p + c * 4099) % PIXELS;
       base.src[4 * p + c] = static_cast<uint8_t>(q >> 8);
       base.dst[4 * p + c] = static_cast<uint8_t>(q);
     }
@@ -335,11 +335,11 @@ TEST_F(BlendTest, KernelsMatchReferenceOverAllBytePairs) {
   }
   const auto levels = Levels();
   for (int mode = 0; mode < BLEND_MODE_COUNT; ++mode) {
-    for (Kind kind : {Kind::Plain, Kind::Alpha, Kind::Mask, Kind::MaskAlpha}) {
-      for (int a : kOpacities) {
+    for (Kind kind : {Kind::PLAIN, Kind::ALPHA, Kind::MASK, Kind::MASK_ALPHA}) {
+      for (int a : OPACITIES) {
         // Mask kernels take the weight from the ramp, not the opacity.
-        if (kind == Kind::Mask && a != 256 && a != 0) continue;
-        if (kind == Kind::MaskAlpha && a != 0) continue;
+        if (kind == Kind::MASK && a != 256 && a != 0) continue;
+        if (kind == Kind::MASK_ALPHA && a != 0) continue;
         std::vector<uint8_t> want = base.dst;
         RunRef(kind, mode, want.data(), base.src.data(), base.mask.data(), a, want.size());
         for (size_t l = 0; l < tables.size(); ++l) {
@@ -361,7 +361,7 @@ TEST_F(BlendTest, KernelsMatchReferenceOverAllBytePairs) {
 // with guard bytes that must stay untouched.
 TEST_F(BlendTest, KernelsMatchReferenceOnShortRows) {
   std::mt19937 rng(11);
-  constexpr size_t kGuard = 64;
+  constexpr size_t GUARD = 64;
   const auto levels = Levels();
   std::vector<BlendKernelTables> tables(levels.size());
   for (size_t l = 0; l < levels.size(); ++l) blend::FillCommonKernels(&tables[l], levels[l]);
@@ -369,23 +369,23 @@ TEST_F(BlendTest, KernelsMatchReferenceOnShortRows) {
   for (const auto& ramp : ramps) {
     BuildRamp(ramp[0], ramp[1], ramp[2]);
     for (int mode = 0; mode < BLEND_MODE_COUNT; ++mode) {
-      for (Kind kind : {Kind::Plain, Kind::Alpha, Kind::Mask, Kind::MaskAlpha}) {
-        if (kind != Kind::Mask && kind != Kind::MaskAlpha && &ramp != &ramps[0]) continue;
-        for (int a : kOpacities) {
-          if (kind == Kind::Mask && a != 256 && a != 0) continue;
-          if (kind == Kind::MaskAlpha && a != 0) continue;
+      for (Kind kind : {Kind::PLAIN, Kind::ALPHA, Kind::MASK, Kind::MASK_ALPHA}) {
+        if (kind != Kind::MASK && kind != Kind::MASK_ALPHA && &ramp != &ramps[0]) continue;
+        for (int a : OPACITIES) {
+          if (kind == Kind::MASK && a != 256 && a != 0) continue;
+          if (kind == Kind::MASK_ALPHA && a != 0) continue;
           for (size_t width = 0; width <= 67; ++width) {
             for (size_t offset : {0, 4}) {
-              const size_t total = 2 * kGuard + 4 * width + 4;
+              const size_t total = 2 * GUARD + 4 * width + 4;
               std::vector<uint8_t> src(total), dst(total), mask(total);
               for (auto* v : {&src, &dst, &mask}) {
                 for (auto& b : *v) b = static_cast<uint8_t>(rng());
               }
               // Some pixels fully opaque or transparent.
-              for (size_t p = kGuard; p + 4 <= total - kGuard; p += 4) {
+              for (size_t p = GUARD; p + 4 <= total - GUARD; p += 4) {
                 if (rng() % 4 == 0) src[p + 3] = rng() % 2 ? 255 : 0;
               }
-              const size_t start = kGuard + offset;
+              const size_t start = GUARD + offset;
               std::vector<uint8_t> want = dst;
               RunRef(kind, mode, want.data() + start, src.data() + start, mask.data() + start, a, 4 * width);
               for (size_t l = 0; l < tables.size(); ++l) {
@@ -471,25 +471,25 @@ TEST_F(BlendTest, SpanOperationEntriesGiveTheSlotsBytes) {
     std::function<void(uint8_t*, const uint8_t*, const uint8_t*, int, size_t)> slot;
   };
   const std::vector<Entry> entries = {
-      {Kind::Plain, 0, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.CopyBytes(d, s, n); }},
-      {Kind::Plain, 0, 100, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.BlendOpacity(d, s, a, n); }},
-      {Kind::Plain, 0, 128, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.BlendOpacity(d, s, a, n); }},
-      {Kind::Alpha, 0, 256, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.BlendAlpha(d, s, a, n); }},
-      {Kind::Alpha, 0, 77, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.BlendAlphaOpacity(d, s, a, n); }},
-      {Kind::Mask, 0, 256, [](auto d, auto s, auto m, int, size_t n) { g_pixelOps.BlendRule(d, s, m, 256, 256, n); }},
-      {Kind::Plain, 1, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.AddSaturate(d, s, n); }},
-      {Kind::Plain, 1, 9, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.AddSaturateOpacity(d, s, a, n); }},
-      {Kind::Alpha, 1, 256, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.AddSaturateAlpha(d, s, a, n); }},
-      {Kind::Alpha, 1, 200,
+      {Kind::PLAIN, 0, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.CopyBytes(d, s, n); }},
+      {Kind::PLAIN, 0, 100, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.BlendOpacity(d, s, a, n); }},
+      {Kind::PLAIN, 0, 128, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.BlendOpacity(d, s, a, n); }},
+      {Kind::ALPHA, 0, 256, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.BlendAlpha(d, s, a, n); }},
+      {Kind::ALPHA, 0, 77, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.BlendAlphaOpacity(d, s, a, n); }},
+      {Kind::MASK, 0, 256, [](auto d, auto s, auto m, int, size_t n) { g_pixelOps.BlendRule(d, s, m, 256, 256, n); }},
+      {Kind::PLAIN, 1, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.AddSaturate(d, s, n); }},
+      {Kind::PLAIN, 1, 9, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.AddSaturateOpacity(d, s, a, n); }},
+      {Kind::ALPHA, 1, 256, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.AddSaturateAlpha(d, s, a, n); }},
+      {Kind::ALPHA, 1, 200,
        [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.AddSaturateAlphaOpacity(d, s, a, n); }},
-      {Kind::Plain, 2, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.SubtractSaturate(d, s, n); }},
-      {Kind::Plain, 3, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.Multiply(d, s, n); }},
-      {Kind::Plain, 5, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.Screen(d, s, n); }},
-      {Kind::Plain, 5, 50, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.ScreenOpacity(d, s, a, n); }},
-      {Kind::Plain, 6, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.Lighten(d, s, n); }},
-      {Kind::Plain, 7, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.Darken(d, s, n); }},
-      {Kind::Plain, 13, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.LinearBurn(d, s, n); }},
-      {Kind::Plain, 17, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.LinearLight(d, s, n); }},
+      {Kind::PLAIN, 2, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.SubtractSaturate(d, s, n); }},
+      {Kind::PLAIN, 3, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.Multiply(d, s, n); }},
+      {Kind::PLAIN, 5, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.Screen(d, s, n); }},
+      {Kind::PLAIN, 5, 50, [](auto d, auto s, auto, int a, size_t n) { g_pixelOps.ScreenOpacity(d, s, a, n); }},
+      {Kind::PLAIN, 6, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.Lighten(d, s, n); }},
+      {Kind::PLAIN, 7, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.Darken(d, s, n); }},
+      {Kind::PLAIN, 13, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.LinearBurn(d, s, n); }},
+      {Kind::PLAIN, 17, 256, [](auto d, auto s, auto, int, size_t n) { g_pixelOps.LinearLight(d, s, n); }},
   };
   std::mt19937 rng(5);
   BuildRamp(90, 40, 256);
@@ -537,8 +537,8 @@ void RefSaturation(int v, uint8_t* p) {
 }
 
 TEST_F(BlendTest, KernelsFollowTheSettingsWithThePixelOperations) {
-  if (!HasSsePixelOps() || !blend::KernelLevelSupported(blend::KernelLevel::Sse2)) GTEST_SKIP() << "no SSE2";
-  const blend::KernelLevel vector = HasAvx2PixelOps() ? blend::KernelLevel::Avx2 : blend::KernelLevel::Sse2;
+  if (!HasSsePixelOps() || !blend::KernelLevelSupported(blend::KernelLevel::SSE2)) GTEST_SKIP() << "no SSE2";
+  const blend::KernelLevel vector = HasAvx2PixelOps() ? blend::KernelLevel::AVX2 : blend::KernelLevel::SSE2;
   struct Case {
     int32_t sse, sse2;
     int32_t pixelLevel;
@@ -547,13 +547,13 @@ TEST_F(BlendTest, KernelsFollowTheSettingsWithThePixelOperations) {
   // Settings that force the older set give the scalar blend kernels and no
   // AVX2 bodies anywhere; otherwise AVX2 wherever the processor runs it, in
   // both tables.
-  const Case cases[] = {{1, 1, 3, vector}, {0, 1, 3, vector}, {0, 0, 1, blend::KernelLevel::Scalar}};
+  const Case cases[] = {{1, 1, 3, vector}, {0, 1, 3, vector}, {0, 0, 1, blend::KernelLevel::SCALAR}};
   for (const Case& c : cases) {
     g_engineSettings.sseKernels = c.sse;
     g_engineSettings.sse2Kernels = c.sse2;
     InstallPixelOps();
     BuildBlendTables();
-    const bool avx2 = c.blendLevel == blend::KernelLevel::Avx2;
+    const bool avx2 = c.blendLevel == blend::KernelLevel::AVX2;
     EXPECT_EQ(g_pixelOpLevel, c.pixelLevel);
     EXPECT_EQ(g_avx2Kernels != 0, avx2);
     EXPECT_EQ(g_pixelOps.BlendAlpha, PixelOpsOfLevel(c.pixelLevel, avx2).BlendAlpha);

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "common/engine_settings.h"
 #include "layers/cpu_features.h"
 #include "layers/memory.h"
 #include "layers/pixel_tables.h"
-#include "shell/engine_settings.h"
 
 namespace vt {
 namespace {

@@ -8,14 +8,14 @@
 #include <utility>
 #include <vector>
 
+#include "common/globals.h"
+#include "common/window_record.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
-#include "runtime/globals.h"
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
-#include "shell/window_record.h"
 #include "tools/expression_builder.h"
 #include "tools/project_writer.h"
 #include "tools/script_writer.h"
@@ -183,7 +183,7 @@ TEST_F(ArgumentsTest, CheckClassesAtTheirBounds) {
   }
   for (const CheckCase& c : cases) {
     ResetErrorReporter();
-    Define({{"value", tools::ARG_NUMBER, c.checkClass}});
+    Define({{"value", EVAL_NUMBER, c.checkClass}});
     Instruction({{0, I(c.value)}});
     const int8_t result = EvaluateCommandArguments(SLOT);
     const std::string what = "class " + std::to_string(c.checkClass) + " value " + std::to_string(c.value);
@@ -213,7 +213,7 @@ TEST_F(ArgumentsTest, ErrorsNameCommandArgumentAndBounds) {
   };
   for (const Case& c : cases) {
     ResetErrorReporter();
-    Define({{"opacity", tools::ARG_NUMBER, c.checkClass}});
+    Define({{"opacity", EVAL_NUMBER, c.checkClass}});
     Instruction({{0, I(c.value)}});
     EXPECT_EQ(EvaluateCommandArguments(SLOT), -1);
     ASSERT_EQ(ErrorReports().size(), 1u);
@@ -226,12 +226,12 @@ TEST_F(ArgumentsTest, ErrorsNameCommandArgumentAndBounds) {
 
 TEST_F(ArgumentsTest, EvaluatesByTypeAndMapsIdsToPositions) {
   ASSERT_TRUE(tools::MakeIntegerVariable(1001, {4, 5}));
-  Define({{"number", tools::ARG_NUMBER, 0},
-          {"name", tools::ARG_STRING, 0},
-          {"label", tools::ARG_RAW, 0},
-          {"ignored", tools::ARG_UNEVALUATED, 0},
-          {"decimal", tools::ARG_NUMBER, 0},
-          {"target", tools::ARG_NUMBER, 0}});
+  Define({{"number", EVAL_NUMBER, 0},
+          {"name", EVAL_STRING, 0},
+          {"label", EVAL_RAW, 0},
+          {"ignored", EVAL_UNEVALUATED, 0},
+          {"decimal", EVAL_NUMBER, 0},
+          {"target", EVAL_NUMBER, 0}});
   const auto label = X().Text("L");
   Instruction({{4, X().Double(2.9), 2},
                {1, X().Text("ab").Then(X().Text("cd")).Op('+'), 3},
@@ -262,7 +262,7 @@ TEST_F(ArgumentsTest, EvaluatesByTypeAndMapsIdsToPositions) {
 }
 
 TEST_F(ArgumentsTest, InstructionWithoutRecordsClearsEveryPosition) {
-  Define({{"a", tools::ARG_NUMBER, 0}});
+  Define({{"a", EVAL_NUMBER, 0}});
   Instruction({{0, I(1)}});
   ASSERT_EQ(EvaluateCommandArguments(SLOT), 0);
   EXPECT_NE(GivenArgument(0), nullptr);
@@ -273,7 +273,7 @@ TEST_F(ArgumentsTest, InstructionWithoutRecordsClearsEveryPosition) {
 }
 
 TEST_F(ArgumentsTest, FirstFailureStopsTheEvaluation) {
-  Define({{"a", tools::ARG_NUMBER, 3}, {"b", tools::ARG_NUMBER, 0}});
+  Define({{"a", EVAL_NUMBER, 3}, {"b", EVAL_NUMBER, 0}});
   // The second operand would report 108210 if it ran.
   Instruction({{0, I(5)}, {1, X().Text("x").Op('i')}});
   EXPECT_EQ(EvaluateCommandArguments(SLOT), -1);
@@ -282,7 +282,7 @@ TEST_F(ArgumentsTest, FirstFailureStopsTheEvaluation) {
 }
 
 TEST_F(ArgumentsTest, StringBufferIsKeptAndClearedPerInstruction) {
-  Define({{"s", tools::ARG_STRING, 0}});
+  Define({{"s", EVAL_STRING, 0}});
   Instruction({{0, X().Text("first")}});
   ASSERT_EQ(EvaluateCommandArguments(SLOT), 0);
   char* buffer = GivenArgument(0)->text;
@@ -298,10 +298,10 @@ TEST_F(ArgumentsTest, StringBufferIsKeptAndClearedPerInstruction) {
 TEST_F(ArgumentsTest, StringAndRawArgumentsAreNotChecked) {
   // A definition that gives a string a range class: the stale value of the
   // position is neither checked nor handed on.
-  Define({{"n", tools::ARG_NUMBER, 0}});
+  Define({{"n", EVAL_NUMBER, 0}});
   Instruction({{0, I(-50)}});
   ASSERT_EQ(EvaluateCommandArguments(SLOT), 0);
-  Define({{"s", tools::ARG_STRING, 3}, {"r", tools::ARG_RAW, 3}});
+  Define({{"s", EVAL_STRING, 3}, {"r", EVAL_RAW, 3}});
   Instruction({{0, X().Text("x")}, {1, I(-50)}});
   EXPECT_EQ(EvaluateCommandArguments(SLOT), 0);
   EXPECT_TRUE(ErrorReports().empty());
@@ -309,7 +309,7 @@ TEST_F(ArgumentsTest, StringAndRawArgumentsAreNotChecked) {
 }
 
 TEST_F(ArgumentsTest, EvaluationErrorsLetTheEvaluationGoOn) {
-  Define({{"a", tools::ARG_NUMBER, 0}, {"b", tools::ARG_NUMBER, 0}});
+  Define({{"a", EVAL_NUMBER, 0}, {"b", EVAL_NUMBER, 0}});
   Instruction({{0, X().Text("1x").Op('i')}, {1, I(8)}});
   EXPECT_EQ(EvaluateCommandArguments(SLOT), 0);
   EXPECT_EQ(LastError(), 108210);
@@ -317,7 +317,7 @@ TEST_F(ArgumentsTest, EvaluationErrorsLetTheEvaluationGoOn) {
 }
 
 TEST_F(ArgumentsTest, DamagedRecordsAreRefused) {
-  Define({{"a", tools::ARG_NUMBER, 0}, {"b", tools::ARG_NUMBER, 0}});
+  Define({{"a", EVAL_NUMBER, 0}, {"b", EVAL_NUMBER, 0}});
   struct Case {
     const char* what;
     size_t record, at;
@@ -350,7 +350,7 @@ TEST_F(ArgumentsTest, DamagedRecordsAreRefused) {
 }
 
 TEST_F(ArgumentsTest, ArgumentsOnlyCommandsAndOptionFlags) {
-  Define({{"a", tools::ARG_NUMBER, 3}});
+  Define({{"a", EVAL_NUMBER, 3}});
   Instruction({{0, I(1)}});
   EXPECT_EQ(g_commandTable[0](), 0);
   Instruction({{0, I(2)}});
@@ -361,7 +361,7 @@ TEST_F(ArgumentsTest, ArgumentsOnlyCommandsAndOptionFlags) {
   // The option command: ids 2..99 set byte id - 1 to the value's low byte.
   ResetErrorReporter();
   std::vector<tools::ArgumentDefinition> flags;
-  for (int id = 0; id < ARGUMENT_ID_COUNT; ++id) flags.push_back({"flag" + std::to_string(id), tools::ARG_NUMBER, 0});
+  for (int id = 0; id < ARGUMENT_ID_COUNT; ++id) flags.push_back({"flag" + std::to_string(id), EVAL_NUMBER, 0});
   tools::ProjectDescription p = tools::MinimalProject();
   p.commands[15].arguments = flags;
   const std::vector<uint8_t> bytes = tools::BuildCommandDefinitionsFile(p);

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/globals.h"
 #include "runtime/command_table.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
 #include "tests/support/project_folder.h"
 #include "tools/project_writer.h"
 
@@ -35,7 +35,7 @@ class CommandDefinitionsTest : public testing::Test {
     for (int k = 0; k < 256; ++k) p.keyCodeMap[k] = static_cast<uint8_t>(k ^ 1);
     p.fileErrorTexts.assign(37, "");
     for (int e = 0; e < 37; ++e) p.fileErrorTexts[e] = "error " + std::to_string(e);
-    p.commands[102].arguments = {{"frame", tools::ARG_NUMBER, 4}, {"label", tools::ARG_RAW, 0}};
+    p.commands[102].arguments = {{"frame", EVAL_NUMBER, 4}, {"label", EVAL_RAW, 0}};
     return p;
   }
 };

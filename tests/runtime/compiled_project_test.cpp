@@ -8,17 +8,18 @@
 #include <functional>
 #include <string>
 
+#include "common/globals.h"
+#include "common/hash.h"
+#include "common/screen_state.h"
+#include "common/window_record.h"
 #include "runtime/command_table.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
-#include "runtime/hash.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
 #include "runtime/script_file.h"
 #include "runtime/script_list.h"
 #include "runtime/variables.h"
-#include "shell/screen_state.h"
-#include "shell/window_record.h"
+#include "shell/tree_roots.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/project_writer.h"
@@ -162,14 +163,14 @@ TEST_F(CompiledProjectTest, StopsAtTheFirstFailingFile) {
     std::function<bool()> notLoaded;     // what the later steps did not reach
   };
   const Case cases[] = {
-      {tools::ERRORS_FILE_NAME, [] { return true; }, [] { return g_commandDefinitions.commandNames == nullptr; }},
-      {tools::COMMANDS_FILE_NAME, [] { return g_errorTextCount == 2; }, [] { return g_variableTable == nullptr; }},
-      {tools::INDEX_FILE_NAME, [] { return g_commandDefinitions.count == 119; },
+      {ERROR_TEXTS_FILE, [] { return true; }, [] { return g_commandDefinitions.commandNames == nullptr; }},
+      {COMMAND_DEFINITIONS_FILE, [] { return g_errorTextCount == 2; }, [] { return g_variableTable == nullptr; }},
+      {SCRIPT_INDEX_FILE, [] { return g_commandDefinitions.count == 119; },
        [] { return g_scriptFileList.names == nullptr; }},
-      {tools::LIST_FILE_NAME, [] { return g_variableTable != nullptr; },
+      {SCRIPT_LIST_FILE, [] { return g_variableTable != nullptr; },
        [] { return g_variableDefinitions.block == nullptr; }},
-      {tools::VARIABLES_FILE_NAME, [] { return g_scriptFileList.count == 3; }, [] { return g_labels == nullptr; }},
-      {tools::LABELS_FILE_NAME, [] { return g_variableTable[1000]->type == VARIABLE_INTEGER; },
+      {VARIABLE_DEFINITIONS_FILE, [] { return g_scriptFileList.count == 3; }, [] { return g_labels == nullptr; }},
+      {LABEL_TABLE_FILE, [] { return g_variableTable[1000]->type == VARIABLE_INTEGER; },
        [] { return g_labelCount == 0; }},
   };
   for (const Case& c : cases) {
@@ -254,7 +255,7 @@ TEST_F(CompiledProjectTest, ErrorTextsHoldAtMost256) {
 // missing command is loaded (the start file at the project load).
 TEST_F(CompiledProjectTest, CommandDefinitionsTooShortForTheScriptsAreRefused) {
   const auto damaged = [](std::vector<uint8_t> bytes) {
-    return [bytes](tools::ProjectFiles& files) { files[tools::COMMANDS_FILE_NAME] = bytes; };
+    return [bytes](tools::ProjectFiles& files) { files[COMMAND_DEFINITIONS_FILE] = bytes; };
   };
   ProjectDescription one = Project();
   one.commands.resize(1);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/program_paths.h"
+#include "common/screen_state.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/record.h"
@@ -24,8 +26,7 @@
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
 #include "runtime/resources.h"
-#include "shell/program_paths.h"
-#include "shell/screen_state.h"
+#include "shell/tree_roots.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/project_writer.h"
@@ -35,8 +36,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char kCommunicationFailed[] = "VANTIRコンパイラとデータ通信が出来ませんでした。";
-const char kNotStarted[] = "VANTIRコンパイラを起動できませんでした。";
+const char COMMUNICATION_FAILED[] = "VANTIRコンパイラとデータ通信が出来ませんでした。";
+const char NOT_STARTED[] = "VANTIRコンパイラを起動できませんでした。";
 
 std::string StandInProgram() {
   const char* build = std::getenv("VANTIR_BUILD_DIR");
@@ -225,14 +226,14 @@ TEST_F(CompilerBridgeTest, FailuresEndTheStartUp) {
     const char* box;  // null: no box
   };
   const Case cases[] = {
-      {"control block not made", "ok", 1, true, -1, kCommunicationFailed},
-      {"compiler cannot start", "ok", 0, false, 1, kNotStarted},
+      {"control block not made", "ok", 1, true, -1, COMMUNICATION_FAILED},
+      {"compiler cannot start", "ok", 0, false, 1, NOT_STARTED},
       {"compiler ends before ready", "crash", 0, true, 1, nullptr},
       {"failed compilation", "error", 0, true, 1, nullptr},
-      {"file block too large", "hugeblock", 0, true, -1, kCommunicationFailed},
-      {"more files than records", "overcount", 0, true, -1, kCommunicationFailed},
-      {"a record runs past the block", "overrecord", 0, true, -1, kCommunicationFailed},
-      {"folder text without end", "longfolder", 0, true, -1, kCommunicationFailed},
+      {"file block too large", "hugeblock", 0, true, -1, COMMUNICATION_FAILED},
+      {"more files than records", "overcount", 0, true, -1, COMMUNICATION_FAILED},
+      {"a record runs past the block", "overrecord", 0, true, -1, COMMUNICATION_FAILED},
+      {"folder text without end", "longfolder", 0, true, -1, COMMUNICATION_FAILED},
   };
   WriteSource("vtbin/vtt.vbn", "index");
   WriteSource("vtbin/vtcfg.vbn", "configuration");
@@ -274,7 +275,7 @@ TEST_F(CompilerBridgeTest, AWorkingFolderThatCannotBeEnteredEndsTheStartUp) {
   ::setenv("VANTIR_STANDIN_WORKDIR", (folder_.path() + "/no such folder").c_str(), 1);
   const fs::path before = fs::current_path();
   EXPECT_EQ(RunCompilerBridge(), -1);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{kCommunicationFailed});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{COMMUNICATION_FAILED});
   EXPECT_EQ(fs::current_path(), before);
 }
 

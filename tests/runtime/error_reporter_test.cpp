@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
+#include "common/globals.h"
+#include "common/program_paths.h"
+#include "common/sjis.h"
 #include "platform/backend.h"
 #include "platform/error_dialog.h"
 #include "platform/programs.h"
 #include "platform/record.h"
 #include "runtime/error_dialog.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
 #include "runtime/project_config.h"
 #include "runtime/script_list.h"
 #include "runtime/script_runtime.h"
-#include "runtime/sjis.h"
-#include "shell/program_paths.h"
 
 namespace vt {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/globals.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
 #include "runtime/variables.h"
 #include "tools/expression_builder.h"
 #include "tools/variable_setup.h"

@@ -14,6 +14,7 @@
 #include "runtime/script_file.h"
 #include "runtime/script_list.h"
 #include "runtime/script_runtime.h"
+#include "runtime/system_variables.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
 
@@ -33,12 +34,11 @@ constexpr uint16_t A = 1002;      // scratch integers
 constexpr uint16_t B = 1003;
 constexpr uint16_t S = 1004;  // a text
 constexpr uint16_t D = 1005;  // a decimal
-using namespace test::task_variables;
 
 ExpressionBuilder At(uint16_t variable, int64_t index) { return X().Element(variable, {I(index)}); }
 ExpressionBuilder Equals(ExpressionBuilder a, int64_t b) { return a.Int(b).Op('='); }
 
-void Trace(FlowWriter& w, const ExpressionBuilder& value, uint8_t kind = tools::KIND_INTEGER) {
+void Trace(FlowWriter& w, const ExpressionBuilder& value, uint8_t kind = KIND_INTEGER) {
   w.Let(X().Element(TRACE, {X().Var(COUNT)}), value, tools::LET_SET, kind);
   w.Let(X().Var(COUNT), I(1), tools::LET_ADD);
 }
@@ -251,7 +251,7 @@ TEST(FlowTest, ProgramsTakeTheExpectedPaths) {
       {"a jump to a label named at run time",
        [](FlowWriter& w) {
          w.DeclareString(X().Var(S), X().Text("TAR"));
-         w.Let(X().Var(S), X().Text("GET"), tools::LET_ADD, tools::KIND_TEXT);
+         w.Let(X().Var(S), X().Text("GET"), tools::LET_ADD, KIND_TEXT);
          w.GotoExpression(X().Var(S));
          Trace(w, 1);
          w.Label("TARGET");
@@ -288,8 +288,8 @@ TEST(FlowTest, CallsPassAndReturnTypedValues) {
   Trace(w, At(SYS_RETURNS_GIVEN, 1));
   Trace(w, At(SYS_RETURNS_GIVEN, 2));
   Trace(w, At(SYS_INT_RETURNS, 1));
-  w.Let(X().Var(D), At(SYS_DECIMAL_RETURNS, 2), tools::LET_SET, tools::KIND_DECIMAL);
-  w.Let(X().Var(S), At(SYS_TEXT_RETURNS, 3), tools::LET_SET, tools::KIND_TEXT);
+  w.Let(X().Var(D), At(SYS_DECIMAL_RETURNS, 2), tools::LET_SET, KIND_DECIMAL);
+  w.Let(X().Var(S), At(SYS_TEXT_RETURNS, 3), tools::LET_SET, KIND_TEXT);
   // A second call with a shorter text reuses the parameter's text.
   w.Gosub("SUB2", {CallValue::Decimal(X().Double(1.5)), CallValue::Text(X().Text("z"))});
   w.End();
@@ -305,8 +305,8 @@ TEST(FlowTest, CallsPassAndReturnTypedValues) {
             CallValue::Text(At(SYS_TEXT_PARAMS, 3).Text("!").Op('+'))});
 
   w.Subroutine("SUB2");
-  Trace(w, X().Then(At(SYS_DECIMAL_PARAMS, 1)).Int(10).Op('*'), tools::KIND_DECIMAL);
-  w.Let(X().Var(S), At(SYS_TEXT_PARAMS, 2), tools::LET_ADD, tools::KIND_TEXT);
+  Trace(w, X().Then(At(SYS_DECIMAL_PARAMS, 1)).Int(10).Op('*'), KIND_DECIMAL);
+  w.Let(X().Var(S), At(SYS_TEXT_PARAMS, 2), tools::LET_ADD, KIND_TEXT);
   w.Return();
 
   test::ScriptHarness h;
@@ -396,7 +396,7 @@ TEST(FlowTest, AGivenFrameCountDecidesTheWaitAlone) {
   // A negative frame count asks no wait, also when milliseconds are given.
   FlowWriter w;
   Begin(w);
-  w.Add(tools::CODE_WAIT, {tools::Argument(0, I(-1)), tools::Argument(1, I(40))});
+  w.Add(SLOT_WAIT, {tools::Argument(0, I(-1)), tools::Argument(1, I(40))});
   Trace(w, 1);
   w.End();
   test::ScriptHarness h;
@@ -407,7 +407,7 @@ TEST(FlowTest, AGivenFrameCountDecidesTheWaitAlone) {
 }
 
 TEST(FlowTest, ALoopCountTheDefinitionsLeaveUnevaluatedIsEvaluatedByTheLoop) {
-  for (const uint8_t type : {tools::ARG_UNEVALUATED, tools::ARG_STRING}) {
+  for (const uint8_t type : {EVAL_UNEVALUATED, EVAL_STRING}) {
     SCOPED_TRACE(static_cast<int>(type));
     FlowWriter w;
     Begin(w);
@@ -416,7 +416,7 @@ TEST(FlowTest, ALoopCountTheDefinitionsLeaveUnevaluatedIsEvaluatedByTheLoop) {
     w.EndLoop();
     w.End();
     tools::ProjectDescription project = ProjectOf(w);
-    project.commands[tools::CODE_LOOP].arguments[0].evaluationType = type;
+    project.commands[SLOT_LOOP].arguments[0].evaluationType = type;
     test::ScriptHarness h;
     ASSERT_EQ(h.Start(project), 0);
     h.Run(10);
@@ -468,11 +468,10 @@ TEST(FlowTest, CommandsWithoutTheirFrameReportAndStop) {
   tools::ProjectDescription base = tools::MinimalProject();
   base.errorTexts = {{101300, "%s/%s/%s"}, {101600, "%s/%s/%d"}, {108180, "label %s"}};
   const std::vector<ErrorCase> cases = {
-      {"else-if without a block", [](FlowWriter& w) { w.Add(tools::CODE_ELSE_IF); }, 101300, "elseif/elseif/if"},
-      {"jump to the block end without a block", [](FlowWriter& w) { w.Add(tools::CODE_JUMP_TO_BLOCK_END); }, 101300,
+      {"else-if without a block", [](FlowWriter& w) { w.Add(SLOT_ELSE_IF); }, 101300, "elseif/elseif/if"},
+      {"jump to the block end without a block", [](FlowWriter& w) { w.Add(SLOT_JUMP_TO_BLOCK_END); }, 101300,
        "elseif/elseif/if"},
-      {"block end without a block", [](FlowWriter& w) { w.Add(tools::CODE_BLOCK_END); }, 101300,
-       "blockend/blockend/if"},
+      {"block end without a block", [](FlowWriter& w) { w.Add(SLOT_BLOCK_END); }, 101300, "blockend/blockend/if"},
       {"block break past the open blocks", [](FlowWriter& w) { w.BlockBreak(); }, 101300, "break/break/if"},
       {"block break far past the open blocks",
        [](FlowWriter& w) {
@@ -490,15 +489,14 @@ TEST(FlowTest, CommandsWithoutTheirFrameReportAndStop) {
          w.EndLoop();
        },
        101300, "continue/continue/loop"},
-      {"loop end without a loop", [](FlowWriter& w) { w.Add(tools::CODE_LOOP_END); }, 108120, ""},
+      {"loop end without a loop", [](FlowWriter& w) { w.Add(SLOT_LOOP_END); }, 108120, ""},
       {"return in the main task without a call", [](FlowWriter& w) { w.Return(); }, 101300, "return/return/gosub"},
       {"jump to a missing label", [](FlowWriter& w) { w.GotoExpression(X().Text("NO").Text("WHERE").Op('+')); }, 108180,
        "label NOWHERE"},
       {"call of a missing label", [](FlowWriter& w) { w.Gosub("NOWHERE"); }, 108180, "label NOWHERE"},
       {"17 parameters in the flag byte",
        [](FlowWriter& w) {
-         const int32_t at =
-             w.Add(44, {tools::Argument(0, X().Text("SUB"), tools::KIND_TEXT), tools::Argument(1, I(1))});
+         const int32_t at = w.Add(44, {tools::Argument(0, X().Text("SUB"), KIND_TEXT), tools::Argument(1, I(1))});
          w.script().At(at).flag = 17;
        },
        900050, ""},
@@ -507,20 +505,19 @@ TEST(FlowTest, CommandsWithoutTheirFrameReportAndStop) {
          w.Gosub("SUB17");
          w.End();
          w.Subroutine("SUB17");
-         const int32_t at = w.Add(tools::CODE_RETURN, {tools::Argument(0, I(1))});
+         const int32_t at = w.Add(SLOT_RETURN, {tools::Argument(0, I(1))});
          w.script().At(at).flag = 255;
        },
        900050, ""},
       {"64 nested blocks",
        [](FlowWriter& w) {
          for (int k = 0; k < 64; ++k)
-           w.Add(tools::CODE_IF,
-                 {tools::Argument(0, I(1)), tools::TargetArgument(1, ""), tools::TargetArgument(2, "")});
+           w.Add(SLOT_IF, {tools::Argument(0, I(1)), tools::TargetArgument(1, ""), tools::TargetArgument(2, "")});
        },
        101600, "if/if/64"},
       {"64 nested loops",
        [](FlowWriter& w) {
-         for (int k = 0; k < 64; ++k) w.Add(tools::CODE_LOOP, {tools::Argument(0, I(1)), tools::TargetArgument(1, "")});
+         for (int k = 0; k < 64; ++k) w.Add(SLOT_LOOP, {tools::Argument(0, I(1)), tools::TargetArgument(1, "")});
        },
        101600, "loop/loop/64"},
       {"64 nested calls",
@@ -582,7 +579,7 @@ TEST(FlowTest, TheSixtyFourthBlockLeavesTheFramesBelowIntact) {
   FlowWriter w;
   w.Label("SYSTEM_START");
   for (int k = 0; k < 64; ++k)
-    w.Add(tools::CODE_IF, {tools::Argument(0, I(1)), tools::TargetArgument(1, ""), tools::TargetArgument(2, "")});
+    w.Add(SLOT_IF, {tools::Argument(0, I(1)), tools::TargetArgument(1, ""), tools::TargetArgument(2, "")});
   test::ScriptHarness h;
   ASSERT_EQ(h.Start(ProjectOf(w)), 0);
   h.RunFrame();

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "common/input_state.h"
 #include "runtime/system_variables.h"
-#include "shell/input_state.h"
 #include "shell/window_notices.h"
 #include "tests/runtime/let_script.h"
 #include "text/message_state.h"
@@ -185,7 +185,7 @@ TEST_F(LetCommandTest, FailedTargetWritesNothing) {
 TEST_F(LetCommandTest, InstructionWithOneRecordIsRefused) {
   tools::ScriptArgument t;
   t.expression = X().Var(INT_VAR).bytes();
-  script_.Add(CODE_LET, {t});
+  script_.Add(SLOT_LET, {t});
   project_.variables.push_back(IntegerDefinition(INT_VAR));
   Run();
   EXPECT_EQ(ReportedCodes(), std::vector<int32_t>{900050});

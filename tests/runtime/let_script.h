@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "common/globals.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
 #include "tests/support/harness.h"
@@ -23,10 +23,9 @@
 
 namespace vt::test {
 
-inline constexpr uint8_t CODE_LET = 54;
 // A slot no command uses: Run() gives it a handler that ends the pass, and
 // puts it after the instructions of the test.
-inline constexpr uint8_t CODE_STOP = 17;
+inline constexpr uint8_t SLOT_STOP = 17;
 
 inline tools::ExpressionBuilder X() { return tools::ExpressionBuilder(); }
 
@@ -75,16 +74,16 @@ class LetScriptTest : public testing::Test {
   // target <op>= value, with the expression kinds of the two records.
   void Let(const tools::ExpressionBuilder& target, const tools::ExpressionBuilder& value, uint8_t op = 0,
            uint8_t valueKind = 1, uint8_t targetKind = 1) {
-    script_.Add(CODE_LET, {tools::Argument(0, target, targetKind, op), tools::Argument(1, value, valueKind)});
+    script_.Add(SLOT_LET, {tools::Argument(0, target, targetKind, op), tools::Argument(1, value, valueKind)});
   }
 
   // Writes and loads the project; `prepare` runs after the load (the
   // variables exist) and before the pass. The SYSTEM task's context is
   // handed to it.
   void Run(const std::function<void(TaskContext*)>& prepare = nullptr) {
-    script_.Add(CODE_STOP);
+    script_.Add(SLOT_STOP);
     ASSERT_EQ(WriteAndLoadMainScript(project_, script_, folder_), 0);
-    InstallTestHandler(CODE_STOP, [] { return int32_t{1}; });
+    InstallTestHandler(SLOT_STOP, [] { return int32_t{1}; });
     RunMainScriptPass(prepare);
   }
 

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "common/hash.h"
+#include "common/window_record.h"
 #include "layers/layer_record.h"
 #include "media/sound_channel.h"
 #include "runtime/errors.h"
-#include "runtime/hash.h"
 #include "runtime/script_runtime.h"
-#include "shell/menu_item.h"
-#include "shell/window_record.h"
+#include "shell/menus.h"
+#include "shell/tree_roots.h"
 #include "tests/support/harness.h"
 
 namespace vt {
@@ -518,6 +519,33 @@ TEST_F(ObjectTreeTest, StartUpTree) {
   CreateTreeRoots();
   CreateTreeRoots();
   EXPECT_EQ(g_taskRoot->childCount, 2);
+}
+
+// The tree frees each payload with the release its owner gave for that
+// tree; start-up gives all four again.
+TEST_F(ObjectTreeTest, PayloadsAreFreedByTheirTreesRelease) {
+  static int released;
+  released = 0;
+  SetPayloadRelease(TREE_SOUNDS, [](void* payload) {
+    ++released;
+    std::free(payload);
+  });
+  g_soundRoot = MakeRoot(sizeof(int64_t));
+  ASSERT_NE(g_soundRoot, nullptr);
+  ObjectNode* nodes[] = {CreateNode(g_soundRoot, "S0", 0, 1), nullptr, nullptr};
+  nodes[1] = CreateNode(g_soundRoot, "S0/a", 0, 0);
+  nodes[2] = CreateNode(g_soundRoot, "S0/b", 0, 0);
+  for (ObjectNode* node : nodes) {
+    ASSERT_NE(node, nullptr);
+    node->payload = std::malloc(8);
+  }
+  ResetObjectTree();
+  EXPECT_EQ(released, 3);  // the root's own block is not a payload
+  EXPECT_EQ(g_soundRoot, nullptr);
+
+  CreateTreeRoots();
+  ResetObjectTree();
+  EXPECT_EQ(released, 3);  // the channels went to their owner's release
 }
 
 TEST_F(ObjectTreeTest, AttachRecords) {

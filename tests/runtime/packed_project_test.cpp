@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "common/program_paths.h"
+#include "common/screen_state.h"
 #include "platform/backend.h"
 #include "platform/files.h"
+#include "runtime/appended_block.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
@@ -17,9 +20,7 @@
 #include "runtime/packs.h"
 #include "runtime/project_config.h"
 #include "runtime/resources.h"
-#include "shell/appended_block.h"
-#include "shell/program_paths.h"
-#include "shell/screen_state.h"
+#include "shell/tree_roots.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/pack_writer.h"
@@ -74,7 +75,7 @@ TEST_F(PackedProjectTest, LoadsFromAPackWhateverTheCaseOnDisk) {
 TEST_F(PackedProjectTest, ALooseFileHidesThePackEntry) {
   WritePack("data.vpf", test::PackOfProjectFiles(tools::BuildProjectFiles(Project("packed")), true));
   const tools::ProjectFiles loose = tools::BuildProjectFiles(Project("loose"));
-  folder_.Write({{tools::CONFIG_FILE_NAME, loose.at(tools::CONFIG_FILE_NAME)}});
+  folder_.Write({{PROJECT_CONFIG_FILE, loose.at(PROJECT_CONFIG_FILE)}});
   plat::ForgetFolderCache();
   ASSERT_EQ(BuildPackIndex(), 0);
   ASSERT_EQ(LoadProjectConfig(), 0);
@@ -84,7 +85,7 @@ TEST_F(PackedProjectTest, ALooseFileHidesThePackEntry) {
 
 TEST_F(PackedProjectTest, DamagedEntriesAreRepairedOrEndTheLoad) {
   const tools::ProjectFiles files = tools::BuildProjectFiles(Project("packed"));
-  ASSERT_GT(files.at(tools::COMMANDS_FILE_NAME).size(), 2048u);
+  ASSERT_GT(files.at(COMMAND_DEFINITIONS_FILE).size(), 2048u);
   struct Case {
     const char* what;
     std::vector<size_t> flips;
@@ -99,7 +100,7 @@ TEST_F(PackedProjectTest, DamagedEntriesAreRepairedOrEndTheLoad) {
     ResetAll();
     tools::PackDescription pack = test::PackOfProjectFiles(files, false);
     for (tools::PackEntry& e : pack.entries)
-      if (e.name == tools::COMMANDS_FILE_NAME) e.damage.flipStoredBytes = c.flips;
+      if (e.name == COMMAND_DEFINITIONS_FILE) e.damage.flipStoredBytes = c.flips;
     WritePack("data.vpf", pack);
     ASSERT_EQ(BuildPackIndex(), 0);
     if (c.loads) {

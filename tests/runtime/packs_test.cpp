@@ -10,16 +10,16 @@
 #include <tuple>
 #include <vector>
 
+#include "common/globals.h"
+#include "common/hash.h"
+#include "common/program_paths.h"
+#include "common/sjis.h"
 #include "platform/backend.h"
 #include "platform/record.h"
+#include "runtime/appended_block.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
-#include "runtime/hash.h"
 #include "runtime/loader_constants.h"
 #include "runtime/loader_tables.h"
-#include "runtime/sjis.h"
-#include "shell/appended_block.h"
-#include "shell/program_paths.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/pack_writer.h"
@@ -36,13 +36,13 @@ using tools::PackEntry;
 // Text-like bytes (deflate codes them with Huffman tables, not as stored
 // blocks), or noise.
 std::vector<uint8_t> Content(size_t size, uint32_t seed, bool text = true) {
-  static const char* const kWords[] = {"the ", "pack ", "entry ", "image ", "sound ", "of ", "a ", "script\n"};
+  static const char* const WORDS[] = {"the ", "pack ", "entry ", "image ", "sound ", "of ", "a ", "script\n"};
   std::vector<uint8_t> out;
   uint32_t x = seed * 2654435761u + 1;
   while (out.size() < size) {
     x = x * 1103515245u + 12345u;
     if (text) {
-      for (const char* w = kWords[(x >> 16) & 7]; *w != '\0' && out.size() < size; ++w) out.push_back(*w);
+      for (const char* w = WORDS[(x >> 16) & 7]; *w != '\0' && out.size() < size; ++w) out.push_back(*w);
     } else {
       out.push_back(static_cast<uint8_t>(x >> 24));
     }
@@ -199,12 +199,12 @@ TEST_F(PacksTest, RegistrationOfHeaders) {
     int32_t code;
     int32_t packs;
   };
-  const Case kCases[] = {
+  const Case CASES[] = {
       {"not a pack", true, 494, 0, 0, 0},     {"version 233", false, 233, -1, 104120, 0},
       {"version 234", false, 234, 0, 0, 1},   {"version 494", false, 494, 0, 0, 1},
       {"version 9999", false, 9999, 0, 0, 1},
   };
-  for (const Case& c : kCases) {
+  for (const Case& c : CASES) {
     SCOPED_TRACE(c.what);
     ResetAll();
     PackDescription p = Named({"a.txt"});
@@ -271,12 +271,12 @@ TEST_F(PacksTest, DuplicateNamesInOrdinaryPacksEndTheBuild) {
     const char* what;
     std::vector<std::pair<std::string, std::vector<std::string>>> packs;
   };
-  const Case kCases[] = {
+  const Case CASES[] = {
       {"two packs", {{"a.vpf", {"bg.png"}}, {"b.vpf", {"x.png", "bg.png"}}}},
       {"one pack", {{"a.vpf", {"bg.png", "y.png", "bg.png"}}}},
       {"start folder and pac", {{"a.vpf", {"bg.png"}}, {"pac/b.vpf", {"bg.png"}}}},
   };
-  for (const Case& c : kCases) {
+  for (const Case& c : CASES) {
     SCOPED_TRACE(c.what);
     ResetAll();
     ClearFolder();
@@ -300,7 +300,7 @@ TEST_F(PacksTest, UpdatePacksReplaceEarlierEntries) {
     const char* asked;
     std::string expected;
   };
-  const Case kCases[] = {
+  const Case CASES[] = {
       {"update over data",
        {{"data.vpf", Named({"bg.png"}, "@data")}, {"update2.vpf", Named({"bg.png"}, "@u2")}},
        "bg.png",
@@ -333,7 +333,7 @@ TEST_F(PacksTest, UpdatePacksReplaceEarlierEntries) {
        "BG.png",
        "BG.png@data"},
   };
-  for (const Case& c : kCases) {
+  for (const Case& c : CASES) {
     SCOPED_TRACE(c.what);
     ResetAll();
     ClearFolder();
@@ -595,7 +595,7 @@ TEST_F(PacksTest, RecordsPointingOutsideThePack) {
     int result;
     int32_t code;
   };
-  const Case kCases[] = {
+  const Case CASES[] = {
       {"data offset past the end", Damage([&](auto& d) { d.dataOffset = 1u << 20; }), -2, 104100},
       {"data offset beyond 2^63", Damage([&](auto& d) { d.dataOffset = ~0ull; }), -2, 104100},
       {"size past the end", Damage([&](auto& d) { d.size = 0xFFFFFFF0u; }), -2, 104100},
@@ -612,7 +612,7 @@ TEST_F(PacksTest, RecordsPointingOutsideThePack) {
        }),
        -2, 104100},
   };
-  for (const Case& c : kCases) {
+  for (const Case& c : CASES) {
     SCOPED_TRACE(c.what);
     ResetAll();
     PackDescription p;
@@ -668,13 +668,13 @@ TEST_F(PacksTest, BrokenIndexesEndTheBuild) {
     const char* what;
     tools::PackDamage damage;
   };
-  const Case kCases[] = {
+  const Case CASES[] = {
       {"last record crosses the index end", WholeDamage([&](auto& d) { d.lastRecordPastIndex = true; })},
       {"index size past the file", WholeDamage([&](auto& d) { d.indexSize = 0xFFFFFF00u; })},
       {"more records than the index holds", WholeDamage([&](auto& d) { d.entryCount = 3; })},
       {"count beyond every limit of the index", WholeDamage([&](auto& d) { d.entryCount = 90000; })},
   };
-  for (const Case& c : kCases) {
+  for (const Case& c : CASES) {
     SCOPED_TRACE(c.what);
     ResetAll();
     PackDescription p = Named({"a.txt", "b.txt"});

@@ -19,9 +19,9 @@ namespace {
 using test::ReportedCodes;
 
 // CP932 bytes of the names used below.
-const std::string kGazou = "\x89\xE6\x91\x9C";   // 画像
-const std::string kHaikei = "\x94\x77\x8C\x69";  // 背景
-const std::string kHyouji = "\x95\x5C\x8E\xA6";  // 表示: 表 has the trail byte 0x5C
+const std::string GAZOU = "\x89\xE6\x91\x9C";   // 画像
+const std::string HAIKEI = "\x94\x77\x8C\x69";  // 背景
+const std::string HYOUJI = "\x95\x5C\x8E\xA6";  // 表示: 表 has the trail byte 0x5C
 
 void AddHandover(const std::string& name, const std::string& bytes) {
   AddHandoverFile(name.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<uint32_t>(bytes.size()));
@@ -138,15 +138,15 @@ TEST_F(ResourcesTest, LocateResourceNormalisesAndProbes) {
       {"Image\\BG01", 0, {0, 6, -1, 0, 0}, 1, "image\\bg01", "Image/BG01", 0, 0},  // no valid entry
       {"a/./b/../c.PNG", 0, {0, 0, 0, 0, 0}, 0, "a\\c.png", "a/./b/../c.PNG", SOURCE_LOOSE, FILE_TYPE_PNG},
       {"x.wav", 0, {1, 0, 0, 0, 0}, 0, "x.wav.png", "x.wav", SOURCE_LOOSE, FILE_TYPE_PNG},  // not an image extension
-      {kGazou + "\\" + kHaikei,
+      {GAZOU + "\\" + HAIKEI,
        0,
        {1},
        0,
-       kGazou + "\\" + kHaikei + ".png",
-       kGazou + "/" + kHaikei,
+       GAZOU + "\\" + HAIKEI + ".png",
+       GAZOU + "/" + HAIKEI,
        SOURCE_LOOSE,
        FILE_TYPE_PNG},
-      {kHyouji + "\\AB", 0, {1}, 0, kHyouji + "\\ab.png", kHyouji + "/AB", SOURCE_LOOSE, FILE_TYPE_PNG},
+      {HYOUJI + "\\AB", 0, {1}, 0, HYOUJI + "\\ab.png", HYOUJI + "/AB", SOURCE_LOOSE, FILE_TYPE_PNG},
       {"SE\\Click", 0, {1, 2}, 0, "se\\click.bmp", "SE/Click", SOURCE_HANDOVER, 0},
       {"x.mp3", 1, {}, 0, "x.mp3.wav", "x.mp3", SOURCE_LOOSE, FILE_TYPE_WAV},
       {"BGM\\theme.ogg", 1, {}, 0, "bgm\\theme.ogg", "BGM/theme.ogg", SOURCE_LOOSE, FILE_TYPE_OGG},
@@ -269,27 +269,6 @@ TEST_F(ResourcesTest, MemoryCacheFillsThenDropsTheOldest) {
   EXPECT_EQ(AddToMemoryCache(0, 3, name.data(), 0, false), -1);
   EXPECT_EQ(AddToMemoryCache(0, 0, name.data(), 0, true), -1);  // nothing to drop
   EXPECT_EQ(g_memoryFileCache.lists[0].count, 0);
-}
-
-TEST_F(ResourcesTest, ByteScansStepOverDoubleByteCharacters) {
-  const struct {
-    std::string text;
-    std::string lowered;
-    std::string slashed;  // '\' replaced by '/'
-  } cases[] = {
-      {"ABC\\Z", "abc\\z", "ABC/Z"},
-      {"\x83\x41\\A", "\x83\x41\\a", "\x83\x41/A"},  // trail byte 'A' stays
-      {"\x95\x5C\\X", "\x95\x5C\\x", "\x95\x5C/X"},  // trail byte '\' stays
-      {"A\\\x81", "a\\\x81", "A/\x81"},              // a cut character ends the scan
-  };
-  for (const auto& c : cases) {
-    std::vector<char> text = NameBuffer(c.text);
-    LowerCaseAscii(text.data());
-    EXPECT_EQ(std::string(text.data()), c.lowered);
-    text = NameBuffer(c.text);
-    ReplaceByteSjis(text.data(), '\\', '/');
-    EXPECT_EQ(std::string(text.data()), c.slashed);
-  }
 }
 
 TEST_F(ResourcesTest, TypeCodesFromExtensions) {

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/globals.h"
+#include "common/screen_state.h"
+#include "common/window_record.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -14,13 +17,11 @@
 #include "platform/record.h"
 #include "platform/surface.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
 #include "runtime/scheduler_standins.h"
 #include "runtime/script_runtime.h"
-#include "shell/screen_state.h"
-#include "shell/window_record.h"
+#include "shell/tree_roots.h"
 #include "tests/support/harness.h"
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"

@@ -6,19 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "common/globals.h"
+#include "common/screen_state.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
-#include "runtime/globals.h"
 #include "runtime/loader_tables.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
 #include "runtime/script_file.h"
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
-#include "shell/screen_state.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/expression_builder.h"
@@ -47,10 +47,10 @@ TEST_F(ScriptArgumentsTest, HandlersEvaluateAndCheckTheirOperands) {
   tools::ProjectDescription project = tools::MinimalProject();
   project.variableCount = 1100;
   std::vector<tools::ArgumentDefinition> flags;
-  for (int id = 0; id < ARGUMENT_ID_COUNT; ++id) flags.push_back({"flag" + std::to_string(id), tools::ARG_NUMBER, 0});
+  for (int id = 0; id < ARGUMENT_ID_COUNT; ++id) flags.push_back({"flag" + std::to_string(id), EVAL_NUMBER, 0});
   project.commands[15].arguments = flags;
   project.commands[0].name = "probe";
-  project.commands[0].arguments = {{"mode", tools::ARG_NUMBER, 4}};
+  project.commands[0].arguments = {{"mode", EVAL_NUMBER, 4}};
 
   tools::ScriptWriter script;
   script.Label("SYSTEM_START");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/screen_state.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
@@ -16,7 +17,7 @@
 #include "runtime/project_config.h"
 #include "runtime/script_list.h"
 #include "runtime/variables.h"
-#include "shell/screen_state.h"
+#include "shell/tree_roots.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/project_writer.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/system_variables.h"
 #include "runtime/variables.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
@@ -21,8 +22,6 @@ using tools::FlowWriter;
 ExpressionBuilder X() { return ExpressionBuilder(); }
 ExpressionBuilder I(int64_t v) { return ExpressionBuilder().Int(v); }
 ExpressionBuilder V(uint16_t n) { return ExpressionBuilder().Var(n); }
-
-using namespace test::task_variables;
 
 // Variables of the program.
 constexpr uint16_t GRID = 1000;  // int [4][5]: i x j
@@ -97,14 +96,14 @@ FlowWriter Program() {
   // Every operator of the assignment: OPS[k] = 100 op 7.
   for (uint8_t op = 0; op <= 8; ++op) w.Let(X().Element(OPS, {I(op)}), I(7), op);
   // Decimals: DOPS[k] = 10.0 op 2.5 for set, add, subtract, multiply, divide.
-  for (uint8_t op = 0; op <= 4; ++op) w.Let(X().Element(DOPS, {I(op)}), X().Double(2.5), op, tools::KIND_DECIMAL);
+  for (uint8_t op = 0; op <= 4; ++op) w.Let(X().Element(DOPS, {I(op)}), X().Double(2.5), op, KIND_DECIMAL);
 
   // A text built in a loop: "n=" then the counters, separated by commas.
   w.Loop(I(5));
   w.If(X().Var(SYS_LOOP_COUNTER).Int(1).Op('>'));
-  w.Let(V(TEXT), X().Text(","), tools::LET_ADD, tools::KIND_TEXT);
+  w.Let(V(TEXT), X().Text(","), tools::LET_ADD, KIND_TEXT);
   w.EndIf();
-  w.Let(V(TEXT), X().Var(SYS_LOOP_COUNTER).Op('s'), tools::LET_ADD, tools::KIND_TEXT);
+  w.Let(V(TEXT), X().Var(SYS_LOOP_COUNTER).Op('s'), tools::LET_ADD, KIND_TEXT);
   w.EndLoop();
 
   // Resizing keeps the elements: 3 -> 6 (set) -> 8 (add 2) -> 4 (divide by 2).
@@ -122,7 +121,7 @@ FlowWriter Program() {
 
   // Nested calls with texts: GREET calls DECORATE, which calls nothing.
   w.Gosub("GREET", {CallValue::Text(X().Text("world")), CallValue::Int(I(3))});
-  w.Let(V(GREETING), P(SYS_TEXT_RETURNS, 1), tools::LET_SET, tools::KIND_TEXT);
+  w.Let(V(GREETING), P(SYS_TEXT_RETURNS, 1), tools::LET_SET, KIND_TEXT);
 
   // A string array of two dimensions.
   w.Loop(I(2));
@@ -130,7 +129,7 @@ FlowWriter Program() {
   w.Loop(I(2));
   w.Let(X().Element(NAMES, {V(I_), X().Var(SYS_LOOP_COUNTER).Int(1).Op('-')}),
         X().Text("r").Var(I_).Op('s').Op('+').Text("c").Op('+').Var(SYS_LOOP_COUNTER).Op('s').Op('+'), tools::LET_SET,
-        tools::KIND_TEXT);
+        KIND_TEXT);
   w.EndLoop();
   w.EndLoop();
   w.End();
@@ -162,7 +161,7 @@ FlowWriter Program() {
   w.Subroutine("DECORATE");
   w.DeclareString(V(DECORATED), P(SYS_TEXT_PARAMS, 1));
   w.Loop(P(SYS_INT_PARAMS, 2));
-  w.Let(V(DECORATED), X().Text("!"), tools::LET_ADD, tools::KIND_TEXT);
+  w.Let(V(DECORATED), X().Text("!"), tools::LET_ADD, KIND_TEXT);
   w.EndLoop();
   w.Return({CallValue::Text(V(DECORATED))});
   return w;

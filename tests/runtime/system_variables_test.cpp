@@ -10,20 +10,20 @@
 #include <cstring>
 #include <string>
 
+#include "common/frame_state.h"
+#include "common/input_state.h"
+#include "common/program_paths.h"
+#include "common/settings.h"
+#include "common/window_record.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/memory_status.h"
 #include "render/render_flags.h"
 #include "runtime/compiled_project.h"
 #include "runtime/project_config.h"
-#include "shell/frame_state.h"
-#include "shell/input_state.h"
-#include "shell/program_paths.h"
-#include "shell/settings.h"
 #include "shell/startup_state.h"
 #include "shell/system_probes.h"
 #include "shell/window_notices.h"
-#include "shell/window_record.h"
 #include "tests/runtime/let_script.h"
 #include "text/message_state.h"
 

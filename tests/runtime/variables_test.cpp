@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "common/globals.h"
+#include "common/screen_state.h"
+#include "common/sjis.h"
 #include "platform/cp932.h"
 #include "platform/dialogs.h"
 #include "platform/record.h"
@@ -20,7 +23,6 @@
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
-#include "runtime/globals.h"
 #include "runtime/loader_tables.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
@@ -29,7 +31,6 @@
 #include "runtime/script_runtime.h"
 #include "runtime/sjis_forms.h"
 #include "runtime/variable_commands.h"
-#include "shell/screen_state.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/expression_builder.h"

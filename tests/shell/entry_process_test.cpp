@@ -12,12 +12,12 @@
 #include <string>
 #include <thread>
 
+#include "common/program_paths.h"
 #include "platform/backend.h"
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/record.h"
 #include "platform/windows.h"
-#include "shell/program_paths.h"
 #include "tests/shell/shell_fixture.h"
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"

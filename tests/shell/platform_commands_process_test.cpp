@@ -37,7 +37,7 @@ tools::ProjectDescription Game(bool framesOnOwnThread) {
   w.DeclareString(X().Var(TEXT));
   const ExpressionBuilder argument = X().Element(SYS_COMMAND_LINE, {I(1)});
   w.Let(X().Var(TEXT), T("実行 [").Then(argument).Op('+').Then(T("] ")).Op('+').Int(6).Int(7).Op('*').Op('s').Op('+'),
-        tools::LET_SET, tools::KIND_TEXT);
+        tools::LET_SET, KIND_TEXT);
   tools::MessageBoxCall hello;
   hello.caption = T("挨拶");
   hello.text = X().Var(TEXT);

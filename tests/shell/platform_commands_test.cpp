@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "common/globals.h"
+#include "common/sjis.h"
 #include "platform/clipboard.h"
 #include "platform/dialogs.h"
 #include "platform/record.h"
 #include "platform/registry.h"
-#include "runtime/globals.h"
-#include "runtime/sjis.h"
 #include "shell/main_loop.h"
 #include "shell/shutdown.h"
 #include "tests/support/harness.h"
@@ -95,9 +95,9 @@ class PlatformCommandsTest : public testing::Test {
 
 TEST_F(PlatformCommandsTest, CopiedTextPastesBack) {
   const std::string a = "\x82\xa0";  // a two-byte character
-  w_.Let(X().Var(S), T(a + "bc"), tools::LET_SET, tools::KIND_TEXT);
+  w_.Let(X().Var(S), T(a + "bc"), tools::LET_SET, KIND_TEXT);
   tools::WriteCopyToClipboard(w_, X().Var(S).Text("d").Op('+'));
-  w_.Let(X().Var(S), T(""), tools::LET_SET, tools::KIND_TEXT);
+  w_.Let(X().Var(S), T(""), tools::LET_SET, KIND_TEXT);
   tools::WritePasteFromClipboard(w_, X().Var(S));
   testing::internal::CaptureStderr();
   Run();
@@ -109,7 +109,7 @@ TEST_F(PlatformCommandsTest, CopiedTextPastesBack) {
 
 TEST_F(PlatformCommandsTest, CopyNeedsBothArguments) {
   plat::ScriptClipboardText("before");
-  w_.Add(tools::CODE_COPY_TEXT_TO_CLIPBOARD, {tools::Argument(1, T("x"), tools::KIND_TEXT)});
+  w_.Add(SLOT_COPY_TEXT_TO_CLIPBOARD, {tools::Argument(1, T("x"), KIND_TEXT)});
   Run();
   EXPECT_EQ(plat::CountRecorded("SetClipboardText"), 0u);
   EXPECT_EQ(plat::GetClipboardText(), std::optional<std::string>("before"));
@@ -165,14 +165,14 @@ struct BoxCase {
 
 TEST_F(PlatformCommandsTest, BoxAnswersBecomeNumbersInIntegerAndDecimalVariables) {
   const BoxCase cases[] = {
-      {BoxButtons::Ok, 0, 0, 1, plat::MB_OK},
-      {BoxButtons::OkCancel, plat::IDCANCEL, 0, 2, plat::MB_OKCANCEL},
-      {BoxButtons::OkCancel, 0, 2, 2, plat::MB_OKCANCEL | plat::MB_DEFBUTTON2},
-      {BoxButtons::YesNo, plat::IDNO, 0, 2, plat::MB_YESNO},
-      {BoxButtons::YesNo, 0, 0, 1, plat::MB_YESNO},
-      {BoxButtons::YesNoCancel, plat::IDCANCEL, 0, 3, plat::MB_YESNOCANCEL},
-      {BoxButtons::YesNoCancel, 0, 3, 3, plat::MB_YESNOCANCEL | plat::MB_DEFBUTTON3},
-      {BoxButtons::YesNoCancel, plat::IDYES, 9, 1, plat::MB_YESNOCANCEL},
+      {BoxButtons::OK, 0, 0, 1, plat::MB_OK},
+      {BoxButtons::OK_CANCEL, plat::IDCANCEL, 0, 2, plat::MB_OKCANCEL},
+      {BoxButtons::OK_CANCEL, 0, 2, 2, plat::MB_OKCANCEL | plat::MB_DEFBUTTON2},
+      {BoxButtons::YES_NO, plat::IDNO, 0, 2, plat::MB_YESNO},
+      {BoxButtons::YES_NO, 0, 0, 1, plat::MB_YESNO},
+      {BoxButtons::YES_NO_CANCEL, plat::IDCANCEL, 0, 3, plat::MB_YESNOCANCEL},
+      {BoxButtons::YES_NO_CANCEL, 0, 3, 3, plat::MB_YESNOCANCEL | plat::MB_DEFBUTTON3},
+      {BoxButtons::YES_NO_CANCEL, plat::IDYES, 9, 1, plat::MB_YESNOCANCEL},
   };
   for (const bool decimal : {false, true}) {
     for (const BoxCase& c : cases) {
@@ -254,7 +254,7 @@ TEST_F(PlatformCommandsTest, InputDialogWritesTheTextAndOne) {
     MessageBoxCall call;
     call.caption = T("cap");
     call.text = T("label");
-    call.buttons = BoxButtons::InputDialog;
+    call.buttons = BoxButtons::INPUT_DIALOG;
     call.initialText = T("init");
     call.inputVariable = X().Var(S);
     call.result = Ref(D);
@@ -276,7 +276,7 @@ TEST_F(PlatformCommandsTest, InputDialogWritesTheTextAndOne) {
 TEST_F(PlatformCommandsTest, InputDialogThatCannotBeShownWritesNothing) {
   plat::ScriptInputBoxFailure();
   MessageBoxCall call;
-  call.buttons = BoxButtons::InputDialog;
+  call.buttons = BoxButtons::INPUT_DIALOG;
   call.inputVariable = X().Var(S);
   call.result = Ref(N);
   tools::WriteMessageBox(w_, call);

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <vector>
 
+#include "common/engine_settings.h"
+#include "common/program_paths.h"
+#include "common/sjis.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "runtime/sjis.h"
-#include "shell/engine_settings.h"
-#include "shell/program_paths.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace vt {

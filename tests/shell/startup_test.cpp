@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "common/globals.h"
+#include "common/message_box.h"
+#include "common/program_paths.h"
+#include "common/screen_state.h"
+#include "common/sjis.h"
+#include "common/window_record.h"
 #include "layers/pixel_tables.h"
 #include "platform/backend.h"
 #include "platform/cp932.h"
@@ -22,20 +28,15 @@
 #include "platform/windows.h"
 #include "runtime/command_table.h"
 #include "runtime/errors.h"
-#include "runtime/globals.h"
 #include "runtime/object_tree.h"
 #include "runtime/packs.h"
 #include "runtime/random.h"
 #include "runtime/resources.h"
 #include "shell/command_line.h"
 #include "shell/instance.h"
-#include "shell/message_box.h"
-#include "shell/program_paths.h"
-#include "shell/screen_state.h"
 #include "shell/settings_files.h"
 #include "shell/startup_standins.h"
 #include "shell/system_probes.h"
-#include "shell/window_record.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace vt {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/engine_settings.h"
 #include "platform/backend.h"
 #include "platform/display.h"
 #include "platform/host_system.h"

@@ -4,15 +4,21 @@
 
 #include <cstring>
 
+#include "common/frame_state.h"
+#include "common/globals.h"
+#include "common/input_state.h"
+#include "common/program_paths.h"
+#include "common/screen_state.h"
+#include "common/settings.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "render/render_flags.h"
+#include "runtime/appended_block.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
 #include "runtime/evaluator.h"
-#include "runtime/globals.h"
 #include "runtime/loader_tables.h"
 #include "runtime/object_tree.h"
 #include "runtime/packs.h"
@@ -21,15 +27,11 @@
 #include "runtime/scheduler_standins.h"
 #include "runtime/script_file.h"
 #include "runtime/script_list.h"
+#include "runtime/system_variables.h"
 #include "runtime/variables.h"
-#include "shell/appended_block.h"
-#include "shell/frame_state.h"
-#include "shell/input_state.h"
-#include "shell/program_paths.h"
-#include "shell/screen_state.h"
-#include "shell/settings.h"
 #include "shell/startup_state.h"
 #include "shell/system_probes.h"
+#include "shell/tree_roots.h"
 #include "shell/window_notices.h"
 #include "tests/support/project_folder.h"
 #include "text/message_state.h"
@@ -122,7 +124,6 @@ void AddTaskSystemVariables(tools::ProjectDescription& project) {
     uint8_t type;
     uint32_t size;
   };
-  using namespace task_variables;
   const Definition definitions[] = {
       {SYS_LOOP_COUNTER, 1, 0},     {SYS_INT_PARAMS, 1, 17},   {SYS_DECIMAL_PARAMS, 2, 17},
       {SYS_TEXT_PARAMS, 3, 17},     {SYS_PARAMS_GIVEN, 1, 17}, {SYS_INT_RETURNS, 1, 17},

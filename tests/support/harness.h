@@ -46,23 +46,9 @@ void RunMainScriptPass(const std::function<void(TaskContext*)>& prepare = nullpt
 // another and no quit was asked. Returns the passes made.
 int RunFramePasses();
 
-// The system variables that read the running task: the loop counter, and
-// the parameters and return values of the call frame (17 elements each).
-namespace task_variables {
-enum : uint16_t {
-  SYS_LOOP_COUNTER = 48,
-  SYS_INT_PARAMS = 53,
-  SYS_DECIMAL_PARAMS = 54,
-  SYS_TEXT_PARAMS = 55,
-  SYS_PARAMS_GIVEN = 56,
-  SYS_INT_RETURNS = 60,
-  SYS_DECIMAL_RETURNS = 61,
-  SYS_TEXT_RETURNS = 62,
-  SYS_RETURNS_GIVEN = 63,
-};
-}  // namespace task_variables
-
-// Adds the definitions of the task_variables to the project.
+// Adds to the project the definitions of the system variables that read the
+// running task: the loop counter, and the parameters and return values of
+// the call frame (17 elements each).
 void AddTaskSystemVariables(tools::ProjectDescription& project);
 
 // Puts a test's own handler in command slot `code`: into the command table

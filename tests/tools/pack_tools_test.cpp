@@ -148,7 +148,7 @@ TEST_F(PackToolsTest, RefusesBadInput) {
   cut.entries[1].name = "b";
   cut.damage.lastRecordPastIndex = true;
   ASSERT_TRUE(tools::WritePack(cut, folder_.path() + "/cut.vpf"));
-  const Case kCases[] = {
+  const Case CASES[] = {
       {"no arguments", Program("vtpack"), 2, "usage"},
       {"not a folder", Program("vtpack") + " missing out.vpf", 1, "not a folder"},
       {"list without a file", Program("vtpackls"), 2, "usage"},
@@ -156,7 +156,7 @@ TEST_F(PackToolsTest, RefusesBadInput) {
       {"list a text file", Program("vtpackls") + " notes.vpf", 1, "not a pack file"},
       {"list a cut index", Program("vtpackls") + " cut.vpf", 1, "record 1 runs past the end of the index"},
   };
-  for (const Case& c : kCases) {
+  for (const Case& c : CASES) {
     SCOPED_TRACE(c.what);
     const CommandResult run = RunCommand(c.command);
     EXPECT_EQ(run.status, c.status) << run.output;

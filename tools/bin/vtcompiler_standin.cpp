@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "platform/cp932.h"
 #include "platform/shared_memory.h"
 #include "runtime/compiler_bridge.h"
@@ -47,10 +48,6 @@ std::string Env(const char* name, const std::string& fallback) {
 
 void PutLe32(std::vector<uint8_t>* out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void WriteLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 // The records of every file under folder, in name order.
@@ -111,8 +108,8 @@ int main() {
                            (uint32_t{control[vt::BRIDGE_ENGINE_VERSION + 3]} << 24);
   const bool failed = mode == "error" || (mode == "echo" && version != vt::BRIDGE_VERSION_VALUE);
   control[vt::BRIDGE_RESULT] = failed ? 0 : 1;
-  WriteLe32(control + vt::BRIDGE_FILE_COUNT, declaredCount);
-  WriteLe32(control + vt::BRIDGE_BLOCK_SIZE, blockSize);
+  vt::WriteLe32(control + vt::BRIDGE_FILE_COUNT, declaredCount);
+  vt::WriteLe32(control + vt::BRIDGE_BLOCK_SIZE, blockSize);
   const size_t room = vt::BRIDGE_CONTROL_SIZE - vt::BRIDGE_FOLDER;
   if (mode == "echo") {
     // The folder text stays as the runtime wrote it.

@@ -1,7 +1,10 @@
-#include "shell/frame_state.h"
+#include "common/frame_state.h"
+
+#include "platform/clock.h"
 
 namespace vt {
 
+FramePacer g_framePacer = {DEFAULT_FRAME_RATE, 1, 0, 0, 0};
 uint64_t g_frameCounter = 0;
 std::atomic<uint8_t> g_framesSuspended{0};
 std::atomic<uint8_t> g_desktopRedrawCountdown{0};
@@ -14,7 +17,21 @@ int32_t g_popupY = 0;
 int32_t g_activeWindow = 0;
 float g_emoteElapsed[EMOTE_PLAYER_SLOTS] = {};
 
+void SetFrameRate(int32_t framesPerSecond) {
+  if (framesPerSecond < MIN_FRAME_RATE) framesPerSecond = MIN_FRAME_RATE;
+  if (framesPerSecond > MAX_FRAME_RATE) framesPerSecond = MAX_FRAME_RATE;
+  g_framePacer.framesPerSecond = framesPerSecond;
+}
+
+void ResetFrameReference() { g_framePacer.reference = plat::TimeGetTime(); }
+
+void ResetFrameTimes() {
+  g_framePacer.reference = 0;
+  g_framePacer.frameTime = 0;
+}
+
 void ResetFrameState() {
+  g_framePacer = FramePacer{DEFAULT_FRAME_RATE, 1, 0, 0, 0};
   g_frameCounter = 0;
   g_framesSuspended.store(0);
   g_desktopRedrawCountdown.store(0);

@@ -20,7 +20,9 @@ extern char g_instanceName[PROGRAM_PATH_SIZE];        // g_programPath with ':' 
 extern char g_folderInstanceName[PROGRAM_PATH_SIZE];  // g_programFolder with ':' for '\'
 extern char g_appDataFolder[PROGRAM_PATH_SIZE];       // empty when it cannot be named in 260 bytes
 extern char g_documentsFolder[PROGRAM_PATH_SIZE];
-extern char g_workingFolder[PROGRAM_PATH_SIZE];  // set by start-up
+// The folder under which loose game files are looked up: set by start-up,
+// or by the compiler bridge to the folder the compiler reports.
+extern char g_workingFolder[PROGRAM_PATH_SIZE];
 // The program file itself, exact case (for reading the program file and
 // starting it again).
 extern std::string g_programFile;

@@ -1,4 +1,4 @@
-#include "shell/cursor.h"
+#include "common/cursor.h"
 
 namespace vt {
 

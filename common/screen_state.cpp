@@ -1,10 +1,11 @@
-#include "shell/screen_state.h"
+#include "common/screen_state.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/error_codes.h"
+#include "common/window_record.h"
 #include "platform/surface.h"
-#include "shell/window_record.h"
 
 namespace vt {
 
@@ -46,13 +47,13 @@ int32_t ComputeDrawnSize(int32_t clientWidth, int32_t clientHeight) {
 }
 
 int32_t ResizeFrameBuffer() {
-  if (g_drawnWidth > MAX_DRAWN_WIDTH) return 100010;
+  if (g_drawnWidth > MAX_DRAWN_WIDTH) return ERROR_OUT_OF_MEMORY;
   const size_t width = static_cast<size_t>(std::max(g_drawnWidth, 0));
   const size_t height = static_cast<size_t>(std::max(g_drawnHeight, 0));
   const size_t bytes = width * 4 * height + width * 4 + 4;
   if (g_frameBuffer != nullptr && g_frameBufferBytes == bytes) return 0;
   void* block = std::realloc(g_frameBuffer, bytes);
-  if (block == nullptr) return 104030;
+  if (block == nullptr) return ERROR_FILE_NO_MEMORY;
   g_frameBuffer = static_cast<uint32_t*>(block);
   g_frameBufferBytes = bytes;
   return 0;

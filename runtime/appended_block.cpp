@@ -1,4 +1,4 @@
-#include "shell/appended_block.h"
+#include "runtime/appended_block.h"
 
 namespace vt {
 

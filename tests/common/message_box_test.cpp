@@ -1,13 +1,13 @@
-#include "shell/message_box.h"
+#include "common/message_box.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "common/sjis.h"
 #include "platform/backend.h"
 #include "platform/dialogs.h"
 #include "platform/record.h"
-#include "runtime/sjis.h"
 
 namespace vt {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/engine_lock.h"
+#include "common/engine_lock.h"
 
 namespace vt {
 

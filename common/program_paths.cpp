@@ -1,11 +1,10 @@
-#include "shell/program_paths.h"
+#include "common/program_paths.h"
 
 #include <cstring>
 
+#include "common/sjis.h"
 #include "platform/cp932.h"
 #include "platform/process.h"
-#include "runtime/resources.h"
-#include "runtime/sjis.h"
 
 namespace vt {
 

@@ -1,4 +1,4 @@
-#include "runtime/hash.h"
+#include "common/hash.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/sjis.h"
+#include "common/sjis.h"
 
 namespace vt {
 namespace {
@@ -63,8 +63,7 @@ TEST(Sjis, LeadBytesAndSuffix) {
 }
 
 TEST(SysText, ConvertsToCp932) {
-  EXPECT_STREQ(SysText("メモリ不足です。"),
-               "\x83\x81\x83\x82\x83\x8A\x95\x73\x91\xAB\x82\xC5\x82\xB7\x81\x42");
+  EXPECT_STREQ(SysText("メモリ不足です。"), "\x83\x81\x83\x82\x83\x8A\x95\x73\x91\xAB\x82\xC5\x82\xB7\x81\x42");
   EXPECT_EQ(SysText("abc"), SysText("abc"));  // converted once
 }
 

@@ -1,4 +1,4 @@
-#include "shell/input_state.h"
+#include "common/input_state.h"
 
 namespace vt {
 

@@ -19,8 +19,30 @@ inline bool IsLeadByte(char c) { return LeadByteTable[static_cast<uint8_t>(c)] !
 inline const char* SjisNext(const char* p) { return p + ((IsLeadByte(*p) && p[1] != '\0') ? 2 : 1); }
 inline char* SjisNext(char* p) { return p + ((IsLeadByte(*p) && p[1] != '\0') ? 2 : 1); }
 
+// An ASCII letter in lower case; every other byte as it is.
+inline char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The engine's one comparison without regard to ASCII case: true when the
+// length bytes at a and at b are equal with 'A'..'Z' taken as 'a'..'z'; both
+// bytes of a two-byte character compare exactly.
+bool EqualNoCase(const char* a, const char* b, size_t length);
+// The same for two NUL-terminated texts; false when either is null.
+bool EqualNoCase(const char* a, const char* b);
+
 // 1 when text ends with suffix, ASCII letters compared without case.
 int EndsWithNoCase(const char* text, const char* suffix);
+
+// In place: 'A'..'Z' to 'a'..'z', double-byte characters left alone.
+void LowerCaseAscii(char* text);
+// In place: every byte from becomes to, double-byte characters left alone.
+void ReplaceByteSjis(char* text, char from, char to);
+
+// The length of the longest start of text[0..length) that ends on a
+// character boundary and is at most limit bytes long.
+size_t CutAtCharacter(const char* text, size_t length, size_t limit);
+// The longest start of text that is at most limit bytes and does not end
+// between the two bytes of a character (text has at least limit bytes).
+size_t LastBoundary(const char* text, size_t limit);
 
 // A system text, written in the source as UTF-8, as CP932 bytes. Converted
 // once on first use; the returned pointer stays valid for the whole run.

@@ -1,10 +1,10 @@
-#include "shell/message_box.h"
+#include "common/message_box.h"
 
 #include <cstdio>
 
+#include "common/sjis.h"
 #include "platform/dialogs.h"
 #include "platform/messages.h"
-#include "runtime/error_format.h"
 
 namespace vt {
 

@@ -1,6 +1,8 @@
-#include "runtime/hash.h"
+#include "common/hash.h"
 
 #include <zlib.h>
+
+#include "common/byte_order.h"
 
 namespace vt {
 
@@ -10,8 +12,7 @@ uint32_t MurmurHash2(const void* data, size_t length, uint32_t seed) {
   const auto* p = static_cast<const uint8_t*>(data);
   uint32_t h = seed ^ static_cast<uint32_t>(length);
   while (length >= 4) {
-    uint32_t k = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-                 static_cast<uint32_t>(p[3]) << 24;
+    uint32_t k = ReadLe32(p);
     k *= m;
     k ^= k >> r;
     k *= m;

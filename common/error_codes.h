@@ -1,0 +1,83 @@
+// The error codes the engine reports (runtime/errors.h reports them). A code
+// selects the text of a report: built in, else from the project's compiled
+// error texts, else a default text. The leading digits group the codes by
+// what failed; 9xxxxx are internal errors and damaged compiled data.
+#pragma once
+#include <cstdint>
+
+namespace vt {
+
+// Not an error: the notice of the libraries the engine carries (the "/info"
+// switch, the compiler bridge's licence request).
+inline constexpr int32_t ERROR_LICENSE_NOTICE = 100000;
+inline constexpr int32_t ERROR_OUT_OF_MEMORY = 100010;
+
+// Object paths.
+inline constexpr int32_t ERROR_NO_FOLDER = 100230;  // a folder of the path does not exist
+inline constexpr int32_t ERROR_BAD_PATH = 100242;   // a blank in a segment, or too long
+
+// Command arguments (the check classes of the definitions).
+inline constexpr int32_t ERROR_ARGUMENT_RANGE = 101000;
+inline constexpr int32_t ERROR_ARGUMENT_BELOW = 101010;
+inline constexpr int32_t ERROR_ARGUMENT_COLOUR_OR_NONE = 101020;
+inline constexpr int32_t ERROR_ARGUMENT_COLOUR = 101030;
+inline constexpr int32_t ERROR_ARGUMENT_ABOVE_3 = 101210;
+inline constexpr int32_t ERROR_ARGUMENT_NEGATIVE = 101220;
+
+// Variables and assignment.
+inline constexpr int32_t ERROR_TOO_MANY_ELEMENTS = 101100;
+inline constexpr int32_t ERROR_NO_ELEMENTS = 101110;
+inline constexpr int32_t ERROR_ELEMENT_TYPE = 101140;
+inline constexpr int32_t ERROR_NOT_ASSIGNABLE = 101150;
+
+// Flow control and the variable commands.
+inline constexpr int32_t ERROR_NO_OPEN_FRAME = 101300;
+inline constexpr int32_t ERROR_EMPTY_TEXT = 101450;
+inline constexpr int32_t ERROR_TOO_DEEP = 101600;
+
+// Files and packs.
+inline constexpr int32_t ERROR_FILE_UNREADABLE = 104010;
+inline constexpr int32_t ERROR_FILE_NO_MEMORY = 104030;
+inline constexpr int32_t ERROR_FILE_NOT_FOUND = 104060;
+inline constexpr int32_t ERROR_PACK_ENTRY_DAMAGED = 104100;
+inline constexpr int32_t ERROR_TOO_MANY_FOLDERS = 104110;
+inline constexpr int32_t ERROR_FOLDERS_TOO_DEEP = 104111;
+inline constexpr int32_t ERROR_PACK_VERSION = 104120;
+inline constexpr int32_t ERROR_TOO_MANY_PACKS = 104130;
+inline constexpr int32_t ERROR_TOO_MANY_PACK_ENTRIES = 104140;
+inline constexpr int32_t ERROR_PACK_ENTRY_DUPLICATE = 104150;
+inline constexpr int32_t ERROR_SCRIPT_INDEX_VERSION = 105000;
+inline constexpr int32_t ERROR_INFLATE_NO_MEMORY = 106010;
+
+// The expression machine and the commands that name variables or labels.
+inline constexpr int32_t ERROR_INDEX_OUT_OF_RANGE = 107010;
+inline constexpr int32_t ERROR_INDEX_COUNT = 107020;
+inline constexpr int32_t ERROR_NO_SUCH_VARIABLE = 108010;
+inline constexpr int32_t ERROR_LOOP_END_WITHOUT_LOOP = 108120;
+inline constexpr int32_t ERROR_NO_SUCH_LABEL = 108180;
+inline constexpr int32_t ERROR_CONVERSION_OF_LIKE_TYPES = 108200;
+inline constexpr int32_t ERROR_NOT_A_NUMBER = 108210;
+inline constexpr int32_t ERROR_NEEDS_STRING_VARIABLES = 108220;
+
+// Text commands.
+inline constexpr int32_t ERROR_SUBSTRING_START = 120010;
+inline constexpr int32_t ERROR_SUBSTRING_LENGTH = 120020;
+inline constexpr int32_t ERROR_REMOVAL_START = 120110;
+inline constexpr int32_t ERROR_REMOVAL_LENGTH = 120120;
+inline constexpr int32_t ERROR_TEXT_NUMBER_MISMATCH = 160010;
+
+// Internal errors and damaged compiled data.
+inline constexpr int32_t ERROR_NO_MAIN_TASK = 900000;
+inline constexpr int32_t ERROR_NO_PATH = 900020;  // a node made without a path
+inline constexpr int32_t ERROR_BAD_BYTECODE = 900030;
+inline constexpr int32_t ERROR_INFLATE_BUFFER = 900040;
+// An instruction whose command has no handler, or whose records the
+// definitions cannot describe.
+inline constexpr int32_t ERROR_BAD_INSTRUCTION = 900050;
+inline constexpr int32_t ERROR_DEFINITION_OUTSIDE_TABLE = 900070;
+inline constexpr int32_t ERROR_CAPTION_TOO_LONG = 901000;
+inline constexpr int32_t ERROR_SCREEN_SETTING = 901020;  // the project's screen size or frame-thread switch
+inline constexpr int32_t ERROR_SCRIPT_NUMBER = 901030;   // a script file number outside the list
+inline constexpr int32_t ERROR_PACK_OPEN = 901040;
+
+}  // namespace vt

@@ -1,9 +1,0 @@
-#include "shell/engine_settings.h"
-
-namespace vt {
-
-EngineSettings g_engineSettings;
-
-void ResetEngineSettings() { g_engineSettings = EngineSettings{}; }
-
-}  // namespace vt
