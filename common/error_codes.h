@@ -15,6 +15,7 @@ inline constexpr int32_t ERROR_OUT_OF_MEMORY = 100010;
 // Object paths.
 inline constexpr int32_t ERROR_NO_FOLDER = 100230;  // a folder of the path does not exist
 inline constexpr int32_t ERROR_BAD_PATH = 100242;   // a blank in a segment, or too long
+inline constexpr int32_t ERROR_NO_SUCH_LAYER = 101250;
 
 // Command arguments (the check classes of the definitions).
 inline constexpr int32_t ERROR_ARGUMENT_RANGE = 101000;
@@ -37,6 +38,23 @@ inline constexpr int32_t ERROR_NOT_ASSIGNABLE = 101150;
 inline constexpr int32_t ERROR_NO_OPEN_FRAME = 101300;
 inline constexpr int32_t ERROR_EMPTY_TEXT = 101450;
 inline constexpr int32_t ERROR_TOO_DEEP = 101600;
+
+// Save data.
+inline constexpr int32_t ERROR_SAVE_FILE_NOT_OPENED = 102100;
+inline constexpr int32_t ERROR_NO_SAVE_ENTRY = 102110;
+inline constexpr int32_t ERROR_SAVED_TYPE_DIFFERS = 102120;
+inline constexpr int32_t ERROR_SAVE_FILE_NOT_WRITTEN = 102140;
+inline constexpr int32_t ERROR_SAVE_NAME_SEPARATOR = 102150;
+inline constexpr int32_t ERROR_SAVE_NAME_TOO_LONG = 102160;
+inline constexpr int32_t ERROR_SAVE_BUFFER_FILLED = 102170;
+inline constexpr int32_t ERROR_NOT_A_SAVE_FILE = 108030;
+inline constexpr int32_t ERROR_SAVE_FILE_VERSION = 108040;
+inline constexpr int32_t ERROR_LAYER_ITEM_AS_VARIABLE = 108050;
+inline constexpr int32_t ERROR_SAVED_VALUE_TOO_LARGE = 108070;
+inline constexpr int32_t ERROR_SAVED_DIMENSION_COUNT = 108080;
+inline constexpr int32_t ERROR_SAVED_DIMENSION_SIZE = 108090;
+inline constexpr int32_t ERROR_VARIABLE_ITEM_AS_LAYER = 108100;
+inline constexpr int32_t ERROR_SAVED_LAYER_DAMAGED = 108110;
 
 // Files and packs.
 inline constexpr int32_t ERROR_FILE_UNREADABLE = 104010;
@@ -70,7 +88,8 @@ inline constexpr int32_t ERROR_REMOVAL_LENGTH = 120120;
 inline constexpr int32_t ERROR_TEXT_NUMBER_MISMATCH = 160010;
 
 // Internal errors and damaged compiled data.
-inline constexpr int32_t ERROR_NO_MAIN_TASK = 900000;
+// An internal error: no main task at start-up; damaged save data.
+inline constexpr int32_t ERROR_INTERNAL = 900000;
 inline constexpr int32_t ERROR_NO_PATH = 900020;  // a node made without a path
 inline constexpr int32_t ERROR_BAD_BYTECODE = 900030;
 inline constexpr int32_t ERROR_INFLATE_BUFFER = 900040;

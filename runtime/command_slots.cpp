@@ -5,6 +5,7 @@
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/flow_control.h"
+#include "runtime/save_commands.h"
 #include "runtime/system_variables.h"
 #include "runtime/variable_commands.h"
 #include "shell/platform_commands.h"
@@ -28,14 +29,12 @@ struct SlotHandler {
 //  24 CmdFlashClose           25 CmdFlashStatus
 //  27 CmdTextStyleSet         28 CmdTextStyleInfo
 //                             50 CmdInputSettings
-//                             55 CmdLoadData
 //  61 CmdMath                 62 CmdComputeGeometry
 //  63 CmdMenuItemSet          64 CmdPopupMenu            65 CmdMenuItemDelete
 //  66 CmdMenuItemGet
 //                             70 CmdCursor               71 CmdMoviePlay
 //  72 CmdMovieStop            73 CmdMovieStatus
 //                                                         79 CmdMessageEnd
-//  84 CmdSaveData             85 CmdClearDataBuffers
 //  87 CmdSoundControl         88 CmdSoundDelete          89 CmdSoundStatus
 //                                                         92 CmdScriptFileInfo
 //  93 CmdTaskStart            94 CmdTaskEnd              95 CmdTaskInfo
@@ -70,6 +69,7 @@ const SlotHandler SLOT_HANDLERS[] = {
     {52, CmdNoOperation},
     {53, CmdLabelExists},
     {54, CmdLet},
+    {55, CmdLoadData},
     {56, CmdLoop},
     {57, CmdLoopBreak},
     {58, CmdLoopContinue},
@@ -85,6 +85,8 @@ const SlotHandler SLOT_HANDLERS[] = {
     {80, CmdNoOperation},
     {81, CmdNoOperation},
     {82, CmdNoOperation},
+    {84, CmdSaveData},
+    {85, CmdClearDataBuffers},
     {86, CmdArgumentsOnly86},
     {90, CmdDeclareString},
     {91, CmdRunControl},

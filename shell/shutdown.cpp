@@ -15,6 +15,7 @@
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "render/render_flags.h"
+#include "runtime/save_data.h"
 #include "shell/frame_standins.h"
 #include "shell/main_loop.h"
 #include "shell/settings_files.h"

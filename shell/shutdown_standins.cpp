@@ -28,7 +28,6 @@ void CloseMciMovie() { Note("CloseMciMovie"); }
 void DestroyMenuTables() { Note("DestroyMenuTables"); }
 void EnterWindowedMode() { Note("EnterWindowedMode"); }
 void ReleaseTextSurfaces() { Note("ReleaseTextSurfaces"); }
-void FreeSaveBuffer(int32_t slot) { Note("FreeSaveBuffer " + std::to_string(slot)); }
 void ReleaseFlashControl() { Note("ReleaseFlashControl"); }
 void DestroyFlashWindow() { Note("DestroyFlashWindow"); }
 void UnloadEmoteLibraries() { Note("UnloadEmoteLibraries"); }

@@ -23,7 +23,6 @@ void CloseMciMovie();
 void DestroyMenuTables();
 void EnterWindowedMode();
 void ReleaseTextSurfaces();
-void FreeSaveBuffer(int32_t slot);
 void ReleaseFlashControl();
 void DestroyFlashWindow();
 void UnloadEmoteLibraries();

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 
 namespace vt::tools {
 
@@ -85,6 +86,15 @@ std::vector<ArgumentDefinition> ObjectInfoArguments() {
       {0});
 }
 
+// The save command: name, memory slot, buffer number, variable, layer and
+// its number, then the twelve group selectors (type by type, scopes 1..4).
+std::vector<ArgumentDefinition> SaveArguments() {
+  std::vector<ArgumentDefinition> args = NamedArguments({"name", "slot", "dno", "var", "layer", "layerno"}, {0, 4});
+  for (const char* type : {"int", "dec", "str"})
+    for (int scope = 1; scope <= 4; ++scope) args.push_back({type + std::to_string(scope), EVAL_NUMBER, 0});
+  return args;
+}
+
 std::vector<CommandDefinition> MakeCatalog() {
   // Names by slot; "" marks a slot that no command uses.
   // clang-format off
@@ -148,6 +158,8 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[76].arguments = NamedArguments({"key", "name", "dst"}, {0, 1});
   // The assignment reads its two records itself: the target and the value.
   catalog[54].arguments = {{"target", EVAL_UNEVALUATED, 0}, {"value", EVAL_UNEVALUATED, 0}};
+  catalog[55].arguments = NamedArguments({"name", "slot", "dno", "var", "layer", "layerno"}, {0, 4});
+  catalog[84].arguments = SaveArguments();
   return catalog;
 }
 

@@ -24,6 +24,7 @@
 #include "runtime/packs.h"
 #include "runtime/project_config.h"
 #include "runtime/resources.h"
+#include "runtime/save_data.h"
 #include "runtime/scheduler_standins.h"
 #include "runtime/script_file.h"
 #include "runtime/script_list.h"
@@ -63,6 +64,7 @@ void ResetRuntimeForTests() {
   ResetKeyStates();
   ResetMessageState();
   ResetRenderFlags();
+  ResetSaveData();
   plat::ResetHeadless();
   g_running.store(1);
   BuildLoaderTables();

@@ -1,0 +1,114 @@
+#include "runtime/save_data.h"
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace vt {
+
+DnoBuffer g_dnoBuffers[DNO_BUFFER_COUNT] = {};
+MemorySaveSlot g_memorySlots[MEMORY_SLOT_COUNT] = {};
+
+namespace {
+
+// One compressor and one decompressor for the run: a save of thousands of
+// small variables would otherwise set up zlib's tables for every item.
+z_stream g_deflater{};
+bool g_deflaterReady = false;
+z_stream g_inflater{};
+bool g_inflaterReady = false;
+std::vector<uint8_t> g_scratch;
+
+void FreeBuffer(DnoBuffer& b) {
+  std::free(b.data);
+  b = DnoBuffer{};
+}
+
+}  // namespace
+
+void FreeSaveBuffer(int32_t index) {
+  if (index == -1) {
+    for (DnoBuffer& b : g_dnoBuffers) FreeBuffer(b);
+    return;
+  }
+  if (index < 0 || index >= DNO_BUFFER_COUNT) return;
+  if (g_dnoBuffers[index].size >= 1) FreeBuffer(g_dnoBuffers[index]);
+}
+
+void ResetSaveData() {
+  FreeSaveBuffer(-1);
+  for (MemorySaveSlot& s : g_memorySlots) {
+    std::free(s.data);
+    s = MemorySaveSlot{};
+  }
+  if (g_deflaterReady) deflateEnd(&g_deflater);
+  if (g_inflaterReady) inflateEnd(&g_inflater);
+  g_deflater = z_stream{};
+  g_inflater = z_stream{};
+  g_deflaterReady = false;
+  g_inflaterReady = false;
+  std::vector<uint8_t>().swap(g_scratch);
+}
+
+std::vector<uint8_t>& SaveScratch() { return g_scratch; }
+
+bool ReserveDnoBuffer(DnoBuffer& buffer, size_t more) {
+  if (more > SIZE_MAX - buffer.size) return false;
+  const size_t need = buffer.size + more;
+  if (need <= buffer.capacity && buffer.data != nullptr) return true;
+  size_t capacity = buffer.capacity + buffer.capacity / 2;
+  if (capacity < need) capacity = need;
+  auto* data = static_cast<uint8_t*>(std::realloc(buffer.data, capacity != 0 ? capacity : 1));
+  if (data == nullptr) return false;
+  buffer.data = data;
+  buffer.capacity = capacity;
+  return true;
+}
+
+size_t DeflateRoom(size_t length) { return compressBound(static_cast<uLong>(length)); }
+
+int64_t DeflateSaveBytes(const uint8_t* src, size_t length, uint8_t* dst, size_t room) {
+  if (length > UINT32_MAX || room > UINT32_MAX) return -1;
+  if (!g_deflaterReady) {
+    g_deflater = z_stream{};
+    if (deflateInit(&g_deflater, 1) != Z_OK) return -1;
+    g_deflaterReady = true;
+  } else if (deflateReset(&g_deflater) != Z_OK) {
+    return -1;
+  }
+  g_deflater.next_in = const_cast<Bytef*>(src);
+  g_deflater.avail_in = static_cast<uInt>(length);
+  g_deflater.next_out = dst;
+  g_deflater.avail_out = static_cast<uInt>(room);
+  if (deflate(&g_deflater, Z_FINISH) != Z_STREAM_END) return -1;
+  return static_cast<int64_t>(g_deflater.total_out);
+}
+
+bool InflateSaveBytes(const uint8_t* src, size_t length, uint8_t* dst, size_t expected) {
+  if (length > UINT32_MAX || expected > UINT32_MAX) return false;
+  if (!g_inflaterReady) {
+    g_inflater = z_stream{};
+    if (inflateInit(&g_inflater) != Z_OK) return false;
+    g_inflaterReady = true;
+  } else if (inflateReset(&g_inflater) != Z_OK) {
+    return false;
+  }
+  // One spare byte of output shows a stream that holds more than expected.
+  uint8_t spare = 0;
+  g_inflater.next_in = const_cast<Bytef*>(src);
+  g_inflater.avail_in = static_cast<uInt>(length);
+  g_inflater.next_out = expected != 0 ? dst : &spare;
+  g_inflater.avail_out = static_cast<uInt>(expected != 0 ? expected : 1);
+  int result = inflate(&g_inflater, Z_FINISH);
+  if (result == Z_BUF_ERROR && expected != 0 && g_inflater.avail_out == 0) {
+    g_inflater.next_out = &spare;
+    g_inflater.avail_out = 1;
+    result = inflate(&g_inflater, Z_FINISH);
+  }
+  return result == Z_STREAM_END && g_inflater.total_out == expected;
+}
+
+bool RawSizeIsPossible(uint64_t stored, uint64_t raw) { return raw <= stored * 1032 + 1024; }
+
+}  // namespace vt
