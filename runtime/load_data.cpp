@@ -47,6 +47,8 @@ int32_t Internal() {
   return -1;
 }
 
+void UncompressErrorBox() { ShowMessageBox(nullptr, "Uncompress Error."); }
+
 int32_t LoadMemoryBox() {
   ShowMessageBox(nullptr, "%s", SysText("[Load]メモリ不足エラーです。"));
   return -1;
@@ -177,19 +179,30 @@ int32_t ReadSlotEntry(const LoadRequest& r, StoredItem* item) {
   return 0;
 }
 
+// Raw bytes of an item; not cleared, as inflating fills them whole.
+struct RawBytes {
+  std::unique_ptr<uint8_t[]> data;
+  size_t size = 0;
+};
+
 // Raw bytes of rawSize inflated from stored bytes: false after the box.
-bool Inflate(const uint8_t* stored, size_t storedSize, uint32_t rawSize, std::vector<uint8_t>* raw) {
+bool Inflate(const uint8_t* stored, size_t storedSize, uint32_t rawSize, RawBytes* raw) {
   if (rawSize > MAX_ITEM_RAW_SIZE) {
     LoadMemoryBox();
     return false;
   }
-  try {
-    raw->resize(rawSize);
-  } catch (const std::bad_alloc&) {
+  // Sizes no stream can reach are refused before anything is allocated.
+  if (!RawSizeIsPossible(storedSize, rawSize)) {
+    UncompressErrorBox();
+    return false;
+  }
+  raw->data.reset(new (std::nothrow) uint8_t[rawSize != 0 ? rawSize : 1]);
+  if (raw->data == nullptr) {
     LoadMemoryBox();
     return false;
   }
-  return DecompressSaveEntry(stored, storedSize, raw->data(), rawSize) == 0;
+  raw->size = rawSize;
+  return DecompressSaveEntry(stored, storedSize, raw->data.get(), rawSize) == 0;
 }
 
 // Checks raw variable bytes against variable V in the order of the
@@ -305,7 +318,7 @@ void StoreVariable(int32_t variable, bool whole, int64_t element, const StoredVa
 int32_t LoadGroup(const StoredItem& item, const char* savePath) {
   struct Part {
     int32_t variable;
-    std::vector<uint8_t> raw;
+    RawBytes raw;
     StoredVariable checked;
   };
   std::vector<Part> parts;
@@ -320,7 +333,7 @@ int32_t LoadGroup(const StoredItem& item, const char* savePath) {
     Part part;
     part.variable = ReadLe16(sub + 2);
     if (!Inflate(sub + ITEM_HEADER_SIZE, storedSize, rawSize, &part.raw)) return -1;
-    if (CheckStoredVariable(part.variable, true, part.raw.data(), part.raw.size(), savePath, &part.checked) != 0)
+    if (CheckStoredVariable(part.variable, true, part.raw.data.get(), part.raw.size, savePath, &part.checked) != 0)
       return -1;
     parts.push_back(std::move(part));
     at += ITEM_HEADER_SIZE + size_t{storedSize};
@@ -333,7 +346,7 @@ int32_t LoadGroup(const StoredItem& item, const char* savePath) {
 
 int32_t DecompressSaveEntry(const uint8_t* stored, size_t storedSize, uint8_t* destination, size_t room) {
   if (!RawSizeIsPossible(storedSize, room) || !InflateSaveBytes(stored, storedSize, destination, room)) {
-    ShowMessageBox(nullptr, "Uncompress Error.");
+    UncompressErrorBox();
     return -1;
   }
   return 0;
@@ -361,7 +374,7 @@ int32_t LoadSaveEntry(const LoadRequest& r) {
     return -1;  // the task goes on in the next frame
   }
   if (item.kind != ITEM_VARIABLE && item.kind != ITEM_LAYER) return Internal();
-  std::vector<uint8_t> raw;
+  RawBytes raw;
   if (!Inflate(item.stored.data(), item.stored.size(), item.rawSize, &raw)) return -1;
   std::vector<uint8_t>().swap(item.stored);
   if (r.layer != nullptr) {
@@ -369,7 +382,7 @@ int32_t LoadSaveEntry(const LoadRequest& r) {
       ReportScriptError(ERROR_VARIABLE_ITEM_AS_LAYER, 1);
       return -1;
     }
-    if (RestoreLayerObject(r.layer, r.layerPath, raw.data(), raw.size()) != 0) return -1;
+    if (RestoreLayerObject(r.layer, r.layerPath, raw.data.get(), raw.size) != 0) return -1;
     ResetFrameReference();
     return 0;
   }
@@ -378,7 +391,7 @@ int32_t LoadSaveEntry(const LoadRequest& r) {
     return -1;
   }
   if (r.variable < 0) return Internal();
-  return RestoreVariable(r.variable, r.whole, raw.data(), raw.size(), r.element, savePath) == 0 ? 0 : -1;
+  return RestoreVariable(r.variable, r.whole, raw.data.get(), raw.size, r.element, savePath) == 0 ? 0 : -1;
 }
 
 int32_t CmdLoadData() {
