@@ -242,7 +242,7 @@ void DescribeItem(const ListedItem& item, const std::string& indent, std::string
 
 void DescribeListing(const SaveListing& l, const std::string& indent, std::string* out) {
   char line[160];
-  std::snprintf(line, sizeof line, "%sversion %u, %u entries, %u table slots\n", indent.c_str(), l.version,
+  std::snprintf(line, sizeof line, "%sversion %u, entry count %u, table slots %u\n", indent.c_str(), l.version,
                 l.entryCount, l.tableSlots);
   *out += line;
   *out += indent + "table:";
