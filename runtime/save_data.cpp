@@ -12,10 +12,18 @@ MemorySaveSlot g_memorySlots[MEMORY_SLOT_COUNT] = {};
 
 namespace {
 
-// One compressor and one decompressor for the run: a save of thousands of
-// small variables would otherwise set up zlib's tables for every item.
-z_stream g_deflater{};
-bool g_deflaterReady = false;
+// Compressors and a decompressor kept for the run: a save of thousands of
+// small variables would otherwise set up zlib's tables for every item. Tiny
+// items (single numbers) go through a compressor with the smallest hash
+// table, whose reset costs next to nothing; the stream is a zlib stream
+// like any other.
+struct Deflater {
+  z_stream stream{};
+  bool ready = false;
+};
+constexpr size_t TINY_ITEM = 64;
+Deflater g_deflater;
+Deflater g_tinyDeflater;
 z_stream g_inflater{};
 bool g_inflaterReady = false;
 std::vector<uint8_t> g_scratch;
@@ -42,11 +50,12 @@ void ResetSaveData() {
     std::free(s.data);
     s = MemorySaveSlot{};
   }
-  if (g_deflaterReady) deflateEnd(&g_deflater);
+  for (Deflater* d : {&g_deflater, &g_tinyDeflater}) {
+    if (d->ready) deflateEnd(&d->stream);
+    *d = Deflater{};
+  }
   if (g_inflaterReady) inflateEnd(&g_inflater);
-  g_deflater = z_stream{};
   g_inflater = z_stream{};
-  g_deflaterReady = false;
   g_inflaterReady = false;
   std::vector<uint8_t>().swap(g_scratch);
 }
@@ -70,19 +79,21 @@ size_t DeflateRoom(size_t length) { return compressBound(static_cast<uLong>(leng
 
 int64_t DeflateSaveBytes(const uint8_t* src, size_t length, uint8_t* dst, size_t room) {
   if (length > UINT32_MAX || room > UINT32_MAX) return -1;
-  if (!g_deflaterReady) {
-    g_deflater = z_stream{};
-    if (deflateInit(&g_deflater, 1) != Z_OK) return -1;
-    g_deflaterReady = true;
-  } else if (deflateReset(&g_deflater) != Z_OK) {
+  const bool tiny = length <= TINY_ITEM;
+  Deflater& d = tiny ? g_tinyDeflater : g_deflater;
+  if (!d.ready) {
+    d.stream = z_stream{};
+    if (deflateInit2(&d.stream, 1, Z_DEFLATED, MAX_WBITS, tiny ? 1 : 8, Z_DEFAULT_STRATEGY) != Z_OK) return -1;
+    d.ready = true;
+  } else if (deflateReset(&d.stream) != Z_OK) {
     return -1;
   }
-  g_deflater.next_in = const_cast<Bytef*>(src);
-  g_deflater.avail_in = static_cast<uInt>(length);
-  g_deflater.next_out = dst;
-  g_deflater.avail_out = static_cast<uInt>(room);
-  if (deflate(&g_deflater, Z_FINISH) != Z_STREAM_END) return -1;
-  return static_cast<int64_t>(g_deflater.total_out);
+  d.stream.next_in = const_cast<Bytef*>(src);
+  d.stream.avail_in = static_cast<uInt>(length);
+  d.stream.next_out = dst;
+  d.stream.avail_out = static_cast<uInt>(room);
+  if (deflate(&d.stream, Z_FINISH) != Z_STREAM_END) return -1;
+  return static_cast<int64_t>(d.stream.total_out);
 }
 
 bool InflateSaveBytes(const uint8_t* src, size_t length, uint8_t* dst, size_t expected) {
