@@ -3,8 +3,9 @@
 // writer. Run it as `vantir --game DIR`.
 //
 // The game greets with a message box whose text it builds from variables,
-// sets the frame rate, counts frames while it waits, says how many it
-// counted and ends with the end command.
+// sets the frame rate, counts frames while it waits, saves its counters
+// into "save\demo.sd" (vtsavels prints the file), says how many it counted
+// and ends with the end command.
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "tools/pack_writer.h"
 #include "tools/platform_command_writer.h"
 #include "tools/project_writer.h"
+#include "tools/save_command_writer.h"
 
 namespace {
 
@@ -69,6 +71,15 @@ vt::tools::ProjectDescription DemoProject() {
   w.WaitFrames(I(1));
   w.Let(X().Var(FRAMES), I(1), vt::tools::LET_ADD);
   w.EndLoop();
+  // The counters as entries 1 to 3 of the save file.
+  const uint16_t counters[] = {RATE, SECONDS, FRAMES};
+  for (int i = 0; i < 3; ++i) {
+    vt::tools::SaveDataCall save;
+    save.dno = I(i + 1);
+    save.variable = X().Var(counters[i], vt::tools::SIGIL_BYTE_BACKQUOTE);
+    if (i == 2) save.name = T("demo");
+    vt::tools::WriteSaveData(w, save);
+  }
   vt::tools::MessageBoxCall bye;
   bye.caption = T("vantir デモ");
   bye.text = T("数えたフレーム: ").Var(FRAMES).Op('s').Op('+').Then(T("。おしまい！")).Op('+');
