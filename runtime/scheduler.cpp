@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "common/drawn_size.h"
 #include "common/globals.h"
 #include "common/screen_state.h"
 #include "common/sjis.h"
@@ -16,6 +17,7 @@
 #include "runtime/errors.h"
 #include "runtime/project_config.h"
 #include "runtime/script_runtime.h"
+#include "text/typewriter.h"
 
 namespace vt {
 

@@ -9,10 +9,12 @@
 #include "common/sjis.h"
 #include "platform/cp932.h"
 #include "platform/process.h"
+#include "shell/appended_data.h"
 #include "shell/command_line.h"
 #include "shell/instance.h"
+#include "shell/main_loop.h"
+#include "shell/shutdown.h"
 #include "shell/startup.h"
-#include "shell/startup_standins.h"
 #include "shell/system_probes.h"
 
 namespace vt {

@@ -11,16 +11,24 @@
 #include "common/globals.h"
 #include "common/program_paths.h"
 #include "common/screen_state.h"
+#include "layers/worker_pool.h"
+#include "media/emote_bridge.h"
+#include "media/flash_host.h"
+#include "media/movie.h"
+#include "media/sound_thread.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/process.h"
+#include "render/gpu_device.h"
 #include "render/render_flags.h"
-#include "shell/frame_standins.h"
+#include "runtime/memory_slots.h"
+#include "shell/cursor.h"
 #include "shell/main_loop.h"
+#include "shell/menus.h"
+#include "shell/screen_modes.h"
 #include "shell/settings_files.h"
-#include "shell/shutdown_standins.h"
 #include "shell/startup.h"
-#include "shell/startup_standins.h"
+#include "text/glyphs.h"
 
 namespace vt {
 
@@ -129,7 +137,7 @@ void ResetShutdown() {
   g_restartOnExit = 0;
   g_shutDownDone = 0;
   g_shutdownWaitLimitMs = SHUTDOWN_WAIT_LIMIT_MS;
-  ResetShutdownStandIns();
+  ResetSoundThread();
 }
 
 }  // namespace vt

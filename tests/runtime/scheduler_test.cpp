@@ -19,7 +19,6 @@
 #include "runtime/errors.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
-#include "runtime/scheduler_standins.h"
 #include "runtime/script_runtime.h"
 #include "shell/tree_roots.h"
 #include "tests/support/harness.h"
@@ -79,7 +78,6 @@ class SchedulerTest : public testing::Test {
   void ResetAll() {
     ResetObjectTree();
     ResetScheduler();
-    ResetSchedulerStandIns();
     ResetErrorReporter();
     ResetScreenState();
     plat::ResetHeadless();

@@ -18,9 +18,12 @@
 #include "common/message_box.h"
 #include "common/program_paths.h"
 #include "common/screen_state.h"
+#include "layers/worker_pool.h"
+#include "media/sound_thread.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "render/gpu_device.h"
 #include "render/render_flags.h"
 #include "runtime/appended_block.h"
 #include "runtime/command_arguments.h"
@@ -36,13 +39,13 @@
 #include "runtime/random.h"
 #include "runtime/resources.h"
 #include "runtime/script_runtime.h"
+#include "shell/appended_data.h"
 #include "shell/command_line.h"
 #include "shell/instance.h"
 #include "shell/main_loop.h"
 #include "shell/settings_files.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
-#include "shell/startup_standins.h"
 #include "shell/system_probes.h"
 #include "tools/pack_writer.h"
 #include "tools/script_writer.h"
@@ -69,7 +72,10 @@ void ResetStartUpState() {
   ResetSettingsFiles();
   ResetCommandLine();
   ResetStartUp();
-  ResetStartUpStandIns();
+  ResetAppendedData();
+  ResetWorkerPool();
+  ResetSoundThread();
+  ResetGpuDevice();
   ResetEvaluator();
   ResetCommandArguments();
   ResetRandom();

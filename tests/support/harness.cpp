@@ -24,7 +24,6 @@
 #include "runtime/packs.h"
 #include "runtime/project_config.h"
 #include "runtime/resources.h"
-#include "runtime/scheduler_standins.h"
 #include "runtime/script_file.h"
 #include "runtime/script_list.h"
 #include "runtime/system_variables.h"
@@ -42,7 +41,6 @@ namespace vt::test {
 void ResetRuntimeForTests() {
   ResetObjectTree();
   ResetScheduler();
-  ResetSchedulerStandIns();
   FreeLoadedScripts();
   ResetCommandArguments();
   ResetEvaluator();
