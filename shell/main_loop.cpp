@@ -10,7 +10,6 @@
 #include "common/globals.h"
 #include "common/input_state.h"
 #include "common/screen_state.h"
-#include "common/standin_log.h"
 #include "common/window_record.h"
 #include "layers/compositor.h"
 #include "media/emote_bridge.h"
@@ -354,9 +353,6 @@ void ResetMainLoop() {
   g_closeRequested.store(0);
   g_running.store(1);
   ResetFrameState();
-  ResetStandInLog();
-  ResetCompositor();
-  ResetPresentation();
 }
 
 }  // namespace vt

@@ -137,7 +137,6 @@ void ResetShutdown() {
   g_restartOnExit = 0;
   g_shutDownDone = 0;
   g_shutdownWaitLimitMs = SHUTDOWN_WAIT_LIMIT_MS;
-  ResetSoundThread();
 }
 
 }  // namespace vt

@@ -16,6 +16,7 @@
 #include "runtime/project_config.h"
 #include "runtime/script_list.h"
 #include "runtime/script_runtime.h"
+#include "shell/engine_reset.h"
 
 namespace vt {
 namespace {
@@ -40,16 +41,9 @@ class ErrorReporterTest : public testing::Test {
   void SetUp() override { ResetAll(); }
   void TearDown() override { ResetAll(); }
 
-  void ResetAll() {
-    ResetErrorReporter();
-    plat::ResetHeadless();
-    g_errorTextCount = 0;
-    for (auto& e : g_errorTextTable) e = {};
-    g_scriptFileList = {};
-    g_currentTask = nullptr;
-    g_currentInstruction = 0;
-    g_projectConfig = {};
-    ResetProgramPaths();
+  static void ResetAll() {
+    g_scriptFileList = {};  // the test's own names, never freed
+    ResetEngine();
   }
 
   // Compiled error texts (the strings must outlive the test).

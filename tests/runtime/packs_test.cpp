@@ -100,14 +100,7 @@ class PacksTest : public testing::Test {
  protected:
   void SetUp() override { ResetAll(); }
   void TearDown() override { ResetAll(); }
-  static void ResetAll() {
-    ResetPackIndex();
-    ResetErrorReporter();
-    ResetAppendedBlock();
-    ResetProgramPaths();
-    plat::ResetHeadless();
-    BuildLoaderTables();
-  }
+  static void ResetAll() { ResetEngine(); }
 
   void Write(const std::string& relative, const PackDescription& pack) {
     ASSERT_TRUE(tools::WritePack(pack, folder_.path() + "/" + relative));

@@ -76,13 +76,7 @@ class SchedulerTest : public testing::Test {
   void TearDown() override { ResetAll(); }
 
   void ResetAll() {
-    ResetObjectTree();
-    ResetScheduler();
-    ResetErrorReporter();
-    ResetScreenState();
-    plat::ResetHeadless();
-    g_projectConfig = {};
-    g_running.store(1);
+    ResetEngine();
     g_log.clear();
     g_calls = 0;
     scripts_.clear();

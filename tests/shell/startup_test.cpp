@@ -54,7 +54,7 @@ class StartUpTest : public test::ShellTest {
   // The game folder as the program folder, the project packed in it, and
   // the program lock held as the entry leaves it.
   void Prepare(const tools::ProjectDescription& project) {
-    test::ResetStartUpState();
+    ResetEngine();
     test::WritePackedProject(folder_.path(), project);
     plat::ScriptExecutableHostPath("/usr/games/vantir");
     g_gameFolderOption = folder_.path();
