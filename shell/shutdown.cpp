@@ -1,7 +1,6 @@
 #include "shell/shutdown.h"
 
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,6 +16,7 @@
 #include "media/movie.h"
 #include "media/sound_thread.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "render/gpu_device.h"
@@ -72,14 +72,14 @@ void ShutDownEngine() {
   // sound thread never waits for the script thread.
   if (g_scriptThreadState.load() != SCRIPT_THREAD_NOT_STARTED) {
     const bool finished = WaitForThread(g_scriptThreadState, [](uint8_t s) { return s == SCRIPT_THREAD_FINISHED; });
-    if (!finished) std::fprintf(stderr, "vantir: the script thread did not end; shutting down without it.\n");
+    if (!finished) plat::WriteErrorLine("vantir: the script thread did not end; shutting down without it.");
     FinishScriptThread(finished);
   }
   // No thread of ours waits on this one from here on.
   plat::StopMainThreadCalls();
   if (g_soundThreadState.load() != 0xFF) {
     if (!WaitForThread(g_soundThreadState, [](uint8_t s) { return s != 0; }))
-      std::fprintf(stderr, "vantir: the sound thread did not end; shutting down without it.\n");
+      plat::WriteErrorLine("vantir: the sound thread did not end; shutting down without it.");
   }
 
   g_quitRequested.store(1);
@@ -130,7 +130,7 @@ void LaunchProcess(const char* programPath) {
     arguments = {"--game", g_programFolder};
   }
   if (program.empty() || !plat::LaunchProgram(program, arguments, false, nullptr))
-    std::fprintf(stderr, "vantir: the program could not be started again.\n");
+    plat::WriteErrorLine("vantir: the program could not be started again.");
 }
 
 void ResetShutdown() {

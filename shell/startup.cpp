@@ -1,7 +1,6 @@
 #include "shell/startup.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -17,6 +16,7 @@
 #include "layers/worker_pool.h"
 #include "media/emote_bridge.h"
 #include "media/sound_thread.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "render/gpu_device.h"
@@ -256,7 +256,7 @@ int8_t StartUp() {
     } else if (result == -1) {
       ClearGpuFlags();
       g_quitRequested.store(1);
-      std::fprintf(stderr, "vantir: the Direct3D device states could not be set; the program ends.\n");
+      plat::WriteErrorLine("vantir: the Direct3D device states could not be set; the program ends.");
       return -1;
     }
   }
