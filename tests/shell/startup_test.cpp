@@ -176,7 +176,7 @@ TEST_F(StartUpTest, DamagedPackEndsStartUpWithItsReport) {
 
 TEST_F(StartUpTest, AnotherInstanceInTheFolderEndsStartUpAndIsAskedToTheFront) {
   plat::LockHandle other = 0;
-  ASSERT_EQ(plat::CreateInstanceLock(g_folderInstanceName, &other), plat::LockResult::Created);
+  ASSERT_EQ(plat::CreateInstanceLock(g_folderInstanceName, &other), plat::LockResult::CREATED);
   EXPECT_EQ(StartUp(), -1);
   bool asked = false;
   for (const auto& call : plat::RecordedCalls())
@@ -372,8 +372,8 @@ TEST_F(ProgramPathsTest, NamesFromTheProgramFile) {
   std::string host;
   ASSERT_TRUE(plat::Utf8ToCp932Exact("表", &host));            // 95 5C
   plat::ScriptExecutableHostPath("/Games/表Dir/ソNovel.Bin");  // ソ is 83 5C
-  plat::ScriptSpecialFolder(plat::SpecialFolder::AppData, "Z:\\home\\u\\.local\\share");
-  plat::ScriptSpecialFolder(plat::SpecialFolder::Documents, "Z:\\home\\u\\Documents");
+  plat::ScriptSpecialFolder(plat::SpecialFolder::APP_DATA, "Z:\\home\\u\\.local\\share");
+  plat::ScriptSpecialFolder(plat::SpecialFolder::DOCUMENTS, "Z:\\home\\u\\Documents");
   ASSERT_EQ(ComputeProgramPaths(), PATHS_OK);
   EXPECT_EQ(plat::Cp932ToUtf8(g_programPath), "z:\\games\\表dir\\ソnovel.bin");
   EXPECT_EQ(plat::Cp932ToUtf8(g_programFolder), "z:\\games\\表dir\\");
