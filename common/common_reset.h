@@ -1,5 +1,5 @@
 // The reset of the shared floor: every record of common/ back to its
-// start-up value. Part of ResetEngine (shell/engine_reset.h).
+// start-up value. Called by ResetEngine (shell/engine_reset.h).
 #pragma once
 
 namespace vt {

@@ -1,5 +1,5 @@
 // The reset of sound, movies and the motion bridge: the sound thread's
-// state back to "not started". Part of ResetEngine (shell/engine_reset.h).
+// state back to "not started". Called by ResetEngine (shell/engine_reset.h).
 #pragma once
 
 namespace vt {

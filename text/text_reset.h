@@ -1,5 +1,5 @@
 // The reset of text display: the message state back to its start-up
-// value. Part of ResetEngine (shell/engine_reset.h).
+// value. Called by ResetEngine (shell/engine_reset.h).
 #pragma once
 
 namespace vt {
