@@ -196,7 +196,7 @@ TEST_F(TaskTextTest, TheFileNameIsFoundWithoutRegardToCase) {
 }
 
 // Nibble letters of a value, most significant first.
-std::string Letters(uint32_t value, int nibbles) {
+std::string Letters(uint64_t value, int nibbles) {
   std::string s;
   for (int k = nibbles - 1; k >= 0; --k) s.push_back(static_cast<char>('a' + ((value >> (4 * k)) & 0xF)));
   return s;
