@@ -221,6 +221,7 @@ uint8_t RunFrame() {
     if (RunTasks(g_taskRoot) != 0) g_quitRequested.store(1, std::memory_order_relaxed);
     if (QuitSet()) return 1;
   } while (g_rerunRequested);
+  FreeEndedTasks();
 
   CommitLayerChanges(ScreenLayer());
 

@@ -70,6 +70,7 @@ int RunFramePasses() {
     ++passes;
     RunTasks(g_taskRoot);
   } while (g_rerunRequested != 0 && g_quitRequested.load() == 0);
+  FreeEndedTasks();
   return passes;
 }
 
