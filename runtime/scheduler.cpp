@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/drawn_size.h"
 #include "common/globals.h"
 #include "common/screen_state.h"
 #include "common/sjis.h"
@@ -17,6 +18,7 @@
 #include "runtime/errors.h"
 #include "runtime/project_config.h"
 #include "runtime/script_runtime.h"
+#include "text/typewriter.h"
 
 namespace vt {
 

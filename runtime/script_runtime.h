@@ -158,10 +158,6 @@ void StartPausableClocks();
 // The value of clock k (0..3) in milliseconds; 0 for another k.
 uint32_t PausableClockValue(int k);
 
-// The message step of a task waiting for the reader at a message end; acts
-// only while waitsForMessage is set.
-void StepMessage(TaskContext* ctx);
-
 // Frees a task context, its frames and their texts (all malloc'd).
 void FreeTaskContext(TaskContext* ctx);
 

@@ -11,14 +11,20 @@
 #include "common/input_state.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
+#include "layers/compositor.h"
+#include "media/emote_bridge.h"
+#include "media/movie.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
+#include "render/presentation.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
 #include "runtime/script_runtime.h"
-#include "shell/frame_standins.h"
+#include "shell/input.h"
+#include "shell/menus.h"
+#include "shell/screen_modes.h"
 
 namespace vt {
 
@@ -348,7 +354,6 @@ void ResetMainLoop() {
   g_closeRequested.store(0);
   g_running.store(1);
   ResetFrameState();
-  ResetFrameStandIns();
 }
 
 }  // namespace vt
