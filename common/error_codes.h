@@ -39,6 +39,12 @@ inline constexpr int32_t ERROR_NO_OPEN_FRAME = 101300;
 inline constexpr int32_t ERROR_EMPTY_TEXT = 101450;
 inline constexpr int32_t ERROR_TOO_DEEP = 101600;
 
+// Tasks.
+inline constexpr int32_t ERROR_TASK_GROUP_PATH = 101293;  // a task name that names a group
+inline constexpr int32_t ERROR_NO_SUCH_TASK = 101400;
+inline constexpr int32_t ERROR_MAIN_TASK_END = 101420;        // the main task cannot be ended
+inline constexpr int32_t ERROR_UNKNOWN_SCRIPT_FILE = 102130;  // a task text names no script file
+
 // Save data.
 inline constexpr int32_t ERROR_SAVE_FILE_NOT_OPENED = 102100;
 inline constexpr int32_t ERROR_NO_SAVE_ENTRY = 102110;
@@ -88,8 +94,13 @@ inline constexpr int32_t ERROR_REMOVAL_LENGTH = 120120;
 inline constexpr int32_t ERROR_TEXT_NUMBER_MISMATCH = 160010;
 
 // Internal errors and damaged compiled data.
-// An internal error: no main task at start-up; damaged save data.
-inline constexpr int32_t ERROR_INTERNAL = 900000;
+inline constexpr int32_t ERROR_NO_MAIN_TASK = 900000;
+// A damaged task-context text shares the code of the missing main task.
+inline constexpr int32_t ERROR_BAD_TASK_TEXT = 900000;
+// So do save data that the engine cannot use: a buffer, slot or entry
+// number outside its range, nothing to build, or damaged save data (a field
+// no save writes, sizes that do not fit the file, the slot or the item).
+inline constexpr int32_t ERROR_BAD_SAVE_DATA = 900000;
 inline constexpr int32_t ERROR_NO_PATH = 900020;  // a node made without a path
 inline constexpr int32_t ERROR_BAD_BYTECODE = 900030;
 inline constexpr int32_t ERROR_INFLATE_BUFFER = 900040;

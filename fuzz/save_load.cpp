@@ -11,6 +11,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "layers/layer_record.h"
+#include "runtime/memory_slots.h"
 #include "runtime/object_tree.h"
 #include "runtime/save_commands.h"
 #include "runtime/variables.h"
@@ -86,8 +87,6 @@ void LoadEntry(const char* file, int32_t dno) {
       break;
   }
   vt::LoadSaveEntry(r);
-  // Reports and boxes pile up otherwise.
-  fuzz::ResetBetweenRuns();
   MakeTargets();
 }
 
@@ -116,13 +115,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   if (mkdtemp(folder.data()) == nullptr) std::abort();
   g_file = folder + "/input.sd";
   g_gamePath = "Z:" + g_file;
-  vt::CreateTreeRoots();
-  if (!vt::CreateVariableTable(1100)) std::abort();
-  MakeTargets();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::ResetBetweenRuns();
+  vt::CreateTreeRoots();
+  if (!vt::CreateVariableTable(1100)) std::abort();
+  MakeTargets();
   {
     std::ofstream out(g_file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -147,8 +147,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     slot.size = slot.capacity = size;
   }
   for (int32_t dno : entries) LoadEntry(nullptr, dno);
-
-  // Slots restored from the input and buffers go; the targets stay.
-  vt::ResetSaveData();
   return 0;
 }

@@ -117,7 +117,7 @@ int32_t PlaceSystemTask(int32_t startLabel) {
   auto* ctx = node != nullptr ? static_cast<TaskContext*>(node->payload) : nullptr;
   if (ctx == nullptr) {
     // The task tree is made before the project is loaded.
-    ReportError(ERROR_INTERNAL, 1);
+    ReportError(ERROR_NO_MAIN_TASK, 1);
     return -1;
   }
   return EnterLabel(ctx, startLabel, LabelDepths::FROM_LABEL, 0, 0);

@@ -1,6 +1,9 @@
-// The 500 memory save slots: the filled buffers written into a slot as a
-// save-file image, all slots packed into buffer 1024 (and so into entry
-// 1024 of a save file), restored from there, and read by the load command.
+// The save buffers and the 500 memory save slots: the filled buffers
+// written into a slot as a save-file image, all slots packed into buffer
+// 1024 (and so into entry 1024 of a save file), restored from there, and
+// read by the load command.
+#include "runtime/memory_slots.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -9,9 +12,12 @@
 #include "common/sjis.h"
 #include "runtime/compiled_file.h"
 #include "runtime/errors.h"
-#include "runtime/save_commands.h"
+#include "runtime/save_data.h"
 
 namespace vt {
+
+DnoBuffer g_dnoBuffers[DNO_BUFFER_COUNT] = {};
+MemorySaveSlot g_memorySlots[MEMORY_SLOT_COUNT] = {};
 
 namespace {
 
@@ -26,6 +32,36 @@ void EmptyBuffer(DnoBuffer& b) {
 }
 
 }  // namespace
+
+void FreeSaveBuffer(int32_t index) {
+  if (index == -1) {
+    for (DnoBuffer& b : g_dnoBuffers) EmptyBuffer(b);
+    return;
+  }
+  if (index < 0 || index >= DNO_BUFFER_COUNT) return;
+  if (g_dnoBuffers[index].size >= 1) EmptyBuffer(g_dnoBuffers[index]);
+}
+
+bool ReserveDnoBuffer(DnoBuffer& buffer, size_t more) {
+  if (more > SIZE_MAX - buffer.size) return false;
+  const size_t need = buffer.size + more;
+  if (need <= buffer.capacity && buffer.data != nullptr) return true;
+  size_t capacity = buffer.capacity + buffer.capacity / 2;
+  if (capacity < need) capacity = need;
+  auto* data = static_cast<uint8_t*>(std::realloc(buffer.data, capacity != 0 ? capacity : 1));
+  if (data == nullptr) return false;
+  buffer.data = data;
+  buffer.capacity = capacity;
+  return true;
+}
+
+void ResetMemorySlots() {
+  FreeSaveBuffer(-1);
+  for (MemorySaveSlot& s : g_memorySlots) {
+    std::free(s.data);
+    s = MemorySaveSlot{};
+  }
+}
 
 int32_t WriteBuffersToSlot(int32_t slotNumber) {
   MemorySaveSlot& slot = g_memorySlots[slotNumber];
@@ -115,7 +151,7 @@ int32_t RestoreMemorySlots(const uint8_t* packed, size_t length) {
   const auto fail = [&decoded](bool structure) {
     for (Decoded& d : decoded) std::free(d.data);
     if (structure)
-      ReportScriptError(ERROR_INTERNAL, 1);
+      ReportScriptError(ERROR_BAD_SAVE_DATA, 1);
     else
       ShowMessageBox(nullptr, "Load Error.");
     return -1;

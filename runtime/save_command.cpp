@@ -14,7 +14,7 @@ namespace vt {
 namespace {
 
 int32_t Internal() {
-  ReportScriptError(ERROR_INTERNAL, 1);
+  ReportScriptError(ERROR_BAD_SAVE_DATA, 1);
   return -1;
 }
 

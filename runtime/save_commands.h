@@ -1,13 +1,15 @@
 // The save command (building items into the numbered buffers and writing
 // them into a save file or a memory slot), the load command (reading one
 // entry back into variables, a layer or the memory slots) and the command
-// that empties the buffers. Formats and state: runtime/save_data.h.
+// that empties the buffers. The buffers and slots: runtime/memory_slots.h;
+// the formats: runtime/save_data.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "runtime/memory_slots.h"
 #include "runtime/save_data.h"
 
 namespace vt {
@@ -74,26 +76,6 @@ int32_t BuildSaveFilePath(uint8_t slot, char* name, std::string* path);
 // after the report or box (saveName names the file in reports).
 int32_t WriteSaveFile(const std::string& path, const char* saveName);
 
-// ---- Memory slots ----------------------------------------------------------
-
-// Writes the filled buffers 1..1022 into memory slot `slot` as a save-file
-// image, then empties all buffers. 0, or -1 after the box (buffers kept).
-int32_t WriteBuffersToSlot(int32_t slot);
-// Packs all 500 slots into buffer 1024. 0, or -1 after the box (buffer 1024
-// then empty).
-int32_t PackMemorySlots();
-// Restores all 500 slots from the packed slots (the bytes behind the item
-// header). Every slot is decoded before any changes: 0, or -1 after the
-// report or box with the slots unchanged.
-int32_t RestoreMemorySlots(const uint8_t* packed, size_t length);
-
-// Readers at a slot's cursor: each moves the cursor past what it read, or
-// returns false without moving it when the slot holds too few bytes.
-bool ReadSlotByte(MemorySaveSlot& slot, uint8_t* value);
-bool ReadSlotInt16(MemorySaveSlot& slot, int16_t* value);
-bool ReadSlotUint32(MemorySaveSlot& slot, uint32_t* value);
-bool ReadSlotBytes(MemorySaveSlot& slot, size_t count, const uint8_t** bytes);
-
 // ---- Loading ---------------------------------------------------------------
 
 // What one load asks for.
@@ -125,8 +107,9 @@ int32_t RestoreVariable(int32_t variable, bool whole, const uint8_t* raw, size_t
 int32_t RestoreLayerObject(ObjectNode* node, const char* layerPath, const uint8_t* raw, size_t rawSize);
 
 // The layer of a save or load command's layer arguments (path, optional
-// number suffix) resolved against the current layer folder: the node, or
-// null after a failed resolution (*reported false) or a report of 101250.
+// number suffix) resolved against the current layer folder, its resolved
+// path in `resolved` (PATH_BUFFER_SIZE bytes): the node, or null when the
+// path does not resolve or after the report of a missing layer (101250).
 ObjectNode* FindLayerOfArguments(uint8_t slot, char* resolved);
 
 }  // namespace vt

@@ -2,13 +2,7 @@
 
 #include <zlib.h>
 
-#include <cstdlib>
-#include <cstring>
-
 namespace vt {
-
-DnoBuffer g_dnoBuffers[DNO_BUFFER_COUNT] = {};
-MemorySaveSlot g_memorySlots[MEMORY_SLOT_COUNT] = {};
 
 namespace {
 
@@ -28,28 +22,9 @@ z_stream g_inflater{};
 bool g_inflaterReady = false;
 std::vector<uint8_t> g_scratch;
 
-void FreeBuffer(DnoBuffer& b) {
-  std::free(b.data);
-  b = DnoBuffer{};
-}
-
 }  // namespace
 
-void FreeSaveBuffer(int32_t index) {
-  if (index == -1) {
-    for (DnoBuffer& b : g_dnoBuffers) FreeBuffer(b);
-    return;
-  }
-  if (index < 0 || index >= DNO_BUFFER_COUNT) return;
-  if (g_dnoBuffers[index].size >= 1) FreeBuffer(g_dnoBuffers[index]);
-}
-
 void ResetSaveData() {
-  FreeSaveBuffer(-1);
-  for (MemorySaveSlot& s : g_memorySlots) {
-    std::free(s.data);
-    s = MemorySaveSlot{};
-  }
   for (Deflater* d : {&g_deflater, &g_tinyDeflater}) {
     if (d->ready) deflateEnd(&d->stream);
     *d = Deflater{};
@@ -61,19 +36,6 @@ void ResetSaveData() {
 }
 
 std::vector<uint8_t>& SaveScratch() { return g_scratch; }
-
-bool ReserveDnoBuffer(DnoBuffer& buffer, size_t more) {
-  if (more > SIZE_MAX - buffer.size) return false;
-  const size_t need = buffer.size + more;
-  if (need <= buffer.capacity && buffer.data != nullptr) return true;
-  size_t capacity = buffer.capacity + buffer.capacity / 2;
-  if (capacity < need) capacity = need;
-  auto* data = static_cast<uint8_t*>(std::realloc(buffer.data, capacity != 0 ? capacity : 1));
-  if (data == nullptr) return false;
-  buffer.data = data;
-  buffer.capacity = capacity;
-  return true;
-}
 
 size_t DeflateRoom(size_t length) { return compressBound(static_cast<uLong>(length)); }
 

@@ -1,4 +1,5 @@
-// Save data. Scripts build items (one variable, one layer's image, or a
+// The formats of save data and the working memory that builds and reads
+// them. Scripts build items (one variable, one layer's image, or a
 // group of variables) into the 1024 numbered buffers ("DNO" 1..1024), each
 // item compressed with zlib, and write all filled buffers at once as the
 // entries of a save file (".sd" in the save folder) or into one of the 500
@@ -38,11 +39,6 @@
 
 namespace vt {
 
-inline constexpr int32_t DNO_BUFFER_COUNT = 1024;
-inline constexpr int32_t PACKED_SLOTS_DNO = 1024;  // where the memory slots are packed
-inline constexpr int32_t LAST_SLOT_DNO = 1022;     // slots hold entries 1..1022
-inline constexpr int32_t MEMORY_SLOT_COUNT = 500;
-
 inline constexpr uint8_t SAVE_MAGIC[4] = {'V', 'T', 'S', 'D'};
 inline constexpr uint32_t SAVE_VERSION = 480;
 inline constexpr uint32_t SAVE_TABLE_ENTRIES = 1024;
@@ -62,44 +58,11 @@ inline constexpr uint32_t LAYER_RAW_HEADER = 8 + LAYER_BLOCK_SIZE;
 // The byte offset of entry n's word in the offset table.
 inline constexpr uint32_t TableOffsetOf(int32_t dno) { return 12 + 4 * static_cast<uint32_t>(dno); }
 
-// One numbered buffer: a heap block holding at most one item.
-struct DnoBuffer {
-  uint8_t* data;
-  size_t capacity;
-  uint32_t size;  // 0: empty
-};
-// By DNO - 1.
-extern DnoBuffer g_dnoBuffers[DNO_BUFFER_COUNT];
-
-inline DnoBuffer& DnoBufferOf(int32_t dno) { return g_dnoBuffers[dno - 1]; }
-
-// One memory save slot: a save-file image. A slot keeps its block for the
-// run once written and only grows it.
-struct MemorySaveSlot {
-  uint8_t* data;
-  size_t capacity;
-  size_t size;    // bytes of the image; 0: none
-  size_t cursor;  // read position of a load
-};
-extern MemorySaveSlot g_memorySlots[MEMORY_SLOT_COUNT];
-
-// Empties buffers: index -1 all of them, else index = DNO - 1 (only when it
-// holds an item). The blocks are freed.
-void FreeSaveBuffer(int32_t index);
-
-// Frees the buffers, the memory slots and the working memory of the save
-// code: the state at start-up.
-void ResetSaveData();
-
 // ---- Working memory --------------------------------------------------------
 
 // The block in which an item's raw bytes are put together before they are
 // compressed; kept for the run.
 std::vector<uint8_t>& SaveScratch();
-
-// Makes room for `more` bytes behind the buffer's size; false when out of
-// memory (the buffer is then unchanged).
-bool ReserveDnoBuffer(DnoBuffer& buffer, size_t more);
 
 // Compresses src into dst (room bytes) as one zlib stream at level 1; the
 // stream's length, or -1 when it does not fit or zlib fails.
@@ -117,5 +80,8 @@ bool RawSizeIsPossible(uint64_t stored, uint64_t raw);
 inline constexpr uint64_t MAX_ITEM_RAW_SIZE = uint64_t{1} << 30;
 // The largest memory slot image (its size travels as a signed 32-bit value).
 inline constexpr uint64_t MAX_SLOT_IMAGE_SIZE = 0x7FFFFFFF;
+
+// Frees the working memory (the scratch block and zlib's state).
+void ResetSaveData();
 
 }  // namespace vt

@@ -20,9 +20,9 @@
 #include "runtime/object_tree.h"
 #include "runtime/save_commands.h"
 #include "runtime/variables.h"
+#include "shell/engine_reset.h"
 #include "shell/tree_roots.h"
 #include "tests/support/damage_sweep.h"
-#include "tests/support/harness.h"
 #include "tools/save_file_writer.h"
 #include "tools/variable_setup.h"
 
@@ -108,7 +108,7 @@ class SaveDamageTest : public testing::Test {
     folder_ = pattern;
     file_ = folder_ + "/d.sd";
     gamePath_ = "Z:" + file_;
-    test::ResetRuntimeForTests();
+    ResetEngine();
     CreateTreeRoots();
     ASSERT_TRUE(CreateVariableTable(1100));
     Prepare();
@@ -125,7 +125,7 @@ class SaveDamageTest : public testing::Test {
     ASSERT_NE(loaded_[0], before_);
   }
   void TearDown() override {
-    test::ResetRuntimeForTests();
+    ResetEngine();
     std::error_code error;
     std::filesystem::remove_all(folder_, error);
   }

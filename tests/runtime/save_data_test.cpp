@@ -498,7 +498,7 @@ TEST_F(SaveDataTest, NumbersOutsideTheBuffersAndSlotsAreRefusedBeforeAnythingCha
     Fresh();
     Save(calls[i]);
     Run([] { ASSERT_TRUE(tools::MakeIntegerVariable(1000, {}, {9})); });
-    EXPECT_EQ(Codes(), std::vector<int32_t>{ERROR_INTERNAL});
+    EXPECT_EQ(Codes(), std::vector<int32_t>{ERROR_BAD_SAVE_DATA});
     for (const DnoBuffer& b : g_dnoBuffers) EXPECT_EQ(b.size, 0u);
   }
   const std::vector<SaveDataCall> loads = {
@@ -512,7 +512,7 @@ TEST_F(SaveDataTest, NumbersOutsideTheBuffersAndSlotsAreRefusedBeforeAnythingCha
     Fresh();
     Load(loads[i]);
     Run([] { ASSERT_TRUE(tools::MakeIntegerVariable(1000, {}, {9})); });
-    EXPECT_EQ(Codes(), std::vector<int32_t>{ERROR_INTERNAL});
+    EXPECT_EQ(Codes(), std::vector<int32_t>{ERROR_BAD_SAVE_DATA});
     EXPECT_EQ(h_->Int(1000), 9);
   }
 }
@@ -694,14 +694,14 @@ TEST_F(SaveDataTest, DamagedOrMismatchedEntriesAreRefusedWithTheirErrorAndChange
        {.variable = Single(1004)},
        ERROR_SAVED_TYPE_DIFFERS,
        nullptr},
-      {"stored type 7", Content(0, typeSeven), {.variable = Single(1001)}, ERROR_INTERNAL, nullptr},
-      {"nine dimensions", Content(0, nineDimensions), {.variable = Elem(1002, 0)}, ERROR_INTERNAL, nullptr},
+      {"stored type 7", Content(0, typeSeven), {.variable = Single(1001)}, ERROR_BAD_SAVE_DATA, nullptr},
+      {"nine dimensions", Content(0, nineDimensions), {.variable = Elem(1002, 0)}, ERROR_BAD_SAVE_DATA, nullptr},
       {"too many value bytes",
        Content(0, hugeValue),
        {.variable = Elem(1002, 0)},
        ERROR_SAVED_VALUE_TOO_LARGE,
        nullptr},
-      {"raw bytes cut short", Content(0, cutShort), {.variable = Elem(1002, 0)}, ERROR_INTERNAL, nullptr},
+      {"raw bytes cut short", Content(0, cutShort), {.variable = Elem(1002, 0)}, ERROR_BAD_SAVE_DATA, nullptr},
       {"3 x 4 into 4 x 3",
        Variable(tools::SavedInteger(0, {4, 3}, std::vector<int64_t>(12))),
        {.variable = Whole(1000)},
@@ -824,7 +824,7 @@ TEST_F(SaveDataTest, MissingFilesEntriesAndSlotsAndForeignFilesAreRefused) {
       {"entry 1024 of another kind",
        tools::BuildSaveFile({{1024, Variable(tools::SavedInteger(3, {}, {1}))}}),
        {.name = T("r"), .dno = I(1024)},
-       ERROR_INTERNAL},
+       ERROR_BAD_SAVE_DATA},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -91,7 +91,7 @@ TEST(SaveTools, ListsAFileTheEngineWrote) {
   ASSERT_GT(SerializeSaveItem(3, false, 1000, 0, true, nullptr), 0);
   ASSERT_GT(SerializeSaveItem(8, false, 1001, 0, false, nullptr), 0);
   EXPECT_EQ(WriteSaveFile("save\\e.sd", "e"), 0);
-  ResetSaveData();
+  ResetMemorySlots();
   ResetVariableTable();
   EXPECT_TRUE(ErrorReports().empty());
   const CommandResult list = RunSaveLister("save/e.sd");
