@@ -1,5 +1,7 @@
 #include "layers/image_buffer.h"
 
+#include <emmintrin.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -17,9 +19,6 @@
 namespace vt {
 namespace {
 
-// Pixel rows start on this boundary, so that the vector kernels run whole.
-constexpr size_t BUFFER_ALIGNMENT = 64;
-
 // The decoders by file type. A type without a row is no image the engine
 // can show (sound files among them).
 struct DecoderRow {
@@ -28,36 +27,19 @@ struct DecoderRow {
   // Reported by the loader when the decoder fails; 0: the decoder reports
   // its own failures.
   int32_t failureReport;
+  // Every pixel it writes has alpha 255, so no pixel needs the transparent
+  // colour (the pass over the picture would change nothing).
+  bool opaque;
 };
 constexpr DecoderRow DECODERS[] = {
-    {FILE_TYPE_PNG, DecodePng, 0},
-    {FILE_TYPE_JPG, DecodeJpeg, ERROR_JPEG_DAMAGED},
+    {FILE_TYPE_PNG, DecodePng, 0, false},
+    {FILE_TYPE_JPG, DecodeJpeg, ERROR_JPEG_DAMAGED, true},
 };
 
 const DecoderRow* FindDecoder(uint8_t type) {
   for (const DecoderRow& row : DECODERS)
     if (row.type == type) return &row;
   return nullptr;
-}
-
-uint8_t* AllocateAligned(uint64_t size) {
-  const uint64_t rounded = (size + BUFFER_ALIGNMENT - 1) / BUFFER_ALIGNMENT * BUFFER_ALIGNMENT;
-  return static_cast<uint8_t*>(std::aligned_alloc(BUFFER_ALIGNMENT, rounded));
-}
-
-// oldBuffer grown or shrunk to size bytes, its first bytes kept; null (and
-// oldBuffer untouched) when there is no memory.
-uint8_t* Reallocate(uint8_t* oldBuffer, uint64_t size) {
-  auto* moved = static_cast<uint8_t*>(std::realloc(oldBuffer, size));
-  if (moved == nullptr || reinterpret_cast<uintptr_t>(moved) % BUFFER_ALIGNMENT == 0) return moved;
-  // realloc keeps only the heap's own alignment: move onto the boundary
-  // when there is room for it, else keep the block as it is (rows are
-  // still aligned enough for every kernel to give the same bytes).
-  uint8_t* aligned = AllocateAligned(size);
-  if (aligned == nullptr) return moved;
-  std::memcpy(aligned, moved, size);
-  std::free(moved);
-  return aligned;
 }
 
 }  // namespace
@@ -79,7 +61,10 @@ uint8_t* AllocImageBuffer(uint8_t* oldBuffer, int32_t width, int32_t height, con
   // less fails like an allocation.
   if (width > 0 && height > 0) {
     size = ImageBufferSize(width, height);
-    if (size <= SIZE_MAX) buffer = oldBuffer != nullptr ? Reallocate(oldBuffer, size) : AllocateAligned(size);
+    // The heap's own blocks (16-byte aligned): a block of the size just
+    // freed is used again, where an over-aligned one of a picture's size
+    // would be new pages from the system every time.
+    if (size <= SIZE_MAX) buffer = static_cast<uint8_t*>(std::realloc(oldBuffer, size));
   }
   if (buffer == nullptr) {
     ReportError(name != nullptr ? ERROR_OUT_OF_MEMORY : ERROR_FILE_NO_MEMORY, 1);
@@ -94,11 +79,19 @@ uint8_t* AllocImageBuffer(uint8_t* oldBuffer, int32_t width, int32_t height, con
 void FillTransparentPixels(LayerRecord* layer) {
   if (layer->pixels == nullptr || layer->width <= 0 || layer->height <= 0) return;
   const size_t count = static_cast<size_t>(layer->width) * static_cast<size_t>(layer->height);
-  // The buffer comes from malloc and holds whole 32-bit pixels.
-  auto* pixels = reinterpret_cast<uint32_t*>(layer->pixels);
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t p = pixels[i];
-    pixels[i] = (p >> 24) == 0 ? TRANSPARENT_PIXEL_COLOR : p;
+  uint8_t* pixels = layer->pixels;
+  // Four pixels a step: lanes whose alpha byte is 0 take the colour.
+  const __m128i colour = _mm_set1_epi32(static_cast<int32_t>(TRANSPARENT_PIXEL_COLOR));
+  const __m128i zero = _mm_setzero_si128();
+  size_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    auto* at = reinterpret_cast<__m128i*>(pixels + 4 * i);
+    const __m128i p = _mm_loadu_si128(at);
+    const __m128i clear = _mm_cmpeq_epi32(_mm_srli_epi32(p, 24), zero);
+    _mm_storeu_si128(at, _mm_or_si128(_mm_andnot_si128(clear, p), _mm_and_si128(clear, colour)));
+  }
+  for (; i < count; ++i) {
+    if (pixels[4 * i + 3] == 0) std::memcpy(pixels + 4 * i, &TRANSPARENT_PIXEL_COLOR, 4);
   }
 }
 
@@ -141,7 +134,7 @@ int32_t LoadImageFile(LayerRecord* layer, const char* name) {
     if (row->failureReport != 0) ReportError(row->failureReport, 1);
     return -1;
   }
-  FillTransparentPixels(layer);
+  if (!row->opaque) FillTransparentPixels(layer);
   ResetFrameReference();
   return 0;
 }

@@ -38,7 +38,7 @@ uint64_t ImageBufferSize(int32_t width, int32_t height);
 // IMAGE_MAX_SIDE shows the oversize box and reports 100010; a side of 0 or
 // less, or no memory, reports 100010 when a name is given, else 104030. All
 // with the quit request; null then, and oldBuffer stays as it was. Buffers
-// are freed with std::free.
+// are freed with std::free. The heap aligns them to 16 bytes.
 uint8_t* AllocImageBuffer(uint8_t* oldBuffer, int32_t width, int32_t height, const char* name);
 
 // Gives every pixel of the layer's picture whose alpha is 0 the colour

@@ -2,10 +2,9 @@
 
 #include <jerror.h>
 
+#include <algorithm>
 #include <cstdlib>
 
-#include "common/engine_settings.h"
-#include "layers/cpu_features.h"
 #include "layers/image_buffer.h"
 #include "runtime/errors.h"
 #include "runtime/resources.h"
@@ -18,8 +17,8 @@ namespace {
 
 const JOCTET END_OF_IMAGE[2] = {0xFF, JPEG_EOI};
 
-// Room the row buffer has beyond its pixels.
-constexpr JDIMENSION ROW_SLACK = 16;
+// Rows asked of the library at a time.
+constexpr int ROWS_PER_READ = 16;
 
 // What ReadJpegPicture made. Plain data: it crosses the library's long jump.
 struct JpegPicture {
@@ -29,38 +28,6 @@ struct JpegPicture {
   int32_t height;
   uint8_t tooLarge;  // a side above 8192: reported as 100091
 };
-
-// Colour rows: R, G, B become B, G, R, 255. Widths that are a multiple of 4
-// take four pixels a step (where the SSE kernels are allowed), others one;
-// both give the same bytes.
-void ConvertColourRow(const uint8_t* rgb, uint8_t* bgra, size_t width) {
-  const bool byFour = width % 4 == 0 && g_cpuFeatures.sse != 0 && g_engineSettings.sseKernels != 0;
-  if (byFour) {
-    for (size_t i = 0; i < width; i += 4, rgb += 12, bgra += 16) {
-      for (size_t k = 0; k < 4; ++k) {
-        bgra[4 * k] = rgb[3 * k + 2];
-        bgra[4 * k + 1] = rgb[3 * k + 1];
-        bgra[4 * k + 2] = rgb[3 * k];
-        bgra[4 * k + 3] = 0xFF;
-      }
-    }
-    return;
-  }
-  for (size_t i = 0; i < width; ++i, rgb += 3, bgra += 4) {
-    bgra[0] = rgb[2];
-    bgra[1] = rgb[1];
-    bgra[2] = rgb[0];
-    bgra[3] = 0xFF;
-  }
-}
-
-// Any other component count: the pixel's first component as grey.
-void ConvertGreyRow(const uint8_t* row, size_t components, uint8_t* bgra, size_t width) {
-  for (size_t i = 0; i < width; ++i, row += components, bgra += 4) {
-    bgra[0] = bgra[1] = bgra[2] = row[0];
-    bgra[3] = 0xFF;
-  }
-}
 
 // Decodes g_jpegMemorySource under the recovery point. Nothing here has a
 // destructor, so that the long jump of a library error skips none; what
@@ -74,6 +41,7 @@ JpegPicture ReadJpegPicture(const char* displayName) {
   // fail too.
   cinfo.err = jpeg_std_error(&recovery.manager);
   recovery.manager.error_exit = JpegErrorExit;
+  cinfo.mem = nullptr;  // nothing to destroy until the object is made
   if (setjmp(recovery.jump) != 0) {
     jpeg_destroy_decompress(&cinfo);
     std::free(source);
@@ -107,9 +75,10 @@ JpegPicture ReadJpegPicture(const char* displayName) {
     std::free(source);
     return {fourComponents ? -2 : -3, nullptr, 0, 0, static_cast<uint8_t>(!fourComponents)};
   }
+  // The library writes the pixels as blue, green, red, 255 straight into
+  // the picture's rows, from colour and from grey files alike.
+  cinfo.out_color_space = JCS_EXT_BGRA;
   jpeg_start_decompress(&cinfo);
-  const JDIMENSION rowLength = cinfo.output_width * static_cast<JDIMENSION>(cinfo.output_components) + ROW_SLACK;
-  JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE, rowLength, 1);
 
   const auto width = static_cast<int32_t>(cinfo.output_width);
   const auto height = static_cast<int32_t>(cinfo.output_height);
@@ -119,16 +88,13 @@ JpegPicture ReadJpegPicture(const char* displayName) {
     std::free(source);
     return {-3, nullptr, 0, 0, 0};
   }
-  const size_t components = static_cast<size_t>(cinfo.output_components);
   const size_t rowBytes = static_cast<size_t>(width) * 4;
+  JSAMPROW rows[ROWS_PER_READ];
   while (cinfo.output_scanline < cinfo.output_height) {
-    const JDIMENSION y = cinfo.output_scanline;
-    jpeg_read_scanlines(&cinfo, row, 1);
-    uint8_t* out = pixels + static_cast<size_t>(y) * rowBytes;
-    if (components == 3)
-      ConvertColourRow(row[0], out, static_cast<size_t>(width));
-    else
-      ConvertGreyRow(row[0], components, out, static_cast<size_t>(width));
+    const JDIMENSION first = cinfo.output_scanline;
+    const JDIMENSION count = std::min<JDIMENSION>(ROWS_PER_READ, cinfo.output_height - first);
+    for (JDIMENSION k = 0; k < count; ++k) rows[k] = pixels + static_cast<size_t>(first + k) * rowBytes;
+    jpeg_read_scanlines(&cinfo, rows, count);
   }
   // The data ran out while the library still needed it (it warned and made
   // up the rest): no picture. A file that lacks only its end marker passes.

@@ -1,6 +1,7 @@
 // JPEG pictures through libjpeg, fed from the file's bytes in memory by a
-// source manager of ours. Library errors long-jump back to the decoder
-// through JpegErrorExit. The memory source and the error exit also serve
+// source manager of ours; the library writes the rows as blue, green, red,
+// 255 straight into the picture. Library errors long-jump back to the
+// decoder through JpegErrorExit. The memory source and the error exit also serve
 // the image sheets' frames and the JPEG writer.
 #pragma once
 #include <csetjmp>
@@ -36,7 +37,8 @@ struct JpegRecovery {
 };
 
 // The image decoder of JPEG files: 0, -1 (the file was not read), -2 (a
-// library error, a CMYK picture, no memory for the source manager) or -3
+// library error, a CMYK picture, data that ran out before the picture was
+// whole, no memory for the source manager) or -3
 // (a side above 8192, reported as 100091, or no memory for the picture).
 // The loader reports 100210 for every failure.
 int32_t DecodeJpeg(ResourceLocation* location, LayerRecord* layer, const char* displayName);

@@ -240,7 +240,7 @@ TEST_F(ImageLoadingTest, BufferSizesAndLimits) {
 
   uint8_t* widest = AllocImageBuffer(nullptr, IMAGE_MAX_SIDE, 1, "w");
   ASSERT_NE(widest, nullptr);
-  EXPECT_EQ(reinterpret_cast<uintptr_t>(widest) % 32, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(widest) % 16, 0u);  // whole vectors; the kernels need 8
   EXPECT_EQ(Bytes(widest + IMAGE_MAX_SIDE * 4, widest + IMAGE_MAX_SIDE * 8 + 4), Bytes(IMAGE_MAX_SIDE * 4 + 4, 0));
   std::memset(widest, 0x33, 64);
   // Shrinking keeps the leading bytes and clears the new spare row.
@@ -433,8 +433,7 @@ TEST_F(ImageLoadingTest, JpegDecodesAsTheLibraryDoes) {
 
 TEST_F(ImageLoadingTest, JpegWidthsThreeAndFourAlike) {
   // The same three columns (the fourth repeats the third, as the encoder
-  // pads the narrower one): the four-wide rows convert four pixels a step,
-  // the three-wide ones one, with the same bytes.
+  // pads the narrower one) give the same pixels.
   for (int h : {1, 2}) {
     tools::JpegDescription d;
     d.height = 16;
