@@ -33,6 +33,12 @@
 #include "tools/image_writer.h"
 #include "tools/pack_writer.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESS_SANITIZER true
+#else
+#define ADDRESS_SANITIZER false
+#endif
+
 namespace vt {
 namespace {
 
@@ -267,8 +273,11 @@ TEST_F(ImageLoadingTest, BufferSizesAndLimits) {
                  {5, 0, nullptr, ERROR_FILE_NO_MEMORY},
                  {-1, 5, "n", ERROR_OUT_OF_MEMORY},
                  {5, -7, nullptr, ERROR_FILE_NO_MEMORY},
+                 // More memory than there is (AddressSanitizer ends the
+                 // program on such a request instead of failing it).
                  {IMAGE_MAX_SIDE, INT32_MAX, "n", ERROR_OUT_OF_MEMORY}};
   for (const auto& c : refused) {
+    if (c.height == INT32_MAX && ADDRESS_SANITIZER) continue;
     ResetErrorReporter();
     EXPECT_EQ(AllocImageBuffer(nullptr, c.width, c.height, c.name), nullptr) << c.width << "x" << c.height;
     EXPECT_EQ(ReportedCodes(), std::vector<int32_t>{c.code}) << c.width << "x" << c.height;
