@@ -115,6 +115,7 @@ int32_t SetEmptyImage(LayerRecord* layer, const char* name) {
 }
 
 int32_t LoadImageFile(LayerRecord* layer, const char* name) {
+  if (name == nullptr) return SetEmptyImage(layer, name);
   // The locator normalises the name in place: work on a copy.
   std::vector<char> request(name, name + std::strlen(name) + 1);
   ResourceLocation location;
