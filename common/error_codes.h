@@ -30,6 +30,9 @@ inline constexpr int32_t ERROR_ARGUMENT_COLOUR = 101030;
 inline constexpr int32_t ERROR_ARGUMENT_ABOVE_3 = 101210;
 inline constexpr int32_t ERROR_ARGUMENT_NEGATIVE = 101220;
 
+// Layers.
+inline constexpr int32_t ERROR_POINT_NEEDS_BOTH_COORDINATES = 101295;  // an image point without x or y
+
 // Variables and assignment.
 inline constexpr int32_t ERROR_TOO_MANY_ELEMENTS = 101100;
 inline constexpr int32_t ERROR_NO_ELEMENTS = 101110;

@@ -1,6 +1,7 @@
 // Which handler sits in which slot of the command table. A slot that is not
 // listed holds CmdUnknown. A handler joins the table by a line here (and
 // the include of its header) when its command is built.
+#include "layers/layer_commands.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/flow_control.h"
@@ -20,7 +21,6 @@ struct SlotHandler {
 // Slots 17 to 20, 30 to 42, 60, 83 and 111 to 118 are never assigned.
 // Handlers still to come, by slot:
 //                              1 CmdLayerSet              2 CmdImageOperation
-//   3 CmdObjectDelete          4 CmdObjectInfo
 //                                                         8 CmdReadTextData
 //                                                        12 CmdEmoteControl
 //  13 CmdEmoteQuery
@@ -46,6 +46,8 @@ struct SlotHandler {
 // clang-format off
 const SlotHandler SLOT_HANDLERS[] = {
     {0, CmdArgumentsOnly0},
+    {3, CmdObjectDelete},
+    {4, CmdObjectInfo},
     {5, CmdCopyTextToClipboard},
     {6, CmdPasteTextFromClipboard},
     {7, CmdArgumentsOnly7},

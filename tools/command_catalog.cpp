@@ -74,6 +74,17 @@ std::vector<ArgumentDefinition> MessageBoxArguments() {
       {0, 1, 9, 10});
 }
 
+// The layer property command: the layer, its selectors by argument id,
+// the target and a point.
+std::vector<ArgumentDefinition> ObjectInfoArguments() {
+  return NamedArguments(
+      {"name",     "num",     "exists",   "visible", "opacity", "x",         "y",        "order",    "unused8",
+       "progress", "mask",    "softness", "blend",   "width",   "height",    "x100",     "y100",     "scalex",
+       "scaley",   "playerx", "playery",  "user3",   "gpukind", "wincolour", "winalpha", "winpixel", "colour",
+       "bounds",   "user1",   "user2",    "dst",     "px",      "py"},
+      {0});
+}
+
 std::vector<CommandDefinition> MakeCatalog() {
   // Names by slot; "" marks a slot that no command uses.
   // clang-format off
@@ -127,6 +138,8 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[90].arguments = DeclarationArguments();
   catalog[100].arguments = VariableOperationArguments();
   catalog[101].arguments = VariableInfoArguments();
+  catalog[3].arguments = NamedArguments({"name", "num"}, {0});
+  catalog[4].arguments = ObjectInfoArguments();
   catalog[5].arguments = NamedArguments({"mode", "text"}, {1});
   catalog[6].arguments = NamedArguments({"mode", "dst"}, {1});
   catalog[10].arguments = MessageBoxArguments();
