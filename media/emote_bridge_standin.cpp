@@ -1,5 +1,7 @@
-// TEMPORARY: the plug-in cannot be loaded on this platform, so no layer has
-// a player. Replaced by media/emote_bridge.cpp.
+// Stand-in for media/emote_bridge.h until the bridge is built: the plug-in
+// cannot be loaded on this platform, so no layer has a player; the shutdown
+// steps are recorded.
+#include "common/standin_log.h"
 #include "layers/layer_record.h"
 #include "media/emote_bridge.h"
 
@@ -7,10 +9,26 @@ namespace vt {
 
 uint8_t g_emoteAvailable = 0;
 
+int32_t LoadEmoteLibraries() { return 0; }
+
+bool MotionPluginAvailable() { return false; }
+
+int32_t AreMotionsAnimating() { return 0; }
+
+bool EmoteSlotHoldsLayer(int) { return false; }
+
+void AdvanceEmotePlayer(int, float) {}
+
 void ReleaseEmotePlayer(LayerRecord* layer) {
   if (layer == nullptr || layer->motionPlayer == nullptr) return;
   layer->motionPlayer = nullptr;
   layer->gpuKind = GPU_KIND_TEXTURE;
 }
+
+void ReleaseEmotePlayers() { NoteShutdownStep("ReleaseEmotePlayers"); }
+
+void ReleaseEmoteDriver() { NoteShutdownStep("ReleaseEmoteDriver"); }
+
+void UnloadEmoteLibraries() { NoteShutdownStep("UnloadEmoteLibraries"); }
 
 }  // namespace vt

@@ -1,5 +1,5 @@
-// TEMPORARY: no texture is ever made until the GPU renderer exists, so the
-// release only clears the pointers. Replaced by render/texture_tiles.cpp.
+// Stand-in for render/texture_tiles.h until the GPU renderer is built: no
+// texture is ever made, so the release only clears the pointers.
 #include "layers/layer_record.h"
 #include "render/texture_tiles.h"
 

@@ -5,7 +5,9 @@
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/flow_control.h"
+#include "runtime/math_commands.h"
 #include "runtime/system_variables.h"
+#include "runtime/task_commands.h"
 #include "runtime/variable_commands.h"
 #include "shell/platform_commands.h"
 
@@ -29,7 +31,6 @@ struct SlotHandler {
 //  27 CmdTextStyleSet         28 CmdTextStyleInfo
 //                             50 CmdInputSettings
 //                             55 CmdLoadData
-//  61 CmdMath                 62 CmdComputeGeometry
 //  63 CmdMenuItemSet          64 CmdPopupMenu            65 CmdMenuItemDelete
 //  66 CmdMenuItemGet
 //                             70 CmdCursor               71 CmdMoviePlay
@@ -37,8 +38,6 @@ struct SlotHandler {
 //                                                         79 CmdMessageEnd
 //  84 CmdSaveData             85 CmdClearDataBuffers
 //  87 CmdSoundControl         88 CmdSoundDelete          89 CmdSoundStatus
-//                                                         92 CmdScriptFileInfo
-//  93 CmdTaskStart            94 CmdTaskEnd              95 CmdTaskInfo
 //  96 CmdMessageSettings      97 CmdMessageInfo          98 CmdTrayIcon
 //                                                        103 CmdWindow              104 CmdWindowHide
 // 105 CmdWindowInfo          106 CmdMessageAppendText   107 CmdImageSheet
@@ -74,6 +73,8 @@ const SlotHandler SLOT_HANDLERS[] = {
     {57, CmdLoopBreak},
     {58, CmdLoopContinue},
     {59, CmdLoopEnd},
+    {61, CmdMath},
+    {62, CmdComputeGeometry},
     {67, CmdArgumentsOnly67},
     {68, CmdArgumentsOnly68},
     {69, CmdArgumentsOnly69},
@@ -88,6 +89,10 @@ const SlotHandler SLOT_HANDLERS[] = {
     {86, CmdArgumentsOnly86},
     {90, CmdDeclareString},
     {91, CmdRunControl},
+    {92, CmdScriptFileInfo},
+    {93, CmdTaskStart},
+    {94, CmdTaskEnd},
+    {95, CmdTaskInfo},
     {99, CmdArgumentsOnly99},
     {100, CmdVariableOperation},
     {101, CmdVariableInfo},
