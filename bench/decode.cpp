@@ -51,7 +51,10 @@ void Record(benchmark::State& state) {
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    // Single runs, or the median of repetitions.
+    for (const Run& run : runs)
+      if (run.aggregate_name.empty() || run.aggregate_name == "median")
+        times[run.run_name.function_name] = run.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
