@@ -112,6 +112,8 @@ JpegPicture ReadJpegPicture(const char* displayName) {
 
 }  // namespace
 
+void ResetJpegDecoder() { g_jpegMemorySource = {}; }
+
 void JpegInitSource(j_decompress_ptr cinfo) {
   cinfo->src->next_input_byte = g_jpegMemorySource.data;
   cinfo->src->bytes_in_buffer = 0;
@@ -156,7 +158,7 @@ int32_t DecodeJpeg(ResourceLocation* location, LayerRecord* layer, const char* d
   const JpegPicture picture = ReadJpegPicture(displayName);
   std::free(location->data);
   location->data = nullptr;
-  g_jpegMemorySource = {};
+  ResetJpegDecoder();
   if (picture.tooLarge != 0) ReportErrorFormat(ERROR_IMAGE_TOO_LARGE, 1, displayName);
   if (picture.result != 0) return picture.result;
   SetLayerImage(layer, picture.pixels, picture.width, picture.height, 0);

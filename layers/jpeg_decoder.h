@@ -28,6 +28,8 @@ struct JpegMemorySource {
   uint8_t ranOut;  // it asked for more after the end and got an end-of-image marker
 };
 extern JpegMemorySource g_jpegMemorySource;
+// No JPEG being read.
+void ResetJpegDecoder();
 
 // The library's error manager with the recovery point right behind it,
 // where JpegErrorExit looks for it.

@@ -82,6 +82,8 @@ PngPicture ReadPngPicture(png_structp png, png_infop info, const char* displayNa
 
 }  // namespace
 
+void ResetPngDecoder() { g_pngReadState = {}; }
+
 void PngReadFromMemory(png_struct_def* png, uint8_t* destination, size_t count) {
   PngReadState& state = g_pngReadState;
   if (count > state.size - state.offset) png_error(png, "read past the end of the file");
@@ -99,7 +101,7 @@ int32_t DecodePng(ResourceLocation* location, LayerRecord* layer, const char* di
   png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
   std::free(location->data);
   location->data = nullptr;
-  g_pngReadState = {};
+  ResetPngDecoder();
 
   switch (picture.outcome) {
     case PngOutcome::DONE:

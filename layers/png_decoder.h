@@ -23,6 +23,8 @@ struct PngReadState {
   size_t offset;
 };
 extern PngReadState g_pngReadState;
+// No file being read.
+void ResetPngDecoder();
 
 // The image decoder of PNG files: 0, or 1 after a reported failure (100200
 // for a file the library cannot read, 100091 for a side above 8192, the

@@ -19,7 +19,6 @@
 #include "layers/jpeg_decoder.h"
 #include "layers/layer_record.h"
 #include "layers/png_decoder.h"
-#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/record.h"
@@ -28,6 +27,7 @@
 #include "runtime/packs.h"
 #include "runtime/project_config.h"
 #include "runtime/resources.h"
+#include "shell/engine_reset.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/image_writer.h"
@@ -181,15 +181,14 @@ size_t JpegMarker(const Bytes& file, uint8_t code) {
 class ImageLoadingTest : public testing::Test {
  protected:
   void SetUp() override {
-    test::ResetRuntimeForTests();
-    plat::ResetHeadless();
+    ResetEngine();
     const int32_t order[] = {1, 3, 2, 4, 5};
     std::copy(std::begin(order), std::end(order), g_projectConfig.imageProbeOrder);
     layer_ = AttachNewLayerRecord(&node_);
   }
   void TearDown() override {
     ReleaseLayerRecord(layer_);
-    test::ResetRuntimeForTests();
+    ResetEngine();
   }
 
   void WriteFile(const std::string& name, const Bytes& bytes) {
