@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -423,7 +424,11 @@ int MakeTemporary(const std::string& folder, const std::string& name, std::strin
   return -1;
 }
 
-int ReplaceAt(const std::string& host, const FilePiece* pieces, size_t count, const ReplaceFault& fault) {
+// Writes a new file's bytes into the open temporary file: 0 or the errno.
+// limit counts down the bytes a scripted write fault lets through (WriteAll).
+using FillFile = std::function<int(int fd, uint64_t* limit, int limitError)>;
+
+int ReplaceAt(const std::string& host, const FillFile& fill, const ReplaceFault& fault) {
   std::string folder;
   std::string name;
   SplitHostPath(host, &folder, &name);
@@ -441,8 +446,7 @@ int ReplaceAt(const std::string& host, const FilePiece* pieces, size_t count, co
   if (exists) ::fchmod(fd, target.st_mode & 07777);
 
   uint64_t limit = fault.point == ReplaceFaultPoint::WRITE ? fault.bytesWritten : UINT64_MAX;
-  for (size_t i = 0; i < count && error == 0; ++i)
-    error = WriteAll(fd, static_cast<const uint8_t*>(pieces[i].data), pieces[i].length, &limit, fault.error);
+  error = fill(fd, &limit, fault.error);
   if (error == 0) {
     if (fault.point == ReplaceFaultPoint::FLUSH)
       error = fault.error;
@@ -499,17 +503,82 @@ int MakeFolder(std::string_view gamePath) {
   return error;
 }
 
-int ReplaceFile(std::string_view gamePath, const FilePiece* pieces, size_t count) {
+namespace {
+// The scripted fault for the replacement about to start, with the errno a
+// failure at its point usually has when the script gave none.
+ReplaceFault TakeReplaceFault() {
   ReplaceFault fault = detail::Installed().files->takeReplaceFault();
   if (fault.point != ReplaceFaultPoint::NONE && fault.error == 0)
     fault.error = fault.point == ReplaceFaultPoint::WRITE  ? ENOSPC
                   : fault.point == ReplaceFaultPoint::OPEN ? EACCES
                                                            : EIO;
+  return fault;
+}
+}  // namespace
+
+int ReplaceFile(std::string_view gamePath, const FilePiece* pieces, size_t count) {
+  const ReplaceFault fault = TakeReplaceFault();
   const std::string host = ResolveGamePath(gamePath);
-  const int error = host.empty() ? ENOENT : ReplaceAt(host, pieces, count, fault);
+  const FillFile fill = [pieces, count](int fd, uint64_t* limit, int limitError) {
+    int error = 0;
+    for (size_t i = 0; i < count && error == 0; ++i)
+      error = WriteAll(fd, static_cast<const uint8_t*>(pieces[i].data), pieces[i].length, limit, limitError);
+    return error;
+  };
+  const int error = host.empty() ? ENOENT : ReplaceAt(host, fill, fault);
   uint64_t bytes = 0;
   for (size_t i = 0; i < count; ++i) bytes += pieces[i].length;
   Record("ReplaceFile", "path=" + Cp932ToUtf8(gamePath) + " bytes=" + std::to_string(bytes) + Outcome(error));
+  return error;
+}
+
+int CopyFile(std::string_view fromGamePath, std::string_view toGamePath) {
+  const ReplaceFault fault = TakeReplaceFault();
+  int error = 0;
+  const Resolution from = Resolve(fromGamePath);
+  const std::string to = ResolveGamePath(toGamePath);
+  int source = -1;
+  if (!from.found || to.empty()) {
+    error = ENOENT;
+  } else {
+    // Not waiting at a FIFO that took the file's place; a regular file
+    // reads the same either way.
+    source = ::open(HostOf(from.host).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    if (source < 0)
+      error = errno;
+    else if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode))
+      error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  }
+  if (error == 0) {
+    const FillFile fill = [source](int fd, uint64_t* limit, int limitError) {
+      uint8_t buffer[64 * 1024];
+      for (;;) {
+        const ssize_t n = ::read(source, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        if (const int e = WriteAll(fd, buffer, static_cast<size_t>(n), limit, limitError); e != 0) return e;
+      }
+    };
+    error = ReplaceAt(to, fill, fault);
+  }
+  if (source >= 0) ::close(source);
+  Record("CopyFile", "from=" + Cp932ToUtf8(fromGamePath) + " to=" + Cp932ToUtf8(toGamePath) + Outcome(error));
+  return error;
+}
+
+int RemoveFolder(std::string_view gamePath) {
+  const Resolution r = Resolve(gamePath);
+  struct stat st;
+  int error = 0;
+  if (!r.found || r.host.empty() || ::stat(r.host.c_str(), &st) != 0)
+    error = ENOENT;
+  else if (!S_ISDIR(st.st_mode))
+    error = ENOTDIR;
+  else if (::rmdir(r.host.c_str()) != 0)
+    error = errno;
+  Record("RemoveFolder", "path=" + Cp932ToUtf8(gamePath) + Outcome(error));
   return error;
 }
 

@@ -97,6 +97,16 @@ struct FilePiece {
 // is as it was.
 int ReplaceFile(std::string_view gamePath, const FilePiece* pieces, size_t count);
 
+// Copies a file over another: the copy is made like ReplaceFile's bytes
+// (a temporary file beside the target, renamed over it once whole), so
+// the target is the old file or the whole copy. 0, or the errno of the
+// first failure (ENOENT when the source is no file here). A scripted
+// replacement fault applies to the copy as well.
+int CopyFile(std::string_view fromGamePath, std::string_view toGamePath);
+
+// Removes an empty folder: 0, or the errno (ENOENT, ENOTDIR, ENOTEMPTY).
+int RemoveFolder(std::string_view gamePath);
+
 // Where a scripted replacement fails (headless only).
 enum class ReplaceFaultPoint : uint8_t {
   NONE,
@@ -110,7 +120,7 @@ struct ReplaceFault {
   int error = 0;              // the errno the failure gives
   uint64_t bytesWritten = 0;  // WRITE: bytes that reach the file first
 };
-// Headless only: the next ReplaceFile fails as described (once).
+// Headless only: the next ReplaceFile or CopyFile fails as described (once).
 void ScriptReplaceFault(const ReplaceFault& fault);
 // Clears a scripted fault.
 void ResetFileWriting();
