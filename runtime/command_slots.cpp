@@ -4,11 +4,13 @@
 #include "layers/layer_commands.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
+#include "runtime/file_commands.h"
 #include "runtime/flow_control.h"
 #include "runtime/math_commands.h"
 #include "runtime/save_commands.h"
 #include "runtime/system_variables.h"
 #include "runtime/task_commands.h"
+#include "runtime/text_data.h"
 #include "runtime/variable_commands.h"
 #include "shell/platform_commands.h"
 
@@ -24,10 +26,9 @@ struct SlotHandler {
 // Slots 17 to 20, 30 to 42, 60, 83 and 111 to 118 are never assigned.
 // Handlers still to come, by slot:
 //                              1 CmdLayerSet              2 CmdImageOperation
-//                                                         8 CmdReadTextData
 //                                                        12 CmdEmoteControl
 //  13 CmdEmoteQuery
-//  21 CmdFileOperation        22 CmdFileQuery            23 CmdFlashOpen
+//                                                        23 CmdFlashOpen
 //  24 CmdFlashClose           25 CmdFlashStatus
 //  27 CmdTextStyleSet         28 CmdTextStyleInfo
 //                             50 CmdInputSettings
@@ -49,12 +50,15 @@ const SlotHandler SLOT_HANDLERS[] = {
     {5, CmdCopyTextToClipboard},
     {6, CmdPasteTextFromClipboard},
     {7, CmdArgumentsOnly7},
+    {8, CmdReadTextData},
     {9, CmdNoOperation},
     {10, CmdMessageBox},
     {11, CmdElseIf},
     {14, CmdEndProgram},
     {15, CmdSetOptionFlags},
     {16, CmdArgumentsOnly16},
+    {21, CmdFileOperation},
+    {22, CmdFileQuery},
     {26, CmdDeclareDecimal},
     {29, CmdSetFrameRate},
     {43, CmdGoto},

@@ -203,6 +203,13 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[54].arguments = {{"target", EVAL_UNEVALUATED, 0}, {"value", EVAL_UNEVALUATED, 0}};
   catalog[55].arguments = NamedArguments({"name", "slot", "dno", "var", "layer", "layerno"}, {0, 4});
   catalog[84].arguments = SaveArguments();
+  catalog[8].arguments = NamedArguments({"name", "count", "array", "dst"}, {0});
+  catalog[21].arguments = NamedArguments({"a", "b", "folder", "mkdir", "copy", "delete", "open", "openwait", "params",
+                                          "quality", "layer", "layerno", "bmp", "png", "jpg", "cacheimage",
+                                          "cachesound"},
+                                         {0, 1, 2, 8, 10});
+  catalog[22].arguments =
+      NamedArguments({"folder", "data", "image", "sound", "exists", "size", "program", "dst"}, {0, 1, 2, 3});
   catalog[61].arguments = MathArguments();
   catalog[62].arguments = NamedArguments({"ints", "decimals"});
   catalog[92].arguments = NamedArguments({"name", "count", "value", "emote", "file", "dst"});
