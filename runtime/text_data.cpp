@@ -18,6 +18,7 @@ namespace {
 struct ArrayTarget {
   int32_t variable;
   int64_t next;  // the element of the next field
+  bool refused;  // the variable holds no texts
 };
 
 bool StoreField(void* context, const char* bytes, size_t length) {
@@ -29,7 +30,8 @@ bool StoreField(void* context, const char* bytes, size_t length) {
   // An element past the end is skipped; a variable that holds no texts has
   // been reported once and takes no more.
   const VariableRecord* v = VariableAt(target->variable);
-  return v == nullptr || v->type == VARIABLE_STRING || element >= v->elementCount;
+  target->refused = v != nullptr && v->type != VARIABLE_STRING && element < v->elementCount;
+  return !target->refused;
 }
 
 // The file's name as the locator takes it: lower case, '\' between folders.
@@ -89,6 +91,26 @@ uint64_t ScanTextData(const char* bytes, size_t length, TextDataSink sink, void*
   return fields;
 }
 
+int32_t StoreTextDataFields(const char* bytes, size_t length, int32_t variable) {
+  // The last line ends with the CR LF appended here.
+  char* text = static_cast<char*>(std::malloc(length + 2));
+  if (text == nullptr) {
+    ReportScriptError(ERROR_OUT_OF_MEMORY, 1);
+    return -1;
+  }
+  if (length > 0) std::memcpy(text, bytes, length);
+  text[length] = '\r';
+  text[length + 1] = '\n';
+  ArrayTarget target{variable, 0, false};
+  ScanTextData(text, length + 2, StoreField, &target);
+  std::free(text);
+  return target.refused ? -1 : 0;
+}
+
+uint64_t CountTextDataFields(const char* bytes, size_t length) {
+  return 1 + ScanTextData(bytes, length, nullptr, nullptr);
+}
+
 int32_t CmdReadTextData() {
   if (EvaluateCommandArguments(SLOT_READ_TEXT_DATA) != 0) return -1;
   const ArgumentEntry* nameArgument = GivenArgument(TEXT_DATA_NAME);
@@ -113,24 +135,14 @@ int32_t CmdReadTextData() {
     uint32_t size = 0;
     uint8_t* data = ReadCompiledFile(name, &size);
     if (data == nullptr) return -1;
+    const char* bytes = reinterpret_cast<const char*>(data);
     if (mode == TEXT_DATA_ARRAY) {
-      // The last line ends with the CR LF appended here.
-      char* text = static_cast<char*>(std::malloc(size_t{size} + 2));
-      if (text == nullptr) {
-        std::free(data);
-        ReportErrorFormat(ERROR_FILE_NO_MEMORY, 1, name);
-        return -1;
-      }
-      std::memcpy(text, data, size);
-      text[size] = '\r';
-      text[size + 1] = '\n';
-      ArrayTarget target{variable, 0};
-      ScanTextData(text, size_t{size} + 2, StoreField, &target);
-      std::free(text);
-    } else {
-      const uint64_t count = 1 + ScanTextData(reinterpret_cast<const char*>(data), size, nullptr, nullptr);
-      WriteElementInt(variable, element, static_cast<int64_t>(count));
+      const int32_t stored = StoreTextDataFields(bytes, size, variable);
+      std::free(data);
+      if (stored != 0) return -1;
+      continue;
     }
+    WriteElementInt(variable, element, static_cast<int64_t>(CountTextDataFields(bytes, size)));
     std::free(data);
   }
   return 0;

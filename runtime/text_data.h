@@ -36,10 +36,21 @@ using TextDataSink = bool (*)(void* context, const char* bytes, size_t length);
 // counts one more: for a file that ends with a line end the two agree.
 uint64_t ScanTextData(const char* bytes, size_t length, TextDataSink sink, void* context);
 
+// Array mode over a file's bytes: the bytes with CR LF appended are
+// scanned and the fields stored in elements 0, 1, 2, ... of the variable
+// (those past its end are passed over; a field longer than
+// TEXT_DATA_FIELD_SIZE - 1 bytes keeps its first whole characters). 0, or
+// -1 after a report: a variable that holds no texts (101140, once), no
+// memory for the scan.
+int32_t StoreTextDataFields(const char* bytes, size_t length, int32_t variable);
+// Count mode: one more than the fields of the bytes as they are.
+uint64_t CountTextDataFields(const char* bytes, size_t length);
+
 // The command: array mode (argument 3), then count mode (argument 2), each
 // reading the file anew. 0, or -1 after a failure (a file found nowhere
-// 104060, a pack that failed to open 901040, the readers' own reports, a
-// result variable of the wrong type 101140).
+// 104060, a pack that failed to open 901040, the readers' own reports,
+// fields for a variable that holds no texts 101140). A count for a string
+// variable reports 101140 too.
 int32_t CmdReadTextData();
 
 }  // namespace vt

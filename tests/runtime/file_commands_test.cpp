@@ -332,7 +332,9 @@ TEST(ImageWriters, FailuresLeaveNoFile) {
   EXPECT_TRUE(h.ErrorCodes().empty());
   EXPECT_EQ(plat::CountRecorded("MessageBox"), 3u);
   for (const auto& call : plat::RecordedCalls()) {
-    if (call.what == "MessageBox") EXPECT_NE(call.detail.find("text=File Create Error."), std::string::npos);
+    if (call.what == "MessageBox") {
+      EXPECT_NE(call.detail.find("text=File Create Error."), std::string::npos);
+    }
   }
   EXPECT_EQ(FolderContents(), before);
   EXPECT_EQ(ReadFile("keep.jpg"), Bytes({'o', 'l', 'd'}));

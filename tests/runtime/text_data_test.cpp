@@ -55,7 +55,7 @@ std::vector<std::string> ArrayFields(const std::string& file) {
 // The count of count mode: the file as read, one more than its fields.
 uint64_t CountOf(const std::string& file) {
   const auto block = ExactCopy(file);
-  return 1 + ScanTextData(block.get(), file.size(), nullptr, nullptr);
+  return CountTextDataFields(block.get(), file.size());
 }
 
 struct TextDataCase {
