@@ -2,16 +2,20 @@
 // project writer and the flow writer, packed into DIR/data.vpf by the pack
 // writer. Run it as `vantir --game DIR`.
 //
-// The game picks one of three greetings with a random number and shows it
-// in a message box whose text it builds from variables, sets the frame
-// rate, starts a second task that counts frames while the main task waits,
-// ends that task, says how many frames it counted, saves its counters into
-// "save\demo.sd" (vtsavels prints the file) and ends with the end command.
+// The game asks whether its run counter's save file "save\runs.sd" exists
+// and loads the count from it, picks one of three greetings with a random
+// number and shows it with the count of runs in a message box whose text
+// it builds from variables, sets the frame rate, starts a second task that
+// counts frames while the main task waits, ends that task, says how many
+// frames it counted, saves its counters into "save\demo.sd" (vtsavels
+// prints the file) and the count of runs into "save\runs.sd", writes a
+// PNG of its screen to "save\screen.png" and ends with the end command.
 #include <cstdio>
 #include <string>
 
 #include "platform/cp932.h"
 #include "tools/expression_builder.h"
+#include "tools/file_command_writer.h"
 #include "tools/flow_writer.h"
 #include "tools/pack_writer.h"
 #include "tools/platform_command_writer.h"
@@ -35,6 +39,8 @@ constexpr uint16_t SECONDS = 1002;  // how long to count
 constexpr uint16_t FRAMES = 1003;   // frames counted
 constexpr uint16_t TEXT = 1004;     // the greeting
 constexpr uint16_t PICK = 1005;     // which greeting: 1..3
+constexpr uint16_t RUNS = 1006;     // how often the game has run, this run included
+constexpr uint16_t SAVED = 1007;    // the run counter's save file exists
 
 // The greeting's opening words, picked by PICK.
 constexpr const char* OPENINGS[] = {"ようこそ、", "こんにちは、", "おかえりなさい、"};
@@ -48,6 +54,19 @@ vt::tools::ProjectDescription DemoProject() {
   w.DeclareInteger(X().Var(FRAMES), I(0));
   w.DeclareString(X().Var(TEXT));
   w.DeclareInteger(X().Var(PICK));
+  w.DeclareInteger(X().Var(RUNS), I(0));
+  w.DeclareInteger(X().Var(SAVED), I(0));
+  // The count of earlier runs, when there were any.
+  vt::tools::WriteFileQuery(w, vt::tools::FileSubject::DATA, T("save\\runs.sd"), vt::tools::FileQuestion::EXISTS,
+                            X().Var(SAVED));
+  w.If(X().Var(SAVED).Int(1).Op('='));
+  vt::tools::SaveDataCall load;
+  load.name = T("runs");
+  load.dno = I(1);
+  load.variable = X().Var(RUNS, vt::tools::SIGIL_BYTE_BACKQUOTE);
+  vt::tools::WriteLoadData(w, load);
+  w.EndIf();
+  w.Let(X().Var(RUNS), I(1), vt::tools::LET_ADD);
   vt::tools::WriteMath(w, vt::tools::MathOperation::RANDOM, X().Var(PICK), vt::tools::MathOperand{I(1)},
                        vt::tools::MathOperand{I(3)});
   const auto opening = [&](int k) { w.Let(X().Var(TEXT), T(OPENINGS[k]), vt::tools::LET_SET, vt::KIND_TEXT); };
@@ -73,7 +92,12 @@ vt::tools::ProjectDescription DemoProject() {
             .Op('*')
             .Op('s')
             .Op('+')
-            .Then(T(" フレーム数えます。"))
+            .Then(T(" フレーム数えます。起動は "))
+            .Op('+')
+            .Var(RUNS)
+            .Op('s')
+            .Op('+')
+            .Then(T(" 回目です。"))
             .Op('+'),
         vt::tools::LET_ADD, vt::KIND_TEXT);
   vt::tools::MessageBoxCall hello;
@@ -98,6 +122,18 @@ vt::tools::ProjectDescription DemoProject() {
     if (i == 2) save.name = T("demo");
     vt::tools::WriteSaveData(w, save);
   }
+  // The buffers are kept after a write: emptied for the next file.
+  vt::tools::WriteClearDataBuffers(w);
+  vt::tools::SaveDataCall runs;
+  runs.dno = I(1);
+  runs.variable = X().Var(RUNS, vt::tools::SIGIL_BYTE_BACKQUOTE);
+  runs.name = T("runs");
+  vt::tools::WriteSaveData(w, runs);
+  // A picture of the screen: the layer the window shows.
+  vt::tools::FileOperationCall screenshot;
+  screenshot.pathA = T("save\\screen");
+  screenshot.layer = T(":W0/");
+  vt::tools::WriteFileOperation(w, screenshot);
   vt::tools::MessageBoxCall bye;
   bye.caption = T("vantir デモ");
   bye.text = T("数えたフレーム: ").Var(FRAMES).Op('s').Op('+').Then(T("。おしまい！")).Op('+');
