@@ -12,6 +12,12 @@ namespace vt {
 inline constexpr int32_t ERROR_LICENSE_NOTICE = 100000;
 inline constexpr int32_t ERROR_OUT_OF_MEMORY = 100010;
 
+// Images.
+inline constexpr int32_t ERROR_NOT_AN_IMAGE = 100030;     // the located file is of no image type
+inline constexpr int32_t ERROR_IMAGE_TOO_LARGE = 100091;  // a side above 8192 pixels
+inline constexpr int32_t ERROR_PNG_DAMAGED = 100200;
+inline constexpr int32_t ERROR_JPEG_DAMAGED = 100210;
+
 // Object paths.
 inline constexpr int32_t ERROR_NO_FOLDER = 100230;  // a folder of the path does not exist
 inline constexpr int32_t ERROR_BAD_PATH = 100242;   // a blank in a segment, or too long

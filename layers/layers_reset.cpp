@@ -2,8 +2,10 @@
 
 #include "layers/blend.h"
 #include "layers/compositor.h"
+#include "layers/jpeg_decoder.h"
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
+#include "layers/png_decoder.h"
 #include "layers/worker_pool.h"
 
 namespace vt {
@@ -14,6 +16,8 @@ void ResetLayers() {
   ResetBlendState();
   ResetPixelOps();
   ResetPixelTables();
+  ResetPngDecoder();
+  ResetJpegDecoder();
 }
 
 }  // namespace vt

@@ -1,0 +1,58 @@
+// Decodes the bytes as a PNG file. Seeds from our PNG writer: every colour
+// type and bit depth, palette transparency, interlacing and gamma.
+#include <string>
+#include <vector>
+
+#include "fuzz/image_support.h"
+#include "layers/png_decoder.h"
+#include "tools/image_writer.h"
+
+namespace {
+
+std::vector<uint8_t> Seed(int colourType, int bitDepth, bool interlaced, int32_t width, int32_t height) {
+  vt::tools::PngDescription d;
+  d.width = width;
+  d.height = height;
+  d.colourType = colourType;
+  d.bitDepth = bitDepth;
+  d.interlaced = interlaced;
+  const size_t count = static_cast<size_t>(width * height * vt::tools::PngChannels(colourType));
+  const uint32_t top = colourType == vt::tools::PNG_PALETTE ? 4 : (1u << bitDepth) - 1;
+  for (size_t i = 0; i < count; ++i) d.samples.push_back(static_cast<uint16_t>((i * 37 + i / 5) % (top + 1)));
+  if (colourType == vt::tools::PNG_PALETTE) {
+    d.palette = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {9, 9, 9}, {200, 100, 0}};
+    d.paletteAlpha = {0, 128};
+  }
+  return vt::tools::WritePng(d);
+}
+
+void WriteSeeds(const std::string& folder) {
+  using namespace vt::tools;
+  fuzz::WriteSeed(folder, "palette-trns", Seed(PNG_PALETTE, 8, false, 7, 5));
+  fuzz::WriteSeed(folder, "palette-4", Seed(PNG_PALETTE, 4, true, 9, 9));
+  for (int depth : {1, 2, 4, 8, 16})
+    fuzz::WriteSeed(folder, "grey-" + std::to_string(depth), Seed(PNG_GREY, depth, depth == 2, 11, 6));
+  fuzz::WriteSeed(folder, "grey-alpha-16", Seed(PNG_GREY_ALPHA, 16, false, 5, 5));
+  fuzz::WriteSeed(folder, "rgb-8", Seed(PNG_RGB, 8, false, 8, 8));
+  fuzz::WriteSeed(folder, "rgba-16", Seed(PNG_RGBA, 16, false, 6, 4));
+  fuzz::WriteSeed(folder, "rgba-interlaced", Seed(PNG_RGBA, 8, true, 13, 11));
+  PngDescription gamma;
+  gamma.width = 4;
+  gamma.height = 2;
+  gamma.colourType = PNG_GREY;
+  gamma.samples = {0, 60, 120, 180, 200, 220, 240, 255};
+  gamma.gamma = 1.0;
+  fuzz::WriteSeed(folder, "gamma", WritePng(gamma));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::WriteSeedsIntoEmptyCorpora(*argc, *argv, WriteSeeds);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::DecodeFromMemory(vt::DecodePng, data, size);
+  return 0;
+}
