@@ -2,7 +2,7 @@
 # The layering of includes between the engine and the platform layer:
 # - engine code reaches the operating system only through platform/: no
 #   file of the engine folders may include SDL, FreeType, fontconfig, iconv,
-#   X11 or POSIX headers;
+#   X11, POSIX or FFmpeg (libav*, libsw*) headers;
 # - platform/ stands below the engine: no platform file may include an
 #   engine header.
 set -euo pipefail
@@ -15,7 +15,7 @@ for folder in "${engine_folders[@]}"; do
 done
 
 include='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]'
-os_headers='SDL[^>"]*|ft2build\.h|freetype/[^>"]*|fontconfig/[^>"]*|iconv\.h|X11/[^>"]*|unistd\.h|fcntl\.h|sys/[^>"]*|dirent\.h|dlfcn\.h|pthread\.h|semaphore\.h|spawn\.h|poll\.h|termios\.h|pwd\.h|grp\.h|glob\.h|fnmatch\.h|langinfo\.h|netinet/[^>"]*|arpa/[^>"]*|mqueue\.h'
+os_headers='SDL[^>"]*|ft2build\.h|freetype/[^>"]*|fontconfig/[^>"]*|iconv\.h|X11/[^>"]*|unistd\.h|fcntl\.h|sys/[^>"]*|dirent\.h|dlfcn\.h|pthread\.h|semaphore\.h|spawn\.h|poll\.h|termios\.h|pwd\.h|grp\.h|glob\.h|fnmatch\.h|langinfo\.h|netinet/[^>"]*|arpa/[^>"]*|mqueue\.h|libav[a-z]*/[^>"]*|libsw[a-z]*/[^>"]*'
 engine_headers="$(IFS='|'; echo "${engine_folders[*]}")"
 
 failed=0
