@@ -1,6 +1,7 @@
 // Which handler sits in which slot of the command table. A slot that is not
 // listed holds CmdUnknown. A handler joins the table by a line here (and
 // the include of its header) when its command is built.
+#include "media/sound_requests.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/flow_control.h"
@@ -36,7 +37,6 @@ struct SlotHandler {
 //  72 CmdMovieStop            73 CmdMovieStatus
 //                                                         79 CmdMessageEnd
 //  84 CmdSaveData             85 CmdClearDataBuffers
-//  87 CmdSoundControl         88 CmdSoundDelete          89 CmdSoundStatus
 //                                                         92 CmdScriptFileInfo
 //  93 CmdTaskStart            94 CmdTaskEnd              95 CmdTaskInfo
 //  96 CmdMessageSettings      97 CmdMessageInfo          98 CmdTrayIcon
@@ -84,6 +84,9 @@ const SlotHandler SLOT_HANDLERS[] = {
     {81, CmdNoOperation},
     {82, CmdNoOperation},
     {86, CmdArgumentsOnly86},
+    {87, CmdSoundControl},
+    {88, CmdSoundDelete},
+    {89, CmdSoundStatus},
     {90, CmdDeclareString},
     {91, CmdRunControl},
     {99, CmdArgumentsOnly99},

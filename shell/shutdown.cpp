@@ -11,6 +11,7 @@
 #include "common/globals.h"
 #include "common/program_paths.h"
 #include "common/screen_state.h"
+#include "media/sound_thread.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/process.h"
@@ -69,9 +70,10 @@ void ShutDownEngine() {
   }
   // No thread of ours waits on this one from here on.
   plat::StopMainThreadCalls();
-  if (g_soundThreadState.load() != 0xFF) {
-    if (!WaitForThread(g_soundThreadState, [](uint8_t s) { return s != 0; }))
-      std::fprintf(stderr, "vantir: the sound thread did not end; shutting down without it.\n");
+  if (g_soundThreadState.load() != SOUND_THREAD_NOT_STARTED) {
+    const bool finished = WaitForThread(g_soundThreadState, [](uint8_t s) { return s != SOUND_THREAD_RUNNING; });
+    if (!finished) std::fprintf(stderr, "vantir: the sound thread did not end; shutting down without it.\n");
+    FinishSoundThread(finished);
   }
 
   g_quitRequested.store(1);
@@ -129,7 +131,6 @@ void ResetShutdown() {
   g_restartOnExit = 0;
   g_shutDownDone = 0;
   g_shutdownWaitLimitMs = SHUTDOWN_WAIT_LIMIT_MS;
-  ResetShutdownStandIns();
 }
 
 }  // namespace vt

@@ -8,15 +8,11 @@
 
 namespace vt {
 
-std::atomic<uint8_t> g_soundThreadState{0xFF};
-
 namespace {
 void Note(const std::string& name) {
   if (plat::IsHeadless()) plat::Record("ShutdownStep", name);
 }
 }  // namespace
-
-void ResetShutdownStandIns() { g_soundThreadState.store(0xFF); }
 
 void StopWorkerThreads() { Note("StopWorkerThreads"); }
 void ReleaseEmotePlayers() { Note("ReleaseEmotePlayers"); }

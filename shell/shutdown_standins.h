@@ -3,15 +3,9 @@
 // when its own part lands; on the headless platform each call is recorded
 // as "ShutdownStep" with its name, so tests can see the order.
 #pragma once
-#include <atomic>
 #include <cstdint>
 
 namespace vt {
-
-// The sound thread's state: 0xFF before it starts, 0 while it runs, then
-// non-zero once it has finished.
-extern std::atomic<uint8_t> g_soundThreadState;
-void ResetShutdownStandIns();
 
 void StopWorkerThreads();
 void ReleaseEmotePlayers();

@@ -14,6 +14,7 @@
 #include "layers/blend.h"
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
+#include "media/sound_thread.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "runtime/appended_block.h"

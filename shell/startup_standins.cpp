@@ -10,13 +10,11 @@ namespace vt {
 uint8_t g_screensaverMode = 0;
 int32_t g_standInInitDirect3DResult = 0;
 int32_t g_standInStartWorkerThreadsResult = 0;
-int32_t g_standInStartSoundSystemResult = 0;
 
 void ResetStartUpStandIns() {
   g_screensaverMode = 0;
   g_standInInitDirect3DResult = 0;
   g_standInStartWorkerThreadsResult = 0;
-  g_standInStartSoundSystemResult = 0;
 }
 
 int32_t DetectAppendedData() { return 0; }
@@ -59,8 +57,6 @@ void CreateMessageState() {}
 void BuildFontCatalogue() {}
 
 int32_t InitDirect3D() { return g_standInInitDirect3DResult; }
-
-int32_t StartSoundSystem() { return g_standInStartSoundSystemResult; }
 
 int32_t LoadEmoteLibraries() { return 0; }
 

@@ -13,7 +13,6 @@ namespace vt {
 // What the stand-ins of steps that can fail return (tests set them).
 extern int32_t g_standInInitDirect3DResult;
 extern int32_t g_standInStartWorkerThreadsResult;
-extern int32_t g_standInStartSoundSystemResult;
 void ResetStartUpStandIns();
 
 // Appended block and screensaver mode.
@@ -32,12 +31,11 @@ int32_t SetScreenMode(int32_t mode);
 uint8_t InitJoysticks();
 void InstallKeyStateCallbacks();
 
-// Layers, text, rendering, sound, motion plug-in.
+// Layers, text, rendering, motion plug-in.
 int32_t StartWorkerThreads();
 void CreateMessageState();
 void BuildFontCatalogue();
 int32_t InitDirect3D();
-int32_t StartSoundSystem();
 // 1 when the motion plug-in is available after the call.
 int32_t LoadEmoteLibraries();
 

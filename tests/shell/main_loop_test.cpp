@@ -18,6 +18,7 @@
 #include "common/program_paths.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
+#include "media/sound_thread.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/input.h"

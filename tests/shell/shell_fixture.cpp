@@ -18,6 +18,7 @@
 #include "common/message_box.h"
 #include "common/program_paths.h"
 #include "common/screen_state.h"
+#include "media/sound_thread.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -55,6 +56,7 @@ void ResetStartUpState() {
   ReleaseInstanceMutexes();
   ResetMainLoop();  // first: ends a script thread that still runs frames
   ResetShutdown();
+  ResetSoundSystem();  // before the tree: the sound thread walks it
   ResetObjectTree();
   ResetScheduler();
   ResetPackIndex();

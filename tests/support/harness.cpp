@@ -10,6 +10,7 @@
 #include "common/program_paths.h"
 #include "common/screen_state.h"
 #include "common/settings.h"
+#include "media/sound_thread.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -40,6 +41,7 @@
 namespace vt::test {
 
 void ResetRuntimeForTests() {
+  ResetSoundSystem();  // first: a sound thread walks the sound tree
   ResetObjectTree();
   ResetScheduler();
   ResetSchedulerStandIns();
