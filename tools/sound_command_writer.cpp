@@ -33,8 +33,8 @@ void WriteSoundDelete(FlowWriter& w, const ExpressionBuilder& path) {
 }
 
 void WriteSoundStatus(FlowWriter& w, const ExpressionBuilder& path, int info, const ExpressionBuilder& destination) {
-  w.Add(SLOT_SOUND_STATUS, {Argument(SOUND_ARG_PATH, path, KIND_TEXT), Argument(info, Int(1)),
-                            Argument(SOUND_INFO_OUTPUT, destination)});
+  w.Add(SLOT_SOUND_STATUS,
+        {Argument(SOUND_ARG_PATH, path, KIND_TEXT), Argument(info, Int(1)), Argument(SOUND_INFO_OUTPUT, destination)});
 }
 
 }  // namespace vt::tools

@@ -63,8 +63,8 @@ std::string WriteWave(const PcmWave& w) {
   std::string body;
   for (const RiffChunk& c : w.chunksBefore) PutChunk(&body, c.first, c.second);
   const uint16_t blockAlign = static_cast<uint16_t>(w.channels * w.bits / 8);
-  PutChunk(&body, "fmt ", FormatChunk(w.formatTag, w.channels, w.rate, w.rate * blockAlign, blockAlign, w.bits,
-                                     w.formatExtra));
+  PutChunk(&body, "fmt ",
+           FormatChunk(w.formatTag, w.channels, w.rate, w.rate * blockAlign, blockAlign, w.bits, w.formatExtra));
   for (const RiffChunk& c : w.chunksBetween) PutChunk(&body, c.first, c.second);
   body.append("data");
   Put32(&body, w.dataSize.value_or(static_cast<uint32_t>(w.data.size())));

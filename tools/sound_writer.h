@@ -18,13 +18,13 @@ struct PcmWave {
   uint16_t channels = 1;
   uint32_t rate = 44100;
   uint16_t bits = 16;
-  std::vector<uint8_t> data;  // the sample bytes as stored
+  std::vector<uint8_t> data;             // the sample bytes as stored
   std::vector<RiffChunk> chunksBefore;   // before "fmt "
   std::vector<RiffChunk> chunksBetween;  // between "fmt " and "data"
   uint16_t formatTag = 1;
-  std::string formatExtra;  // bytes after the format's size field (written for them or another tag)
-  std::optional<uint32_t> riffSize;       // instead of the true one
-  std::optional<uint32_t> dataSize;       // instead of the true one
+  std::string formatExtra;           // bytes after the format's size field (written for them or another tag)
+  std::optional<uint32_t> riffSize;  // instead of the true one
+  std::optional<uint32_t> dataSize;  // instead of the true one
 };
 std::string WriteWave(const PcmWave& wave);
 
@@ -37,8 +37,8 @@ std::vector<uint8_t> SampleBytes(const std::vector<int16_t>& samples);
 
 // Ogg Vorbis of interleaved 16-bit samples (one logical stream with the
 // given serial number; the output is the same for the same input).
-std::string EncodeOggVorbis(const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate,
-                            float quality = 0.4f, int serial = 1);
+std::string EncodeOggVorbis(const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate, float quality = 0.4f,
+                            int serial = 1);
 
 enum class WaveCodec { IMA_ADPCM, MS_ADPCM, MULAW, ALAW, GSM, MP3 };
 // A WAV file of the samples in that codec (format tag, block size and the

@@ -140,8 +140,7 @@ TEST_F(SoundOpenTest, CompressedWaveIsConvertedOnceAndKeepsAPcmImage) {
     const uint8_t* data = nullptr;
     uint32_t formatBytes = 0;
     uint32_t dataBytes = 0;
-    ASSERT_EQ(FindWaveChunks(c->fileImage, static_cast<size_t>(c->imageSize), &format, &formatBytes, &data,
-                             &dataBytes),
+    ASSERT_EQ(FindWaveChunks(c->fileImage, static_cast<size_t>(c->imageSize), &format, &formatBytes, &data, &dataBytes),
               1);
     EXPECT_EQ(ReadLe16(format), 1);
     EXPECT_EQ(data, c->pcmData);
@@ -183,8 +182,8 @@ TEST_F(SoundOpenTest, UnknownFormatTagIsNotConvertible) {
 }
 
 TEST_F(SoundOpenTest, MapAcmErrorTable) {
-  const std::pair<int32_t, int32_t> table[] = {{5, -10330}, {7, -10350}, {10, -10320}, {11, -10340},
-                                               {512, -10310}, {0, 0},     {3, 0}};
+  const std::pair<int32_t, int32_t> table[] = {{5, -10330},   {7, -10350}, {10, -10320}, {11, -10340},
+                                               {512, -10310}, {0, 0},      {3, 0}};
   for (const auto& [in, out] : table) EXPECT_EQ(MapAcmError(in), out) << in;
 }
 

@@ -1,6 +1,8 @@
 // Streaming: the exact bytes of each half (carry, lead-in, loops and their
 // latches, the last pass), seeks, the Ogg stream kept open between halves,
 // the level, pan and frequency mappings, and fades.
+#include "media/sound_stream.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 
 #include "common/engine_lock.h"
 #include "media/ogg_stream.h"
-#include "media/sound_stream.h"
 #include "media/sound_thread.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
@@ -202,7 +203,8 @@ std::vector<uint8_t> DecodeStraight(const std::string& ogg) {
   std::vector<uint8_t> out;
   char buffer[4096];
   int bitstream = 0;
-  for (long n; (n = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, &bitstream)) > 0;) out.insert(out.end(), buffer, buffer + n);
+  for (long n; (n = ov_read(&file, buffer, sizeof buffer, 0, 2, 1, &bitstream)) > 0;)
+    out.insert(out.end(), buffer, buffer + n);
   ov_clear(&file);
   return out;
 }
@@ -233,8 +235,11 @@ TEST_F(SoundStreamTest, OggKeptOpenGivesTheBytesOfReopeningEveryHalf) {
 }
 
 TEST_F(SoundStreamTest, ADecodeErrorEndsTheChannel) {
-  const std::vector<int16_t> tone = tools::ToneSamples(330, 22050, 1, 22050 * 2, 0.5);
-  const std::string ogg = tools::EncodeOggVorbis(tone, 1, 22050);
+  // Noise: the sound's pages, not its headers, make up most of the file.
+  std::vector<int16_t> noise(22050 * 2);
+  uint32_t seed = 1;
+  for (int16_t& v : noise) v = static_cast<int16_t>((seed = seed * 1103515245u + 12345u) >> 16);
+  const std::string ogg = tools::EncodeOggVorbis(noise, 1, 22050);
   ObjectNode* node = Channel("damaged", ogg, SOURCE_TYPE_OGG);
   SoundChannel* c = ChannelOf(node);
   Request(node, SOUND_START, 0);
@@ -247,13 +252,13 @@ TEST_F(SoundStreamTest, ADecodeErrorEndsTheChannel) {
 }
 
 TEST(SoundMappingTest, LevelsPansAndFrequencies) {
-  const std::pair<int32_t, int32_t> levels[] = {{256, 0},      {128, -1204}, {2, -8428},  {1, -9632},
-                                                {0, -10000},   {-5, -10000}, {300, 0},    {64, -2408}};
+  const std::pair<int32_t, int32_t> levels[] = {{256, 0},    {128, -1204}, {2, -8428}, {1, -9632},
+                                                {0, -10000}, {-5, -10000}, {300, 0},   {64, -2408}};
   for (const auto& [level, db] : levels) EXPECT_EQ(LevelToAttenuation(level), db) << level;
-  const std::pair<int32_t, int32_t> pans[] = {{0, -10000}, {128, -1204}, {256, 0},  {384, 1204},
+  const std::pair<int32_t, int32_t> pans[] = {{0, -10000},  {128, -1204}, {256, 0}, {384, 1204},
                                               {512, 10000}, {513, 0},     {-1, 0}};
   for (const auto& [pan, value] : pans) EXPECT_EQ(PanToBufferPan(pan), value) << pan;
-  const std::pair<int32_t, int32_t> frequencies[] = {{0, 22050},  {128, 33075}, {256, 44100},
+  const std::pair<int32_t, int32_t> frequencies[] = {{0, 22050},   {128, 33075}, {256, 44100},
                                                      {512, 66150}, {600, 44100}, {-3, 44100}};
   for (const auto& [f, hz] : frequencies) EXPECT_EQ(FrequencyToHz(f, 44100), hz) << f;
 }
