@@ -335,7 +335,7 @@ int32_t OpenWaveChannel(SoundChannel* channel) {
     auto* output = static_cast<uint8_t*>(std::malloc(PCM_WAVE_HEADER_BYTES + converted.size()));
     if (output == nullptr) return -10220;
     WritePcmWaveHeader(output, pcm, static_cast<uint32_t>(converted.size()));
-    std::memcpy(output + PCM_WAVE_HEADER_BYTES, converted.data(), converted.size());
+    if (!converted.empty()) std::memcpy(output + PCM_WAVE_HEADER_BYTES, converted.data(), converted.size());
     std::free(channel->fileImage);
     channel->fileImage = output;
     channel->imageSize = static_cast<int32_t>(PCM_WAVE_HEADER_BYTES + converted.size());
