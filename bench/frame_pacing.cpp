@@ -25,7 +25,7 @@ void Spin(std::chrono::microseconds work) {
 }
 
 void BM_FramePacing(benchmark::State& state) {
-  plat::SelectBackend(plat::Backend::Real);
+  plat::SelectBackend(plat::Backend::REAL);
   const std::chrono::microseconds work(state.range(0));
   std::vector<double> starts;
   for (auto _ : state) {

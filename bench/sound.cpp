@@ -48,11 +48,11 @@ const std::string& Stream60s() {
 
 void SetUpSound() {
   static bool once = [] {
-    plat::SelectBackend(plat::Backend::Headless);
+    plat::SelectBackend(plat::Backend::HEADLESS);
     return true;
   }();
   (void)once;
-  vt::ResetSoundSystem();
+  vt::ResetSoundThread();
   vt::ResetObjectTree();
   plat::ResetHeadless();
   vt::g_projectConfig.soundEnabled = 1;
@@ -160,7 +160,7 @@ void Start32() {
 void BM_SoundTick32NoHalfDue(benchmark::State& state) {
   Start32();
   for (auto _ : state) vt::RunSoundTick();  // the clock stands: nothing is due
-  vt::ResetSoundSystem();
+  vt::ResetSoundThread();
   vt::ResetObjectTree();
 }
 BENCHMARK(BM_SoundTick32NoHalfDue)->Unit(benchmark::kMicrosecond);
@@ -179,7 +179,7 @@ void BM_SoundTickLockHold60s(benchmark::State& state) {
     state.counters["p50_us"] = holds[holds.size() / 2];
     state.counters["p99_us"] = holds[holds.size() * 99 / 100];
     state.counters["max_us"] = holds.back();
-    vt::ResetSoundSystem();
+    vt::ResetSoundThread();
     vt::ResetObjectTree();
   }
 }

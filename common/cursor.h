@@ -1,6 +1,8 @@
 // The request to show the mouse cursor over the engine's windows, which any
 // subsystem may raise (the error dialog, the window procedure, the message
-// box command). The cursor modes and the auto-hide belong to the shell.
+// box command); the shell applies it once a frame (shell/cursor.h holds the
+// cursor's modes and the auto-hide). Not built yet:
+// common/cursor_standin.cpp.
 #pragma once
 
 namespace vt {

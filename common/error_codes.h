@@ -26,6 +26,8 @@ inline constexpr int32_t ERROR_ARGUMENT_COLOUR = 101030;
 inline constexpr int32_t ERROR_ARGUMENT_ABOVE_3 = 101210;
 inline constexpr int32_t ERROR_ARGUMENT_NEGATIVE = 101220;
 
+// Layers.
+inline constexpr int32_t ERROR_POINT_NEEDS_BOTH_COORDINATES = 101295;  // an image point without x or y
 // A sound file named for a sound folder.
 inline constexpr int32_t ERROR_SOUND_FILE_FOR_FOLDER = 101292;
 
@@ -39,6 +41,12 @@ inline constexpr int32_t ERROR_NOT_ASSIGNABLE = 101150;
 inline constexpr int32_t ERROR_NO_OPEN_FRAME = 101300;
 inline constexpr int32_t ERROR_EMPTY_TEXT = 101450;
 inline constexpr int32_t ERROR_TOO_DEEP = 101600;
+
+// Tasks.
+inline constexpr int32_t ERROR_TASK_GROUP_PATH = 101293;  // a task name that names a group
+inline constexpr int32_t ERROR_NO_SUCH_TASK = 101400;
+inline constexpr int32_t ERROR_MAIN_TASK_END = 101420;        // the main task cannot be ended
+inline constexpr int32_t ERROR_UNKNOWN_SCRIPT_FILE = 102130;  // a task text names no script file
 
 // Files and packs.
 inline constexpr int32_t ERROR_FILE_UNREADABLE = 104010;
@@ -78,6 +86,8 @@ inline constexpr int32_t ERROR_TEXT_NUMBER_MISMATCH = 160010;
 
 // Internal errors and damaged compiled data.
 inline constexpr int32_t ERROR_NO_MAIN_TASK = 900000;
+// A damaged task-context text shares the code of the missing main task.
+inline constexpr int32_t ERROR_BAD_TASK_TEXT = 900000;
 inline constexpr int32_t ERROR_NO_PATH = 900020;  // a node made without a path
 inline constexpr int32_t ERROR_BAD_BYTECODE = 900030;
 inline constexpr int32_t ERROR_INFLATE_BUFFER = 900040;

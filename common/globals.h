@@ -16,4 +16,7 @@ extern std::atomic<uint8_t> g_endRequested;
 // The main loop runs while this is set; cleared when WM_QUIT arrives.
 extern std::atomic<uint8_t> g_running;
 
+// No quit and no end requested, the main loop running.
+void ResetGlobals();
+
 }  // namespace vt

@@ -103,8 +103,8 @@ int32_t ComputeProgramPaths(std::string* problem) {
 
   // A special folder too long for its buffer stays empty; the save folder
   // then falls back to the one under the working folder.
-  if (!CopyWhole(g_appDataFolder, plat::GetSpecialFolder(plat::SpecialFolder::AppData))) g_appDataFolder[0] = '\0';
-  if (!CopyWhole(g_documentsFolder, plat::GetSpecialFolder(plat::SpecialFolder::Documents)))
+  if (!CopyWhole(g_appDataFolder, plat::GetSpecialFolder(plat::SpecialFolder::APP_DATA))) g_appDataFolder[0] = '\0';
+  if (!CopyWhole(g_documentsFolder, plat::GetSpecialFolder(plat::SpecialFolder::DOCUMENTS)))
     g_documentsFolder[0] = '\0';
   return PATHS_OK;
 }

@@ -37,15 +37,6 @@ void ResetWindowRecords() {
   MainWindow().active = 1;
 }
 
-// Until the screen modes exist the drawn picture fills the client area.
-int32_t ComputeDrawnSize(int32_t clientWidth, int32_t clientHeight) {
-  g_drawnWidth = clientWidth;
-  g_drawnHeight = clientHeight;
-  g_drawnOffsetX = 0;
-  g_drawnOffsetY = 0;
-  return ResizeFrameBuffer();
-}
-
 int32_t ResizeFrameBuffer() {
   if (g_drawnWidth > MAX_DRAWN_WIDTH) return ERROR_OUT_OF_MEMORY;
   const size_t width = static_cast<size_t>(std::max(g_drawnWidth, 0));

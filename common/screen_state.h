@@ -1,5 +1,6 @@
 // Screen geometry and the desktop as probed at start: read by the
-// scheduler, the system variables, the compositor and the presenter.
+// scheduler, the system variables, the compositor and the presenter. The
+// drawn size is computed by ComputeDrawnSize (common/drawn_size.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,9 +27,6 @@ extern size_t g_frameBufferBytes;
 // The widest frame buffer there may be.
 inline constexpr int32_t MAX_DRAWN_WIDTH = 8192;
 
-// Fits the drawn size into a client size as the screen mode says, and the
-// frame buffer with it: ResizeFrameBuffer's result.
-int32_t ComputeDrawnSize(int32_t clientWidth, int32_t clientHeight);
 // Reallocates the frame buffer for the drawn size (nothing to do when it
 // has that size already). Returns 0, or the error code for the caller to
 // report, the buffer left as it was: 100010 when the drawn width is over

@@ -2,10 +2,12 @@
 // project writer and the flow writer, packed into DIR/data.vpf by the pack
 // writer. Run it as `vantir --game DIR`.
 //
-// The game starts a tone loop that fades in, greets with a message box
-// whose text it builds from variables, sets the frame rate, counts frames
-// while it waits, fades the tone out, says how many frames it counted and
-// ends with the end command. The tone is generated here into the pack.
+// The game starts a tone loop that fades in, picks one of three greetings
+// with a random number and shows it in a message box whose text it builds
+// from variables, sets the frame rate, starts a second task that counts
+// frames while the main task waits, ends that task, fades the tone out,
+// says how many frames it counted and ends with the end command. The tone
+// is generated here into the pack.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -19,6 +21,7 @@
 #include "tools/project_writer.h"
 #include "tools/sound_command_writer.h"
 #include "tools/sound_writer.h"
+#include "tools/task_command_writer.h"
 
 namespace {
 
@@ -35,6 +38,10 @@ constexpr uint16_t RATE = 1001;     // frames per second
 constexpr uint16_t SECONDS = 1002;  // how long to count
 constexpr uint16_t FRAMES = 1003;   // frames counted
 constexpr uint16_t TEXT = 1004;     // the greeting
+constexpr uint16_t PICK = 1005;     // which greeting: 1..3
+
+// The greeting's opening words, picked by PICK.
+constexpr const char* OPENINGS[] = {"ようこそ、", "こんにちは、", "おかえりなさい、"};
 
 // Two seconds of a soft A major chord that loops without a seam (every
 // partial makes whole cycles), swelling once per second.
@@ -68,11 +75,20 @@ vt::tools::ProjectDescription DemoProject() {
   w.DeclareInteger(X().Var(SECONDS), I(2));
   w.DeclareInteger(X().Var(FRAMES), I(0));
   w.DeclareString(X().Var(TEXT));
-  // "ようこそ、プレイヤーさん！ 30 フレーム毎秒で 60 フレーム数えます。"
+  w.DeclareInteger(X().Var(PICK));
+  vt::tools::WriteMath(w, vt::tools::MathOperation::RANDOM, X().Var(PICK), vt::tools::MathOperand{I(1)},
+                       vt::tools::MathOperand{I(3)});
+  const auto opening = [&](int k) { w.Let(X().Var(TEXT), T(OPENINGS[k]), vt::tools::LET_SET, vt::KIND_TEXT); };
+  w.If(X().Var(PICK).Int(1).Op('='));
+  opening(0);
+  w.ElseIf(X().Var(PICK).Int(2).Op('='));
+  opening(1);
+  w.Else();
+  opening(2);
+  w.EndIf();
+  // Then "プレイヤーさん！ 30 フレーム毎秒で 60 フレーム数えます。"
   w.Let(X().Var(TEXT),
-        T("ようこそ、")
-            .Var(PLAYER)
-            .Op('+')
+        X().Var(PLAYER)
             .Then(T("さん！ "))
             .Op('+')
             .Var(RATE)
@@ -87,17 +103,20 @@ vt::tools::ProjectDescription DemoProject() {
             .Op('+')
             .Then(T(" フレーム数えます。"))
             .Op('+'),
-        vt::tools::LET_SET, vt::KIND_TEXT);
+        vt::tools::LET_ADD, vt::KIND_TEXT);
   vt::tools::MessageBoxCall hello;
   hello.caption = T("vantir デモ");
   hello.text = X().Var(TEXT);
   hello.icon = 1;
   vt::tools::WriteMessageBox(w, hello);
   vt::tools::WriteSetFrameRate(w, X().Var(RATE));
-  w.Loop(X().Var(RATE).Var(SECONDS).Op('*'));
-  w.WaitFrames(I(1));
-  w.Let(X().Var(FRAMES), I(1), vt::tools::LET_ADD);
-  w.EndLoop();
+  // The counter runs in its own task while the main task waits.
+  vt::tools::TaskStartCall counter;
+  counter.name = T("counter");
+  counter.label = T("COUNTER");
+  vt::tools::WriteTaskStart(w, counter);
+  w.WaitFrames(X().Var(RATE).Var(SECONDS).Op('*'));
+  vt::tools::WriteTaskEnd(w, T("counter"));
   vt::tools::WriteSoundControl(w, {.path = T("bgm"), .play = 0, .fadeMs = 1000});
   w.WaitMs(I(1100));
   vt::tools::MessageBoxCall bye;
@@ -105,6 +124,10 @@ vt::tools::ProjectDescription DemoProject() {
   bye.text = T("数えたフレーム: ").Var(FRAMES).Op('s').Op('+').Then(T("。おしまい！")).Op('+');
   vt::tools::WriteMessageBox(w, bye);
   vt::tools::WriteEndProgram(w);
+  w.Label("COUNTER");
+  w.Let(X().Var(FRAMES), I(1), vt::tools::LET_ADD);
+  w.WaitFrames(I(1));
+  w.Goto("COUNTER");
 
   vt::tools::ProjectDescription project = vt::tools::MinimalProject();
   project.settings.caption = plat::Utf8ToCp932("vantir デモ");

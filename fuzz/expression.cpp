@@ -55,12 +55,13 @@ void WriteSeeds(const std::string& folder) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::WriteSeedsIntoEmptyCorpora(*argc, *argv, WriteSeeds);
-  MakeVariables();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  fuzz::ResetBetweenRuns();
+  MakeVariables();
   const auto length = static_cast<uint32_t>(size - 1);
   uint8_t* area = vt::tools::CopyToBlock(data + 1, length);
   vt::g_declarationMode = data[0] & 1;
@@ -74,8 +75,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n < 0 || static_cast<size_t>(n) >= vt::TEXT_BUFFER_SIZE || std::strlen(text) >= vt::TEXT_BUFFER_SIZE) abort();
   }
   std::free(area);
-  vt::g_declarationMode = 0;
-  vt::g_expressionRefused = 0;
-  fuzz::ResetBetweenRuns();
   return 0;
 }

@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "runtime/errors.h"
+#include "shell/engine_reset.h"
 
 namespace fuzz {
 
@@ -31,13 +30,10 @@ inline void WriteSeedsIntoEmptyCorpora(int argc, char** argv, void (*writeSeeds)
     if (argv[i][0] != '-' && EmptyFolder(argv[i])) writeSeeds(argv[i]);
 }
 
-// What every run leaves behind whatever it parsed: the error reporter's
-// list, its shown dialog and the quit flag, and the headless platform's
-// records (each run's first report shows a recorded dialog). Kept, they
-// would grow with every run until the fuzzer passes its memory limit.
-inline void ResetBetweenRuns() {
-  vt::ResetErrorReporter();
-  plat::ResetHeadless();
-}
+// Every run starts from the engine's reset: what a run leaves behind (the
+// error reporter's list and its shown dialog, the headless platform's
+// records, loaded files) would otherwise grow with every run until the
+// fuzzer passes its memory limit, and a run could depend on the one before.
+inline void ResetBetweenRuns() { vt::ResetEngine(); }
 
 }  // namespace fuzz

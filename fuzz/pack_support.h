@@ -31,7 +31,6 @@ inline int IndexBytes(const uint8_t* data, size_t size) {
     std::ofstream out(PackFilePath(), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
-  vt::ResetPackIndex();
   ResetBetweenRuns();
   std::snprintf(vt::g_programPath, sizeof vt::g_programPath, "%s", PackFilePath().c_str());
   vt::g_embeddedData = 1;

@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
+  fuzz::ResetBetweenRuns();
   const uint32_t length = static_cast<uint32_t>(size - 1);
   uint8_t* block = vt::tools::CopyToBlock(data + 1, length);
   switch (data[0] % PARSER_COUNT) {
@@ -95,9 +96,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       vt::LoadErrorTextsFromBlock(block, length);
       break;
   }
-  vt::ResetCommandTable();
-  vt::ResetCompiledProject();
-  vt::ResetProjectConfig();
-  fuzz::ResetBetweenRuns();
   return 0;
 }

@@ -35,18 +35,24 @@ void WriteSeeds(const std::string& folder) {
   fuzz::WriteSeed(folder, "seed0", s.Build());
 }
 
+// The command definitions of our catalog: a file may use only commands they
+// define.
+const std::vector<uint8_t>& CommandDefinitions() {
+  static const std::vector<uint8_t> bytes = vt::tools::BuildCommandDefinitionsFile(vt::tools::MinimalProject());
+  return bytes;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::WriteSeedsIntoEmptyCorpora(*argc, *argv, WriteSeeds);
-  // The command definitions of our catalog, for every run: a file may use
-  // only commands they define.
-  const std::vector<uint8_t> commands = vt::tools::BuildCommandDefinitionsFile(vt::tools::MinimalProject());
-  vt::LoadCommandDefinitionsFromBlock(vt::tools::CopyToBlock(commands), static_cast<uint32_t>(commands.size()));
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::ResetBetweenRuns();
+  const std::vector<uint8_t>& commands = CommandDefinitions();
+  vt::LoadCommandDefinitionsFromBlock(vt::tools::CopyToBlock(commands), static_cast<uint32_t>(commands.size()));
   if (vt::AllocateScriptSlots(1) != 0) return 0;
   uint8_t* block = vt::tools::CopyToBlock(data, size);
   if (vt::LoadScriptFileFromBlock(0, block, static_cast<uint32_t>(size)) == 1) {
@@ -60,7 +66,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (s->exprAreaSize != 0) sum += s->exprArea[s->exprAreaSize - 1];
     if (sum == 0xFFFFFFFFu) std::abort();  // keeps the reads
   }
-  vt::ResetCompiledProject();
-  fuzz::ResetBetweenRuns();
   return 0;
 }

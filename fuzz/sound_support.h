@@ -10,13 +10,14 @@
 #include "media/sound_stream.h"
 #include "media/sound_thread.h"
 #include "platform/audio.h"
+#include "platform/backend.h"
 #include "runtime/project_config.h"
 
 namespace fuzz {
 
 inline void FillSoundChannel(const uint8_t* data, size_t size, uint8_t sourceType) {
   static bool ready = [] {
-    plat::SelectBackend(plat::Backend::Headless);
+    plat::SelectBackend(plat::Backend::HEADLESS);
     return true;
   }();
   (void)ready;

@@ -373,7 +373,7 @@ bool FinishSoundThread(bool finished) {
   return false;
 }
 
-void ResetSoundSystem() {
+void ResetSoundThread() {
   if (g_soundThread.joinable()) {
     const uint8_t quit = g_quitRequested.exchange(1);
     if (plat::IsHeadless()) plat::SetAudioCreateHangs(false);

@@ -136,6 +136,6 @@ extern bool g_failSoundThreadStart;
 
 // Stops a running sound thread (quit flag set meanwhile and restored),
 // releases the device and returns the sound state to before start-up.
-void ResetSoundSystem();
+void ResetSoundThread();
 
 }  // namespace vt

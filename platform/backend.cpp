@@ -45,7 +45,7 @@ namespace detail {
 namespace {
 
 const BackendSet HEADLESS_BACKENDS = {
-    .kind = Backend::Headless,
+    .kind = Backend::HEADLESS,
     .audio = &HEADLESS_AUDIO,
     .clipboard = &HEADLESS_CLIPBOARD,
     .clock = &HEADLESS_CLOCK,
@@ -67,7 +67,7 @@ const BackendSet HEADLESS_BACKENDS = {
 // The real back end exists only in builds with SDL.
 #ifdef VANTIR_HAVE_SDL
 const BackendSet SDL_BACKENDS = {
-    .kind = Backend::Real,
+    .kind = Backend::REAL,
     .audio = &SDL_AUDIO,
     .clipboard = &SDL_CLIPBOARD,
     .clock = &SDL_CLOCK,
@@ -99,18 +99,18 @@ const BackendSet& Installed() { return *g_installed.load(std::memory_order_relax
 }  // namespace detail
 
 void SelectBackend(Backend backend) {
-  detail::g_installed.store(backend == Backend::Real ? detail::REAL_BACKENDS : &detail::HEADLESS_BACKENDS,
+  detail::g_installed.store(backend == Backend::REAL ? detail::REAL_BACKENDS : &detail::HEADLESS_BACKENDS,
                             std::memory_order_relaxed);
 }
 
 Backend CurrentBackend() { return detail::Installed().kind; }
 
-bool IsHeadless() { return CurrentBackend() == Backend::Headless; }
+bool IsHeadless() { return CurrentBackend() == Backend::HEADLESS; }
 
 void SelectBackendFromEnvironment() {
   const char* v = std::getenv("VANTIR_HEADLESS");
   const bool headless = v != nullptr && std::strcmp(v, "1") == 0;
-  SelectBackend(headless ? Backend::Headless : Backend::Real);
+  SelectBackend(headless ? Backend::HEADLESS : Backend::REAL);
 }
 
 void ResetHeadless() {

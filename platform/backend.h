@@ -7,7 +7,7 @@
 
 namespace plat {
 
-enum class Backend : uint8_t { Headless, Real };
+enum class Backend : uint8_t { HEADLESS, REAL };
 
 // Installs the back end; a build without SDL has no real back end and runs
 // the headless one.

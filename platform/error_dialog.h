@@ -14,12 +14,12 @@
 namespace plat {
 
 enum class EditButton : uint8_t {
-  Absent,    // the dialog has no edit button
-  Disabled,  // shown but cannot be pressed; the close button is the default
-  Enabled,   // can be pressed and is the default button
+  ABSENT,    // the dialog has no edit button
+  DISABLED,  // shown but cannot be pressed; the close button is the default
+  ENABLED,   // can be pressed and is the default button
 };
 
-enum class ErrorDialogButton : uint8_t { Edit, Close };
+enum class ErrorDialogButton : uint8_t { EDIT, CLOSE };
 
 // The button captions, as UTF-8 (converted by the back ends).
 inline constexpr const char* ERROR_DIALOG_EDIT_CAPTION = "編集(&E)";

@@ -298,11 +298,6 @@ bool SeekFile(int handle, int64_t position) {
   return ::lseek(FdOf(handle), static_cast<off_t>(position), SEEK_SET) >= 0;
 }
 
-int64_t TellFile(int handle) {
-  if (FdOf(handle) < 0) return -1;
-  return static_cast<int64_t>(::lseek(FdOf(handle), 0, SEEK_CUR));
-}
-
 int64_t ReadFile(int handle, void* buffer, int64_t length) {
   if (FdOf(handle) < 0 || length < 0) return -1;
   int64_t done = 0;

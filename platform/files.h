@@ -34,8 +34,6 @@ int OpenFileRead(std::string_view gamePath);
 int64_t FileSizeOf(int handle);
 // Moves the read position; false on a bad handle or a negative position.
 bool SeekFile(int handle, int64_t position);
-// Position of the next read, -1 on a bad handle.
-int64_t TellFile(int handle);
 // Reads up to length bytes at the read position: the count read (short at
 // the end of the file), -1 on an error.
 int64_t ReadFile(int handle, void* buffer, int64_t length);

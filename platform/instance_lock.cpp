@@ -120,14 +120,14 @@ void StopListener(std::unique_ptr<Listener> listener) {
 LockResult CreateInstanceLock(std::string_view nameCp932, LockHandle* out) {
   *out = 0;
   const int fd = BindName("vt-lock", nameCp932, false);
-  const LockResult result = fd >= 0 ? LockResult::Created : fd == -2 ? LockResult::Exists : LockResult::Failed;
+  const LockResult result = fd >= 0 ? LockResult::CREATED : fd == -2 ? LockResult::EXISTS : LockResult::FAILED;
   if (fd >= 0) {
     std::lock_guard<std::mutex> lock(g_lockMutex);
     g_locks.insert(fd);
     *out = static_cast<LockHandle>(fd) + 1;
   }
-  static const char* const kNames[] = {"created", "exists", "failed"};
-  Record("CreateInstanceLock", Cp932ToUtf8(nameCp932) + " " + kNames[static_cast<int>(result)]);
+  static const char* const RESULT_NAMES[] = {"created", "exists", "failed"};
+  Record("CreateInstanceLock", Cp932ToUtf8(nameCp932) + " " + RESULT_NAMES[static_cast<int>(result)]);
   return result;
 }
 

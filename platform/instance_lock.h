@@ -21,7 +21,7 @@ namespace plat {
 
 using LockHandle = uint32_t;  // 0 = none
 
-enum class LockResult : uint8_t { Created, Exists, Failed };
+enum class LockResult : uint8_t { CREATED, EXISTS, FAILED };
 
 // Takes the lock of that name (CP932 bytes, any length). Created: *out holds
 // it; Exists: another holder has it; Failed: no socket could be made.

@@ -63,7 +63,7 @@ std::string DocumentsFromUserDirs(const std::string& home) {
 
 std::string SpecialFolderHost(SpecialFolder folder) {
   const std::string home = HomeFolder();
-  if (folder == SpecialFolder::AppData) {
+  if (folder == SpecialFolder::APP_DATA) {
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     if (dataHome != nullptr && dataHome[0] == '/') return dataHome;
     return home.empty() ? std::string() : home + "/.local/share";

@@ -34,7 +34,7 @@ bool DriveFormOfHostPath(std::string_view hostUtf8, std::string* outCp932);
 // is forgotten, as relative names now mean other files.
 bool SetCurrentFolder(std::string_view pathCp932);
 
-enum class SpecialFolder { AppData, Documents };
+enum class SpecialFolder { APP_DATA, DOCUMENTS };
 // The user's application-data folder ($XDG_DATA_HOME, else
 // ~/.local/share) or documents folder (XDG_DOCUMENTS_DIR of
 // ~/.config/user-dirs.dirs, else ~/Documents), in drive form without a

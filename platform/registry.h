@@ -20,13 +20,13 @@
 namespace plat {
 
 enum class RegistryRoot : uint8_t {
-  ClassesRoot,
-  CurrentUser,
-  LocalMachine,
-  Users,
-  PerformanceData,
-  CurrentConfig,
-  DynData,
+  CLASSES_ROOT,
+  CURRENT_USER,
+  LOCAL_MACHINE,
+  USERS,
+  PERFORMANCE_DATA,
+  CURRENT_CONFIG,
+  DYN_DATA,
 };
 
 // One parsed registry file.

@@ -1,11 +1,14 @@
 // Which handler sits in which slot of the command table. A slot that is not
 // listed holds CmdUnknown. A handler joins the table by a line here (and
 // the include of its header) when its command is built.
+#include "layers/layer_commands.h"
 #include "media/sound_requests.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/flow_control.h"
+#include "runtime/math_commands.h"
 #include "runtime/system_variables.h"
+#include "runtime/task_commands.h"
 #include "runtime/variable_commands.h"
 #include "shell/platform_commands.h"
 
@@ -21,7 +24,6 @@ struct SlotHandler {
 // Slots 17 to 20, 30 to 42, 60, 83 and 111 to 118 are never assigned.
 // Handlers still to come, by slot:
 //                              1 CmdLayerSet              2 CmdImageOperation
-//   3 CmdObjectDelete          4 CmdObjectInfo
 //                                                         8 CmdReadTextData
 //                                                        12 CmdEmoteControl
 //  13 CmdEmoteQuery
@@ -30,15 +32,12 @@ struct SlotHandler {
 //  27 CmdTextStyleSet         28 CmdTextStyleInfo
 //                             50 CmdInputSettings
 //                             55 CmdLoadData
-//  61 CmdMath                 62 CmdComputeGeometry
 //  63 CmdMenuItemSet          64 CmdPopupMenu            65 CmdMenuItemDelete
 //  66 CmdMenuItemGet
 //                             70 CmdCursor               71 CmdMoviePlay
 //  72 CmdMovieStop            73 CmdMovieStatus
 //                                                         79 CmdMessageEnd
 //  84 CmdSaveData             85 CmdClearDataBuffers
-//                                                         92 CmdScriptFileInfo
-//  93 CmdTaskStart            94 CmdTaskEnd              95 CmdTaskInfo
 //  96 CmdMessageSettings      97 CmdMessageInfo          98 CmdTrayIcon
 //                                                        103 CmdWindow              104 CmdWindowHide
 // 105 CmdWindowInfo          106 CmdMessageAppendText   107 CmdImageSheet
@@ -46,6 +45,8 @@ struct SlotHandler {
 // clang-format off
 const SlotHandler SLOT_HANDLERS[] = {
     {0, CmdArgumentsOnly0},
+    {3, CmdObjectDelete},
+    {4, CmdObjectInfo},
     {5, CmdCopyTextToClipboard},
     {6, CmdPasteTextFromClipboard},
     {7, CmdArgumentsOnly7},
@@ -72,6 +73,8 @@ const SlotHandler SLOT_HANDLERS[] = {
     {57, CmdLoopBreak},
     {58, CmdLoopContinue},
     {59, CmdLoopEnd},
+    {61, CmdMath},
+    {62, CmdComputeGeometry},
     {67, CmdArgumentsOnly67},
     {68, CmdArgumentsOnly68},
     {69, CmdArgumentsOnly69},
@@ -89,6 +92,10 @@ const SlotHandler SLOT_HANDLERS[] = {
     {89, CmdSoundStatus},
     {90, CmdDeclareString},
     {91, CmdRunControl},
+    {92, CmdScriptFileInfo},
+    {93, CmdTaskStart},
+    {94, CmdTaskEnd},
+    {95, CmdTaskInfo},
     {99, CmdArgumentsOnly99},
     {100, CmdVariableOperation},
     {101, CmdVariableInfo},

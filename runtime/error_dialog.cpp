@@ -158,9 +158,9 @@ void OpenSourceInEditor(const char* file, int32_t line) {
 bool ShowErrorDialogAt(const char* message, const char* file, int32_t line) {
   if (g_errorDialogShown.exchange(1) != 0) return false;
   RequestCursorShown();
-  plat::EditButton edit = plat::EditButton::Absent;
+  plat::EditButton edit = plat::EditButton::ABSENT;
   if (g_projectConfig.developmentMode != 0)
-    edit = file != nullptr ? plat::EditButton::Enabled : plat::EditButton::Disabled;
+    edit = file != nullptr ? plat::EditButton::ENABLED : plat::EditButton::DISABLED;
   char control[DIALOG_TEXT_SIZE];
   const size_t length = SetDialogTextCrlf(control, sizeof control, message);
   const char* title = g_errorDialogTitle != nullptr ? g_errorDialogTitle : "";

@@ -13,9 +13,6 @@
 
 namespace vt {
 
-std::atomic<uint8_t> g_quitRequested{0};
-std::atomic<uint8_t> g_endRequested{0};
-std::atomic<uint8_t> g_running{1};
 ErrorTextEntry g_errorTextTable[ERROR_TEXT_TABLE_SIZE] = {};
 int32_t g_errorTextCount = 0;
 

@@ -281,7 +281,7 @@ int32_t CmdReturn() {
   if (ctx->callDepth <= 0) {
     if (ctx->isMainTask) return ReportNoOpenFrame(SLOT_RETURN, SLOT_GOSUB);
     // A task that returns from its top level ends.
-    UnlinkNode(g_currentTaskNode);
+    EndTaskNode(g_currentTaskNode);
     return -1;
   }
   const int count = ctx->flagBytes[g_currentInstruction];

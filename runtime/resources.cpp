@@ -291,7 +291,8 @@ void ResetResourceLocator() {
   g_handoverFileTable.blocks.clear();
   g_handoverCount = 0;
   for (MemoryCacheList& list : g_memoryFileCache.lists) {
-    for (MemoryCacheEntry& entry : list.entries) FreeMemoryCacheEntry(&entry);
+    for (MemoryCacheEntry& entry : list.entries)
+      if (entry.name != nullptr || entry.data != nullptr) FreeMemoryCacheEntry(&entry);
     list.count = 0;
     list.sizeSum = 0;
   }

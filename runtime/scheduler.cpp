@@ -3,7 +3,9 @@
 // run-control command.
 #include <cstdlib>
 #include <mutex>
+#include <vector>
 
+#include "common/drawn_size.h"
 #include "common/globals.h"
 #include "common/screen_state.h"
 #include "common/sjis.h"
@@ -16,6 +18,7 @@
 #include "runtime/errors.h"
 #include "runtime/project_config.h"
 #include "runtime/script_runtime.h"
+#include "text/typewriter.h"
 
 namespace vt {
 
@@ -50,6 +53,24 @@ std::mutex g_pauseMutex;
 // A pause was begun and not yet ended (g_enginePaused may be cleared by
 // running while inactive without ending it).
 bool g_pauseOpen = false;
+
+// Tasks ended and not freed yet.
+std::vector<ObjectNode*> g_endedTasks;
+
+// Frees an ended node, what may hang below it and the contexts.
+void FreeTaskSubtree(ObjectNode* node) {
+  for (ObjectNode* child = node->firstChild; child != nullptr;) {
+    ObjectNode* next = child->nextSibling;
+    FreeTaskSubtree(child);
+    child = next;
+  }
+  if (g_currentTaskNode == node || (g_currentTask != nullptr && g_currentTask == node->payload)) {
+    g_currentTask = nullptr;
+    g_currentTaskNode = nullptr;
+  }
+  FreeTaskContext(static_cast<TaskContext*>(node->payload));
+  FreeNodeShell(node);
+}
 
 bool QuitRequested() { return g_quitRequested.load(std::memory_order_relaxed) != 0; }
 
@@ -310,7 +331,25 @@ void FreeTaskContext(TaskContext* ctx) {
   std::free(ctx);
 }
 
+void EndTaskNode(ObjectNode* node) {
+  if (node == nullptr || node->parent == nullptr) return;
+  const int32_t before = node->parent->childCount;
+  UnlinkNode(node);
+  if (node->parent->childCount == before) return;  // it was not in the tree
+  // Cleared links keep the node from ever reading as linked again.
+  node->parent = nullptr;
+  node->prevSibling = nullptr;
+  node->nextSibling = nullptr;
+  g_endedTasks.push_back(node);
+}
+
+void FreeEndedTasks() {
+  for (ObjectNode* node : g_endedTasks) FreeTaskSubtree(node);
+  g_endedTasks.clear();
+}
+
 void ResetScheduler() {
+  FreeEndedTasks();
   g_currentTask = nullptr;
   g_currentTaskNode = nullptr;
   g_currentInstruction = 0;

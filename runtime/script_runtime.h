@@ -158,14 +158,19 @@ void StartPausableClocks();
 // The value of clock k (0..3) in milliseconds; 0 for another k.
 uint32_t PausableClockValue(int k);
 
-// The message step of a task waiting for the reader at a message end; acts
-// only while waitsForMessage is set.
-void StepMessage(TaskContext* ctx);
-
 // Frees a task context, its frames and their texts (all malloc'd).
 void FreeTaskContext(TaskContext* ctx);
+
+// Ends a task: its node leaves the tree at once and is freed with its
+// context by FreeEndedTasks, after the frame's passes (the pass that ends it
+// may still be running it). A node that is not in the tree is left alone.
+void EndTaskNode(ObjectNode* node);
+// Frees the tasks ended since the last call; the current task becomes none
+// when it was one of them. Called after the passes of every frame.
+void FreeEndedTasks();
 // Returns the scheduler's globals, the pause and the clocks to their
-// start-up values (the task tree belongs to the object tree).
+// start-up values and frees the ended tasks (the task tree belongs to the
+// object tree).
 void ResetScheduler();
 
 }  // namespace vt

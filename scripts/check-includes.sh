@@ -1,47 +1,97 @@
 #!/usr/bin/env bash
-# The layering of includes between the engine and the platform layer:
+# The layering of the source folders (STYLE.md, "Folders and what may
+# include what"), checked both ways:
 # - engine code reaches the operating system only through platform/: no
-#   file of the engine folders may include SDL, FreeType, fontconfig, iconv,
-#   X11, POSIX or FFmpeg (libav*, libsw*) headers;
-# - platform/ stands below the engine: no platform file may include an
-#   engine header.
+#   file of the engine folders includes SDL, FreeType, fontconfig, iconv,
+#   X11, POSIX or FFmpeg (libav*, libsw*) headers, nor calls the C library's streams, files, clock or
+#   random numbers directly (the platform layer has those services; the
+#   engine has its own generator);
+# - platform/ stands below the engine: no platform file includes an engine
+#   header;
+# - common/ includes only platform/ and common/;
+# - runtime/, layers/, render/, text/ and media/ include no shell/ header,
+#   except the two switchboards runtime/command_slots.cpp and
+#   runtime/system_variables.cpp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 engine_folders=(runtime shell layers render text media common)
-present=()
-for folder in "${engine_folders[@]}"; do
-  [[ -d $folder ]] && present+=("$folder")
-done
+subsystem_folders=(runtime layers render text media)
+switchboards=(runtime/command_slots.cpp runtime/system_variables.cpp)
+present() {
+  local folder
+  for folder in "$@"; do
+    [[ -d $folder ]] && echo "$folder"
+  done
+  return 0
+}
+mapfile -t engine < <(present "${engine_folders[@]}")
+mapfile -t subsystems < <(present "${subsystem_folders[@]}")
 
 include='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]'
 os_headers='SDL[^>"]*|ft2build\.h|freetype/[^>"]*|fontconfig/[^>"]*|iconv\.h|X11/[^>"]*|unistd\.h|fcntl\.h|sys/[^>"]*|dirent\.h|dlfcn\.h|pthread\.h|semaphore\.h|spawn\.h|poll\.h|termios\.h|pwd\.h|grp\.h|glob\.h|fnmatch\.h|langinfo\.h|netinet/[^>"]*|arpa/[^>"]*|mqueue\.h|libav[a-z]*/[^>"]*|libsw[a-z]*/[^>"]*'
 engine_headers="$(IFS='|'; echo "${engine_folders[*]}")"
+above_common="$(IFS='|'; echo "${engine_folders[*]/common/}" | sed 's/||/|/; s/^|//; s/|$//')"
+# Calls of the C and C++ libraries that the platform layer serves (its
+# console, files and clock) or that the engine does its own way (random
+# numbers), outside comments.
+library_calls='(^|[^[:alnum:]_.>:])(std::)?(s?rand|time|v?f?printf|f?puts|fopen|usleep)[[:space:]]*\(|std::(cout|cerr|clog|[io]?fstream)\b|sleep_for'
 
 failed=0
 
-# check RULE PATTERN FOLDER...: lists the includes that break the rule.
-check() {
-  local rule=$1 pattern=$2 hits status=0
-  shift 2
-  hits=$(grep -rnE "$pattern" "$@") || status=$?
+# report RULE HITS STATUS: prints the hits that break the rule.
+report() {
+  local rule=$1 hits=$2 status=$3
   case $status in
     0)
-      echo "include check FAILED: $rule; these includes break it:"
+      echo "include check FAILED: $rule; these lines break it:"
       echo "$hits"
       failed=1
       ;;
     1) echo "include check: $rule" ;;
     *)
-      echo "include check: could not read $*" >&2
+      echo "include check: could not read the sources for: $rule" >&2
       exit 2
       ;;
   esac
 }
 
-check "engine code (${present[*]}) includes no operating-system headers (use platform/)" \
-  "$include($os_headers)[>\"]" "${present[@]}"
+# check RULE PATTERN [--except FILE...] -- FOLDER...: the lines of the
+# folders' files that match the pattern, outside comments and the excepted
+# files.
+check() {
+  local rule=$1 pattern=$2 hits status=0
+  shift 2
+  local except=()
+  if [[ ${1:-} == --except ]]; then
+    shift
+    while [[ $1 != -- ]]; do
+      except+=("$1")
+      shift
+    done
+  fi
+  [[ ${1:-} == -- ]] && shift
+  if [[ $# -eq 0 ]]; then
+    report "$rule" "" 1
+    return
+  fi
+  hits=$(grep -rnE --include='*.h' --include='*.cpp' --include='*.inc' "$pattern" "$@" |
+    grep -vE '^[^:]+:[0-9]+:[[:space:]]*//') || status=$?
+  if [[ $status -eq 0 && ${#except[@]} -gt 0 ]]; then
+    hits=$(grep -vE "^($(IFS='|'; echo "${except[*]}")):" <<<"$hits") || status=$?
+  fi
+  report "$rule" "$hits" "$status"
+}
+
+check "engine code (${engine[*]}) includes no operating-system headers (use platform/)" \
+  "$include($os_headers)[>\"]" -- "${engine[@]}"
+check "engine code calls no C library streams, files, clock or random numbers (use platform/)" \
+  "$library_calls" -- "${engine[@]}"
 check "platform code includes no engine headers (platform/ stands below the engine)" \
-  "$include($engine_headers)/" platform
+  "$include($engine_headers)/" -- platform
+check "common/ includes only platform/ and common/" \
+  "$include($above_common)/" -- $(present common)
+check "runtime/, layers/, render/, text/ and media/ include no shell/ header (but the two switchboards)" \
+  "${include}shell/" --except "${switchboards[@]}" -- "${subsystems[@]}"
 
 exit "$failed"

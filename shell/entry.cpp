@@ -1,18 +1,20 @@
 #include "shell/entry.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "common/message_box.h"
 #include "common/program_paths.h"
 #include "common/sjis.h"
+#include "platform/console.h"
 #include "platform/cp932.h"
 #include "platform/process.h"
+#include "shell/appended_data.h"
 #include "shell/command_line.h"
 #include "shell/instance.h"
+#include "shell/main_loop.h"
+#include "shell/shutdown.h"
 #include "shell/startup.h"
-#include "shell/startup_standins.h"
 #include "shell/system_probes.h"
 
 namespace vt {
@@ -20,12 +22,12 @@ namespace vt {
 int ProgramMain(int argc, char** argv) {
   int first = 1;
   if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::printf("vantir %s\n", VANTIR_VERSION);
+    plat::WriteOutputLine("vantir " VANTIR_VERSION);
     return 0;
   }
   if (argc >= 2 && std::strcmp(argv[1], "--game") == 0) {
     if (argc < 3 || argv[2][0] == '\0') {
-      std::fprintf(stderr, "vantir: --game needs the game folder: vantir --game DIR [game arguments]\n");
+      plat::WriteErrorLine("vantir: --game needs the game folder: vantir --game DIR [game arguments]");
       return 2;
     }
     g_gameFolderOption = argv[2];

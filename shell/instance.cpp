@@ -6,7 +6,7 @@ plat::LockHandle g_instanceMutexes[INSTANCE_LOCK_COUNT] = {};
 
 int32_t CreateInstanceMutex(InstanceLockSlot slot, const char* name) {
   plat::LockHandle handle = 0;
-  if (plat::CreateInstanceLock(name, &handle) != plat::LockResult::Created) return -1;
+  if (plat::CreateInstanceLock(name, &handle) != plat::LockResult::CREATED) return -1;
   g_instanceMutexes[slot] = handle;
   return 0;
 }

@@ -11,14 +11,20 @@
 #include "common/input_state.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
+#include "layers/compositor.h"
+#include "media/emote_bridge.h"
+#include "media/movie.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
+#include "render/presentation.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
 #include "runtime/script_runtime.h"
-#include "shell/frame_standins.h"
+#include "shell/input.h"
+#include "shell/menus.h"
+#include "shell/screen_modes.h"
 
 namespace vt {
 
@@ -215,6 +221,7 @@ uint8_t RunFrame() {
     if (RunTasks(g_taskRoot) != 0) g_quitRequested.store(1, std::memory_order_relaxed);
     if (QuitSet()) return 1;
   } while (g_rerunRequested);
+  FreeEndedTasks();
 
   CommitLayerChanges(ScreenLayer());
 
@@ -347,7 +354,6 @@ void ResetMainLoop() {
   g_closeRequested.store(0);
   g_running.store(1);
   ResetFrameState();
-  ResetFrameStandIns();
 }
 
 }  // namespace vt

@@ -1,5 +1,7 @@
-// The menus of the main window: for now the payload of a menu node, made
-// and freed here for the object tree's menu root.
+// The menus of the main window: the payload of a menu node, made and freed
+// here for the object tree's menu root, and the menu tables built from the
+// menu tree. The tables are not built yet: shell/menus_standin.cpp shows no
+// menu.
 #pragma once
 #include <cstdint>
 
@@ -24,5 +26,11 @@ struct MenuItemRecord {
 MenuItemRecord* AttachNameRecord(ObjectNode* node, const char* text);
 // Frees a record made by AttachNameRecord with its caption (null: nothing).
 void FreeNameRecord(MenuItemRecord* record);
+
+// Shows the pop-up menu of menu table `table` at a screen position and
+// returns the chosen command id, 0 when closed without a choice.
+int64_t TrackPopupMenuOfTable(uint8_t table, int32_t x, int32_t y);
+// Destroys every menu of the menu tables (shutdown).
+void DestroyMenuTables();
 
 }  // namespace vt

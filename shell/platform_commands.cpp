@@ -133,13 +133,13 @@ struct RootName {
   plat::RegistryRoot root;
 };
 constexpr RootName ROOT_NAMES[] = {
-    {"HKEY_CLASSES_ROOT\\", plat::RegistryRoot::ClassesRoot},
-    {"HKEY_CURRENT_USER\\", plat::RegistryRoot::CurrentUser},
-    {"HKEY_LOCAL_MACHINE\\", plat::RegistryRoot::LocalMachine},
-    {"HKEY_USERS\\", plat::RegistryRoot::Users},
-    {"HKEY_PERFORMANCE_DATA\\", plat::RegistryRoot::PerformanceData},
-    {"HKEY_CURRENT_CONFIG\\", plat::RegistryRoot::CurrentConfig},
-    {"HKEY_DYN_DATA\\", plat::RegistryRoot::DynData},
+    {"HKEY_CLASSES_ROOT\\", plat::RegistryRoot::CLASSES_ROOT},
+    {"HKEY_CURRENT_USER\\", plat::RegistryRoot::CURRENT_USER},
+    {"HKEY_LOCAL_MACHINE\\", plat::RegistryRoot::LOCAL_MACHINE},
+    {"HKEY_USERS\\", plat::RegistryRoot::USERS},
+    {"HKEY_PERFORMANCE_DATA\\", plat::RegistryRoot::PERFORMANCE_DATA},
+    {"HKEY_CURRENT_CONFIG\\", plat::RegistryRoot::CURRENT_CONFIG},
+    {"HKEY_DYN_DATA\\", plat::RegistryRoot::DYN_DATA},
 };
 
 }  // namespace

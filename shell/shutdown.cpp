@@ -1,7 +1,6 @@
 #include "shell/shutdown.h"
 
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -11,17 +10,25 @@
 #include "common/globals.h"
 #include "common/program_paths.h"
 #include "common/screen_state.h"
+#include "layers/worker_pool.h"
+#include "media/emote_bridge.h"
+#include "media/flash_host.h"
+#include "media/movie.h"
 #include "media/sound_thread.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/messages.h"
 #include "platform/process.h"
+#include "render/gpu_device.h"
 #include "render/render_flags.h"
-#include "shell/frame_standins.h"
+#include "runtime/memory_slots.h"
+#include "shell/cursor.h"
 #include "shell/main_loop.h"
+#include "shell/menus.h"
+#include "shell/screen_modes.h"
 #include "shell/settings_files.h"
-#include "shell/shutdown_standins.h"
 #include "shell/startup.h"
-#include "shell/startup_standins.h"
+#include "text/glyphs.h"
 
 namespace vt {
 
@@ -65,14 +72,14 @@ void ShutDownEngine() {
   // sound thread never waits for the script thread.
   if (g_scriptThreadState.load() != SCRIPT_THREAD_NOT_STARTED) {
     const bool finished = WaitForThread(g_scriptThreadState, [](uint8_t s) { return s == SCRIPT_THREAD_FINISHED; });
-    if (!finished) std::fprintf(stderr, "vantir: the script thread did not end; shutting down without it.\n");
+    if (!finished) plat::WriteErrorLine("vantir: the script thread did not end; shutting down without it.");
     FinishScriptThread(finished);
   }
   // No thread of ours waits on this one from here on.
   plat::StopMainThreadCalls();
   if (g_soundThreadState.load() != SOUND_THREAD_NOT_STARTED) {
     const bool finished = WaitForThread(g_soundThreadState, [](uint8_t s) { return s != SOUND_THREAD_RUNNING; });
-    if (!finished) std::fprintf(stderr, "vantir: the sound thread did not end; shutting down without it.\n");
+    if (!finished) plat::WriteErrorLine("vantir: the sound thread did not end; shutting down without it.");
     FinishSoundThread(finished);
   }
 
@@ -124,7 +131,7 @@ void LaunchProcess(const char* programPath) {
     arguments = {"--game", g_programFolder};
   }
   if (program.empty() || !plat::LaunchProgram(program, arguments, false, nullptr))
-    std::fprintf(stderr, "vantir: the program could not be started again.\n");
+    plat::WriteErrorLine("vantir: the program could not be started again.");
 }
 
 void ResetShutdown() {

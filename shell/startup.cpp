@@ -1,7 +1,6 @@
 #include "shell/startup.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -14,9 +13,13 @@
 #include "layers/blend.h"
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
+#include "layers/worker_pool.h"
+#include "media/emote_bridge.h"
 #include "media/sound_thread.h"
+#include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "render/gpu_device.h"
 #include "runtime/appended_block.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
@@ -31,12 +34,19 @@
 #include "runtime/random.h"
 #include "runtime/resources.h"
 #include "runtime/script_runtime.h"
+#include "shell/appended_data.h"
 #include "shell/command_line.h"
+#include "shell/cursor.h"
+#include "shell/input.h"
 #include "shell/instance.h"
+#include "shell/main_loop.h"
+#include "shell/screen_modes.h"
 #include "shell/settings_files.h"
-#include "shell/startup_standins.h"
 #include "shell/system_probes.h"
 #include "shell/tree_roots.h"
+#include "shell/windows.h"
+#include "text/font_catalogue.h"
+#include "text/message_state.h"
 
 namespace vt {
 
@@ -246,7 +256,7 @@ int8_t StartUp() {
     } else if (result == -1) {
       ClearGpuFlags();
       g_quitRequested.store(1);
-      std::fprintf(stderr, "vantir: the Direct3D device states could not be set; the program ends.\n");
+      plat::WriteErrorLine("vantir: the Direct3D device states could not be set; the program ends.");
       return -1;
     }
   }

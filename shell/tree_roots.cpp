@@ -24,7 +24,7 @@ void CreateTreeRoots() {
     auto* record = static_cast<LayerRecord*>(g_layerRoot->payload);
     record->width = width;
     record->height = height;
-    CreateLayer(g_layerRoot, "W0", width, height, 1, 1);
+    CreateLayer("W0", width, height, 1);
     MainWindow().shownLayer = FindNodeByPath(g_layerRoot, "W0", 1);
   }
 

@@ -1,6 +1,7 @@
 // The message window's record: the text that the message commands append
 // and the display codes the typewriter runs. Scripts can also read and
-// replace both buffers directly.
+// replace both buffers directly. Only the two buffers are built so far;
+// text/message_state_standin.cpp stands in for CreateMessageState.
 #pragma once
 #include <cstddef>
 
@@ -13,6 +14,9 @@ struct MessageState {
   char codes[MESSAGE_BUFFER_SIZE];  // one display code per step, NUL-terminated
 };
 extern MessageState g_messageState;
+
+// Makes the message state with its defaults (start-up).
+void CreateMessageState();
 
 // Empties both buffers.
 void ResetMessageState();

@@ -74,6 +74,60 @@ std::vector<ArgumentDefinition> MessageBoxArguments() {
       {0, 1, 9, 10});
 }
 
+// Names of ids first..first + count - 1: prefix1, prefix2, ...
+void AddNumbered(std::vector<ArgumentDefinition>& args, const char* prefix, int count, uint8_t type) {
+  for (int i = 1; i <= count; ++i) args.push_back({std::string(prefix) + std::to_string(i), type, 0});
+}
+
+void AddUnused(std::vector<ArgumentDefinition>& args, size_t untilId) {
+  while (args.size() < untilId) args.push_back({"unused" + std::to_string(args.size()), EVAL_UNEVALUATED, 0});
+}
+
+std::vector<ArgumentDefinition> TaskStartArguments() {
+  std::vector<ArgumentDefinition> args = NamedArguments({"name", "run1", "run2", "order"}, {0});
+  AddNumbered(args, "int", 10, EVAL_NUMBER);
+  AddNumbered(args, "dec", 10, EVAL_NUMBER);
+  AddUnused(args, 34);
+  args.push_back({"label", EVAL_STRING, 0});
+  args.push_back({"context", EVAL_STRING, 0});
+  AddUnused(args, 37);
+  args.push_back({"rerun", EVAL_NUMBER, 0});
+  return args;
+}
+
+std::vector<ArgumentDefinition> TaskInfoArguments() {
+  std::vector<ArgumentDefinition> args =
+      NamedArguments({"name",   "dst",       "exists",          "run1",      "run2",  "order", "file",     "filenumber",
+                      "line",   "outerfile", "outerfilenumber", "outerline", "word1", "word2", "unused14", "unused15",
+                      "blocks", "calls",     "loops",           "context"},
+                     {0});
+  args[14].evaluationType = EVAL_UNEVALUATED;
+  args[15].evaluationType = EVAL_UNEVALUATED;
+  return args;
+}
+
+// The math command reads its two operands itself, by their expression kinds.
+std::vector<ArgumentDefinition> MathArguments() {
+  std::vector<ArgumentDefinition> args =
+      NamedArguments({"dst",  "a",     "b",    "text", "sin", "asin", "sinh", "cos",   "acos", "cosh",   "tan",
+                      "atan", "atan2", "tanh", "sqrt", "abs", "exp",  "log",  "log10", "pow",  "random", "crc"},
+                     {3});
+  args[1].evaluationType = EVAL_RAW;
+  args[2].evaluationType = EVAL_RAW;
+  return args;
+}
+
+// The layer property command: the layer, its selectors by argument id,
+// the target and a point.
+std::vector<ArgumentDefinition> ObjectInfoArguments() {
+  return NamedArguments(
+      {"name",     "num",     "exists",   "visible", "opacity", "x",         "y",        "order",    "unused8",
+       "progress", "mask",    "softness", "blend",   "width",   "height",    "x100",     "y100",     "scalex",
+       "scaley",   "playerx", "playery",  "user3",   "gpukind", "wincolour", "winalpha", "winpixel", "colour",
+       "bounds",   "user1",   "user2",    "dst",     "px",      "py"},
+      {0});
+}
+
 // The sound commands: the path and the file are texts; the status command
 // writes into the element named by id 23.
 std::vector<ArgumentDefinition> SoundControlArguments() {
@@ -143,6 +197,8 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[90].arguments = DeclarationArguments();
   catalog[100].arguments = VariableOperationArguments();
   catalog[101].arguments = VariableInfoArguments();
+  catalog[3].arguments = NamedArguments({"name", "num"}, {0});
+  catalog[4].arguments = ObjectInfoArguments();
   catalog[5].arguments = NamedArguments({"mode", "text"}, {1});
   catalog[6].arguments = NamedArguments({"mode", "dst"}, {1});
   catalog[10].arguments = MessageBoxArguments();
@@ -154,6 +210,12 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[89].arguments = SoundStatusArguments();
   // The assignment reads its two records itself: the target and the value.
   catalog[54].arguments = {{"target", EVAL_UNEVALUATED, 0}, {"value", EVAL_UNEVALUATED, 0}};
+  catalog[61].arguments = MathArguments();
+  catalog[62].arguments = NamedArguments({"ints", "decimals"});
+  catalog[92].arguments = NamedArguments({"name", "count", "value", "emote", "file", "dst"});
+  catalog[93].arguments = TaskStartArguments();
+  catalog[94].arguments = NamedArguments({"name"}, {0});
+  catalog[95].arguments = TaskInfoArguments();
   return catalog;
 }
 

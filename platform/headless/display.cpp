@@ -10,10 +10,10 @@
 
 namespace plat {
 namespace {
-constexpr DisplayMode kDefaultDesktop{1920, 1080, 32, 60};
+constexpr DisplayMode DEFAULT_DESKTOP{1920, 1080, 32, 60};
 
 std::mutex g_mutex;
-DisplayMode g_desktop = kDefaultDesktop;
+DisplayMode g_desktop = DEFAULT_DESKTOP;
 bool g_compositionAvailable = true;
 bool g_compositionEnabled = false;
 
@@ -71,7 +71,7 @@ void ScriptComposition(bool available, bool enabled) {
 
 void ResetDisplay() {
   std::lock_guard<std::mutex> lock(g_mutex);
-  g_desktop = kDefaultDesktop;
+  g_desktop = DEFAULT_DESKTOP;
   g_compositionAvailable = true;
   g_compositionEnabled = false;
 }

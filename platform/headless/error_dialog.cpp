@@ -17,11 +17,11 @@ std::deque<ErrorDialogButton> g_presses;
 
 const char* EditName(EditButton edit) {
   switch (edit) {
-    case EditButton::Absent:
+    case EditButton::ABSENT:
       return "absent";
-    case EditButton::Disabled:
+    case EditButton::DISABLED:
       return "disabled";
-    case EditButton::Enabled:
+    case EditButton::ENABLED:
       return "enabled";
   }
   return "absent";
@@ -41,9 +41,9 @@ void RunScripted(WindowHandle owner, const std::string& title, const std::string
   std::fflush(stderr);
   Record("ErrorDialog",
          "owner=" + std::to_string(owner) + " edit=" + EditName(edit) + " title=" + title + " text=" + text);
-  ErrorDialogButton button = ErrorDialogButton::Close;
-  while (NextPress(&button) && button == ErrorDialogButton::Edit) {
-    if (edit != EditButton::Enabled) continue;
+  ErrorDialogButton button = ErrorDialogButton::CLOSE;
+  while (NextPress(&button) && button == ErrorDialogButton::EDIT) {
+    if (edit != EditButton::ENABLED) continue;
     Record("ErrorDialogPress", "edit");
     if (onEdit) onEdit();
   }

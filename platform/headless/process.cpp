@@ -27,7 +27,7 @@ std::string ScriptedExecutableHostPath() {
 std::string ScriptedSpecialFolder(SpecialFolder folder) {
   {
     std::lock_guard<std::mutex> lock(g_processMutex);
-    const std::string& scripted = g_scriptedFolders[folder == SpecialFolder::AppData ? 0 : 1];
+    const std::string& scripted = g_scriptedFolders[folder == SpecialFolder::APP_DATA ? 0 : 1];
     if (!scripted.empty()) return scripted;
   }
   return detail::SystemSpecialFolder(folder);
@@ -67,7 +67,7 @@ void ScriptExecutableHostPath(std::string_view hostUtf8) {
 
 void ScriptSpecialFolder(SpecialFolder folder, std::string_view pathCp932) {
   std::lock_guard<std::mutex> lock(g_processMutex);
-  g_scriptedFolders[folder == SpecialFolder::AppData ? 0 : 1] = std::string(pathCp932);
+  g_scriptedFolders[folder == SpecialFolder::APP_DATA ? 0 : 1] = std::string(pathCp932);
 }
 
 void ResetProcess() {

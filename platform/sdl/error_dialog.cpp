@@ -37,8 +37,8 @@ class ErrorDialogWindow {
       : font_(font),
         edit_(MakeButton(EDIT_BUTTON, ERROR_DIALOG_EDIT_CAPTION)),
         close_(MakeButton(CLOSE_BUTTON, ERROR_DIALOG_CLOSE_CAPTION)) {
-    edit_.shown = edit != EditButton::Absent;
-    edit_.enabled = edit == EditButton::Enabled;
+    edit_.shown = edit != EditButton::ABSENT;
+    edit_.enabled = edit == EditButton::ENABLED;
     focus_ = edit_.enabled ? &edit_ : &close_;
     lines_ = WrapText(font_, DecodeUtf8(text), TextArea().w);
   }

@@ -8,14 +8,15 @@
 #include "platform/backend.h"
 #include "platform/dialogs.h"
 #include "platform/record.h"
+#include "shell/engine_reset.h"
 
 namespace vt {
 namespace {
 
 class MessageBoxTest : public testing::Test {
  protected:
-  void SetUp() override { plat::ResetHeadless(); }
-  void TearDown() override { plat::ResetHeadless(); }
+  void SetUp() override { ResetEngine(); }
+  void TearDown() override { ResetEngine(); }
 
   // The one box shown: its recorded detail.
   static std::string OnlyBox() {

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "common/engine_settings.h"
 #include "layers/blend_kernels.h"
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
-#include "common/engine_settings.h"
+#include "shell/engine_reset.h"
 
 namespace vt {
 namespace {
@@ -231,14 +232,12 @@ constexpr int OPACITIES[] = {0, 1, 127, 128, 255, 256};
 class BlendTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
+    ResetEngine();
     InstallPixelOps();
     BuildProductTables();
     BuildBlendTables();
   }
-  static void TearDownTestSuite() {
-    ResetPixelOps();
-    ResetPixelTables();
-  }
+  static void TearDownTestSuite() { ResetEngine(); }
   void SetUp() override {
     ResetBlendState();
     std::memset(RuleRampTable, 0, sizeof RuleRampTable);

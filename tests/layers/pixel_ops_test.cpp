@@ -19,6 +19,7 @@
 #include "layers/cpu_features.h"
 #include "layers/memory.h"
 #include "layers/pixel_tables.h"
+#include "shell/engine_reset.h"
 
 namespace vt {
 namespace {
@@ -443,6 +444,7 @@ const char* MissingFor(const Variant& v) {
 class PixelOpsTest : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override {
+    ResetEngine();
     BuildProductTables();
     BuildDivisionTable();
     // A ramp with both skipped (0, 1, negative) and drawn weights.
@@ -452,7 +454,7 @@ class PixelOpsTest : public ::testing::TestWithParam<Variant> {
     table_ = PixelOpsOfLevel(GetParam().level, GetParam().avx2);
     ref_ = GetParam().level >= 2 ? Ref<true>::Table() : Ref<false>::Table();
   }
-  void TearDown() override { ResetPixelTables(); }
+  void TearDown() override { ResetEngine(); }
 
   // Runs call on copies of the same buffers with the table and with the
   // reference; the spans and their guards must match byte for byte.
@@ -590,8 +592,7 @@ TEST(PixelOpLevel, InstallReadsTheSettings) {
   EXPECT_EQ(g_pixelOpLevel, 1);
   EXPECT_EQ(g_pixelOps.BlendAlpha, PixelOpsOfLevel(1).BlendAlpha);
   EXPECT_EQ(g_avx2Kernels, 0);  // the older set runs no AVX2 bodies
-  ResetEngineSettings();
-  ResetPixelOps();
+  ResetEngine();
 }
 
 TEST(CpuFeatures, DecodesTheNamedBits) {
@@ -616,11 +617,12 @@ TEST(CpuFeatures, DecodesTheNamedBits) {
 class PixelOpsFacts : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override {
+    ResetEngine();
     if (const char* missing = MissingFor(GetParam())) GTEST_SKIP() << missing;
     BuildDivisionTable();
     t_ = PixelOpsOfLevel(GetParam().level, GetParam().avx2);
   }
-  void TearDown() override { ResetPixelTables(); }
+  void TearDown() override { ResetEngine(); }
   PixelOpTable t_{};
 };
 

@@ -11,6 +11,7 @@
 #include "platform/clock.h"
 #include "runtime/project_config.h"
 #include "shell/tree_roots.h"
+#include "shell/engine_reset.h"
 #include "tests/support/harness.h"
 #include "tools/sound_writer.h"
 
@@ -26,14 +27,14 @@ std::string RampWave(uint32_t rate, uint16_t channels, uint16_t bits, uint32_t b
 }
 
 void SoundTest::SetUp() {
-  ResetRuntimeForTests();
+  ResetEngine();
   g_projectConfig.soundEnabled = 1;
   CreateTreeRoots();
   CreateSoundCommandQueue();
   ASSERT_EQ(InitDirectSound(), 0);
 }
 
-void SoundTest::TearDown() { ResetRuntimeForTests(); }
+void SoundTest::TearDown() { ResetEngine(); }
 
 ObjectNode* SoundTest::Channel(const char* name, const std::string& bytes, uint8_t sourceType, int32_t* result) {
   const std::string path = std::string("S0/") + name;

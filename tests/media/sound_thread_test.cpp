@@ -25,6 +25,7 @@
 #include "runtime/script_runtime.h"
 #include "shell/tree_roots.h"
 #include "tests/media/sound_fixture.h"
+#include "shell/engine_reset.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/sound_writer.h"
@@ -48,9 +49,9 @@ bool Reported(int32_t code) {
 class SoundStartTest : public testing::Test {
  protected:
   void SetUp() override { Prepare(1); }
-  void TearDown() override { ResetRuntimeForTests(); }
+  void TearDown() override { ResetEngine(); }
   static void Prepare(uint8_t mode) {
-    ResetRuntimeForTests();
+    ResetEngine();
     g_projectConfig.soundEnabled = mode;
     CreateTreeRoots();
   }
@@ -273,7 +274,7 @@ TEST_F(SoundQueueTest, AConvertedSoundResumesFromItsPcmImage) {
 // The sound thread, producers on a script thread and the headless mixer on
 // a thread of its own, all at once (run under ThreadSanitizer in CI).
 TEST(SoundThreadsTest, ProducersTheSoundThreadAndTheMixerTogether) {
-  ResetRuntimeForTests();
+  ResetEngine();
   g_projectConfig.soundEnabled = 1;
   CreateTreeRoots();
   plat::SetHeadlessMixerThread(true);
@@ -313,7 +314,7 @@ TEST(SoundThreadsTest, ProducersTheSoundThreadAndTheMixerTogether) {
   }
   producer.join();
   EXPECT_FALSE(plat::RecordedAudio().empty());
-  ResetRuntimeForTests();
+  ResetEngine();
 }
 
 }  // namespace

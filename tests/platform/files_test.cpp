@@ -18,10 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // CP932 bytes of the names used below.
-const std::string kGazou = "\x89\xE6\x91\x9C";    // 画像
-const std::string kHaikei = "\x94\x77\x8C\x69";   // 背景
-const std::string kHyouji = "\x95\x5C\x8E\xA6";   // 表示: 表 has the trail byte 0x5C
-const std::string kSoushin = "\x91\x97\x90\x4D";  // 送信
+const std::string GAZOU = "\x89\xE6\x91\x9C";    // 画像
+const std::string HAIKEI = "\x94\x77\x8C\x69";   // 背景
+const std::string HYOUJI = "\x95\x5C\x8E\xA6";   // 表示: 表 has the trail byte 0x5C
+const std::string SOUSHIN = "\x91\x97\x90\x4D";  // 送信
 
 std::string ReadAll(std::string_view gamePath) {
   const int handle = plat::OpenFileRead(gamePath);
@@ -47,8 +47,8 @@ TEST_F(FilesTest, ComponentsMatchWithoutAsciiCaseAndInCp932) {
   folder_.WriteHostFile("Image/BG01.PNG", "png");
   folder_.WriteHostFile("画像/背景.png", "utf8");
   folder_.WriteHostFile("表示/Ab.txt", "trail");
-  folder_.WriteHostFile(kSoushin + ".DAT", "raw");  // not UTF-8: raw CP932 bytes on disk
-  folder_.WriteHostFile("x/〜.txt", "wave");        // U+301C, CP932 0x8160
+  folder_.WriteHostFile(SOUSHIN + ".DAT", "raw");  // not UTF-8: raw CP932 bytes on disk
+  folder_.WriteHostFile("x/〜.txt", "wave");       // U+301C, CP932 0x8160
   const struct {
     std::string gamePath;
     std::string content;
@@ -56,9 +56,9 @@ TEST_F(FilesTest, ComponentsMatchWithoutAsciiCaseAndInCp932) {
       {"image\\bg01.png", "png"},
       {"IMAGE/Bg01.Png", "png"},
       {"image\\\\bg01.png\\", "png"},  // doubled and trailing separators
-      {kGazou + "\\" + kHaikei + ".PNG", "utf8"},
-      {kHyouji + "\\ab.TXT", "trail"},
-      {kSoushin + ".dat", "raw"},
+      {GAZOU + "\\" + HAIKEI + ".PNG", "utf8"},
+      {HYOUJI + "\\ab.TXT", "trail"},
+      {SOUSHIN + ".dat", "raw"},
       {"X\\\x81\x60.txt", "wave"},
       {"a\\..\\.\\image\\bg01.png", "png"},
       {"image.\\bg01.png. ", "png"},  // trailing dots and blanks are dropped
@@ -72,7 +72,7 @@ TEST_F(FilesTest, ComponentsMatchWithoutAsciiCaseAndInCp932) {
   EXPECT_TRUE(file.exists);
   EXPECT_FALSE(file.isFolder);
   EXPECT_EQ(file.size, 3u);
-  const plat::PathInfo dir = plat::StatPath(kGazou);
+  const plat::PathInfo dir = plat::StatPath(GAZOU);
   EXPECT_TRUE(dir.exists);
   EXPECT_TRUE(dir.isFolder);
   EXPECT_FALSE(plat::StatPath("image\\none.png").exists);
@@ -81,7 +81,7 @@ TEST_F(FilesTest, ComponentsMatchWithoutAsciiCaseAndInCp932) {
 
 TEST_F(FilesTest, ResolvedPathsKeepTheNamesOnDiskAndConvertTheRest) {
   folder_.WriteHostFile("Save/a.txt", "");
-  EXPECT_EQ(plat::ResolveGamePath("save\\new\\" + kHyouji + ".dat"), "Save/new/表示.dat");
+  EXPECT_EQ(plat::ResolveGamePath("save\\new\\" + HYOUJI + ".dat"), "Save/new/表示.dat");
   EXPECT_EQ(plat::ResolveGamePath(""), ".");
   EXPECT_EQ(plat::ResolveGamePath("..\\x"), "../x");
   EXPECT_EQ(plat::ResolveGamePath("d:\\x"), "");
@@ -160,14 +160,14 @@ TEST_F(FilesTest, ListFolderGivesCp932NamesSortedWithoutCase) {
   folder_.WriteHostFile("list/b.txt", "");
   folder_.WriteHostFile("list/A.txt", "");
   folder_.WriteHostFile("list/表示/x", "");
-  folder_.WriteHostFile("list/" + kSoushin, "");
+  folder_.WriteHostFile("list/" + SOUSHIN, "");
   std::vector<plat::FolderItem> items;
   ASSERT_TRUE(plat::ListFolder("LIST", &items));
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].name, "A.txt");
   EXPECT_EQ(items[1].name, "b.txt");
-  EXPECT_EQ(items[2].name, kSoushin);
-  EXPECT_EQ(items[3].name, kHyouji);
+  EXPECT_EQ(items[2].name, SOUSHIN);
+  EXPECT_EQ(items[3].name, HYOUJI);
   EXPECT_TRUE(items[3].isFolder);
   EXPECT_FALSE(items[0].isFolder);
   EXPECT_FALSE(plat::ListFolder("list\\b.txt", &items));

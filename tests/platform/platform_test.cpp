@@ -77,11 +77,11 @@ TEST_F(PlatformTest, StretchBlitScalesNearest) {
 // system and keeps no log; a build without SDL stays headless.
 TEST_F(PlatformTest, SelectionSwitchesTheWholeBackEndAndOnlyHeadlessKeepsALog) {
   plat::ScriptProcessorCount(1000);
-  plat::SelectBackend(plat::Backend::Real);
+  plat::SelectBackend(plat::Backend::REAL);
   const bool real = !plat::IsHeadless();
   const int32_t processors = plat::ProcessorCount();
   plat::Record("Probe", "real");
-  plat::SelectBackend(plat::Backend::Headless);
+  plat::SelectBackend(plat::Backend::HEADLESS);
   plat::Record("Probe", "headless");
   if (!real) GTEST_SKIP() << "built without the real back end";
   EXPECT_NE(processors, 1000);

@@ -66,7 +66,7 @@ TEST(Programs, HeadlessAnswersTheScriptedProgramAndRecordsStarts) {
 // The real back end against a stand-in desktop: an xdg-mime script on the
 // PATH and a desktop entry whose program records its arguments.
 TEST(Programs, RealBackEndAsksTheDesktopAndStartsWithoutAShell) {
-  SelectBackend(Backend::Real);
+  SelectBackend(Backend::REAL);
   if (IsHeadless()) GTEST_SKIP() << "built without the real back end";
   namespace fs = std::filesystem;
   const fs::path root = fs::temp_directory_path() / ("vantir_desktop_" + std::to_string(::getpid()));
@@ -110,7 +110,7 @@ TEST(Programs, RealBackEndAsksTheDesktopAndStartsWithoutAShell) {
 
   ::setenv("PATH", oldPath.c_str(), 1);
   ::unsetenv("XDG_DATA_HOME");
-  SelectBackend(Backend::Headless);
+  SelectBackend(Backend::HEADLESS);
   fs::remove_all(root);
 }
 

@@ -16,6 +16,7 @@
 #include "runtime/evaluator.h"
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
+#include "shell/engine_reset.h"
 #include "tools/expression_builder.h"
 #include "tools/project_writer.h"
 #include "tools/script_writer.h"
@@ -55,16 +56,8 @@ class ArgumentsTest : public testing::Test {
   }
   void TearDown() override { ResetAll(); }
 
-  void ResetAll() {
-    ResetCommandArguments();
-    ResetEvaluator();
-    ResetErrorReporter();
-    ResetCommandTable();
-    ResetVariableTable();
-    g_errorTextCount = 0;
-    for (auto& e : g_errorTextTable) e = {};
-    g_currentTask = nullptr;
-    g_currentInstruction = 0;
+  static void ResetAll() {
+    ResetEngine();
     MainWindow() = WindowRecord{};
   }
 

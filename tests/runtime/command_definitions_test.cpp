@@ -8,6 +8,7 @@
 #include "common/globals.h"
 #include "runtime/command_table.h"
 #include "runtime/errors.h"
+#include "shell/engine_reset.h"
 #include "tests/support/project_folder.h"
 #include "tools/project_writer.h"
 
@@ -16,14 +17,8 @@ namespace {
 
 class CommandDefinitionsTest : public testing::Test {
  protected:
-  void SetUp() override {
-    ResetErrorReporter();
-    ResetCommandTable();
-  }
-  void TearDown() override {
-    ResetCommandTable();
-    ResetErrorReporter();
-  }
+  void SetUp() override { ResetEngine(); }
+  void TearDown() override { ResetEngine(); }
 
   // Loads a file image through the block entry point.
   static int32_t LoadImage(const std::vector<uint8_t>& bytes) {

@@ -35,10 +35,10 @@ using tools::ProjectDescription;
 class CompiledProjectTest : public testing::Test {
  protected:
   void SetUp() override {
-    test::ResetRuntimeForTests();
+    ResetEngine();
     CreateTreeRoots();
   }
-  void TearDown() override { test::ResetRuntimeForTests(); }
+  void TearDown() override { ResetEngine(); }
 
   // Three script files (numbers given out of record order), labels, variable
   // definitions of every class and type, and two error texts.
@@ -174,7 +174,7 @@ TEST_F(CompiledProjectTest, StopsAtTheFirstFailingFile) {
        [] { return g_labelCount == 0; }},
   };
   for (const Case& c : cases) {
-    test::ResetRuntimeForTests();
+    ResetEngine();
     test::ProjectFolder folder;
     folder.Write(Project());
     folder.Remove(c.missing);
@@ -218,7 +218,7 @@ TEST_F(CompiledProjectTest, ProjectErrors) {
        900070},
   };
   for (const Case& c : cases) {
-    test::ResetRuntimeForTests();
+    ResetEngine();
     ProjectDescription p = Project();
     c.change(p);
     test::ProjectFolder folder;
@@ -270,7 +270,7 @@ TEST_F(CompiledProjectTest, CommandDefinitionsTooShortForTheScriptsAreRefused) {
       {"a file of zeros", damaged(std::vector<uint8_t>(1024, 0))},
   };
   for (const auto& c : cases) {
-    test::ResetRuntimeForTests();
+    ResetEngine();
     CreateTreeRoots();
     tools::ProjectFiles files = tools::BuildProjectFiles(Project());
     c.change(files);
@@ -285,7 +285,7 @@ TEST_F(CompiledProjectTest, CommandDefinitionsTooShortForTheScriptsAreRefused) {
 
   // Definitions up to the start file's no-operation command load it; a
   // later file with a command beyond them is refused, and stays unloaded.
-  test::ResetRuntimeForTests();
+  ResetEngine();
   CreateTreeRoots();
   ProjectDescription p = Project();
   p.commands.resize(10);
@@ -381,7 +381,7 @@ TEST_F(CompiledProjectTest, DamagedFilesAreRefused) {
       {"caption past the block", LoadProjectConfigFromBlock, cutFile(tools::BuildConfigFile, -1)},
   };
   for (const Case& c : cases) {
-    test::ResetRuntimeForTests();
+    ResetEngine();
     const std::vector<uint8_t> bytes = c.bytes();
     EXPECT_NE(c.load(tools::CopyToBlock(bytes), static_cast<uint32_t>(bytes.size())), 0) << c.what;
     EXPECT_EQ(ReportedCodes(), std::vector<int32_t>{104010}) << c.what;
@@ -416,7 +416,7 @@ TEST_F(CompiledProjectTest, ConfigurationLimits) {
       {640, 480, 5, 2, 1, 901020},
   };
   for (const Case& c : cases) {
-    test::ResetRuntimeForTests();
+    ResetEngine();
     g_desktopWidth = 1366;
     g_desktopHeight = 768;
     ProjectDescription p = Project();

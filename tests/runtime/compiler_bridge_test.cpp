@@ -82,8 +82,7 @@ class CompilerBridgeTest : public testing::Test {
     ::unsetenv("VANTIR_SHM_NAMESPACE");
   }
   static void ResetAll() {
-    ResetCompilerBridge();
-    test::ResetRuntimeForTests();
+    ResetEngine();
     g_initCalls = 0;
   }
   static void SetMode(const char* mode) { ::setenv("VANTIR_STANDIN_MODE", mode, 1); }

@@ -16,6 +16,7 @@
 #include "runtime/project_config.h"
 #include "runtime/script_list.h"
 #include "runtime/script_runtime.h"
+#include "shell/engine_reset.h"
 
 namespace vt {
 namespace {
@@ -40,16 +41,9 @@ class ErrorReporterTest : public testing::Test {
   void SetUp() override { ResetAll(); }
   void TearDown() override { ResetAll(); }
 
-  void ResetAll() {
-    ResetErrorReporter();
-    plat::ResetHeadless();
-    g_errorTextCount = 0;
-    for (auto& e : g_errorTextTable) e = {};
-    g_scriptFileList = {};
-    g_currentTask = nullptr;
-    g_currentInstruction = 0;
-    g_projectConfig = {};
-    ResetProgramPaths();
+  static void ResetAll() {
+    g_scriptFileList = {};  // the test's own names, never freed
+    ResetEngine();
   }
 
   // Compiled error texts (the strings must outlive the test).
@@ -198,7 +192,7 @@ TEST_F(ErrorReporterTest, EditButtonDependsOnDevelopmentModeAndLocation) {
     g_projectConfig.developmentMode = c.developmentMode;
     if (c.withTask) RunInScript("script\\a.txt", 1);
     plat::ScriptAssociatedProgram("sakura.exe");
-    plat::ScriptErrorDialogPress(plat::ErrorDialogButton::Edit);  // ignored unless the button can be pressed
+    plat::ScriptErrorDialogPress(plat::ErrorDialogButton::EDIT);  // ignored unless the button can be pressed
     ReportScriptError(100010, 1);
     EXPECT_NE(Recorded("ErrorDialog").find(c.edit), std::string::npos) << Recorded("ErrorDialog");
     EXPECT_EQ(plat::CountRecorded("StartProgram"), std::string(c.edit) == "edit=enabled" ? 1u : 0u) << c.edit;
@@ -210,9 +204,9 @@ TEST_F(ErrorReporterTest, EditButtonStartsTheAssociatedEditorAtTheLine) {
   std::strcpy(g_programFolder, "z:\\game\\");
   RunInScript("script\\a.txt", 1);
   plat::ScriptAssociatedProgram("C:\\Program Files\\sakura\\sakura.exe");
-  plat::ScriptErrorDialogPress(plat::ErrorDialogButton::Edit);
-  plat::ScriptErrorDialogPress(plat::ErrorDialogButton::Edit);  // the dialog stays open after an edit
-  plat::ScriptErrorDialogPress(plat::ErrorDialogButton::Close);
+  plat::ScriptErrorDialogPress(plat::ErrorDialogButton::EDIT);
+  plat::ScriptErrorDialogPress(plat::ErrorDialogButton::EDIT);  // the dialog stays open after an edit
+  plat::ScriptErrorDialogPress(plat::ErrorDialogButton::CLOSE);
   ReportScriptError(100010, 1);
   EXPECT_EQ(Recorded("FindExecutable"), "path=z:\\game\\script\\a.txt program=C:\\Program Files\\sakura\\sakura.exe");
   EXPECT_EQ(Recorded("StartProgram"),
@@ -223,7 +217,7 @@ TEST_F(ErrorReporterTest, EditButtonStartsTheAssociatedEditorAtTheLine) {
   ResetAll();
   g_projectConfig.developmentMode = 1;
   RunInScript("script\\a.txt", 1);
-  plat::ScriptErrorDialogPress(plat::ErrorDialogButton::Edit);
+  plat::ScriptErrorDialogPress(plat::ErrorDialogButton::EDIT);
   ReportScriptError(100010, 1);
   EXPECT_EQ(plat::CountRecorded("FindExecutable"), 1u);
   EXPECT_EQ(plat::CountRecorded("StartProgram"), 0u);

@@ -13,6 +13,7 @@
 #include "common/globals.h"
 #include "runtime/errors.h"
 #include "runtime/variables.h"
+#include "shell/engine_reset.h"
 #include "tools/expression_builder.h"
 #include "tools/variable_setup.h"
 
@@ -45,8 +46,7 @@ constexpr int32_t TABLE_COUNT = 1100;  // 1101 and above do not exist
 class EvaluatorTest : public testing::Test {
  protected:
   void SetUp() override {
-    ResetEvaluator();
-    ResetErrorReporter();
+    ResetEngine();
     ASSERT_TRUE(CreateVariableTable(TABLE_COUNT));
     std::vector<int64_t> grid;
     for (int e = 0; e < 20; ++e) grid.push_back(100 + e);
@@ -61,11 +61,7 @@ class EvaluatorTest : public testing::Test {
     ASSERT_TRUE(tools::MakeStringVariable(SYS_STR, {}, {}));
     ASSERT_TRUE(tools::MakeIntegerVariable(SYS_PACKED, {}, {}));
   }
-  void TearDown() override {
-    ResetVariableTable();
-    ResetEvaluator();
-    ResetErrorReporter();
-  }
+  void TearDown() override { ResetEngine(); }
 
   static int32_t LastError() { return ErrorReports().empty() ? NONE : ErrorReports().back().code; }
 

@@ -625,9 +625,8 @@ TEST(FlowTest, AReturnWithoutACallEndsATaskOtherThanTheMain) {
   h.Run(10);
   EXPECT_TRUE(h.ErrorCodes().empty()) << h.ErrorCodes()[0];
   EXPECT_EQ(Traced(h), std::vector<int64_t>{5});
+  // The scheduler freed the ended task after its frame.
   EXPECT_EQ(FindNodeByPath(g_taskRoot, "worker", 0), nullptr);
-  FreeTaskContext(worker);
-  FreeNodeShell(node);
 }
 
 TEST(FlowTest, TheMainTaskStartsAtItsLabel) {

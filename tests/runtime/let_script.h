@@ -63,13 +63,13 @@ inline tools::VariableDefinitionEntry StringDefinition(uint16_t number, std::vec
 class LetScriptTest : public testing::Test {
  protected:
   void SetUp() override {
-    ResetRuntimeForTests();
+    ResetEngine();
     project_ = tools::MinimalProject();
     project_.variableCount = 3000;
     script_ = tools::ScriptWriter();
     script_.Label("SYSTEM_START");
   }
-  void TearDown() override { ResetRuntimeForTests(); }
+  void TearDown() override { ResetEngine(); }
 
   // target <op>= value, with the expression kinds of the two records.
   void Let(const tools::ExpressionBuilder& target, const tools::ExpressionBuilder& value, uint8_t op = 0,

@@ -55,12 +55,7 @@ class ObjectTreeTest : public testing::Test {
     for (ObjectNode* n : loose_) FreeNodeShell(n);
     ResetAll();
   }
-  static void ResetAll() {
-    ResetObjectTree();
-    ResetErrorReporter();
-    ResetWindowRecords();
-    g_errorTextCount = 0;
-  }
+  static void ResetAll() { ResetEngine(); }
 
   // A detached folder node that the test owns (its children too).
   ObjectNode* Folder() {

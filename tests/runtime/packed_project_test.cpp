@@ -32,13 +32,10 @@ namespace {
 class PackedProjectTest : public testing::Test {
  protected:
   void SetUp() override { ResetAll(); }
-  void TearDown() override {
-    ResetAll();
-    ResetObjectTree();
-  }
+  void TearDown() override { ResetEngine(); }
   // Start-up state with the task tree, which the project load needs.
   static void ResetAll() {
-    test::ResetRuntimeForTests();
+    ResetEngine();
     CreateTreeRoots();
   }
 

@@ -100,14 +100,7 @@ class PacksTest : public testing::Test {
  protected:
   void SetUp() override { ResetAll(); }
   void TearDown() override { ResetAll(); }
-  static void ResetAll() {
-    ResetPackIndex();
-    ResetErrorReporter();
-    ResetAppendedBlock();
-    ResetProgramPaths();
-    plat::ResetHeadless();
-    BuildLoaderTables();
-  }
+  static void ResetAll() { ResetEngine(); }
 
   void Write(const std::string& relative, const PackDescription& pack) {
     ASSERT_TRUE(tools::WritePack(pack, folder_.path() + "/" + relative));
@@ -362,8 +355,8 @@ TEST_F(PacksTest, NamesSharingAKeyStayApart) {
 TEST_F(PacksTest, DuplicateCheckMatchesTheEntryByEntryWalk) {
   // "a"/"A" fold together; the two-byte names differ only in a trail byte
   // that is a letter, which is never folded.
-  const std::vector<std::string> kNames = {"a", "A", "b", "\x83\x41", "\x83\x61"};
-  const uint32_t kKeys[] = {0, 1, 7};
+  const std::vector<std::string> NAMES = {"a", "A", "b", "\x83\x41", "\x83\x61"};
+  const uint32_t KEYS[] = {0, 1, 7};
   const auto fold = [](const std::string& name) {
     std::string out = name;
     for (size_t i = 0; i < out.size(); ++i) {
@@ -386,7 +379,7 @@ TEST_F(PacksTest, DuplicateCheckMatchesTheEntryByEntryWalk) {
     x = x * 1103515245u + 12345u;
     return (x >> 16) % n;
   };
-  const char* const kFiles[] = {"data.vpf", "update1.vpf", "update2.vpf"};
+  const char* const FILES[] = {"data.vpf", "update1.vpf", "update2.vpf"};
   for (int trial = 0; trial < 300; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     ResetAll();
@@ -397,8 +390,8 @@ TEST_F(PacksTest, DuplicateCheckMatchesTheEntryByEntryWalk) {
       PackDescription pack;
       const uint32_t entries = 1 + next(p == 0 ? 3 : 6);
       for (uint32_t i = 0; i < entries; ++i) {
-        PackEntry e = Entry(kNames[next(kNames.size())], {'x'});
-        e.damage.key = kKeys[next(3)];
+        PackEntry e = Entry(NAMES[next(NAMES.size())], {'x'});
+        e.damage.key = KEYS[next(3)];
         for (Model& earlier : model) {
           if (duplicate || earlier.key != *e.damage.key || fold(earlier.name) != fold(e.name)) continue;
           if (p == 0)
@@ -409,7 +402,7 @@ TEST_F(PacksTest, DuplicateCheckMatchesTheEntryByEntryWalk) {
         model.push_back({*e.damage.key, e.name, p, static_cast<int>(i)});
         pack.entries.push_back(std::move(e));
       }
-      Write(kFiles[p], pack);
+      Write(FILES[p], pack);
     }
     if (duplicate) {
       EXPECT_EQ(BuildPackIndex(), -1);

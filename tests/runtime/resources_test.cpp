@@ -39,11 +39,7 @@ class ResourcesTest : public testing::Test {
  protected:
   void SetUp() override { ResetAll(); }
   void TearDown() override { ResetAll(); }
-  static void ResetAll() {
-    ResetResourceLocator();
-    ResetErrorReporter();
-    ResetProjectConfig();
-  }
+  static void ResetAll() { ResetEngine(); }
   static void SetImageOrder(std::initializer_list<int32_t> order) {
     std::fill(std::begin(g_projectConfig.imageProbeOrder), std::end(g_projectConfig.imageProbeOrder), 0);
     std::copy(order.begin(), order.end(), g_projectConfig.imageProbeOrder);

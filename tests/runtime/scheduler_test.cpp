@@ -19,7 +19,6 @@
 #include "runtime/errors.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
-#include "runtime/scheduler_standins.h"
 #include "runtime/script_runtime.h"
 #include "shell/tree_roots.h"
 #include "tests/support/harness.h"
@@ -77,14 +76,7 @@ class SchedulerTest : public testing::Test {
   void TearDown() override { ResetAll(); }
 
   void ResetAll() {
-    ResetObjectTree();
-    ResetScheduler();
-    ResetSchedulerStandIns();
-    ResetErrorReporter();
-    ResetScreenState();
-    plat::ResetHeadless();
-    g_projectConfig = {};
-    g_running.store(1);
+    ResetEngine();
     g_log.clear();
     g_calls = 0;
     scripts_.clear();

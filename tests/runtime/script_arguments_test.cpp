@@ -37,8 +37,8 @@ ExpressionBuilder X() { return ExpressionBuilder(); }
 
 class ScriptArgumentsTest : public testing::Test {
  protected:
-  void SetUp() override { test::ResetRuntimeForTests(); }
-  void TearDown() override { test::ResetRuntimeForTests(); }
+  void SetUp() override { ResetEngine(); }
+  void TearDown() override { ResetEngine(); }
 
   test::ProjectFolder folder_;
 };

@@ -73,10 +73,10 @@ int32_t LabelIndex(const tools::ProjectDescription& project, const std::string& 
 class ScriptFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    test::ResetRuntimeForTests();
+    ResetEngine();
     CreateTreeRoots();
   }
-  void TearDown() override { test::ResetRuntimeForTests(); }
+  void TearDown() override { ResetEngine(); }
 
   // Writes the project with `scripts` as files 0, 1, ... and loads it.
   void LoadProject(tools::ProjectDescription& project, const std::vector<ScriptWriter>& scripts) {

@@ -400,11 +400,11 @@ TEST_F(SystemVariablesTest, StoreSystemIntegerFollowsTheKeyState) {
 }
 
 TEST_F(SystemVariablesTest, LocalTimeOfTheRealClockIsACalendarTime) {
-  plat::SelectBackend(plat::Backend::Real);
+  plat::SelectBackend(plat::Backend::REAL);
   if (plat::IsHeadless()) GTEST_SKIP() << "built without the real back end";
   const plat::LocalTime t = plat::GetLocalTime();
   const plat::MemoryStatus m = plat::GetMemoryStatus();
-  plat::SelectBackend(plat::Backend::Headless);
+  plat::SelectBackend(plat::Backend::HEADLESS);
   EXPECT_GE(t.year, 2020);
   EXPECT_TRUE(t.month >= 1 && t.month <= 12);
   EXPECT_TRUE(t.day >= 1 && t.day <= 31);

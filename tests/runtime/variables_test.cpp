@@ -58,13 +58,10 @@ using test::ReportedCodes;
 class VariableStoreTest : public testing::Test {
  protected:
   void SetUp() override {
-    ResetErrorReporter();
+    ResetEngine();
     ASSERT_TRUE(CreateVariableTable(1100));
   }
-  void TearDown() override {
-    ResetVariableTable();
-    ResetErrorReporter();
-  }
+  void TearDown() override { ResetEngine(); }
   static VariableRecord& Record(int32_t n) { return *VariableAt(n); }
   // Declares n with the given sizes, as a declaration sets the record.
   static void SetSizes(int32_t n, std::vector<int32_t> sizes) {
@@ -367,16 +364,16 @@ constexpr uint16_t OTHER = 1002;
 class VariableCommandTest : public testing::Test {
  protected:
   void SetUp() override {
-    test::ResetRuntimeForTests();
+    ResetEngine();
     plat::ClearRecorded();
   }
-  void TearDown() override { test::ResetRuntimeForTests(); }
+  void TearDown() override { ResetEngine(); }
 
   // Loads a project whose main script holds the instructions, makes the
   // variables, and runs one scheduler pass from the first instruction.
   void Run(const std::vector<tools::ScriptInstruction>& instructions, const std::function<void()>& makeVariables = {},
            const std::function<void(tools::ProjectDescription&)>& adjust = {}) {
-    test::ResetRuntimeForTests();
+    ResetEngine();
     tools::ProjectDescription project = tools::MinimalProject();
     project.variableCount = 1100;
     if (adjust) adjust(project);

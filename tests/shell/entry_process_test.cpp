@@ -143,9 +143,9 @@ TEST_F(EntryProcessTest, ReportDuringStartUpThatAsksToQuitEndsTheGame) {
        },
        "broken expression"},
   };
-  plat::SelectBackend(plat::Backend::Real);
-  const bool real = plat::CurrentBackend() == plat::Backend::Real;
-  plat::SelectBackend(plat::Backend::Headless);
+  plat::SelectBackend(plat::Backend::REAL);
+  const bool real = plat::CurrentBackend() == plat::Backend::REAL;
+  plat::SelectBackend(plat::Backend::HEADLESS);
   for (const Case& c : cases) {
     test::ProjectFolder game;
     c.damage(game.path());
@@ -219,7 +219,7 @@ TEST_F(EntryProcessTest, SecondStartBringsTheFirstWindowToTheFrontAndEndsSilentl
   // This process plays the running instance: it holds the program lock and
   // its main window answers to the program's class name.
   plat::LockHandle programLock = 0;
-  ASSERT_EQ(plat::CreateInstanceLock(g_instanceName, &programLock), plat::LockResult::Created);
+  ASSERT_EQ(plat::CreateInstanceLock(g_instanceName, &programLock), plat::LockResult::CREATED);
   plat::WindowCreateParams params;
   params.className = g_instanceName;
   const plat::WindowHandle window = plat::CreateWindow(params);
@@ -237,7 +237,7 @@ TEST_F(EntryProcessTest, SecondStartAfterTheFirstReleasedItsProgramLockMeetsTheF
   // second start ends at it and still reaches the first window.
   ComputeChildNames();
   plat::LockHandle folderLock = 0;
-  ASSERT_EQ(plat::CreateInstanceLock(g_folderInstanceName, &folderLock), plat::LockResult::Created);
+  ASSERT_EQ(plat::CreateInstanceLock(g_folderInstanceName, &folderLock), plat::LockResult::CREATED);
   plat::WindowCreateParams params;
   params.className = g_instanceName;
   ASSERT_NE(plat::CreateWindow(params), 0u);
@@ -254,7 +254,7 @@ TEST_F(EntryProcessTest, CopyUnderAnotherNameEndsAtTheFolderLockAndRaisesNothing
   // has another class, so nothing comes to the front.
   ComputeChildNames();
   plat::LockHandle folderLock = 0;
-  ASSERT_EQ(plat::CreateInstanceLock(g_folderInstanceName, &folderLock), plat::LockResult::Created);
+  ASSERT_EQ(plat::CreateInstanceLock(g_folderInstanceName, &folderLock), plat::LockResult::CREATED);
   plat::WindowCreateParams params;
   params.className = std::string(g_programFolder) + "othername";
   for (char& c : params.className)
@@ -271,7 +271,7 @@ TEST_F(EntryProcessTest, CopyUnderAnotherNameEndsAtTheFolderLockAndRaisesNothing
 
 TEST_F(EntryProcessTest, StartGuardHeldEndsTheSecondStartSilently) {
   plat::LockHandle guard = 0;
-  ASSERT_EQ(plat::CreateInstanceLock("vantir1", &guard), plat::LockResult::Created);
+  ASSERT_EQ(plat::CreateInstanceLock("vantir1", &guard), plat::LockResult::CREATED);
   // A project that would otherwise report an error: the guard ends the start
   // before anything is read.
   tools::ProjectDescription project = test::LoadableProject();
@@ -288,18 +288,18 @@ TEST_F(EntryProcessTest, LocksOfAnEndedInstanceAreFree) {
   ASSERT_EQ(test::RunVantir({"--game", folder_.path()}).exitCode, 0);
   ComputeChildNames();
   plat::LockHandle lock = 0;
-  EXPECT_EQ(plat::CreateInstanceLock(g_instanceName, &lock), plat::LockResult::Created);
+  EXPECT_EQ(plat::CreateInstanceLock(g_instanceName, &lock), plat::LockResult::CREATED);
   plat::ReleaseInstanceLock(lock);
-  EXPECT_EQ(plat::CreateInstanceLock(g_folderInstanceName, &lock), plat::LockResult::Created);
+  EXPECT_EQ(plat::CreateInstanceLock(g_folderInstanceName, &lock), plat::LockResult::CREATED);
   plat::ReleaseInstanceLock(lock);
 }
 
 TEST_F(EntryProcessTest, SettingsSwitchStartsTheSettingsToolOfTheGameFolder) {
   // Needs the real back end, which starts programs; the headless one only
   // records the start.
-  plat::SelectBackend(plat::Backend::Real);
-  const bool real = plat::CurrentBackend() == plat::Backend::Real;
-  plat::SelectBackend(plat::Backend::Headless);
+  plat::SelectBackend(plat::Backend::REAL);
+  const bool real = plat::CurrentBackend() == plat::Backend::REAL;
+  plat::SelectBackend(plat::Backend::HEADLESS);
   if (!real) GTEST_SKIP() << "built without the real back end";
   const std::string marker = folder_.path() + "/marker.txt";
   test::WriteBytes(folder_.path() + "/vtconfig", "#!/bin/sh\necho \"$@\" > '" + marker + "'\n");

@@ -48,9 +48,7 @@ class PlatformCommandsTest : public testing::Test {
   // A new program and harness (the old harness leaves its folder first).
   void Fresh() {
     h_.reset();
-    ResetMainLoop();
-    ResetShutdown();
-    h_ = std::make_unique<test::ScriptHarness>();
+    h_ = std::make_unique<test::ScriptHarness>();  // from ResetEngine
     w_ = FlowWriter();
     w_.Label("SYSTEM_START");
     w_.DeclareInteger(X().Var(N), I(-5));
@@ -58,11 +56,7 @@ class PlatformCommandsTest : public testing::Test {
     w_.DeclareString(X().Var(S), T("keep"));
     w_.DeclareInteger(X().Var(M));
   }
-  void TearDown() override {
-    h_.reset();
-    ResetMainLoop();
-    ResetShutdown();
-  }
+  void TearDown() override { h_.reset(); }  // ends with ResetEngine
 
   // Ends the program text, writes the project and starts it.
   void Start() {

@@ -61,7 +61,7 @@ TEST_F(SettingsFilesTest, ZeroFileAndShortFilesReadAsZeros) {
   // file all give the zero settings.
   for (const size_t length : {size_t{128}, size_t{10}, size_t{0}}) {
     SCOPED_TRACE(length);
-    test::ResetStartUpState();
+    ResetEngine();
     std::snprintf(g_programFolder, sizeof g_programFolder, "%s", test::DriveFolder(folder_.path()).c_str());
     test::WriteBytes(folder_.path() + "/vtcfg.dat", std::string(length, '\0'));
     ReadEngineSettings();

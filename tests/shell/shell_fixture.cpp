@@ -14,74 +14,14 @@
 #include <stdexcept>
 #include <thread>
 
-#include "common/globals.h"
-#include "common/message_box.h"
-#include "common/program_paths.h"
-#include "common/screen_state.h"
-#include "media/sound_thread.h"
-#include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/process.h"
-#include "render/render_flags.h"
-#include "runtime/appended_block.h"
-#include "runtime/command_arguments.h"
-#include "runtime/command_table.h"
-#include "runtime/compiled_project.h"
-#include "runtime/compiler_bridge.h"
-#include "runtime/errors.h"
-#include "runtime/evaluator.h"
-#include "runtime/loader_tables.h"
-#include "runtime/object_tree.h"
-#include "runtime/packs.h"
-#include "runtime/project_config.h"
-#include "runtime/random.h"
-#include "runtime/resources.h"
-#include "runtime/script_runtime.h"
-#include "shell/command_line.h"
-#include "shell/instance.h"
-#include "shell/main_loop.h"
-#include "shell/settings_files.h"
-#include "shell/shutdown.h"
-#include "shell/startup.h"
-#include "shell/startup_standins.h"
-#include "shell/system_probes.h"
 #include "tools/pack_writer.h"
 #include "tools/script_writer.h"
 
 extern char** environ;
 
 namespace vt::test {
-
-void ResetStartUpState() {
-  ReleaseInstanceMutexes();
-  ResetMainLoop();  // first: ends a script thread that still runs frames
-  ResetShutdown();
-  ResetSoundSystem();  // before the tree: the sound thread walks it
-  ResetObjectTree();
-  ResetScheduler();
-  ResetPackIndex();
-  ResetResourceLocator();
-  ResetErrorReporter();
-  ResetCommandTable();
-  ResetCompiledProject();
-  ResetProjectConfig();
-  ResetScreenState();
-  ResetAppendedBlock();
-  ResetProgramPaths();
-  ResetSettingsFiles();
-  ResetCommandLine();
-  ResetStartUp();
-  ResetStartUpStandIns();
-  ResetEvaluator();
-  ResetCommandArguments();
-  ResetRandom();
-  ResetSystemProbes();
-  ResetCompilerBridge();
-  ResetRenderFlags();
-  g_quitRequested.store(0);
-  plat::ResetHeadless();
-  BuildLoaderTables();
-}
 
 std::string DriveFolder(const std::string& host) {
   std::string drive;

@@ -1,20 +1,17 @@
-// Shared pieces of the shell tests: resetting every state start-up touches,
-// a game folder with a packed project written by our tools, and running the
-// vantir program as a child process.
+// Shared pieces of the shell tests: the fixture that starts and ends every
+// test with the engine's reset, a game folder with a packed project written
+// by our tools, and running the vantir program as a child process.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "shell/engine_reset.h"
 #include "tests/support/project_folder.h"
 #include "tools/project_writer.h"
 
 namespace vt::test {
-
-// Every state that start-up sets up, back to its start value (headless
-// platform included).
-void ResetStartUpState();
 
 // The drive form of a file-system folder, ending in '\'.
 std::string DriveFolder(const std::string& host);
@@ -50,9 +47,9 @@ class ShellTest : public testing::Test {
  protected:
   void SetUp() override {
     UseOwnLockScope();
-    ResetStartUpState();
+    ResetEngine();
   }
-  void TearDown() override { ResetStartUpState(); }
+  void TearDown() override { ResetEngine(); }
 };
 
 }  // namespace vt::test

@@ -16,6 +16,7 @@
 #include "common/sjis.h"
 #include "common/window_record.h"
 #include "layers/pixel_tables.h"
+#include "layers/worker_pool.h"
 #include "media/sound_thread.h"
 #include "platform/backend.h"
 #include "platform/cp932.h"
@@ -27,6 +28,7 @@
 #include "platform/process.h"
 #include "platform/record.h"
 #include "platform/windows.h"
+#include "render/gpu_device.h"
 #include "runtime/command_table.h"
 #include "runtime/errors.h"
 #include "runtime/object_tree.h"
@@ -36,7 +38,6 @@
 #include "shell/command_line.h"
 #include "shell/instance.h"
 #include "shell/settings_files.h"
-#include "shell/startup_standins.h"
 #include "shell/system_probes.h"
 #include "tests/shell/shell_fixture.h"
 
@@ -53,7 +54,7 @@ class StartUpTest : public test::ShellTest {
   // The game folder as the program folder, the project packed in it, and
   // the program lock held as the entry leaves it.
   void Prepare(const tools::ProjectDescription& project) {
-    test::ResetStartUpState();
+    ResetEngine();
     test::WritePackedProject(folder_.path(), project);
     plat::ScriptExecutableHostPath("/usr/games/vantir");
     g_gameFolderOption = folder_.path();
@@ -175,7 +176,7 @@ TEST_F(StartUpTest, DamagedPackEndsStartUpWithItsReport) {
 
 TEST_F(StartUpTest, AnotherInstanceInTheFolderEndsStartUpAndIsAskedToTheFront) {
   plat::LockHandle other = 0;
-  ASSERT_EQ(plat::CreateInstanceLock(g_folderInstanceName, &other), plat::LockResult::Created);
+  ASSERT_EQ(plat::CreateInstanceLock(g_folderInstanceName, &other), plat::LockResult::CREATED);
   EXPECT_EQ(StartUp(), -1);
   bool asked = false;
   for (const auto& call : plat::RecordedCalls())
@@ -374,8 +375,8 @@ TEST_F(ProgramPathsTest, NamesFromTheProgramFile) {
   std::string host;
   ASSERT_TRUE(plat::Utf8ToCp932Exact("表", &host));            // 95 5C
   plat::ScriptExecutableHostPath("/Games/表Dir/ソNovel.Bin");  // ソ is 83 5C
-  plat::ScriptSpecialFolder(plat::SpecialFolder::AppData, "Z:\\home\\u\\.local\\share");
-  plat::ScriptSpecialFolder(plat::SpecialFolder::Documents, "Z:\\home\\u\\Documents");
+  plat::ScriptSpecialFolder(plat::SpecialFolder::APP_DATA, "Z:\\home\\u\\.local\\share");
+  plat::ScriptSpecialFolder(plat::SpecialFolder::DOCUMENTS, "Z:\\home\\u\\Documents");
   ASSERT_EQ(ComputeProgramPaths(), PATHS_OK);
   EXPECT_EQ(plat::Cp932ToUtf8(g_programPath), "z:\\games\\表dir\\ソnovel.bin");
   EXPECT_EQ(plat::Cp932ToUtf8(g_programFolder), "z:\\games\\表dir\\");

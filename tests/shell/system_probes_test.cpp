@@ -13,6 +13,7 @@
 #include "platform/display.h"
 #include "platform/host_system.h"
 #include "platform/record.h"
+#include "shell/engine_reset.h"
 #include "tests/support/project_folder.h"
 
 namespace vt {
@@ -22,11 +23,7 @@ class SystemProbesTest : public testing::Test {
  protected:
   void SetUp() override { ResetAll(); }
   void TearDown() override { ResetAll(); }
-  static void ResetAll() {
-    ResetSystemProbes();
-    g_workerCap = 4;
-    plat::ResetHeadless();
-  }
+  static void ResetAll() { ResetEngine(); }
 };
 
 TEST_F(SystemProbesTest, OsCodesFollowTheBuildNumber) {

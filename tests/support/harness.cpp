@@ -4,71 +4,24 @@
 
 #include <cstring>
 
-#include "common/frame_state.h"
 #include "common/globals.h"
-#include "common/input_state.h"
-#include "common/program_paths.h"
-#include "common/screen_state.h"
-#include "common/settings.h"
-#include "media/sound_thread.h"
-#include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "render/render_flags.h"
-#include "runtime/appended_block.h"
-#include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/compiled_project.h"
-#include "runtime/evaluator.h"
-#include "runtime/loader_tables.h"
 #include "runtime/object_tree.h"
 #include "runtime/packs.h"
 #include "runtime/project_config.h"
-#include "runtime/resources.h"
-#include "runtime/scheduler_standins.h"
 #include "runtime/script_file.h"
 #include "runtime/script_list.h"
 #include "runtime/system_variables.h"
 #include "runtime/variables.h"
-#include "shell/startup_state.h"
-#include "shell/system_probes.h"
 #include "shell/tree_roots.h"
-#include "shell/window_notices.h"
 #include "tests/support/project_folder.h"
 #include "text/message_state.h"
 #include "tools/flow_writer.h"
 
 namespace vt::test {
-
-void ResetRuntimeForTests() {
-  ResetSoundSystem();  // first: a sound thread walks the sound tree
-  ResetObjectTree();
-  ResetScheduler();
-  ResetSchedulerStandIns();
-  FreeLoadedScripts();
-  ResetCommandArguments();
-  ResetEvaluator();
-  ResetErrorReporter();
-  ResetCommandTable();
-  ResetCompiledProject();
-  ResetProjectConfig();
-  ResetScreenState();
-  ResetPackIndex();
-  ResetResourceLocator();
-  ResetAppendedBlock();
-  ResetProgramPaths();
-  ResetStartupState();
-  ResetSystemProbes();
-  ResetSettings();
-  ResetFrameState();
-  ResetWindowNotices();
-  ResetKeyStates();
-  ResetMessageState();
-  ResetRenderFlags();
-  plat::ResetHeadless();
-  g_running.store(1);
-  BuildLoaderTables();
-}
 
 std::vector<int32_t> ReportedCodes() {
   std::vector<int32_t> codes;
@@ -117,6 +70,7 @@ int RunFramePasses() {
     ++passes;
     RunTasks(g_taskRoot);
   } while (g_rerunRequested != 0 && g_quitRequested.load() == 0);
+  FreeEndedTasks();
   return passes;
 }
 
@@ -151,10 +105,10 @@ void InstallTestHandler(uint8_t code, CommandHandler handler) {
   }
 }
 
-ScriptHarness::ScriptHarness() { ResetRuntimeForTests(); }
+ScriptHarness::ScriptHarness() { ResetEngine(); }
 
 ScriptHarness::~ScriptHarness() {
-  ResetRuntimeForTests();
+  ResetEngine();
   folder_.reset();
 }
 

@@ -13,6 +13,7 @@
 
 #include "runtime/errors.h"
 #include "runtime/script_runtime.h"
+#include "shell/engine_reset.h"
 #include "tools/pack_writer.h"
 #include "tools/project_writer.h"
 #include "tools/script_writer.h"
@@ -20,10 +21,6 @@
 namespace vt::test {
 
 class ProjectFolder;
-
-// Returns every subsystem the script runtime touches to its start-up state
-// and builds the loader tables.
-void ResetRuntimeForTests();
 
 // The codes of the error reports made so far, in order.
 std::vector<int32_t> ReportedCodes();

@@ -4,7 +4,7 @@
 #include "platform/backend.h"
 
 int main(int argc, char** argv) {
-  plat::SelectBackend(plat::Backend::Headless);
+  plat::SelectBackend(plat::Backend::HEADLESS);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

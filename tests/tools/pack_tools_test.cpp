@@ -14,6 +14,7 @@
 #include "runtime/errors.h"
 #include "runtime/packs.h"
 #include "runtime/resources.h"
+#include "shell/engine_reset.h"
 #include "tests/support/project_folder.h"
 #include "tools/pack_writer.h"
 
@@ -63,11 +64,7 @@ class PackToolsTest : public testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
-  static void Reset() {
-    ResetPackIndex();
-    ResetErrorReporter();
-    plat::ResetHeadless();
-  }
+  static void Reset() { ResetEngine(); }
   void Put(const std::string& relative, const std::vector<uint8_t>& bytes) {
     ASSERT_TRUE(tools::WriteFileBytes(folder_.path() + "/game/" + relative, bytes));
   }

@@ -1,0 +1,27 @@
+#include "common/common_reset.h"
+
+#include "common/engine_settings.h"
+#include "common/frame_state.h"
+#include "common/globals.h"
+#include "common/input_state.h"
+#include "common/program_paths.h"
+#include "common/screen_state.h"
+#include "common/settings.h"
+#include "common/standin_log.h"
+#include "common/system_facts.h"
+
+namespace vt {
+
+void ResetCommon() {
+  ResetGlobals();
+  ResetScreenState();  // with the window records
+  ResetFrameState();
+  ResetKeyStates();
+  ResetSettings();
+  ResetEngineSettings();
+  ResetProgramPaths();
+  ResetSystemProbes();
+  ResetStandInLog();
+}
+
+}  // namespace vt

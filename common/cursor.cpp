@@ -1,8 +1,0 @@
-#include "common/cursor.h"
-
-namespace vt {
-
-// The engine hides no cursor yet, so there is nothing to show again.
-void RequestCursorShown() {}
-
-}  // namespace vt

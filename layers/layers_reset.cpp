@@ -1,0 +1,19 @@
+#include "layers/layers_reset.h"
+
+#include "layers/blend.h"
+#include "layers/compositor.h"
+#include "layers/pixel_ops.h"
+#include "layers/pixel_tables.h"
+#include "layers/worker_pool.h"
+
+namespace vt {
+
+void ResetLayers() {
+  ResetWorkerPool();
+  ResetCompositor();
+  ResetBlendState();
+  ResetPixelOps();
+  ResetPixelTables();
+}
+
+}  // namespace vt

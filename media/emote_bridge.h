@@ -1,0 +1,35 @@
+// The motion-animation bridge: loads the outside motion plug-in, gives
+// ".psb" layers their players, advances them every frame, lets the GPU pass
+// draw them and releases them at shutdown. Not built yet:
+// media/emote_bridge_standin.cpp finds no plug-in.
+#pragma once
+#include <cstdint>
+
+namespace vt {
+
+struct LayerRecord;
+
+// Set once the plug-in's library is loaded; every player operation does
+// nothing while it is 0.
+extern uint8_t g_emoteAvailable;
+
+// Loads the plug-in's libraries: 1 when the plug-in is available after the
+// call (start-up then turns GPU composition on).
+int32_t LoadEmoteLibraries();
+// The plug-in is loaded.
+bool MotionPluginAvailable();
+// Non-zero while a player animates (the scene then changes every frame).
+int32_t AreMotionsAnimating();
+// The player slot holds a layer; advances that player by ms.
+bool EmoteSlotHoldsLayer(int slot);
+void AdvanceEmotePlayer(int slot, float ms);
+// Releases the layer's motion player (the player table forgets the layer)
+// and makes the layer a texture layer; nothing without a layer or player.
+void ReleaseEmotePlayer(LayerRecord* layer);
+// Shutdown, in this order: the players, the driver, then (last of all) the
+// libraries.
+void ReleaseEmotePlayers();
+void ReleaseEmoteDriver();
+void UnloadEmoteLibraries();
+
+}  // namespace vt

@@ -1,0 +1,34 @@
+// Stand-in for media/emote_bridge.h until the bridge is built: the plug-in
+// cannot be loaded on this platform, so no layer has a player; the shutdown
+// steps are recorded.
+#include "common/standin_log.h"
+#include "layers/layer_record.h"
+#include "media/emote_bridge.h"
+
+namespace vt {
+
+uint8_t g_emoteAvailable = 0;
+
+int32_t LoadEmoteLibraries() { return 0; }
+
+bool MotionPluginAvailable() { return false; }
+
+int32_t AreMotionsAnimating() { return 0; }
+
+bool EmoteSlotHoldsLayer(int) { return false; }
+
+void AdvanceEmotePlayer(int, float) {}
+
+void ReleaseEmotePlayer(LayerRecord* layer) {
+  if (layer == nullptr || layer->motionPlayer == nullptr) return;
+  layer->motionPlayer = nullptr;
+  layer->gpuKind = GPU_KIND_TEXTURE;
+}
+
+void ReleaseEmotePlayers() { NoteShutdownStep("ReleaseEmotePlayers"); }
+
+void ReleaseEmoteDriver() { NoteShutdownStep("ReleaseEmoteDriver"); }
+
+void UnloadEmoteLibraries() { NoteShutdownStep("UnloadEmoteLibraries"); }
+
+}  // namespace vt

@@ -1,0 +1,11 @@
+// The Flash host: the window and control a script opens for a Flash movie.
+// Not built yet: media/flash_host_standin.cpp makes neither.
+#pragma once
+
+namespace vt {
+
+// Release the control, then destroy the host window (shutdown).
+void ReleaseFlashControl();
+void DestroyFlashWindow();
+
+}  // namespace vt

@@ -1,0 +1,9 @@
+#include "media/media_reset.h"
+
+#include "media/sound_thread.h"
+
+namespace vt {
+
+void ResetMedia() { ResetSoundThread(); }
+
+}  // namespace vt

@@ -1,0 +1,27 @@
+#include "shell/engine_reset.h"
+
+#include "common/common_reset.h"
+#include "layers/layers_reset.h"
+#include "media/media_reset.h"
+#include "platform/backend.h"
+#include "render/render_reset.h"
+#include "runtime/runtime_reset.h"
+#include "shell/shell_reset.h"
+#include "text/text_reset.h"
+
+namespace vt {
+
+void ResetEngine() {
+  // The top floor first: the shell ends the script thread that could still
+  // touch the rest.
+  ResetShell();
+  ResetMedia();
+  ResetText();
+  ResetRender();
+  ResetLayers();
+  ResetRuntime();
+  ResetCommon();
+  plat::ResetHeadless();
+}
+
+}  // namespace vt

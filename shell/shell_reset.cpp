@@ -1,0 +1,23 @@
+#include "shell/shell_reset.h"
+
+#include "shell/appended_data.h"
+#include "shell/command_line.h"
+#include "shell/instance.h"
+#include "shell/main_loop.h"
+#include "shell/shutdown.h"
+#include "shell/startup.h"
+#include "shell/window_notices.h"
+
+namespace vt {
+
+void ResetShell() {
+  ResetMainLoop();  // first: ends a script thread that still runs frames
+  ReleaseInstanceMutexes();
+  ResetShutdown();
+  ResetStartUp();
+  ResetCommandLine();  // with the start-up state
+  ResetWindowNotices();
+  ResetAppendedData();
+}
+
+}  // namespace vt
