@@ -1,6 +1,5 @@
 #include "media/sound_thread.h"
 
-#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -363,8 +362,7 @@ void ReleaseDirectSound() {
 bool FinishSoundThread(bool finished) {
   if (!g_soundThread.joinable()) return true;
   // A thread that the watchdog gave up may never return: it is let go.
-  for (int i = 0; finished && g_soundThreadExited.load() == 0 && i < 1000; ++i)
-    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  for (int i = 0; finished && g_soundThreadExited.load() == 0 && i < 100000; ++i) std::this_thread::yield();
   if (finished && g_soundThreadExited.load() != 0) {
     g_soundThread.join();
     return true;
