@@ -10,8 +10,8 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "runtime/project_config.h"
-#include "shell/tree_roots.h"
 #include "shell/engine_reset.h"
+#include "shell/tree_roots.h"
 #include "tests/support/harness.h"
 #include "tools/sound_writer.h"
 
