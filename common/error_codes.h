@@ -11,6 +11,8 @@ namespace vt {
 // switch, the compiler bridge's licence request).
 inline constexpr int32_t ERROR_LICENSE_NOTICE = 100000;
 inline constexpr int32_t ERROR_OUT_OF_MEMORY = 100010;
+// A file of a type the command does not take (an image named as a sound).
+inline constexpr int32_t ERROR_FILE_TYPE = 100030;
 
 // Images.
 inline constexpr int32_t ERROR_NOT_AN_IMAGE = 100030;     // the located file is of no image type
@@ -33,6 +35,8 @@ inline constexpr int32_t ERROR_ARGUMENT_NEGATIVE = 101220;
 
 // Layers.
 inline constexpr int32_t ERROR_POINT_NEEDS_BOTH_COORDINATES = 101295;  // an image point without x or y
+// A sound file named for a sound folder.
+inline constexpr int32_t ERROR_SOUND_FILE_FOR_FOLDER = 101292;
 
 // Variables and assignment.
 inline constexpr int32_t ERROR_TOO_MANY_ELEMENTS = 101100;
@@ -91,6 +95,11 @@ inline constexpr int32_t ERROR_NO_SUCH_LABEL = 108180;
 inline constexpr int32_t ERROR_CONVERSION_OF_LIKE_TYPES = 108200;
 inline constexpr int32_t ERROR_NOT_A_NUMBER = 108210;
 inline constexpr int32_t ERROR_NEEDS_STRING_VARIABLES = 108220;
+
+// The sound thread: the device refused its cooperative level; the request
+// ring was full.
+inline constexpr int32_t ERROR_SOUND_COOPERATIVE_LEVEL = 110010;
+inline constexpr int32_t ERROR_SOUND_QUEUE_FULL = 110200;
 
 // Text commands.
 inline constexpr int32_t ERROR_SUBSTRING_START = 120010;

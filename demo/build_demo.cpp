@@ -2,16 +2,20 @@
 // project writer and the flow writer, packed into DIR/data.vpf by the pack
 // writer. Run it as `vantir --game DIR`.
 //
-// The game asks whether its run counter's save file "save\runs.sd" exists
-// and loads the count from it, picks one of three greetings with a random
-// number and shows it with the count of runs in a message box whose text
-// it builds from variables, sets the frame rate, starts a second task that
-// counts frames while the main task waits, ends that task, says how many
-// frames it counted, saves its counters into "save\demo.sd" (vtsavels
-// prints the file) and the count of runs into "save\runs.sd", writes a
-// PNG of its screen to "save\screen.png" and ends with the end command.
+// The game starts a tone loop that fades in, asks whether its run
+// counter's save file "save\runs.sd" exists and loads the count from it,
+// picks one of three greetings with a random number and shows it with the
+// count of runs in a message box whose text it builds from variables, sets
+// the frame rate, starts a second task that counts frames while the main
+// task waits, ends that task, fades the tone out, saves its counters into
+// "save\demo.sd" (vtsavels prints the file) and the count of runs into
+// "save\runs.sd", writes a PNG of its screen to "save\screen.png", says how
+// many frames it counted and ends with the end command. The tone is
+// generated here into the pack.
+#include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/cp932.h"
 #include "tools/expression_builder.h"
@@ -21,6 +25,8 @@
 #include "tools/platform_command_writer.h"
 #include "tools/project_writer.h"
 #include "tools/save_command_writer.h"
+#include "tools/sound_command_writer.h"
+#include "tools/sound_writer.h"
 #include "tools/task_command_writer.h"
 
 namespace {
@@ -45,9 +51,33 @@ constexpr uint16_t SAVED = 1007;    // the run counter's save file exists
 // The greeting's opening words, picked by PICK.
 constexpr const char* OPENINGS[] = {"ようこそ、", "こんにちは、", "おかえりなさい、"};
 
+// Two seconds of a soft A major chord that loops without a seam (every
+// partial makes whole cycles), swelling once per second.
+std::string ToneLoop() {
+  constexpr uint32_t RATE = 22050;
+  constexpr size_t FRAMES = RATE * 2;
+  const double partials[][2] = {{220.0, 0.30}, {275.0, 0.20}, {330.0, 0.18}, {440.0, 0.08}};
+  const double pi = std::acos(-1.0);
+  std::vector<int16_t> samples(FRAMES * 2);
+  for (size_t i = 0; i < FRAMES; ++i) {
+    const double t = static_cast<double>(i) / RATE;
+    double v = 0;
+    for (const auto& p : partials) v += p[1] * std::sin(2 * pi * p[0] * t);
+    v *= 0.75 + 0.25 * std::cos(2 * pi * t);
+    const auto left = static_cast<int16_t>(std::lround(v * 0.9 * 32767));
+    const auto right = static_cast<int16_t>(std::lround(v * 0.8 * 32767));
+    samples[2 * i] = left;
+    samples[2 * i + 1] = right;
+  }
+  return vt::tools::EncodeOggVorbis(samples, 2, RATE, 0.5f);
+}
+
 vt::tools::ProjectDescription DemoProject() {
   FlowWriter w;
   w.Label("SYSTEM_START");
+  // The tone loop fades in over a second and plays until the end.
+  vt::tools::WriteSoundControl(
+      w, {.path = T("bgm"), .file = T("sound\\tone"), .play = 1, .fadeMs = 1000, .level = I(200)});
   w.DeclareString(X().Var(PLAYER), T("プレイヤー"));
   w.DeclareInteger(X().Var(RATE), I(30));
   w.DeclareInteger(X().Var(SECONDS), I(2));
@@ -113,6 +143,8 @@ vt::tools::ProjectDescription DemoProject() {
   vt::tools::WriteTaskStart(w, counter);
   w.WaitFrames(X().Var(RATE).Var(SECONDS).Op('*'));
   vt::tools::WriteTaskEnd(w, T("counter"));
+  vt::tools::WriteSoundControl(w, {.path = T("bgm"), .play = 0, .fadeMs = 1000});
+  w.WaitMs(I(1100));
   // The counters as entries 1 to 3 of the save file.
   const uint16_t counters[] = {RATE, SECONDS, FRAMES};
   for (int i = 0; i < 3; ++i) {
@@ -159,7 +191,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   vt::tools::PackDescription pack;
-  for (const auto& [name, bytes] : vt::tools::BuildProjectFiles(DemoProject())) {
+  vt::tools::ProjectFiles files = vt::tools::BuildProjectFiles(DemoProject());
+  const std::string tone = ToneLoop();
+  files["sound\\tone.ogg"] = std::vector<uint8_t>(tone.begin(), tone.end());
+  for (const auto& [name, bytes] : files) {
     vt::tools::PackEntry e;
     e.name = name;
     e.data = bytes;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/audio.h"
+#include "platform/audio_backend.h"
 #include "platform/backend_set.h"
 #include "platform/clipboard.h"
 #include "platform/clipboard_backend.h"
@@ -46,6 +48,7 @@ namespace {
 
 const BackendSet HEADLESS_BACKENDS = {
     .kind = Backend::HEADLESS,
+    .audio = &HEADLESS_AUDIO,
     .clipboard = &HEADLESS_CLIPBOARD,
     .clock = &HEADLESS_CLOCK,
     .dialogs = &HEADLESS_DIALOGS,
@@ -68,6 +71,7 @@ const BackendSet HEADLESS_BACKENDS = {
 #ifdef VANTIR_HAVE_SDL
 const BackendSet SDL_BACKENDS = {
     .kind = Backend::REAL,
+    .audio = &SDL_AUDIO,
     .clipboard = &SDL_CLIPBOARD,
     .clock = &SDL_CLOCK,
     .dialogs = &SDL_DIALOGS,
@@ -132,6 +136,7 @@ void ResetHeadless() {
   ResetInstanceLocks();
   ResetProcess();
   ResetFileWriting();
+  ResetAudio();
 }
 
 }  // namespace plat

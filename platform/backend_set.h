@@ -10,6 +10,7 @@
 
 namespace plat::detail {
 
+struct AudioBackend;
 struct ClipboardBackend;
 struct ClockBackend;
 struct DialogsBackend;
@@ -30,6 +31,7 @@ struct WindowsBackend;
 // One back end: an instance of every module's interface.
 struct BackendSet {
   Backend kind;
+  const AudioBackend* audio;
   const ClipboardBackend* clipboard;
   const ClockBackend* clock;
   const DialogsBackend* dialogs;

@@ -12,6 +12,10 @@ uint32_t TimeGetTime() { return detail::Installed().clock->timeGetTime(); }
 
 void SleepMs(uint32_t ms) { detail::Installed().clock->sleep(ms); }
 
+void SleepFollowingClock(uint32_t ms) { detail::Installed().clock->followingSleep(ms); }
+
+void StopFollowingClock() { detail::Installed().clock->stopFollowing(); }
+
 // Linux sleeps are already fine-grained: the timer period needs no change.
 bool TimeBeginPeriod(uint32_t periodMs) {
   Record("TimeBeginPeriod", std::to_string(periodMs));

@@ -10,6 +10,17 @@ namespace plat {
 
 uint32_t TimeGetTime();
 void SleepMs(uint32_t ms);
+// Sleeps on a thread that follows the frames' clock without driving it (the
+// sound thread, the headless mixer). The real back end sleeps as SleepMs.
+// The headless one never moves the virtual clock: the thread waits until
+// other threads have moved it to the wake time, and they stop there until
+// the follower has run and sleeps again (or a quarter second of real time
+// has passed), so that the follower neither races ahead nor falls behind.
+// A follower whose clock does not move for a quarter second of real time
+// wakes anyway.
+void SleepFollowingClock(uint32_t ms);
+// The calling thread follows the clock no more (before it ends).
+void StopFollowingClock();
 bool TimeBeginPeriod(uint32_t periodMs);
 bool TimeEndPeriod(uint32_t periodMs);
 
@@ -28,7 +39,8 @@ struct LocalTime {
 // (2000-01-01 00:00:00.000, a Saturday, after a reset).
 LocalTime GetLocalTime();
 
-// Headless only.
+// Headless only. Advancing steps through the wake times of the threads
+// that follow the clock, as a sleep does.
 void SetVirtualTime(uint32_t ms);
 void AdvanceVirtualTime(uint32_t ms);
 // Called after every headless sleep with the new virtual time, so a test can

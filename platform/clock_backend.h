@@ -11,6 +11,8 @@ namespace plat::detail {
 struct ClockBackend {
   uint32_t (*timeGetTime)();
   void (*sleep)(uint32_t ms);
+  void (*followingSleep)(uint32_t ms);
+  void (*stopFollowing)();
   LocalTime (*localTime)();
 };
 

@@ -2,6 +2,7 @@
 // listed holds CmdUnknown. A handler joins the table by a line here (and
 // the include of its header) when its command is built.
 #include "layers/layer_commands.h"
+#include "media/sound_requests.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
 #include "runtime/file_commands.h"
@@ -37,7 +38,6 @@ struct SlotHandler {
 //                             70 CmdCursor               71 CmdMoviePlay
 //  72 CmdMovieStop            73 CmdMovieStatus
 //                                                         79 CmdMessageEnd
-//  87 CmdSoundControl         88 CmdSoundDelete          89 CmdSoundStatus
 //  96 CmdMessageSettings      97 CmdMessageInfo          98 CmdTrayIcon
 //                                                        103 CmdWindow              104 CmdWindowHide
 // 105 CmdWindowInfo          106 CmdMessageAppendText   107 CmdImageSheet
@@ -93,6 +93,9 @@ const SlotHandler SLOT_HANDLERS[] = {
     {84, CmdSaveData},
     {85, CmdClearDataBuffers},
     {86, CmdArgumentsOnly86},
+    {87, CmdSoundControl},
+    {88, CmdSoundDelete},
+    {89, CmdSoundStatus},
     {90, CmdDeclareString},
     {91, CmdRunControl},
     {92, CmdScriptFileInfo},

@@ -18,9 +18,12 @@ struct ProjectConfig {
   int32_t soundProbeOrder[2];  // 1 ".ogg", 2 ".wav"
   uint8_t framesOnOwnThread;   // the frames run on the script thread
   uint8_t developmentMode;     // corner escape and the error dialog's edit button
-  uint8_t soundEnabled;        // sound commands and the sound thread run
-  uint8_t resizable;           // the main window can be resized
-  uint8_t mainWindowMode;      // the main-window mode of window creation
+  // The sound mode: 0 no sound; 1 and 2 sound on (differing in one failure
+  // message); the sound thread sets 1 after its device set-up, 0 after a
+  // failed one (media/sound_thread.h).
+  uint8_t soundEnabled;
+  uint8_t resizable;       // the main window can be resized
+  uint8_t mainWindowMode;  // the main-window mode of window creation
 };
 
 extern ProjectConfig g_projectConfig;

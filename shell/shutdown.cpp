@@ -77,9 +77,10 @@ void ShutDownEngine() {
   }
   // No thread of ours waits on this one from here on.
   plat::StopMainThreadCalls();
-  if (g_soundThreadState.load() != 0xFF) {
-    if (!WaitForThread(g_soundThreadState, [](uint8_t s) { return s != 0; }))
-      plat::WriteErrorLine("vantir: the sound thread did not end; shutting down without it.");
+  if (g_soundThreadState.load() != SOUND_THREAD_NOT_STARTED) {
+    const bool finished = WaitForThread(g_soundThreadState, [](uint8_t s) { return s != SOUND_THREAD_RUNNING; });
+    if (!finished) plat::WriteErrorLine("vantir: the sound thread did not end; shutting down without it.");
+    FinishSoundThread(finished);
   }
 
   g_quitRequested.store(1);

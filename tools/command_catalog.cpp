@@ -138,6 +138,22 @@ std::vector<ArgumentDefinition> SaveArguments() {
   return args;
 }
 
+// The sound commands: the path and the file are texts; the status command
+// writes into the element named by id 23.
+std::vector<ArgumentDefinition> SoundControlArguments() {
+  return NamedArguments({"path", "enabled", "file", "play", "pause", "fade", "start", "loopstart", "loopend", "loops",
+                         "volume", "pan", "frequency"},
+                        {0, 2});
+}
+
+std::vector<ArgumentDefinition> SoundStatusArguments() {
+  return NamedArguments(
+      {"path",     "hasfile",  "enabled", "playing",   "paused",    "volume",     "pan",    "frequency",
+       "filename", "type",     "start",   "loopstart", "loopend",   "loops",      "passes", "position",
+       "length",   "channels", "bits",    "rate",      "levelleft", "levelright", "format", "dst"},
+      {0});
+}
+
 std::vector<CommandDefinition> MakeCatalog() {
   // Names by slot; "" marks a slot that no command uses.
   // clang-format off
@@ -199,15 +215,18 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[14].arguments = NamedArguments({"restart"});
   catalog[29].arguments = {{"fps", EVAL_NUMBER, 16}, {"skip", EVAL_NUMBER, 0}};
   catalog[76].arguments = NamedArguments({"key", "name", "dst"}, {0, 1});
+  catalog[87].arguments = SoundControlArguments();
+  catalog[88].arguments = NamedArguments({"path"}, {0});
+  catalog[89].arguments = SoundStatusArguments();
   // The assignment reads its two records itself: the target and the value.
   catalog[54].arguments = {{"target", EVAL_UNEVALUATED, 0}, {"value", EVAL_UNEVALUATED, 0}};
   catalog[55].arguments = NamedArguments({"name", "slot", "dno", "var", "layer", "layerno"}, {0, 4});
   catalog[84].arguments = SaveArguments();
   catalog[8].arguments = NamedArguments({"name", "count", "array", "dst"}, {0});
-  catalog[21].arguments = NamedArguments({"a", "b", "folder", "mkdir", "copy", "delete", "open", "openwait", "params",
-                                          "quality", "layer", "layerno", "bmp", "png", "jpg", "cacheimage",
-                                          "cachesound"},
-                                         {0, 1, 2, 8, 10});
+  catalog[21].arguments =
+      NamedArguments({"a", "b", "folder", "mkdir", "copy", "delete", "open", "openwait", "params", "quality", "layer",
+                      "layerno", "bmp", "png", "jpg", "cacheimage", "cachesound"},
+                     {0, 1, 2, 8, 10});
   catalog[22].arguments =
       NamedArguments({"folder", "data", "image", "sound", "exists", "size", "program", "dst"}, {0, 1, 2, 3});
   catalog[61].arguments = MathArguments();

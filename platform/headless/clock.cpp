@@ -1,14 +1,30 @@
 // The headless clock: virtual milliseconds and a virtual calendar time that
 // move only when a test sets or advances them, or the engine sleeps.
+//
+// Threads that follow the clock (SleepFollowingClock) register their wake
+// time. Moving the clock forward stops at each registered wake time on the
+// way, lets the follower run and waits until it sleeps again, so that a
+// follower's tick happens at the virtual time it asked for. A follower that
+// does not come back within a quarter second of real time is passed over
+// until it sleeps again, so that no thread can hold the clock for good.
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "platform/clock_backend.h"
 
 namespace plat {
 namespace {
+
+constexpr auto CHECK_IN_LIMIT = std::chrono::milliseconds(250);
+constexpr auto IDLE_LIMIT = std::chrono::milliseconds(250);
+
 std::atomic<uint32_t> g_virtualTime{0};
 std::mutex g_hookMutex;
 std::function<void(uint32_t)> g_sleepHook;
@@ -16,10 +32,70 @@ constexpr LocalTime START_LOCAL_TIME = {2000, 1, 6, 1, 0, 0, 0, 0};
 std::mutex g_localTimeMutex;
 LocalTime g_virtualLocalTime = START_LOCAL_TIME;
 
+struct Follower {
+  std::thread::id thread;
+  uint32_t wake = 0;
+  bool sleeping = false;
+  bool passedOver = false;  // did not come back in time; not waited for until it sleeps again
+};
+std::mutex g_followMutex;
+std::condition_variable g_followChanged;
+std::vector<Follower> g_followers;  // guarded by g_followMutex
+uint64_t g_wakeAll = 0;             // bumped by a reset: every follower wakes
+
+bool Reached(uint32_t now, uint32_t time) { return static_cast<int32_t>(now - time) >= 0; }
+
 uint32_t VirtualTime() { return g_virtualTime.load(std::memory_order_relaxed); }
 
+Follower* FindFollower(std::thread::id thread) {
+  for (Follower& f : g_followers)
+    if (f.thread == thread) return &f;
+  return nullptr;
+}
+
+// Moves the virtual time forward by ms, stopping at every follower's wake
+// time on the way until that follower has run. The caller's own record (a
+// follower that moves the clock) is never waited for.
+void MoveTime(uint32_t ms) {
+  std::unique_lock<std::mutex> lock(g_followMutex);
+  const std::thread::id self = std::this_thread::get_id();
+  const uint32_t target = VirtualTime() + ms;
+  for (;;) {
+    const uint32_t now = VirtualTime();
+    // A follower that runs is waited for until it sleeps again.
+    auto running = std::find_if(g_followers.begin(), g_followers.end(),
+                                [&](const Follower& f) { return f.thread != self && !f.sleeping && !f.passedOver; });
+    if (running != g_followers.end()) {
+      const std::thread::id thread = running->thread;
+      const bool back = g_followChanged.wait_for(lock, CHECK_IN_LIMIT, [&] {
+        const Follower* f = FindFollower(thread);
+        return f == nullptr || f->sleeping || f->passedOver;
+      });
+      if (!back) {
+        if (Follower* f = FindFollower(thread)) f->passedOver = true;
+      }
+      continue;
+    }
+    // The earliest follower due by the target.
+    Follower* due = nullptr;
+    for (Follower& f : g_followers) {
+      if (f.thread == self || !f.sleeping || !Reached(target, f.wake)) continue;
+      if (due == nullptr || static_cast<int32_t>(f.wake - due->wake) < 0) due = &f;
+    }
+    if (due == nullptr) {
+      if (!Reached(now, target)) g_virtualTime.store(target, std::memory_order_relaxed);
+      g_followChanged.notify_all();
+      return;
+    }
+    if (!Reached(now, due->wake)) g_virtualTime.store(due->wake, std::memory_order_relaxed);
+    due->sleeping = false;  // it runs from here until it sleeps again
+    g_followChanged.notify_all();
+  }
+}
+
 void SleepVirtually(uint32_t ms) {
-  const uint32_t now = g_virtualTime.fetch_add(ms, std::memory_order_relaxed) + ms;
+  MoveTime(ms);
+  const uint32_t now = VirtualTime();
   std::function<void(uint32_t)> hook;
   {
     std::lock_guard<std::mutex> lock(g_hookMutex);
@@ -28,15 +104,47 @@ void SleepVirtually(uint32_t ms) {
   if (hook) hook(now);
 }
 
+void SleepFollowing(uint32_t ms) {
+  std::unique_lock<std::mutex> lock(g_followMutex);
+  const std::thread::id self = std::this_thread::get_id();
+  if (FindFollower(self) == nullptr) g_followers.push_back(Follower{self});
+  const uint32_t wake = VirtualTime() + ms;
+  {
+    Follower* f = FindFollower(self);
+    f->wake = wake;
+    f->sleeping = true;
+    f->passedOver = false;
+  }
+  const uint64_t wakeAll = g_wakeAll;
+  g_followChanged.notify_all();  // a clock that waits for this follower goes on
+  g_followChanged.wait_for(lock, IDLE_LIMIT, [&] {
+    const Follower* f = FindFollower(self);
+    return f == nullptr || !f->sleeping || Reached(VirtualTime(), wake) || g_wakeAll != wakeAll;
+  });
+  if (Follower* f = FindFollower(self)) f->sleeping = false;
+}
+
+void StopFollowing() {
+  std::lock_guard<std::mutex> lock(g_followMutex);
+  const std::thread::id self = std::this_thread::get_id();
+  g_followers.erase(
+      std::remove_if(g_followers.begin(), g_followers.end(), [&](const Follower& f) { return f.thread == self; }),
+      g_followers.end());
+  g_followChanged.notify_all();
+}
+
 LocalTime VirtualLocalTime() {
   std::lock_guard<std::mutex> lock(g_localTimeMutex);
   return g_virtualLocalTime;
 }
+
 }  // namespace
 
 const detail::ClockBackend detail::HEADLESS_CLOCK = {
     .timeGetTime = VirtualTime,
     .sleep = SleepVirtually,
+    .followingSleep = SleepFollowing,
+    .stopFollowing = StopFollowing,
     .localTime = VirtualLocalTime,
 };
 
@@ -45,9 +153,13 @@ void SetVirtualLocalTime(const LocalTime& time) {
   g_virtualLocalTime = time;
 }
 
-void SetVirtualTime(uint32_t ms) { g_virtualTime.store(ms, std::memory_order_relaxed); }
+void SetVirtualTime(uint32_t ms) {
+  std::lock_guard<std::mutex> lock(g_followMutex);
+  g_virtualTime.store(ms, std::memory_order_relaxed);
+  g_followChanged.notify_all();
+}
 
-void AdvanceVirtualTime(uint32_t ms) { g_virtualTime.fetch_add(ms, std::memory_order_relaxed); }
+void AdvanceVirtualTime(uint32_t ms) { MoveTime(ms); }
 
 void SetSleepHook(std::function<void(uint32_t)> hook) {
   std::lock_guard<std::mutex> lock(g_hookMutex);
@@ -55,7 +167,12 @@ void SetSleepHook(std::function<void(uint32_t)> hook) {
 }
 
 void ResetClock() {
-  SetVirtualTime(0);
+  {
+    std::lock_guard<std::mutex> lock(g_followMutex);
+    ++g_wakeAll;
+    g_virtualTime.store(0, std::memory_order_relaxed);
+    g_followChanged.notify_all();
+  }
   SetSleepHook(nullptr);
   SetVirtualLocalTime(START_LOCAL_TIME);
 }

@@ -46,6 +46,8 @@ LocalTime SystemLocalTime() {
 const detail::ClockBackend detail::SDL_CLOCK = {
     .timeGetTime = MonotonicMs,
     .sleep = SleepMonotonic,
+    .followingSleep = SleepMonotonic,
+    .stopFollowing = [] {},
     .localTime = SystemLocalTime,
 };
 

@@ -278,8 +278,11 @@ TEST_F(StartUpTest, WorkerAndSoundFailuresEndStartUp) {
   g_standInStartWorkerThreadsResult = -1;
   EXPECT_EQ(StartUp(), -1);
   Prepare(test::LoadableProject());
-  g_standInStartSoundSystemResult = -1;
+  // A sound thread that cannot start: its message, then the watchdog's.
+  g_failSoundThreadStart = true;
   EXPECT_EQ(StartUp(), -1);
+  EXPECT_TRUE(BoxShown("flags=4096 caption= text=", "Soundスレッドが作成できませんでした。"));
+  EXPECT_TRUE(BoxShown("flags=4096 caption= text=", "DirectSoundの初期化でフリーズを検出しました。"));
 }
 
 TEST_F(StartUpTest, Direct3DFailures) {

@@ -112,9 +112,11 @@ ScriptHarness::~ScriptHarness() {
   folder_.reset();
 }
 
-int32_t ScriptHarness::Start(const tools::ProjectDescription& project, bool packed) {
+int32_t ScriptHarness::Start(const tools::ProjectDescription& project, bool packed,
+                             const tools::ProjectFiles& extraFiles) {
   folder_ = std::make_unique<ProjectFolder>();
-  const tools::ProjectFiles files = tools::BuildProjectFiles(project);
+  tools::ProjectFiles files = tools::BuildProjectFiles(project);
+  files.insert(extraFiles.begin(), extraFiles.end());
   if (packed) {
     if (!tools::WritePack(PackOfProjectFiles(files, true), folder_->path() + "/data.vpf")) return -1;
     plat::ForgetFolderCache();

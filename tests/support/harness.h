@@ -65,8 +65,10 @@ class ScriptHarness {
 
   // Writes the project into a fresh folder (loose files, or all of them in
   // one pack "data.vpf") and starts it there. 0, or -1 when the start-up
-  // failed (its report is in Errors()).
-  int32_t Start(const tools::ProjectDescription& project, bool packed = false);
+  // failed (its report is in Errors()). Extra files (sounds, images) go
+  // where the project's files go.
+  int32_t Start(const tools::ProjectDescription& project, bool packed = false,
+                const tools::ProjectFiles& extraFiles = {});
   // Starts the game folder the process is in.
   int32_t StartHere();
 

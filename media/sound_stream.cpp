@@ -1,0 +1,550 @@
+#include "media/sound_stream.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/globals.h"
+#include "media/ogg_stream.h"
+#include "media/sound_thread.h"
+#include "platform/clock.h"
+
+namespace vt {
+
+bool g_reopenOggEveryHalf = false;
+
+namespace {
+
+constexpr int64_t READ_REQUEST_BYTES = 4096;
+constexpr int64_t MIN_OGG_REQUEST_BYTES = 32;
+constexpr int32_t LEVEL_ALMOST_SILENT = 2;  // about -84 dB
+
+bool QuitSet() { return g_quitRequested.load(std::memory_order_relaxed) != 0; }
+
+bool Sounding(uint8_t state) { return state >= CHANNEL_FADING && state <= CHANNEL_FADING_OUT; }
+
+bool HasName(const ObjectNode* node) { return node != nullptr && node->name != nullptr; }
+
+// A channel the position and refill walks serve: sounding, and paused
+// neither by script, nor by the window, nor left closed by a pause.
+bool Streams(const SoundChannel* c) {
+  return Sounding(c->state) && c->paused == 0 && g_soundsPausedByFocus == 0 && c->pausedAt == 0;
+}
+
+int64_t MsToBytes(int64_t ms, int64_t bytesPerSecond) { return ms * bytesPerSecond / 1000; }
+
+int64_t BytesToMs(int64_t bytes, int64_t bytesPerSecond) {
+  return bytesPerSecond != 0 ? bytes * 1000 / bytesPerSecond : 0;
+}
+
+int64_t CutToBlock(int64_t bytes, uint16_t blockAlign) { return blockAlign != 0 ? bytes - bytes % blockAlign : bytes; }
+
+int32_t ClampToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// 4000 x log10(value / 256) truncated toward zero, within -10000..0; -10000
+// for 0 and below.
+int32_t Attenuation(int64_t value) {
+  if (value <= 0) return plat::AUDIO_VOLUME_SILENT;
+  const double a = std::log10(static_cast<double>(value) / 256.0) * 40.0 * 100.0;
+  return static_cast<int32_t>(std::clamp(a, -10000.0, 0.0));
+}
+
+// What the play cursor has moved since the last reading (the buffer may
+// have wrapped).
+int64_t CursorAdvance(SoundChannel* c, uint32_t cursor) {
+  int64_t advance = static_cast<int64_t>(cursor) - c->lastPlayCursor;
+  if (cursor < c->lastPlayCursor) advance += c->bufferBytes;
+  c->lastPlayCursor = cursor;
+  return advance;
+}
+
+// At quit every sounding channel is set to level 2 and made idle.
+void QuietAtQuit(ObjectNode* node, SoundChannel* c) {
+  if (c->state == CHANNEL_IDLE) return;
+  if (node->isGroup != 0) {
+    ApplyVolumeToSubtree(node->firstChild);
+  } else {
+    ApplyChannelVolume(node, LEVEL_ALMOST_SILENT);
+  }
+  c->state = CHANNEL_IDLE;
+}
+
+void TickFade(ObjectNode* node, SoundChannel* c) {
+  const uint32_t now = plat::TimeGetTime();
+  if (c->paused != 0 || g_soundsPausedByFocus == 1) {
+    // The fade does not advance while paused.
+    if (c->pausedAt != 0) {
+      c->fadeStart += now - c->pausedAt;
+      c->pausedAt = now != 0 ? now : 1;
+    }
+    return;
+  }
+  const auto elapsed = static_cast<int32_t>(now - c->fadeStart);
+  if (c->state == CHANNEL_FADING && elapsed < 0) {
+    ApplyChannelVolume(node, LEVEL_ALMOST_SILENT);
+    return;
+  }
+  int64_t level = static_cast<int64_t>(elapsed) * c->fadeRate / 1024 + c->fadeFrom;
+  bool ended;
+  if (c->fadeRate == 0 && c->fadeFrom != c->fadeTarget) {
+    ended = elapsed >= c->fadeMs;  // a fade too slow for its rate ends when its time is up
+  } else if (c->fadeRate >= 0) {
+    ended = level >= c->fadeTarget;
+  } else {
+    ended = level <= c->fadeTarget;
+  }
+  if (ended) {
+    level = c->fadeTarget;
+    c->fadeDoneAt = now;
+  }
+  ApplyChannelVolume(node, ClampToInt32(level));
+  c->level = ClampToInt32(level);
+  if (!ended) return;
+  c->fadeDoneAt = 0;
+  if (c->state == CHANNEL_FADING) {
+    c->state = CHANNEL_PLAYING;
+  } else {
+    c->level = c->fadeTarget = c->previousTarget = 256;
+    c->fadeFrom = 0;
+    c->state = CHANNEL_IDLE;
+    ReleaseChannel(c);
+  }
+}
+
+int32_t TrackChannel(SoundChannel* c) {
+  if (c->buffer == nullptr) return -310;
+  uint32_t cursor = 0;
+  if (plat::GetAudioBufferPosition(c->buffer, &cursor, nullptr) != plat::AUDIO_OK) return -320;
+  const int64_t total = c->playedBytes + CursorAdvance(c, cursor);
+  const bool latched = c->latchedLoopEnd != 0;
+  const int32_t end = latched ? c->latchedLoopEnd : c->loopEndMs;
+  const int32_t start = latched ? c->latchedLoopStart : c->loopStartMs;
+  if (BytesToMs(total, c->bytesPerSecond) < end) {
+    c->playedBytes = total;
+    return 0;
+  }
+  // A pass is complete.
+  c->latchedLoopEnd = 0;
+  c->latchedLoopStart = 0;
+  if (c->passCount + 1 == c->playLimit) {
+    c->playLimit = 0;
+    c->passCount = 0;
+    c->playedBytes = 0;
+    ReleaseChannel(c);
+    c->state = CHANNEL_IDLE;
+  } else {
+    c->passCount += 1;
+    c->playedBytes = MsToBytes(start, c->bytesPerSecond);
+  }
+  return 0;
+}
+
+int32_t RefillChannel(ObjectNode* node, SoundChannel* c) {
+  if (c->buffer == nullptr) return -330;
+  uint32_t write = 0;
+  if (plat::GetAudioBufferPosition(c->buffer, nullptr, &write) != plat::AUDIO_OK) return -340;
+  const uint32_t half = c->bufferBytes / 2;
+  if (c->half == 1 && write < half) {
+    c->half = 2;
+    c->writeOffset = half;
+  } else if (c->half == 2 && write > half) {
+    c->half = 1;
+    c->writeOffset = 0;
+  } else {
+    return 0;
+  }
+  // A half that cannot be filled (a decode error, a failed write) ends the
+  // channel rather than replaying stale halves.
+  if (FillChannelHalf(c) < 0) EndChannel(node);
+  return 0;
+}
+
+// Where a sound's bytes come from in DecodeOggBlock and CopyPcmBlock.
+enum class Source { OGG, PCM };
+
+// Fills scratch from carryBytes up to at least H with the lead-in silence
+// and the sound's bytes, wrapping at the loop end. Returns the bytes in
+// scratch or a negative code.
+int32_t FillScratch(SoundChannel* c, Source source, OggStream* stream) {
+  const int64_t half = c->bufferBytes / 2;
+  const uint16_t align = c->format.blockAlign;
+  int64_t a = c->carryBytes;
+  std::memcpy(c->scratch, c->carry, static_cast<size_t>(c->carryBytes));
+  int64_t produced = 0;
+  int64_t wrapAt = -1;  // a at the last wrap of this fill
+  while (a < half) {
+    if (c->silenceBytes > 0) {
+      const int64_t n = std::min(c->silenceBytes, half - a);
+      std::memset(c->scratch + a, 0, static_cast<size_t>(n));
+      c->silenceBytes -= n;
+      a += n;
+      produced += n;
+      continue;
+    }
+    const int64_t end = MsToBytes(c->loopEndMs, c->bytesPerSecond);
+    const int64_t at = c->decodedBytes + produced;
+    const int64_t request = at + READ_REQUEST_BYTES < end ? READ_REQUEST_BYTES : CutToBlock(end - at, align);
+    int64_t got = 0;
+    if (source == Source::OGG) {
+      if (request >= MIN_OGG_REQUEST_BYTES) {
+        int bitstream = 0;
+        got = ov_read(&stream->file, reinterpret_cast<char*>(c->scratch + a), static_cast<int>(request), 0, 2, 1,
+                      &bitstream);
+        if (got < 0) {
+          std::free(c->scratch);
+          c->scratch = nullptr;
+          return got == OV_HOLE ? -90001 : got == OV_EBADLINK ? -90002 : static_cast<int32_t>(got);
+        }
+      }
+    } else if (request > 0 && c->sourcePos >= 0 && c->sourcePos < c->pcmSize) {
+      // Never past the data, whatever the positions say.
+      got = std::min<int64_t>(request, c->pcmSize - c->sourcePos);
+      std::memcpy(c->scratch + a, c->pcmData + c->sourcePos, static_cast<size_t>(got));
+      c->sourcePos += got;
+    }
+    a += got;
+    produced += got;
+    if (got != 0) continue;
+    // The pass has ended.
+    const bool lastPass = c->loopsLeft < 2 && c->loopsLeft != 0;
+    // A whole pass that gave nothing would be sought and read for ever:
+    // the rest of the half is silence then.
+    if (lastPass || wrapAt == a) {
+      std::memset(c->scratch + a, 0, static_cast<size_t>(half - a));
+      a = half;
+      break;
+    }
+    c->loopsLeft = std::max(c->loopsLeft - 1, 0);
+    if (c->loopStartMs >= c->loopEndMs) c->loopStartMs = 0;
+    c->latchedLoopEnd = c->loopEndMs;
+    c->latchedLoopStart = c->loopStartMs;
+    if (source == Source::OGG) {
+      if (SeekOggChannel(c, c->loopStartMs, stream) != 0) return -2020;
+    } else {
+      SeekPcmChannel(c, c->loopStartMs);
+    }
+    produced = 0;
+    wrapAt = a;
+  }
+  c->decodedBytes += produced;
+  if (source == Source::OGG) c->sourcePos = ov_pcm_tell(&stream->file);
+  c->carryBytes = static_cast<int32_t>(a - half);
+  if (c->carryBytes > 0) std::memcpy(c->carry, c->scratch + half, static_cast<size_t>(c->carryBytes));
+  return static_cast<int32_t>(a);
+}
+
+}  // namespace
+
+int32_t LevelToAttenuation(int32_t level) { return Attenuation(level); }
+
+int32_t PanToBufferPan(int32_t pan) {
+  if (pan < 0 || pan > 512) return 0;
+  const int32_t side = pan <= 256 ? pan : 512 - pan;
+  const int32_t a = Attenuation(side);
+  return pan <= 256 ? a : -a;
+}
+
+int32_t FrequencyToHz(int32_t frequency, int32_t rate) {
+  if (frequency < 0 || frequency > 512) frequency = 256;
+  return ClampToInt32(rate + (static_cast<int64_t>(frequency - 256) * (rate / 2)) / 256);
+}
+
+void SetBufferVolume(ObjectNode* node, int32_t level) {
+  SoundChannel* c = ChannelOf(node);
+  if (c != nullptr && c->buffer != nullptr) plat::SetAudioBufferVolume(c->buffer, Attenuation(level));
+}
+
+int32_t GetEffectiveVolume(const ObjectNode* node) {
+  const SoundChannel* c = ChannelOf(node);
+  if (c == nullptr) return 0;
+  int64_t level = c->enabled == 1 ? c->level : 0;
+  if (HasName(node->parent)) level = level * GetEffectiveVolume(node->parent) >> 8;
+  return ClampToInt32(level);
+}
+
+void ApplyChannelVolume(ObjectNode* node, int32_t level) {
+  if (g_directSound == nullptr || node == nullptr) return;
+  if (node->isGroup != 0) {
+    ApplyVolumeToSubtree(node->firstChild);
+  } else if (HasName(node->parent)) {
+    SetBufferVolume(node, ClampToInt32(static_cast<int64_t>(level) * GetEffectiveVolume(node->parent) >> 8));
+  } else {
+    SetBufferVolume(node, level);
+  }
+}
+
+void ApplyVolumeToSubtree(ObjectNode* first) {
+  for (ObjectNode* n = first; n != nullptr; n = n->nextSibling) {
+    SetBufferVolume(n, GetEffectiveVolume(n));
+    if (n->isGroup != 0) ApplyVolumeToSubtree(n->firstChild);
+  }
+}
+
+void SetChannelPan(SoundChannel* c, int32_t pan) {
+  if (g_directSound != nullptr && c->buffer != nullptr) plat::SetAudioBufferPan(c->buffer, PanToBufferPan(pan));
+}
+
+void SetChannelFrequency(SoundChannel* c, int32_t frequency) {
+  if (g_directSound == nullptr || c->buffer == nullptr) return;
+  const int32_t hz = FrequencyToHz(frequency, static_cast<int32_t>(c->format.samplesPerSec));
+  plat::SetAudioBufferFrequency(c->buffer, static_cast<uint32_t>(std::max(hz, 0)));
+}
+
+void EndChannel(ObjectNode* node) {
+  SoundChannel* c = ChannelOf(node);
+  if (c == nullptr) return;
+  ApplyChannelVolume(node, 0);
+  ReleaseChannel(c);
+  c->state = CHANNEL_IDLE;
+}
+
+int32_t TickSoundFades(ObjectNode* first) {
+  for (ObjectNode* n = first; n != nullptr; n = n->nextSibling) {
+    SoundChannel* c = ChannelOf(n);
+    if (c != nullptr && (c->state == CHANNEL_FADING || c->state == CHANNEL_FADING_OUT)) TickFade(n, c);
+    if (n->isGroup != 0) TickSoundFades(n->firstChild);
+  }
+  return 0;
+}
+
+int32_t TrackPlayPositions(ObjectNode* first) {
+  for (ObjectNode* n = first; n != nullptr; n = n->nextSibling) {
+    if (SoundChannel* c = ChannelOf(n)) {
+      if (QuitSet()) {
+        QuietAtQuit(n, c);
+      } else if (Streams(c)) {
+        if (const int32_t r = TrackChannel(c); r < 0) return r;
+      }
+    }
+    if (n->isGroup != 0) {
+      if (const int32_t r = TrackPlayPositions(n->firstChild); r < 0) return r;
+    }
+  }
+  return 0;
+}
+
+int32_t RefillSoundStreams(ObjectNode* first) {
+  for (ObjectNode* n = first; n != nullptr; n = n->nextSibling) {
+    if (SoundChannel* c = ChannelOf(n)) {
+      if (QuitSet()) {
+        QuietAtQuit(n, c);
+      } else if (Streams(c)) {
+        if (const int32_t r = RefillChannel(n, c); r < 0) return r;
+      }
+    }
+    if (n->isGroup != 0) {
+      if (const int32_t r = RefillSoundStreams(n->firstChild); r < 0) return r;
+    }
+  }
+  return 0;
+}
+
+int32_t FillChannelHalf(SoundChannel* c) {
+  switch (c->sourceType) {
+    case SOURCE_TYPE_OGG:
+      return FillHalfFromOgg(c);
+    case SOURCE_TYPE_WAV:
+      return FillHalfFromPcm(c);
+    default:
+      return 0;
+  }
+}
+
+int32_t FillHalfFromOgg(SoundChannel* c) {
+  if (c->scratch == nullptr || c->carry == nullptr) return -3010;
+  // The stream stays open between halves; it is opened (and sought) again
+  // only when none is open or a seek moved the position elsewhere.
+  if (g_reopenOggEveryHalf || c->ogg == nullptr) {
+    CloseOggStream(c->ogg);
+    c->ogg = OpenOggStream(c);
+    if (c->ogg == nullptr) return -3010;
+    if (ov_pcm_seek(&c->ogg->file, c->sourcePos) != 0) {
+      CloseOggStream(c->ogg);
+      return -3020;
+    }
+  } else if (ov_pcm_tell(&c->ogg->file) != c->sourcePos) {
+    if (ov_pcm_seek(&c->ogg->file, c->sourcePos) != 0) {
+      CloseOggStream(c->ogg);
+      return -3020;
+    }
+  }
+  const int32_t r = DecodeOggBlock(c->ogg, c);
+  if (r < 0 || g_reopenOggEveryHalf) CloseOggStream(c->ogg);
+  if (r < 0) return r;
+  if (WriteSoundBuffer(c->buffer, c->writeOffset, c->bufferBytes / 2, c->scratch) != 0) return -3030;
+  return 0;
+}
+
+int32_t DecodeOggBlock(OggStream* stream, SoundChannel* c) { return FillScratch(c, Source::OGG, stream); }
+
+int32_t FillHalfFromPcm(SoundChannel* c) {
+  if (c->scratch == nullptr || c->carry == nullptr) return -3030;
+  const int32_t r = CopyPcmBlock(c);
+  if (r < 0) return r;
+  if (WriteSoundBuffer(c->buffer, c->writeOffset, c->bufferBytes / 2, c->scratch) != 0) return -3030;
+  return 0;
+}
+
+int32_t CopyPcmBlock(SoundChannel* c) { return FillScratch(c, Source::PCM, nullptr); }
+
+int32_t WriteSoundBuffer(plat::AudioBuffer* buffer, uint32_t offset, uint32_t bytes, const uint8_t* source) {
+  void* part1 = nullptr;
+  void* part2 = nullptr;
+  uint32_t bytes1 = 0;
+  uint32_t bytes2 = 0;
+  if (plat::LockAudioBuffer(buffer, offset, bytes, &part1, &bytes1, &part2, &bytes2) != plat::AUDIO_OK) return -3040;
+  std::memcpy(part1, source, bytes1);
+  if (part2 != nullptr) std::memcpy(part2, source + bytes1, bytes2);
+  plat::UnlockAudioBuffer(buffer, part1, bytes1, part2, bytes2);
+  return 0;
+}
+
+namespace {
+// Steps 1 to 3 of a seek: the position in the sound, and the lead-in silence
+// of a negative one. Returns the clamped ms.
+int64_t SeekPosition(SoundChannel* c, int32_t requested) {
+  int64_t ms = requested;
+  if (ms >= c->lengthMs) ms = c->lengthMs - 10;
+  if (ms < 0) c->silenceBytes = CutToBlock(c->silenceBytes + MsToBytes(-ms, c->bytesPerSecond), c->format.blockAlign);
+  c->decodedBytes = MsToBytes(ms, c->bytesPerSecond);
+  return ms;
+}
+}  // namespace
+
+int32_t SeekChannel(SoundChannel* c, int32_t ms) {
+  switch (c->sourceType) {
+    case SOURCE_TYPE_OGG:
+      return ReopenAndSeekOgg(c, ms);
+    case SOURCE_TYPE_WAV:
+      return SeekPcmChannel(c, ms);
+    default:
+      return 0;
+  }
+}
+
+int32_t ReopenAndSeekOgg(SoundChannel* c, int32_t ms) {
+  if (!g_reopenOggEveryHalf) {
+    if (c->ogg == nullptr) c->ogg = OpenOggStream(c);
+    if (c->ogg == nullptr) return -2010;
+    const int32_t r = SeekOggChannel(c, ms, c->ogg);
+    if (r != 0) CloseOggStream(c->ogg);
+    return r;
+  }
+  CloseOggStream(c->ogg);
+  OggStream* stream = OpenOggStream(c);
+  if (stream == nullptr) return -2010;
+  const int32_t r = SeekOggChannel(c, ms, stream);
+  CloseOggStream(stream);
+  return r;
+}
+
+int32_t SeekOggChannel(SoundChannel* c, int32_t ms, OggStream* stream) {
+  const int64_t at = SeekPosition(c, ms);
+  if (ov_time_seek(&stream->file, static_cast<double>(std::max<int64_t>(at, 0)) / 1000.0) != 0) return -2020;
+  c->sourcePos = ov_pcm_tell(&stream->file);
+  return 0;
+}
+
+int32_t SeekPcmChannel(SoundChannel* c, int32_t ms) {
+  const int64_t at = SeekPosition(c, ms);
+  const int64_t b = CutToBlock(MsToBytes(std::max<int64_t>(at, 0), c->bytesPerSecond), c->format.blockAlign);
+  c->sourcePos = b < c->pcmSize ? b : static_cast<int64_t>(c->pcmSize) - c->format.blockAlign;
+  return 0;
+}
+
+bool IsChannelChainEnabled(const ObjectNode* node) {
+  for (const ObjectNode* n = node; HasName(n); n = n->parent) {
+    const SoundChannel* c = ChannelOf(n);
+    if (c != nullptr && c->enabled != 1) return false;
+  }
+  return true;
+}
+
+bool IsChannelChainPaused(const ObjectNode* node) {
+  for (const ObjectNode* n = node; HasName(n); n = n->parent) {
+    const SoundChannel* c = ChannelOf(n);
+    if (c != nullptr && c->paused != 0) return true;
+  }
+  return false;
+}
+
+int32_t PauseOrResumeChannel(ObjectNode* node, int32_t pause) {
+  if (pause != 0) return PauseChannel(node);
+  if (IsChannelChainEnabled(node) && !IsChannelChainPaused(node)) return ResumeChannel(node);
+  return 0;
+}
+
+int32_t SetSubtreePaused(ObjectNode* first, int32_t pause) {
+  // A channel that fails does not keep the ones after it paused or playing.
+  int32_t result = 0;
+  for (ObjectNode* n = first; n != nullptr; n = n->nextSibling) {
+    const int32_t r = PauseOrResumeChannel(n, pause);
+    if (r < 0 && result == 0) result = r;
+    if (n->isGroup != 0) {
+      const int32_t inner = SetSubtreePaused(n->firstChild, pause);
+      if (inner < 0 && result == 0) result = inner;
+    }
+  }
+  return result;
+}
+
+int32_t PauseChannel(ObjectNode* node) {
+  SoundChannel* c = ChannelOf(node);
+  if (c == nullptr || !Sounding(c->state) || c->pausedAt != 0) return 0;
+  if (QuitSet()) {
+    ApplyChannelVolume(node, LEVEL_ALMOST_SILENT);
+    c->state = CHANNEL_IDLE;
+    return 0;
+  }
+  if (c->buffer == nullptr) return -410;
+  uint32_t cursor = 0;
+  if (plat::GetAudioBufferPosition(c->buffer, &cursor, nullptr) != plat::AUDIO_OK) return -420;
+  c->playedBytes += CursorAdvance(c, cursor);
+  CloseChannelBuffer(c);
+  const uint32_t now = plat::TimeGetTime();
+  c->pausedAt = now != 0 ? now : 1;  // 0 means not paused
+  return 0;
+}
+
+int32_t ResumeChannel(ObjectNode* node) {
+  SoundChannel* c = ChannelOf(node);
+  if (c == nullptr || !Sounding(c->state) || c->pausedAt == 0) return 0;
+  c->half = 1;
+  c->startMs = ClampToInt32(BytesToMs(c->playedBytes, c->bytesPerSecond));
+  c->playedBytes = 0;
+  c->lastPlayCursor = 0;
+  c->carryBytes = 0;
+  c->silenceBytes = 0;
+  const int32_t loopEnd = c->loopEndMs;
+  const uint8_t sourceFormat = c->sourceFormat;
+  const int32_t opened = OpenChannelDecoder(c);
+  c->loopEndMs = loopEnd;
+  // A converted sound reopens from its PCM image and still says so.
+  if (sourceFormat == SOURCE_FORMAT_CONVERTED) c->sourceFormat = SOURCE_FORMAT_CONVERTED;
+  if (opened < 0) {
+    // A channel that cannot be resumed ends instead of staying half paused.
+    EndChannel(node);
+    c->pausedAt = 0;
+    return opened;
+  }
+  if (c->startMs >= c->loopEndMs) c->startMs = 0;
+  SeekChannel(c, c->startMs);
+  c->playedBytes = c->decodedBytes;
+  c->half = 1;
+  c->writeOffset = 0;
+  if (const int32_t filled = FillChannelHalf(c); filled < 0 && c->buffer != nullptr) {
+    EndChannel(node);
+    c->pausedAt = 0;
+    return filled;
+  }
+  ApplyChannelVolume(node, c->fadeTarget);
+  SetChannelPan(c, c->pan);
+  SetChannelFrequency(c, c->frequency);
+  if (c->buffer == nullptr) return -430;
+  if (plat::PlayAudioBuffer(c->buffer, true) != plat::AUDIO_OK) return -440;
+  c->pausedAt = 0;
+  return 0;
+}
+
+}  // namespace vt

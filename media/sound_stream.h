@@ -1,0 +1,70 @@
+// Streaming, levels and fades: what the sound thread does to the channels
+// every tick, inside g_criticalSection. A channel's buffer holds one second
+// and plays looping; H = bufferBytes / 2 is one half (half 1 at offset 0,
+// half 2 at H). The fade walk moves the levels of fading channels, the
+// position walk follows the play cursor to count passes and end the last
+// one, and the refill walk fills the half the write cursor has just left,
+// decoding Ogg Vorbis or copying PCM. Levels run 0..256, pan and frequency
+// 0..512 with 256 neutral; a level reaches the buffer as 4000 x
+// log10(level / 256) hundredths of a decibel.
+#pragma once
+#include <cstdint>
+
+#include "media/sound_channel.h"
+#include "runtime/object_tree.h"
+
+namespace vt {
+
+// The walks, each over a sibling list, recursing into folders.
+int32_t TickSoundFades(ObjectNode* first);
+// 0, -310 (a playing channel without buffer), -320 (cursor query failed).
+int32_t TrackPlayPositions(ObjectNode* first);
+// 0 or the first negative result (-330, -340).
+int32_t RefillSoundStreams(ObjectNode* first);
+
+// Fills the half at writeOffset: 0, or a negative code.
+int32_t FillChannelHalf(SoundChannel* channel);
+int32_t FillHalfFromOgg(SoundChannel* channel);
+// Fills scratch from carryBytes up to at least H: the bytes in scratch, or
+// a negative code (the read failed: -90001 a hole, -90002 a bad link).
+int32_t DecodeOggBlock(OggStream* stream, SoundChannel* channel);
+int32_t FillHalfFromPcm(SoundChannel* channel);
+int32_t CopyPcmBlock(SoundChannel* channel);
+// 0, or -3040 when the lock failed.
+int32_t WriteSoundBuffer(plat::AudioBuffer* buffer, uint32_t offset, uint32_t bytes, const uint8_t* source);
+
+// Seeks the decoder to ms (negative: lead-in silence of that length).
+int32_t SeekChannel(SoundChannel* channel, int32_t ms);
+int32_t ReopenAndSeekOgg(SoundChannel* channel, int32_t ms);
+int32_t SeekOggChannel(SoundChannel* channel, int32_t ms, OggStream* stream);
+int32_t SeekPcmChannel(SoundChannel* channel, int32_t ms);
+
+// The mappings onto the buffer.
+int32_t LevelToAttenuation(int32_t level);
+int32_t PanToBufferPan(int32_t pan);
+int32_t FrequencyToHz(int32_t frequency, int32_t rate);
+void SetBufferVolume(ObjectNode* node, int32_t level);
+int32_t GetEffectiveVolume(const ObjectNode* node);
+void ApplyChannelVolume(ObjectNode* node, int32_t level);
+void ApplyVolumeToSubtree(ObjectNode* first);
+void SetChannelPan(SoundChannel* channel, int32_t pan);
+void SetChannelFrequency(SoundChannel* channel, int32_t frequency);
+
+// Pausing (1) and resuming (0).
+int32_t SetSubtreePaused(ObjectNode* first, int32_t pause);
+int32_t PauseOrResumeChannel(ObjectNode* node, int32_t pause);
+int32_t PauseChannel(ObjectNode* node);
+int32_t ResumeChannel(ObjectNode* node);
+bool IsChannelChainEnabled(const ObjectNode* node);
+bool IsChannelChainPaused(const ObjectNode* node);
+
+// Silences a channel, releases it and makes it idle (a folder re-applies
+// its subtree's levels).
+void EndChannel(ObjectNode* node);
+
+// The reference behaviour of the Ogg path: reopen and seek the stream for
+// every half instead of keeping it open between halves (for the tests and
+// benchmarks that compare both; the output is the same).
+extern bool g_reopenOggEveryHalf;
+
+}  // namespace vt

@@ -1,0 +1,41 @@
+// Shared by the sound tests: a sound tree with sound on and a headless
+// device, the sound thread not running (the tests drive the ticks), and
+// channels opened over file images made by our writers.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "media/sound_channel.h"
+#include "runtime/object_tree.h"
+
+namespace vt::test {
+
+// A WAV of the ramp (tools::RampBytes): `bytes` sample bytes.
+std::string RampWave(uint32_t rate, uint16_t channels, uint16_t bits, uint32_t bytes);
+
+class SoundTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A plain channel "S0/<name>" with the file image opened (CHANNEL_LOADED);
+  // the open's result into *result. The node exists whatever the result.
+  ObjectNode* Channel(const char* name, const std::string& bytes, uint8_t sourceType, int32_t* result = nullptr);
+  // A folder "S0/<name>/".
+  ObjectNode* Folder(const char* path);
+  // Pushes a request and drains the queue (not the walks).
+  static void Request(ObjectNode* node, uint8_t code, int32_t param = 0, const char* name = nullptr);
+  // Moves the clock in steps of tickMs, one whole tick after each.
+  static void Run(uint32_t ms, uint32_t tickMs = 20);
+  // The buffer's bytes from offset.
+  static std::vector<uint8_t> BufferBytes(SoundChannel* c, uint32_t offset, uint32_t bytes);
+  // What START does for the decoder (seek, first half), then one more half
+  // each call: the bytes of the half just written.
+  static std::vector<uint8_t> FirstHalf(SoundChannel* c);
+  static std::vector<uint8_t> NextHalf(SoundChannel* c);
+};
+
+}  // namespace vt::test
