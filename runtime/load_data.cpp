@@ -26,12 +26,15 @@ namespace vt {
 
 namespace {
 
-// An entry's item as read: its header and its stored bytes.
+// An entry's item as read: its header and its stored bytes, read from a
+// file into a block of their own or lying in a memory slot.
 struct StoredItem {
   uint8_t kind = 0;
   uint16_t variable = 0;
   uint32_t rawSize = 0;
-  std::vector<uint8_t> stored;
+  const uint8_t* stored = nullptr;
+  size_t storedSize = 0;
+  std::unique_ptr<uint8_t[]> owned;
 };
 
 // The raw bytes of a variable, checked against the variable they go into.
@@ -69,13 +72,12 @@ const char* DeclarationName(int8_t type) {
   }
 }
 
+// A block for the stored bytes, not cleared: the read fills it whole.
 bool AllocateStored(StoredItem* item, uint32_t size) {
-  try {
-    item->stored.resize(size);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+  item->owned.reset(new (std::nothrow) uint8_t[size != 0 ? size : 1]);
+  item->stored = item->owned.get();
+  item->storedSize = size;
+  return item->owned != nullptr;
 }
 
 // Closes a file handle on every way out.
@@ -128,8 +130,8 @@ int32_t ReadFileEntry(const LoadRequest& r, StoredItem* item) {
   // variable 0, and the slots within its stored size.
   if (r.dno == PACKED_SLOTS_DNO && (item->kind != ITEM_VARIABLE || item->variable != 0)) return Internal();
   if (!AllocateStored(item, storedSize)) return LoadMemoryBox();
-  if (!file.ReadAt(offset + uint64_t{SAVE_RECORD_OVERHEAD}, item->stored.data(), storedSize)) return Internal();
-  if (r.dno == PACKED_SLOTS_DNO) return RestoreMemorySlots(item->stored.data(), storedSize) == 0 ? 1 : -1;
+  if (!file.ReadAt(offset + uint64_t{SAVE_RECORD_OVERHEAD}, item->owned.get(), storedSize)) return Internal();
+  if (r.dno == PACKED_SLOTS_DNO) return RestoreMemorySlots(item->stored, storedSize) == 0 ? 1 : -1;
   return 0;
 }
 
@@ -174,8 +176,8 @@ int32_t ReadSlotEntry(const LoadRequest& r, StoredItem* item) {
     return Internal();
   item->kind = kind;
   item->variable = static_cast<uint16_t>(variable);
-  if (!AllocateStored(item, storedSize)) return LoadMemoryBox();
-  if (storedSize != 0) std::memcpy(item->stored.data(), stored, storedSize);
+  item->stored = stored;  // the slot stays as it is while the entry loads
+  item->storedSize = storedSize;
   return 0;
 }
 
@@ -314,29 +316,45 @@ void StoreVariable(int32_t variable, bool whole, int64_t element, const StoredVa
     CopyNumbers(v->decimalElements + first, s.values, count);
 }
 
-// A group: every sub-item inflated and checked, then all stored.
+// A group: every sub-item inflated (into one block) and checked, then all
+// stored.
 int32_t LoadGroup(const StoredItem& item, const char* savePath) {
   struct Part {
     int32_t variable;
-    RawBytes raw;
+    const uint8_t* stored;
+    uint32_t storedSize;
+    uint32_t rawSize;
+    size_t rawAt;  // in the block
     StoredVariable checked;
   };
   std::vector<Part> parts;
-  const size_t size = item.stored.size();
-  size_t at = 0;
-  while (at < size) {
+  const size_t size = item.storedSize;
+  uint64_t rawTotal = 0;
+  for (size_t at = 0; at < size;) {
     if (size - at < ITEM_HEADER_SIZE) return Internal();
-    const uint8_t* sub = item.stored.data() + at;
-    const uint32_t storedSize = ReadLe32(sub + 4);
-    const uint32_t rawSize = ReadLe32(sub + 8);
-    if (storedSize > size - at - ITEM_HEADER_SIZE || rawSize > item.rawSize) return Internal();
-    Part part;
+    const uint8_t* sub = item.stored + at;
+    Part part{};
     part.variable = ReadLe16(sub + 2);
-    if (!Inflate(sub + ITEM_HEADER_SIZE, storedSize, rawSize, &part.raw)) return -1;
-    if (CheckStoredVariable(part.variable, true, part.raw.data.get(), part.raw.size, savePath, &part.checked) != 0)
+    part.stored = sub + ITEM_HEADER_SIZE;
+    part.storedSize = ReadLe32(sub + 4);
+    part.rawSize = ReadLe32(sub + 8);
+    if (part.storedSize > size - at - ITEM_HEADER_SIZE || part.rawSize > item.rawSize) return Internal();
+    if (!RawSizeIsPossible(part.storedSize, part.rawSize)) {
+      UncompressErrorBox();
       return -1;
-    parts.push_back(std::move(part));
-    at += ITEM_HEADER_SIZE + size_t{storedSize};
+    }
+    part.rawAt = static_cast<size_t>(rawTotal);
+    rawTotal += part.rawSize;
+    parts.push_back(part);
+    at += ITEM_HEADER_SIZE + size_t{part.storedSize};
+  }
+  if (rawTotal > MAX_ITEM_RAW_SIZE) return LoadMemoryBox();
+  const std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[rawTotal != 0 ? rawTotal : 1]);
+  if (raw == nullptr) return LoadMemoryBox();
+  for (Part& p : parts) {
+    uint8_t* bytes = raw.get() + p.rawAt;
+    if (DecompressSaveEntry(p.stored, p.storedSize, bytes, p.rawSize) != 0) return -1;
+    if (CheckStoredVariable(p.variable, true, bytes, p.rawSize, savePath, &p.checked) != 0) return -1;
   }
   for (const Part& p : parts) StoreVariable(p.variable, true, 0, p.checked);
   return 0;
@@ -374,17 +392,18 @@ int32_t LoadSaveEntry(const LoadRequest& r) {
     return -1;  // the task goes on in the next frame
   }
   if (item.kind != ITEM_VARIABLE && item.kind != ITEM_LAYER) return Internal();
-  RawBytes raw;
-  if (!Inflate(item.stored.data(), item.stored.size(), item.rawSize, &raw)) return -1;
-  std::vector<uint8_t>().swap(item.stored);
-  if (r.layer != nullptr) {
-    if (item.kind == ITEM_VARIABLE) {
-      ReportScriptError(ERROR_VARIABLE_ITEM_AS_LAYER, 1);
-      return -1;
-    }
-    if (RestoreLayerObject(r.layer, r.layerPath, raw.data.get(), raw.size) != 0) return -1;
+  if (r.layer != nullptr && item.kind == ITEM_LAYER) {
+    // Inflated straight into the new layer's pixels.
+    if (RestoreLayerObject(r.layer, r.layerPath, item.stored, item.storedSize, item.rawSize) != 0) return -1;
     ResetFrameReference();
     return 0;
+  }
+  RawBytes raw;
+  if (!Inflate(item.stored, item.storedSize, item.rawSize, &raw)) return -1;
+  item.owned.reset();
+  if (r.layer != nullptr) {
+    ReportScriptError(ERROR_VARIABLE_ITEM_AS_LAYER, 1);
+    return -1;
   }
   if (item.kind == ITEM_LAYER) {
     ReportScriptError(ERROR_LAYER_ITEM_AS_VARIABLE, 1);

@@ -101,10 +101,13 @@ int32_t DecompressSaveEntry(const uint8_t* stored, size_t storedSize, uint8_t* d
 // 0, or -1 after the report or box; V is unchanged unless all of it fits.
 int32_t RestoreVariable(int32_t variable, bool whole, const uint8_t* raw, size_t rawSize, int64_t element,
                         const char* savePath);
-// Replaces the layer node by a new node of the same name with the stored
-// size and pixels; the old node goes only once the new one is ready. 0, or
-// -1 after the report or box.
-int32_t RestoreLayerObject(ObjectNode* node, const char* layerPath, const uint8_t* raw, size_t rawSize);
+// Replaces the layer node by a new node of the same name with the size and
+// pixels of a layer item, whose stored bytes inflate to rawSize raw bytes:
+// the block first, then the pixels straight into the new layer's buffer.
+// The old node goes only once the new one is ready. 0, or -1 after the
+// report or box.
+int32_t RestoreLayerObject(ObjectNode* node, const char* layerPath, const uint8_t* stored, size_t storedSize,
+                           uint32_t rawSize);
 
 // The layer of a save or load command's layer arguments (path, optional
 // number suffix) resolved against the current layer folder, its resolved

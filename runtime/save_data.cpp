@@ -20,6 +20,7 @@ Deflater g_deflater;
 Deflater g_tinyDeflater;
 z_stream g_inflater{};
 bool g_inflaterReady = false;
+bool g_inflaterEnded = false;  // the stream being inflated has ended
 std::vector<uint8_t> g_scratch;
 
 }  // namespace
@@ -58,8 +59,8 @@ int64_t DeflateSaveBytes(const uint8_t* src, size_t length, uint8_t* dst, size_t
   return static_cast<int64_t>(d.stream.total_out);
 }
 
-bool InflateSaveBytes(const uint8_t* src, size_t length, uint8_t* dst, size_t expected) {
-  if (length > UINT32_MAX || expected > UINT32_MAX) return false;
+bool InflateBegin(const uint8_t* src, size_t length) {
+  if (length > UINT32_MAX) return false;
   if (!g_inflaterReady) {
     g_inflater = z_stream{};
     if (inflateInit(&g_inflater) != Z_OK) return false;
@@ -67,19 +68,42 @@ bool InflateSaveBytes(const uint8_t* src, size_t length, uint8_t* dst, size_t ex
   } else if (inflateReset(&g_inflater) != Z_OK) {
     return false;
   }
-  // One spare byte of output shows a stream that holds more than expected.
-  uint8_t spare = 0;
   g_inflater.next_in = const_cast<Bytef*>(src);
   g_inflater.avail_in = static_cast<uInt>(length);
-  g_inflater.next_out = expected != 0 ? dst : &spare;
-  g_inflater.avail_out = static_cast<uInt>(expected != 0 ? expected : 1);
-  int result = inflate(&g_inflater, Z_FINISH);
-  if (result == Z_BUF_ERROR && expected != 0 && g_inflater.avail_out == 0) {
-    g_inflater.next_out = &spare;
-    g_inflater.avail_out = 1;
-    result = inflate(&g_inflater, Z_FINISH);
+  g_inflaterEnded = false;
+  return true;
+}
+
+bool InflateNext(uint8_t* dst, size_t count) {
+  while (count > 0) {
+    if (g_inflaterEnded) return false;
+    const uInt piece = count > UINT32_MAX ? UINT32_MAX : static_cast<uInt>(count);
+    g_inflater.next_out = dst;
+    g_inflater.avail_out = piece;
+    const int result = inflate(&g_inflater, Z_NO_FLUSH);
+    const size_t done = piece - g_inflater.avail_out;
+    dst += done;
+    count -= done;
+    if (result == Z_STREAM_END) {
+      g_inflaterEnded = true;
+    } else if (result != Z_OK || done == 0) {
+      return false;
+    }
   }
-  return result == Z_STREAM_END && g_inflater.total_out == expected;
+  return true;
+}
+
+bool InflateFinish() {
+  if (g_inflaterEnded) return true;
+  // One spare byte of room shows a stream that holds more.
+  uint8_t spare = 0;
+  g_inflater.next_out = &spare;
+  g_inflater.avail_out = 1;
+  return inflate(&g_inflater, Z_FINISH) == Z_STREAM_END && g_inflater.avail_out == 1;
+}
+
+bool InflateSaveBytes(const uint8_t* src, size_t length, uint8_t* dst, size_t expected) {
+  return InflateBegin(src, length) && InflateNext(dst, expected) && InflateFinish();
 }
 
 bool RawSizeIsPossible(uint64_t stored, uint64_t raw) { return raw <= stored * 1032 + 1024; }

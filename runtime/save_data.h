@@ -72,6 +72,13 @@ size_t DeflateRoom(size_t length);
 // Inflates one zlib stream of src into exactly `expected` bytes at dst;
 // false when the stream is damaged, ends short or holds more.
 bool InflateSaveBytes(const uint8_t* src, size_t length, uint8_t* dst, size_t expected);
+// The same in pieces, each put where the caller wants it: InflateBegin,
+// then InflateNext for each piece (false when the stream is damaged or ends
+// before `count` bytes), then InflateFinish (true when the stream ends
+// exactly there, its checksum right).
+bool InflateBegin(const uint8_t* src, size_t length);
+bool InflateNext(uint8_t* dst, size_t count);
+bool InflateFinish();
 // False when `stored` bytes can never inflate to `raw` bytes (a zlib stream
 // expands by at most about 1032 times): such sizes are refused unread.
 bool RawSizeIsPossible(uint64_t stored, uint64_t raw);

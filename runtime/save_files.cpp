@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "common/byte_order.h"
 #include "common/message_box.h"
@@ -123,6 +125,15 @@ bool WalkRecords(const std::vector<uint8_t>& file, std::vector<uint32_t>* offset
   return true;
 }
 
+// Makes the folder a file path lies in, with every missing level: 0 or the
+// errno.
+int MakeFolderOf(const std::string& path) {
+  size_t end = 0;
+  for (const char* p = path.c_str(); *p != '\0'; p = SjisNext(p))
+    if (*p == '\\' || *p == '/') end = static_cast<size_t>(p - path.c_str()) + 1;
+  return end == 0 ? 0 : plat::MakeFolder(std::string_view(path).substr(0, end));
+}
+
 }  // namespace
 
 int32_t BuildSaveFilePath(uint8_t slot, char* name, std::string* path) {
@@ -150,8 +161,8 @@ int32_t WriteSaveFile(const std::string& path, const char* saveName) {
   std::vector<uint8_t> old;
 
   if (!info.exists) {
-    // A new file: every missing folder of the save folder is made first.
-    const int error = plat::MakeFolder(g_saveFolder);
+    // A new file: every missing folder on its way is made first.
+    const int error = MakeFolderOf(path);
     if (error != 0) {
       ReportNotWritten(saveName, error);
       return -1;

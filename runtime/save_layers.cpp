@@ -1,5 +1,6 @@
 // Layers in save data: the layer that a save or load command names, a
 // layer's raw bytes, and a stored layer put back as a new node.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -65,10 +66,23 @@ size_t SerializeLayer(std::vector<uint8_t>& out, const LayerRecord& layer) {
   return out.size() - start;
 }
 
-int32_t RestoreLayerObject(ObjectNode* node, const char* layerPath, const uint8_t* raw, size_t rawSize) {
-  if (rawSize < LAYER_RAW_HEADER || ReadLe32(raw) != LAYER_BLOCK_SIZE) return DamagedBlock();
-  const uint32_t pixelBytes = ReadLe32(raw + 4);
-  const LayerBlockSize size = ReadLayerSaveBlockSize(raw + 8);
+int32_t RestoreLayerObject(ObjectNode* node, const char* layerPath, const uint8_t* stored, size_t storedSize,
+                           uint32_t rawSize) {
+  const auto uncompressError = [] {
+    ShowMessageBox(nullptr, "Uncompress Error.");
+    return -1;
+  };
+  if (rawSize > MAX_ITEM_RAW_SIZE) {
+    ShowMessageBox(nullptr, "%s", SysText("[Load]メモリ不足エラーです。"));
+    return -1;
+  }
+  if (!RawSizeIsPossible(storedSize, rawSize)) return uncompressError();
+  if (rawSize < LAYER_RAW_HEADER) return DamagedBlock();
+  uint8_t head[LAYER_RAW_HEADER];
+  if (!InflateBegin(stored, storedSize) || !InflateNext(head, sizeof head)) return uncompressError();
+  if (ReadLe32(head) != LAYER_BLOCK_SIZE) return DamagedBlock();
+  const uint32_t pixelBytes = ReadLe32(head + 4);
+  const LayerBlockSize size = ReadLayerSaveBlockSize(head + 8);
   if (size.width > LAYER_MAX_SIDE) {
     ShowMessageBox("", SysText("ＣＧサイズが大きすぎます。X=%d, Y=%d"), size.width, size.height);
     ReportScriptError(ERROR_OUT_OF_MEMORY, 1);
@@ -82,12 +96,25 @@ int32_t RestoreLayerObject(ObjectNode* node, const char* layerPath, const uint8_
   // Everything the new layer needs is made before the old one goes, so a
   // failure leaves the old layer as it was.
   const size_t row = static_cast<size_t>(size.width) * 4;
-  auto* pixels = static_cast<uint8_t*>(std::calloc(1, pixelBytes + row + 4));
+  auto* pixels = static_cast<uint8_t*>(std::malloc(pixelBytes + row + 4));
   if (pixels == nullptr) {
     ReportScriptErrorFormat(ERROR_FILE_NO_MEMORY, 1, "");
     return -1;
   }
-  std::memcpy(pixels, raw + LAYER_RAW_HEADER, pixelBytes);
+  std::memset(pixels + pixelBytes, 0, row + 4);  // the spare row and bytes are read at weight 0
+  // The pixels, then whatever raw bytes follow them: the stream must end
+  // exactly at the raw size.
+  bool whole = InflateNext(pixels, pixelBytes);
+  uint8_t rest[4096];
+  for (uint32_t left = rawSize - LAYER_RAW_HEADER - pixelBytes; whole && left > 0;) {
+    const uint32_t piece = std::min<uint32_t>(left, sizeof rest);
+    whole = InflateNext(rest, piece);
+    left -= piece;
+  }
+  if (!whole || !InflateFinish()) {
+    std::free(pixels);
+    return uncompressError();
+  }
   ObjectNode* fresh = CreateNode(g_layerRoot, layerPath, 1, 0);
   if (fresh == nullptr) {
     std::free(pixels);
