@@ -14,7 +14,8 @@
 namespace plat {
 
 // The program that opens the file by default (its full path), or the empty
-// text when there is none or the desktop cannot say.
+// text when there is none or the desktop cannot say. The file is a game
+// path (platform/files.h), found without regard to case.
 std::string FindExecutable(std::string_view pathCp932);
 
 // Starts the program without waiting for it, with the parameters split the

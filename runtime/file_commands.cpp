@@ -36,10 +36,10 @@ int64_t ValueOf(int id) {
 
 bool Given(int id) { return GivenArgument(id) != nullptr; }
 
-// Copies text into a FILE_PATH_SIZE buffer; false when it does not fit.
+// Copies text into a LOCATOR_NAME_SIZE buffer; false when it does not fit.
 bool CopyPath(const char* text, char* out) {
   const size_t length = std::strlen(text);
-  if (length >= FILE_PATH_SIZE) return false;
+  if (length >= LOCATOR_NAME_SIZE) return false;
   std::memcpy(out, text, length + 1);
   return true;
 }
@@ -47,7 +47,7 @@ bool CopyPath(const char* text, char* out) {
 bool AppendToPath(char* path, const char* suffix) {
   const size_t length = std::strlen(path);
   const size_t more = std::strlen(suffix);
-  if (length + more >= FILE_PATH_SIZE) return false;
+  if (length + more >= LOCATOR_NAME_SIZE) return false;
   std::memcpy(path + length, suffix, more + 1);
   return true;
 }
@@ -115,7 +115,7 @@ int32_t Preload(int id, char* pathA, int mode) {
   const int32_t list = static_cast<int32_t>(value - 1);
   const int32_t count = g_memoryFileCache.lists[list].count;
   // The locator rewrites the name it is given.
-  char name[FILE_PATH_SIZE];
+  char name[LOCATOR_NAME_SIZE];
   std::memcpy(name, pathA, std::strlen(pathA) + 1);
   return AddToMemoryCache(list, count, name, mode, count >= MEMORY_CACHE_MAX_ENTRIES) < 0 ? -1 : 0;
 }
@@ -164,7 +164,7 @@ int32_t WriteLayerImage(char* pathA) {
 bool ExistsWithExtensions(const char* name, std::initializer_list<const char*> extensions) {
   if (ExistsOnDiskOrPack(name)) return true;
   for (const char* extension : extensions) {
-    char probe[FILE_PATH_SIZE];
+    char probe[LOCATOR_NAME_SIZE];
     std::memcpy(probe, name, std::strlen(name) + 1);
     if (AppendToPath(probe, extension) && ExistsOnDiskOrPack(probe)) return true;
   }
@@ -208,7 +208,7 @@ void WriteProgram(int kind, const char* subject, int32_t variable, int32_t eleme
   }
   std::string program;
   if (kind >= 0 && kind != FILE_QUERY_FOLDER) program = plat::FindExecutable(subject);
-  program.resize(CutAtCharacter(program.data(), program.size(), FILE_PATH_SIZE - 1));
+  program.resize(CutAtCharacter(program.data(), program.size(), LOCATOR_NAME_SIZE - 1));
   WriteElementString(variable, element, program.c_str());
 }
 
@@ -261,9 +261,9 @@ bool FindFirstMatch(const char* name, bool* isFolder, uint64_t* size) {
 int32_t CmdFileOperation() {
   if (EvaluateCommandArguments(SLOT_FILE_OPERATION) != 0) return -1;
   // Step 1: the paths. Any that does not fit its buffer refuses the command.
-  char pathA[FILE_PATH_SIZE];
-  char pathB[FILE_PATH_SIZE];
-  char folder[FILE_PATH_SIZE];
+  char pathA[LOCATOR_NAME_SIZE];
+  char pathB[LOCATOR_NAME_SIZE];
+  char folder[LOCATOR_NAME_SIZE];
   if (!CopyPath(TextOf(FILE_OP_PATH_A), pathA) || !CopyPath(TextOf(FILE_OP_PATH_B), pathB) ||
       !CopyPath(TextOf(FILE_OP_FOLDER), folder))
     return -1;
@@ -306,7 +306,7 @@ int32_t CmdFileQuery() {
   for (int id : {FILE_QUERY_FOLDER, FILE_QUERY_DATA, FILE_QUERY_IMAGE, FILE_QUERY_SOUND})
     if (Given(id)) kind = id;
   // A subject that does not fit its buffer names nothing.
-  char subject[FILE_PATH_SIZE] = {};
+  char subject[LOCATOR_NAME_SIZE] = {};
   if (kind < 0 || !CopyPath(TextOf(kind), subject)) kind = -1;
   NormalisePath(subject);
   const ArgumentEntry* result = GivenArgument(FILE_QUERY_RESULT);

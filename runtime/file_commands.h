@@ -15,10 +15,6 @@ namespace vt {
 inline constexpr uint8_t SLOT_FILE_OPERATION = 21;
 inline constexpr uint8_t SLOT_FILE_QUERY = 22;
 
-// Paths, folders and query subjects, terminator included; longer ones are
-// refused.
-inline constexpr size_t FILE_PATH_SIZE = 264;
-
 // Argument ids of the file operation; its steps run in this order: the
 // preloads, the layer's picture, the folders, the copy, the deletion and
 // one of the two opens.
@@ -52,11 +48,14 @@ inline constexpr int FILE_QUERY_SIZE = 5;    // bytes of a loose data file, else
 inline constexpr int FILE_QUERY_PROGRAM = 6;
 inline constexpr int FILE_QUERY_RESULT = 7;
 
-// 0, or -1 after a failure: a refused argument (a path that does not fit
-// FILE_PATH_SIZE, a preload list outside 1..4), a layer that does not exist
-// (101250), a picture that could not be written. Failures of copies,
+// The file operation: 0, or -1 after a failure: a refused argument (a path
+// or folder that does not fit LOCATOR_NAME_SIZE bytes with its terminator,
+// runtime/resources.h; a preload list outside 1..4), a layer that does not
+// exist (101250), a picture that could not be written. Failures of copies,
 // deletions, folders and opens are not reported.
 int32_t CmdFileOperation();
+// The file query: 0, or -1 when its arguments fail. A subject that does not
+// fit LOCATOR_NAME_SIZE bytes names nothing.
 int32_t CmdFileQuery();
 
 // Makes, in order, every folder the path names up to each '\' (a trail

@@ -140,8 +140,11 @@ std::string DesktopProgramOf(const std::string& host) {
   return SearchPath(ExecOfDesktopEntry(desktopId));
 }
 
+// The file is found like every game path: relative to the working folder,
+// without regard to case.
 std::string AskTheDesktop(std::string_view pathCp932) {
-  return Utf8ToCp932(DesktopProgramOf(detail::HostArgument(pathCp932)));
+  const std::string host = ResolveGamePath(pathCp932);
+  return host.empty() ? std::string() : Utf8ToCp932(DesktopProgramOf(host));
 }
 
 // An executable file starts itself with the parameters; any other file (a

@@ -442,13 +442,13 @@ TEST(FileOperation, PreloadsFillTheMemoryCache) {
 }
 
 TEST(FileOperation, OverLongPathsAreRefused) {
-  const std::string longName(FILE_PATH_SIZE, 'n');
+  const std::string longName(LOCATOR_NAME_SIZE, 'n');
   FlowWriter w = Begin();
   tools::WriteFileOperation(w, {.pathA = T("src.txt"), .pathB = T(longName), .copy = true});
   tools::WriteFileOperation(w, {.folder = T(longName), .makeFolders = true});
   // Fits, but not with the '\' appended.
-  tools::WriteFileOperation(w, {.folder = T(longName.substr(0, FILE_PATH_SIZE - 1)), .makeFolders = true});
-  tools::WriteFileOperation(w, {.pathA = T(longName.substr(0, FILE_PATH_SIZE - 3)), .layer = T("pic")});
+  tools::WriteFileOperation(w, {.folder = T(longName.substr(0, LOCATOR_NAME_SIZE - 1)), .makeFolders = true});
+  tools::WriteFileOperation(w, {.pathA = T(longName.substr(0, LOCATOR_NAME_SIZE - 3)), .layer = T("pic")});
   w.End();
   test::ScriptHarness h;
   ASSERT_EQ(h.Start(ProjectOf(w)), 0);
