@@ -23,6 +23,7 @@ inline constexpr int32_t ERROR_JPEG_DAMAGED = 100210;
 // Object paths.
 inline constexpr int32_t ERROR_NO_FOLDER = 100230;  // a folder of the path does not exist
 inline constexpr int32_t ERROR_BAD_PATH = 100242;   // a blank in a segment, or too long
+inline constexpr int32_t ERROR_NO_SUCH_LAYER = 101250;
 
 // Command arguments (the check classes of the definitions).
 inline constexpr int32_t ERROR_ARGUMENT_RANGE = 101000;
@@ -53,6 +54,23 @@ inline constexpr int32_t ERROR_TASK_GROUP_PATH = 101293;  // a task name that na
 inline constexpr int32_t ERROR_NO_SUCH_TASK = 101400;
 inline constexpr int32_t ERROR_MAIN_TASK_END = 101420;        // the main task cannot be ended
 inline constexpr int32_t ERROR_UNKNOWN_SCRIPT_FILE = 102130;  // a task text names no script file
+
+// Save data.
+inline constexpr int32_t ERROR_SAVE_FILE_NOT_OPENED = 102100;
+inline constexpr int32_t ERROR_NO_SAVE_ENTRY = 102110;
+inline constexpr int32_t ERROR_SAVED_TYPE_DIFFERS = 102120;
+inline constexpr int32_t ERROR_SAVE_FILE_NOT_WRITTEN = 102140;
+inline constexpr int32_t ERROR_SAVE_NAME_SEPARATOR = 102150;
+inline constexpr int32_t ERROR_SAVE_NAME_TOO_LONG = 102160;
+inline constexpr int32_t ERROR_SAVE_BUFFER_FILLED = 102170;
+inline constexpr int32_t ERROR_NOT_A_SAVE_FILE = 108030;
+inline constexpr int32_t ERROR_SAVE_FILE_VERSION = 108040;
+inline constexpr int32_t ERROR_LAYER_ITEM_AS_VARIABLE = 108050;
+inline constexpr int32_t ERROR_SAVED_VALUE_TOO_LARGE = 108070;
+inline constexpr int32_t ERROR_SAVED_DIMENSION_COUNT = 108080;
+inline constexpr int32_t ERROR_SAVED_DIMENSION_SIZE = 108090;
+inline constexpr int32_t ERROR_VARIABLE_ITEM_AS_LAYER = 108100;
+inline constexpr int32_t ERROR_SAVED_LAYER_DAMAGED = 108110;
 
 // Files and packs.
 inline constexpr int32_t ERROR_FILE_UNREADABLE = 104010;
@@ -94,6 +112,10 @@ inline constexpr int32_t ERROR_TEXT_NUMBER_MISMATCH = 160010;
 inline constexpr int32_t ERROR_NO_MAIN_TASK = 900000;
 // A damaged task-context text shares the code of the missing main task.
 inline constexpr int32_t ERROR_BAD_TASK_TEXT = 900000;
+// So do save data that the engine cannot use: a buffer, slot or entry
+// number outside its range, nothing to build, or damaged save data (a field
+// no save writes, sizes that do not fit the file, the slot or the item).
+inline constexpr int32_t ERROR_BAD_SAVE_DATA = 900000;
 inline constexpr int32_t ERROR_NO_PATH = 900020;  // a node made without a path
 inline constexpr int32_t ERROR_BAD_BYTECODE = 900030;
 inline constexpr int32_t ERROR_INFLATE_BUFFER = 900040;

@@ -2,12 +2,16 @@
 // project writer and the flow writer, packed into DIR/data.vpf by the pack
 // writer. Run it as `vantir --game DIR`.
 //
-// The game starts a tone loop that fades in, picks one of three greetings
-// with a random number and shows it in a message box whose text it builds
-// from variables, sets the frame rate, starts a second task that counts
-// frames while the main task waits, ends that task, fades the tone out,
-// says how many frames it counted and ends with the end command. The tone
-// is generated here into the pack.
+// The game starts a tone loop that fades in, asks whether its run
+// counter's save file "save\runs.sd" exists and loads the count from it,
+// picks one of three greetings with a random number and shows it with the
+// count of runs in a message box whose text it builds from variables, sets
+// the frame rate, starts a second task that counts frames while the main
+// task waits, ends that task, fades the tone out, saves its counters into
+// "save\demo.sd" (vtsavels prints the file) and the count of runs into
+// "save\runs.sd", writes a PNG of its screen to "save\screen.png", says how
+// many frames it counted and ends with the end command. The tone is
+// generated here into the pack.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -15,10 +19,12 @@
 
 #include "platform/cp932.h"
 #include "tools/expression_builder.h"
+#include "tools/file_command_writer.h"
 #include "tools/flow_writer.h"
 #include "tools/pack_writer.h"
 #include "tools/platform_command_writer.h"
 #include "tools/project_writer.h"
+#include "tools/save_command_writer.h"
 #include "tools/sound_command_writer.h"
 #include "tools/sound_writer.h"
 #include "tools/task_command_writer.h"
@@ -39,6 +45,8 @@ constexpr uint16_t SECONDS = 1002;  // how long to count
 constexpr uint16_t FRAMES = 1003;   // frames counted
 constexpr uint16_t TEXT = 1004;     // the greeting
 constexpr uint16_t PICK = 1005;     // which greeting: 1..3
+constexpr uint16_t RUNS = 1006;     // how often the game has run, this run included
+constexpr uint16_t SAVED = 1007;    // the run counter's save file exists
 
 // The greeting's opening words, picked by PICK.
 constexpr const char* OPENINGS[] = {"ようこそ、", "こんにちは、", "おかえりなさい、"};
@@ -76,6 +84,19 @@ vt::tools::ProjectDescription DemoProject() {
   w.DeclareInteger(X().Var(FRAMES), I(0));
   w.DeclareString(X().Var(TEXT));
   w.DeclareInteger(X().Var(PICK));
+  w.DeclareInteger(X().Var(RUNS), I(0));
+  w.DeclareInteger(X().Var(SAVED), I(0));
+  // The count of earlier runs, when there were any.
+  vt::tools::WriteFileQuery(w, vt::tools::FileSubject::DATA, T("save\\runs.sd"), vt::tools::FileQuestion::EXISTS,
+                            X().Var(SAVED));
+  w.If(X().Var(SAVED).Int(1).Op('='));
+  vt::tools::SaveDataCall load;
+  load.name = T("runs");
+  load.dno = I(1);
+  load.variable = X().Var(RUNS, vt::tools::SIGIL_BYTE_BACKQUOTE);
+  vt::tools::WriteLoadData(w, load);
+  w.EndIf();
+  w.Let(X().Var(RUNS), I(1), vt::tools::LET_ADD);
   vt::tools::WriteMath(w, vt::tools::MathOperation::RANDOM, X().Var(PICK), vt::tools::MathOperand{I(1)},
                        vt::tools::MathOperand{I(3)});
   const auto opening = [&](int k) { w.Let(X().Var(TEXT), T(OPENINGS[k]), vt::tools::LET_SET, vt::KIND_TEXT); };
@@ -101,7 +122,12 @@ vt::tools::ProjectDescription DemoProject() {
             .Op('*')
             .Op('s')
             .Op('+')
-            .Then(T(" フレーム数えます。"))
+            .Then(T(" フレーム数えます。起動は "))
+            .Op('+')
+            .Var(RUNS)
+            .Op('s')
+            .Op('+')
+            .Then(T(" 回目です。"))
             .Op('+'),
         vt::tools::LET_ADD, vt::KIND_TEXT);
   vt::tools::MessageBoxCall hello;
@@ -119,6 +145,27 @@ vt::tools::ProjectDescription DemoProject() {
   vt::tools::WriteTaskEnd(w, T("counter"));
   vt::tools::WriteSoundControl(w, {.path = T("bgm"), .play = 0, .fadeMs = 1000});
   w.WaitMs(I(1100));
+  // The counters as entries 1 to 3 of the save file.
+  const uint16_t counters[] = {RATE, SECONDS, FRAMES};
+  for (int i = 0; i < 3; ++i) {
+    vt::tools::SaveDataCall save;
+    save.dno = I(i + 1);
+    save.variable = X().Var(counters[i], vt::tools::SIGIL_BYTE_BACKQUOTE);
+    if (i == 2) save.name = T("demo");
+    vt::tools::WriteSaveData(w, save);
+  }
+  // The buffers are kept after a write: emptied for the next file.
+  vt::tools::WriteClearDataBuffers(w);
+  vt::tools::SaveDataCall runs;
+  runs.dno = I(1);
+  runs.variable = X().Var(RUNS, vt::tools::SIGIL_BYTE_BACKQUOTE);
+  runs.name = T("runs");
+  vt::tools::WriteSaveData(w, runs);
+  // A picture of the screen: the layer the window shows.
+  vt::tools::FileOperationCall screenshot;
+  screenshot.pathA = T("save\\screen");
+  screenshot.layer = T(":W0/");
+  vt::tools::WriteFileOperation(w, screenshot);
   vt::tools::MessageBoxCall bye;
   bye.caption = T("vantir デモ");
   bye.text = T("数えたフレーム: ").Var(FRAMES).Op('s').Op('+').Then(T("。おしまい！")).Op('+');

@@ -17,6 +17,8 @@
 #include "platform/display_backend.h"
 #include "platform/error_dialog.h"
 #include "platform/error_dialog_backend.h"
+#include "platform/files.h"
+#include "platform/files_backend.h"
 #include "platform/host_system.h"
 #include "platform/host_system_backend.h"
 #include "platform/input.h"
@@ -52,6 +54,7 @@ const BackendSet HEADLESS_BACKENDS = {
     .dialogs = &HEADLESS_DIALOGS,
     .display = &HEADLESS_DISPLAY,
     .errorDialog = &HEADLESS_ERROR_DIALOG,
+    .files = &HEADLESS_FILES,
     .hostSystem = &HEADLESS_HOST_SYSTEM,
     .input = &HEADLESS_INPUT,
     .memoryStatus = &HEADLESS_MEMORY_STATUS,
@@ -74,6 +77,7 @@ const BackendSet SDL_BACKENDS = {
     .dialogs = &SDL_DIALOGS,
     .display = &SDL_DISPLAY,
     .errorDialog = &SDL_ERROR_DIALOG,
+    .files = &SDL_FILES,
     .hostSystem = &SDL_HOST_SYSTEM,
     .input = &SDL_INPUT,
     .memoryStatus = &SDL_MEMORY_STATUS,
@@ -131,6 +135,7 @@ void ResetHeadless() {
   ResetWindows();
   ResetInstanceLocks();
   ResetProcess();
+  ResetFileWriting();
   ResetAudio();
 }
 

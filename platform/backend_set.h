@@ -16,6 +16,7 @@ struct ClockBackend;
 struct DialogsBackend;
 struct DisplayBackend;
 struct ErrorDialogBackend;
+struct FilesBackend;
 struct HostSystemBackend;
 struct InputBackend;
 struct MemoryStatusBackend;
@@ -36,6 +37,7 @@ struct BackendSet {
   const DialogsBackend* dialogs;
   const DisplayBackend* display;
   const ErrorDialogBackend* errorDialog;
+  const FilesBackend* files;
   const HostSystemBackend* hostSystem;
   const InputBackend* input;
   const MemoryStatusBackend* memoryStatus;

@@ -8,12 +8,17 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 
+#include "platform/backend_set.h"
 #include "platform/cp932.h"
+#include "platform/files_backend.h"
 #include "platform/record.h"
 
 namespace plat {
@@ -362,6 +367,219 @@ bool RemoveFile(std::string_view gamePath) {
   if (!host.empty() && ::stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) done = ::unlink(host.c_str()) == 0;
   Record("RemoveFile", "path=" + Cp932ToUtf8(gamePath) + (done ? " done" : " failed"));
   return done;
+}
+
+namespace {
+
+// The folder part and the name part of a host path ("." for a bare name).
+void SplitHostPath(const std::string& host, std::string* folder, std::string* name) {
+  const size_t slash = host.rfind('/');
+  if (slash == std::string::npos) {
+    *folder = ".";
+    *name = host;
+  } else {
+    *folder = slash == 0 ? std::string("/") : host.substr(0, slash);
+    *name = host.substr(slash + 1);
+  }
+}
+
+// Writes all bytes, or up to *limit of them (then fails with limitError);
+// 0 or the errno.
+int WriteAll(int fd, const uint8_t* data, size_t length, uint64_t* limit, int limitError) {
+  while (length > 0) {
+    size_t chunk = length;
+    if (*limit < chunk) chunk = static_cast<size_t>(*limit);
+    if (chunk == 0) return limitError;
+    const ssize_t n = ::write(fd, data, chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    length -= static_cast<size_t>(n);
+    *limit -= static_cast<uint64_t>(n);
+  }
+  return 0;
+}
+
+// Makes a new temporary file beside the target: its descriptor, or -1 with
+// *error set.
+int MakeTemporary(const std::string& folder, const std::string& name, std::string* path, int* error) {
+  static std::atomic<uint32_t> counter{0};
+  // Short enough for any name: the name's start says what it belonged to.
+  const std::string stem = folder + "/." + name.substr(0, std::min<size_t>(name.size(), 200));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[32];
+    const uint32_t n = counter.fetch_add(1) ^ (static_cast<uint32_t>(::getpid()) << 12);
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(n));
+    *path = stem + suffix;
+    const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST) {
+      *error = errno;
+      return -1;
+    }
+  }
+  *error = EEXIST;
+  return -1;
+}
+
+// Writes a new file's bytes into the open temporary file: 0 or the errno.
+// limit counts down the bytes a scripted write fault lets through (WriteAll).
+using FillFile = std::function<int(int fd, uint64_t* limit, int limitError)>;
+
+int ReplaceAt(const std::string& host, const FillFile& fill, const ReplaceFault& fault) {
+  std::string folder;
+  std::string name;
+  SplitHostPath(host, &folder, &name);
+  if (name.empty()) return EISDIR;
+  struct stat target;
+  const bool exists = ::stat(host.c_str(), &target) == 0;
+  if (exists && S_ISDIR(target.st_mode)) return EISDIR;
+
+  if (fault.point == ReplaceFaultPoint::OPEN) return fault.error;
+  std::string temporary;
+  int error = 0;
+  int fd = MakeTemporary(folder, name, &temporary, &error);
+  if (fd < 0) return error;
+  // The new file keeps the old one's permissions.
+  if (exists) ::fchmod(fd, target.st_mode & 07777);
+
+  uint64_t limit = fault.point == ReplaceFaultPoint::WRITE ? fault.bytesWritten : UINT64_MAX;
+  error = fill(fd, &limit, fault.error);
+  if (error == 0) {
+    if (fault.point == ReplaceFaultPoint::FLUSH)
+      error = fault.error;
+    else if (::fsync(fd) != 0)
+      error = errno;
+  }
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) {
+    if (fault.point == ReplaceFaultPoint::RENAME)
+      error = fault.error;
+    else if (::rename(temporary.c_str(), host.c_str()) != 0)
+      error = errno;
+  }
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    return error;
+  }
+  // The rename itself is on the disk once the folder is. A file system that
+  // cannot flush a folder has already done what it can: the result of this
+  // step does not undo a replacement that has happened.
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    ::fsync(folderFd);
+    ::close(folderFd);
+  }
+  return 0;
+}
+
+std::string Outcome(int error) { return error == 0 ? " done" : " failed errno=" + std::to_string(error); }
+
+}  // namespace
+
+int MakeFolder(std::string_view gamePath) {
+  const std::string host = ResolveGamePath(gamePath);
+  int error = host.empty() ? ENOENT : 0;
+  // Every level from the top: each must be a folder or is made.
+  for (size_t end = host.empty() ? std::string::npos : 0; error == 0 && end != std::string::npos;) {
+    end = host.find('/', end + 1);
+    const std::string level = host.substr(0, end);
+    if (level.empty() || level == "." || level == "..") continue;
+    struct stat st;
+    if (::stat(level.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) error = ENOTDIR;
+      continue;
+    }
+    if (errno != ENOENT) {
+      error = errno;
+    } else if (::mkdir(level.c_str(), 0777) != 0) {
+      // Made meanwhile by someone else: fine when it is a folder.
+      error = errno == EEXIST && ::stat(level.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 0 : errno;
+    }
+  }
+  Record("MakeFolder", "path=" + Cp932ToUtf8(gamePath) + Outcome(error));
+  return error;
+}
+
+namespace {
+// The scripted fault for the replacement about to start, with the errno a
+// failure at its point usually has when the script gave none.
+ReplaceFault TakeReplaceFault() {
+  ReplaceFault fault = detail::Installed().files->takeReplaceFault();
+  if (fault.point != ReplaceFaultPoint::NONE && fault.error == 0)
+    fault.error = fault.point == ReplaceFaultPoint::WRITE  ? ENOSPC
+                  : fault.point == ReplaceFaultPoint::OPEN ? EACCES
+                                                           : EIO;
+  return fault;
+}
+}  // namespace
+
+int ReplaceFile(std::string_view gamePath, const FilePiece* pieces, size_t count) {
+  const ReplaceFault fault = TakeReplaceFault();
+  const std::string host = ResolveGamePath(gamePath);
+  const FillFile fill = [pieces, count](int fd, uint64_t* limit, int limitError) {
+    int error = 0;
+    for (size_t i = 0; i < count && error == 0; ++i)
+      error = WriteAll(fd, static_cast<const uint8_t*>(pieces[i].data), pieces[i].length, limit, limitError);
+    return error;
+  };
+  const int error = host.empty() ? ENOENT : ReplaceAt(host, fill, fault);
+  uint64_t bytes = 0;
+  for (size_t i = 0; i < count; ++i) bytes += pieces[i].length;
+  Record("ReplaceFile", "path=" + Cp932ToUtf8(gamePath) + " bytes=" + std::to_string(bytes) + Outcome(error));
+  return error;
+}
+
+int CopyFile(std::string_view fromGamePath, std::string_view toGamePath) {
+  const ReplaceFault fault = TakeReplaceFault();
+  int error = 0;
+  const Resolution from = Resolve(fromGamePath);
+  const std::string to = ResolveGamePath(toGamePath);
+  int source = -1;
+  if (!from.found || to.empty()) {
+    error = ENOENT;
+  } else {
+    // Not waiting at a FIFO that took the file's place; a regular file
+    // reads the same either way.
+    source = ::open(HostOf(from.host).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st {};
+    if (source < 0)
+      error = errno;
+    else if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode))
+      error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  }
+  if (error == 0) {
+    const FillFile fill = [source](int fd, uint64_t* limit, int limitError) {
+      uint8_t buffer[64 * 1024];
+      for (;;) {
+        const ssize_t n = ::read(source, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return errno;
+        if (n == 0) return 0;
+        if (const int e = WriteAll(fd, buffer, static_cast<size_t>(n), limit, limitError); e != 0) return e;
+      }
+    };
+    error = ReplaceAt(to, fill, fault);
+  }
+  if (source >= 0) ::close(source);
+  Record("CopyFile", "from=" + Cp932ToUtf8(fromGamePath) + " to=" + Cp932ToUtf8(toGamePath) + Outcome(error));
+  return error;
+}
+
+int RemoveFolder(std::string_view gamePath) {
+  const Resolution r = Resolve(gamePath);
+  struct stat st;
+  int error = 0;
+  if (!r.found || r.host.empty() || ::stat(r.host.c_str(), &st) != 0)
+    error = ENOENT;
+  else if (!S_ISDIR(st.st_mode))
+    error = ENOTDIR;
+  else if (::rmdir(r.host.c_str()) != 0)
+    error = errno;
+  Record("RemoveFolder", "path=" + Cp932ToUtf8(gamePath) + Outcome(error));
+  return error;
 }
 
 }  // namespace plat

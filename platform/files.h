@@ -9,6 +9,7 @@
 // stat of the folder and read again only when it changed. Safe to call from
 // several threads.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -68,5 +69,60 @@ ResolverCounters GetResolverCounters();
 // Deletes a file (never a folder); false when there was none or it could not
 // be deleted. Headless records the call too.
 bool RemoveFile(std::string_view gamePath);
+
+// ---- Writing ---------------------------------------------------------------
+// Both back ends write on the real file system; headless records each call
+// and can fail a replacement at a scripted point.
+
+// Makes the folder at a game path and every missing folder above it.
+// Existing components keep their names on disk (found without regard to
+// case). 0 when the folder exists afterwards, else the errno of the failure
+// (ENOTDIR when a file stands where a folder should).
+int MakeFolder(std::string_view gamePath);
+
+// One byte range of a file being written.
+struct FilePiece {
+  const void* data;
+  size_t length;
+};
+
+// Replaces the file at a game path whole with the pieces, in order, so that
+// the file is either the old one or the new one whatever fails and whenever
+// the process ends: the bytes go into a temporary file in the same folder,
+// which is flushed to the disk and renamed over the target, and then the
+// folder is flushed. An existing file found without regard to case is
+// replaced under its own name, with its permissions; a new one is made under
+// the name as given (umask applies). The folder must exist. 0, or the errno
+// of the first failure; the temporary file is then removed and the target
+// is as it was.
+int ReplaceFile(std::string_view gamePath, const FilePiece* pieces, size_t count);
+
+// Copies a file over another: the copy is made like ReplaceFile's bytes
+// (a temporary file beside the target, renamed over it once whole), so
+// the target is the old file or the whole copy. 0, or the errno of the
+// first failure (ENOENT when the source is no file here). A scripted
+// replacement fault applies to the copy as well.
+int CopyFile(std::string_view fromGamePath, std::string_view toGamePath);
+
+// Removes an empty folder: 0, or the errno (ENOENT, ENOTDIR, ENOTEMPTY).
+int RemoveFolder(std::string_view gamePath);
+
+// Where a scripted replacement fails (headless only).
+enum class ReplaceFaultPoint : uint8_t {
+  NONE,
+  OPEN,    // the temporary file cannot be made
+  WRITE,   // the writing fails after `bytesWritten` bytes
+  FLUSH,   // the flush to the disk fails
+  RENAME,  // the rename over the target fails
+};
+struct ReplaceFault {
+  ReplaceFaultPoint point = ReplaceFaultPoint::NONE;
+  int error = 0;              // the errno the failure gives
+  uint64_t bytesWritten = 0;  // WRITE: bytes that reach the file first
+};
+// Headless only: the next ReplaceFile or CopyFile fails as described (once).
+void ScriptReplaceFault(const ReplaceFault& fault);
+// Clears a scripted fault.
+void ResetFileWriting();
 
 }  // namespace plat

@@ -153,6 +153,12 @@ bool StartProgram(WindowHandle owner, std::string_view programCp932, std::string
   return detail::Installed().programs->startProgram(owner, programCp932, parametersCp932);
 }
 
+bool OpenWithShell(std::string_view pathCp932, std::string_view parametersCp932, bool wait) {
+  Record("OpenWithShell", "path=" + Cp932ToUtf8(pathCp932) + " parameters=" + Cp932ToUtf8(parametersCp932) +
+                              " wait=" + (wait ? "1" : "0"));
+  return detail::Installed().programs->openWithShell(pathCp932, parametersCp932, wait);
+}
+
 ProcessHandle StartProcess(std::string_view commandLineCp932) {
   const std::vector<std::string> words = SplitCommandLine(commandLineCp932);
   if (words.empty()) return 0;

@@ -14,13 +14,24 @@
 namespace plat {
 
 // The program that opens the file by default (its full path), or the empty
-// text when there is none or the desktop cannot say.
+// text when there is none or the desktop cannot say. The file is a game
+// path (platform/files.h), found without regard to case.
 std::string FindExecutable(std::string_view pathCp932);
 
 // Starts the program without waiting for it, with the parameters split the
 // way a Windows command line is (blanks separate, double quotes group), never
 // through a shell. False when it could not be started.
 bool StartProgram(WindowHandle owner, std::string_view programCp932, std::string_view parametersCp932);
+
+// Opens a file the way the desktop does, never through a shell. path is a
+// game path (platform/files.h). An executable file starts with the
+// parameters split as a command line (SplitCommandLine); any other file
+// starts the program FindExecutable names for it, with the file as its one
+// argument, and the parameters are not used. With wait, returns once that
+// program has ended; without, the program is left to run and collected
+// when it ends. False when nothing could be started. Headless records the
+// call and starts nothing; a wait is over at once.
+bool OpenWithShell(std::string_view pathCp932, std::string_view parametersCp932, bool wait);
 
 // The Windows command-line rules: blanks and tabs separate arguments, double
 // quotes group (a doubled quote inside quotes is a quote), backslashes are

@@ -15,6 +15,7 @@ namespace plat::detail {
 struct ProgramsBackend {
   std::string (*findExecutable)(std::string_view pathCp932);
   bool (*startProgram)(WindowHandle owner, std::string_view programCp932, std::string_view parametersCp932);
+  bool (*openWithShell)(std::string_view pathCp932, std::string_view parametersCp932, bool wait);
 };
 
 extern const ProgramsBackend HEADLESS_PROGRAMS;  // platform/headless/programs.cpp

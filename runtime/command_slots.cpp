@@ -5,10 +5,13 @@
 #include "media/sound_requests.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
+#include "runtime/file_commands.h"
 #include "runtime/flow_control.h"
 #include "runtime/math_commands.h"
+#include "runtime/save_commands.h"
 #include "runtime/system_variables.h"
 #include "runtime/task_commands.h"
+#include "runtime/text_data.h"
 #include "runtime/variable_commands.h"
 #include "shell/platform_commands.h"
 
@@ -24,20 +27,17 @@ struct SlotHandler {
 // Slots 17 to 20, 30 to 42, 60, 83 and 111 to 118 are never assigned.
 // Handlers still to come, by slot:
 //                              1 CmdLayerSet              2 CmdImageOperation
-//                                                         8 CmdReadTextData
 //                                                        12 CmdEmoteControl
 //  13 CmdEmoteQuery
-//  21 CmdFileOperation        22 CmdFileQuery            23 CmdFlashOpen
+//                                                        23 CmdFlashOpen
 //  24 CmdFlashClose           25 CmdFlashStatus
 //  27 CmdTextStyleSet         28 CmdTextStyleInfo
 //                             50 CmdInputSettings
-//                             55 CmdLoadData
 //  63 CmdMenuItemSet          64 CmdPopupMenu            65 CmdMenuItemDelete
 //  66 CmdMenuItemGet
 //                             70 CmdCursor               71 CmdMoviePlay
 //  72 CmdMovieStop            73 CmdMovieStatus
 //                                                         79 CmdMessageEnd
-//  84 CmdSaveData             85 CmdClearDataBuffers
 //  96 CmdMessageSettings      97 CmdMessageInfo          98 CmdTrayIcon
 //                                                        103 CmdWindow              104 CmdWindowHide
 // 105 CmdWindowInfo          106 CmdMessageAppendText   107 CmdImageSheet
@@ -50,12 +50,15 @@ const SlotHandler SLOT_HANDLERS[] = {
     {5, CmdCopyTextToClipboard},
     {6, CmdPasteTextFromClipboard},
     {7, CmdArgumentsOnly7},
+    {8, CmdReadTextData},
     {9, CmdNoOperation},
     {10, CmdMessageBox},
     {11, CmdElseIf},
     {14, CmdEndProgram},
     {15, CmdSetOptionFlags},
     {16, CmdArgumentsOnly16},
+    {21, CmdFileOperation},
+    {22, CmdFileQuery},
     {26, CmdDeclareDecimal},
     {29, CmdSetFrameRate},
     {43, CmdGoto},
@@ -69,6 +72,7 @@ const SlotHandler SLOT_HANDLERS[] = {
     {52, CmdNoOperation},
     {53, CmdLabelExists},
     {54, CmdLet},
+    {55, CmdLoadData},
     {56, CmdLoop},
     {57, CmdLoopBreak},
     {58, CmdLoopContinue},
@@ -86,6 +90,8 @@ const SlotHandler SLOT_HANDLERS[] = {
     {80, CmdNoOperation},
     {81, CmdNoOperation},
     {82, CmdNoOperation},
+    {84, CmdSaveData},
+    {85, CmdClearDataBuffers},
     {86, CmdArgumentsOnly86},
     {87, CmdSoundControl},
     {88, CmdSoundDelete},

@@ -8,11 +8,13 @@
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
 #include "runtime/loader_tables.h"
+#include "runtime/memory_slots.h"
 #include "runtime/object_tree.h"
 #include "runtime/packs.h"
 #include "runtime/project_config.h"
 #include "runtime/random.h"
 #include "runtime/resources.h"
+#include "runtime/save_data.h"
 #include "runtime/script_file.h"
 #include "runtime/script_runtime.h"
 
@@ -33,6 +35,8 @@ void ResetRuntime() {
   ResetAppendedBlock();
   ResetRandom();
   ResetCompilerBridge();
+  ResetMemorySlots();
+  ResetSaveData();
   BuildLoaderTables();  // back to their constant start values
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <string>
 
 namespace vt::tools {
 
@@ -128,6 +129,15 @@ std::vector<ArgumentDefinition> ObjectInfoArguments() {
       {0});
 }
 
+// The save command: name, memory slot, buffer number, variable, layer and
+// its number, then the twelve group selectors (type by type, scopes 1..4).
+std::vector<ArgumentDefinition> SaveArguments() {
+  std::vector<ArgumentDefinition> args = NamedArguments({"name", "slot", "dno", "var", "layer", "layerno"}, {0, 4});
+  for (const char* type : {"int", "dec", "str"})
+    for (int scope = 1; scope <= 4; ++scope) args.push_back({type + std::to_string(scope), EVAL_NUMBER, 0});
+  return args;
+}
+
 // The sound commands: the path and the file are texts; the status command
 // writes into the element named by id 23.
 std::vector<ArgumentDefinition> SoundControlArguments() {
@@ -210,6 +220,15 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[89].arguments = SoundStatusArguments();
   // The assignment reads its two records itself: the target and the value.
   catalog[54].arguments = {{"target", EVAL_UNEVALUATED, 0}, {"value", EVAL_UNEVALUATED, 0}};
+  catalog[55].arguments = NamedArguments({"name", "slot", "dno", "var", "layer", "layerno"}, {0, 4});
+  catalog[84].arguments = SaveArguments();
+  catalog[8].arguments = NamedArguments({"name", "count", "array", "dst"}, {0});
+  catalog[21].arguments =
+      NamedArguments({"a", "b", "folder", "mkdir", "copy", "delete", "open", "openwait", "params", "quality", "layer",
+                      "layerno", "bmp", "png", "jpg", "cacheimage", "cachesound"},
+                     {0, 1, 2, 8, 10});
+  catalog[22].arguments =
+      NamedArguments({"folder", "data", "image", "sound", "exists", "size", "program", "dst"}, {0, 1, 2, 3});
   catalog[61].arguments = MathArguments();
   catalog[62].arguments = NamedArguments({"ints", "decimals"});
   catalog[92].arguments = NamedArguments({"name", "count", "value", "emote", "file", "dst"});

@@ -28,11 +28,15 @@ bool RecordStart(WindowHandle owner, std::string_view programCp932, std::string_
                              " parameters=" + Cp932ToUtf8(parametersCp932));
   return true;
 }
+// Nothing is started (the shared part has recorded the call); a wait is
+// over at once.
+bool OpenNothing(std::string_view, std::string_view, bool) { return true; }
 }  // namespace
 
 const detail::ProgramsBackend detail::HEADLESS_PROGRAMS = {
     .findExecutable = ScriptedProgram,
     .startProgram = RecordStart,
+    .openWithShell = OpenNothing,
 };
 
 void ScriptAssociatedProgram(std::string_view programCp932) {

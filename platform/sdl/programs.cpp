@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "platform/cp932.h"
+#include "platform/files.h"
 #include "platform/programs_backend.h"
 #include "platform/spawn.h"
 
@@ -128,15 +129,56 @@ std::string SearchPath(const std::string& program) {
   return {};
 }
 
-std::string AskTheDesktop(std::string_view pathCp932) {
-  const std::string host = detail::HostArgument(pathCp932);
+// The desktop's program for a file-system path (UTF-8), or the empty text.
+std::string DesktopProgramOf(const std::string& host) {
   struct stat st;
   if (::stat(host.c_str(), &st) != 0) return {};
   const std::string type = ReadProgramOutput({"xdg-mime", "query", "filetype", host});
   if (type.empty()) return {};
   const std::string desktopId = ReadProgramOutput({"xdg-mime", "query", "default", type});
   if (desktopId.empty()) return {};
-  return Utf8ToCp932(SearchPath(ExecOfDesktopEntry(desktopId)));
+  return SearchPath(ExecOfDesktopEntry(desktopId));
+}
+
+// The file is found like every game path: relative to the working folder,
+// without regard to case.
+std::string AskTheDesktop(std::string_view pathCp932) {
+  const std::string host = ResolveGamePath(pathCp932);
+  return host.empty() ? std::string() : Utf8ToCp932(DesktopProgramOf(host));
+}
+
+// An executable file starts itself with the parameters; any other file (a
+// document, a folder) starts the desktop's program for it with the file as
+// its one argument. The wait is for that program.
+bool OpenOnSystem(std::string_view pathCp932, std::string_view parametersCp932, bool wait) {
+  std::string host = ResolveGamePath(pathCp932);
+  struct stat st;
+  if (host.empty() || ::stat(host.c_str(), &st) != 0) return false;
+  // The program gets the file's full path: it may work in another folder.
+  if (host[0] != '/') {
+    char folder[4096];
+    if (::getcwd(folder, sizeof folder) == nullptr) return false;
+    host = std::string(folder) + (host == "." ? "" : "/" + host);
+  }
+  std::vector<std::string> args;
+  if (S_ISREG(st.st_mode) && ::access(host.c_str(), X_OK) == 0) {
+    args.push_back(host);
+    for (const auto& a : SplitCommandLine(parametersCp932)) args.push_back(detail::HostArgument(a));
+  } else {
+    const std::string program = DesktopProgramOf(host);
+    if (program.empty()) return false;
+    args = {program, host};
+  }
+  pid_t pid = 0;
+  if (!SpawnWithoutInput(args[0], args, false, &pid)) return false;
+  if (!wait) {
+    ReapDetached(pid);
+    return true;
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return true;
 }
 
 bool StartOnSystem(WindowHandle, std::string_view programCp932, std::string_view parametersCp932) {
@@ -153,6 +195,7 @@ bool StartOnSystem(WindowHandle, std::string_view programCp932, std::string_view
 const detail::ProgramsBackend detail::SDL_PROGRAMS = {
     .findExecutable = AskTheDesktop,
     .startProgram = StartOnSystem,
+    .openWithShell = OpenOnSystem,
 };
 
 }  // namespace plat

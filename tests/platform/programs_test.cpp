@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/files.h"
 #include "platform/record.h"
 
 namespace plat {
@@ -108,6 +109,67 @@ TEST(Programs, RealBackEndAsksTheDesktopAndStartsWithoutAShell) {
   }
   EXPECT_EQ(args, "[" + (root / "Game" / "a b.txt").string() + "]\n[-Y=12]\n[$(true);x]\n");
 
+  ::setenv("PATH", oldPath.c_str(), 1);
+  ::unsetenv("XDG_DATA_HOME");
+  SelectBackend(Backend::HEADLESS);
+  fs::remove_all(root);
+}
+
+TEST(Programs, HeadlessRecordsOpensAndStartsNothing) {
+  ResetHeadless();
+  EXPECT_TRUE(OpenWithShell("doc.txt", "-a", false));
+  EXPECT_TRUE(OpenWithShell("tool", "", true));
+  ASSERT_EQ(CountRecorded("OpenWithShell"), 2u);
+  EXPECT_EQ(RecordedCalls().back().detail, "path=tool parameters= wait=1");
+  ResetHeadless();
+}
+
+// The real back end: an executable file starts with the parameters split,
+// a document starts the desktop's program with the document; both waited
+// for, so their output is there when the call returns.
+TEST(Programs, RealBackEndOpensExecutablesAndDocuments) {
+  SelectBackend(Backend::REAL);
+  if (IsHeadless()) GTEST_SKIP() << "built without the real back end";
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("vantir_open_" + std::to_string(::getpid()));
+  fs::create_directories(root / "bin");
+  fs::create_directories(root / "data" / "applications");
+  fs::create_directories(root / "Game");
+  const auto readAll = [](const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  // Each program writes its arguments, one per line in brackets.
+  const auto writeProgram = [](const fs::path& path, const fs::path& log) {
+    std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > " << log.string() << "\n";
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+  };
+  writeProgram(root / "Game" / "Tool.sh", root / "tool.txt");
+  writeProgram(root / "bin" / "viewer", root / "viewer.txt");
+  std::ofstream(root / "Game" / "doc.txt") << "x";
+  std::ofstream(root / "bin" / "xdg-mime") << "#!/bin/sh\n"
+                                              "[ \"$2\" = filetype ] && echo text/plain && exit 0\n"
+                                              "[ \"$2\" = default ] && echo viewer.desktop\n";
+  fs::permissions(root / "bin" / "xdg-mime", fs::perms::owner_all, fs::perm_options::add);
+  std::ofstream(root / "data" / "applications" / "viewer.desktop")
+      << "[Desktop Entry]\nExec=" << (root / "bin" / "viewer").string() << " %f\n";
+  const std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  ::setenv("PATH", ((root / "bin").string() + ":" + oldPath).c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (root / "data").string().c_str(), 1);
+  const fs::path previous = fs::current_path();
+  fs::current_path(root);
+  ForgetFolderCache();
+
+  EXPECT_TRUE(OpenWithShell("game\\tool.sh", "-x \"a b\" $(true)", true));
+  EXPECT_EQ(readAll(root / "tool.txt"), "[-x]\n[a b]\n[$(true)]\n");
+  EXPECT_TRUE(OpenWithShell("GAME\\DOC.TXT", "ignored", true));
+  EXPECT_EQ(readAll(root / "viewer.txt"), "[" + (root / "Game" / "doc.txt").string() + "]\n");
+  EXPECT_FALSE(OpenWithShell("game\\missing.txt", "", true));
+
+  fs::current_path(previous);
+  ForgetFolderCache();
   ::setenv("PATH", oldPath.c_str(), 1);
   ::unsetenv("XDG_DATA_HOME");
   SelectBackend(Backend::HEADLESS);

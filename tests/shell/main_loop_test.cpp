@@ -30,6 +30,7 @@
 #include "platform/windows.h"
 #include "render/presentation.h"
 #include "runtime/errors.h"
+#include "runtime/memory_slots.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
 #include "runtime/script_runtime.h"
@@ -581,6 +582,8 @@ TEST_F(ShutdownTest, ReleasesInOrderOnce) {
   g_maximized = 1;
   g_gpuPresent = 1;
   g_timerPeriod = 1;
+  ASSERT_TRUE(ReserveDnoBuffer(DnoBufferOf(5), 8));
+  DnoBufferOf(5).size = 8;
   plat::ClearRecorded();
   ShutDownEngine();
   ShutDownEngine();  // runs once
@@ -590,11 +593,14 @@ TEST_F(ShutdownTest, ReleasesInOrderOnce) {
     if (c.what == "TimeEndPeriod") steps.push_back("TimeEndPeriod " + c.detail);
   }
   const std::vector<std::string> expected = {
-      "StopWorkerThreads",   "ReleaseRenderTargets", "ReleaseDirect3D",     "ReleaseMovieGraph",
-      "CloseMciMovie",       "DestroyMenuTables",    "EnterWindowedMode",   "TimeEndPeriod 1",
-      "ReleaseTextSurfaces", "FreeSaveBuffer -1",    "ReleaseFlashControl", "DestroyFlashWindow",
+      "StopWorkerThreads",   "ReleaseRenderTargets", "ReleaseDirect3D",    "ReleaseMovieGraph",
+      "CloseMciMovie",       "DestroyMenuTables",    "EnterWindowedMode",  "TimeEndPeriod 1",
+      "ReleaseTextSurfaces", "ReleaseFlashControl",  "DestroyFlashWindow",
   };
   EXPECT_EQ(steps, expected);
+  // The save buffers are emptied.
+  EXPECT_EQ(DnoBufferOf(5).size, 0u);
+  EXPECT_EQ(DnoBufferOf(5).data, nullptr);
   EXPECT_EQ(g_quitRequested.load(), 1);
   EXPECT_EQ(g_fullScreen, 0);
   EXPECT_EQ(g_maximized, 0);
@@ -607,7 +613,7 @@ TEST_F(ShutdownTest, EarlyEndSkipsWhatWasNeverStarted) {
   ShutDownEngine();
   EXPECT_EQ(plat::TimeGetTime(), before);  // no thread to wait for
   EXPECT_EQ(plat::CountRecorded("TimeEndPeriod"), 0u);
-  EXPECT_EQ(plat::CountRecorded("ShutdownStep"), 8u);  // no Direct3D, no full screen
+  EXPECT_EQ(plat::CountRecorded("ShutdownStep"), 7u);  // no Direct3D, no full screen
 }
 
 TEST_F(ShutdownTest, WaitsForTheSoundThreadToFinish) {
