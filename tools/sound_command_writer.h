@@ -19,18 +19,18 @@ namespace vt::tools {
 // only what is set is written.
 struct SoundControlCall {
   ExpressionBuilder path;
-  std::optional<int64_t> enabled;
-  std::optional<ExpressionBuilder> file;
-  std::optional<int64_t> play;  // 1 start (fade in), other values fade out and stop
-  std::optional<int64_t> pause;
-  std::optional<int64_t> fadeMs;
-  std::optional<int64_t> startMs;
-  std::optional<int64_t> loopStartMs;
-  std::optional<int64_t> loopEndMs;
-  std::optional<int64_t> passes;
-  std::optional<ExpressionBuilder> level;
-  std::optional<int64_t> pan;
-  std::optional<int64_t> frequency;
+  std::optional<int64_t> enabled{};
+  std::optional<ExpressionBuilder> file{};
+  std::optional<int64_t> play{};  // 1 start (fade in), other values fade out and stop
+  std::optional<int64_t> pause{};
+  std::optional<int64_t> fadeMs{};
+  std::optional<int64_t> startMs{};
+  std::optional<int64_t> loopStartMs{};
+  std::optional<int64_t> loopEndMs{};
+  std::optional<int64_t> passes{};
+  std::optional<ExpressionBuilder> level{};
+  std::optional<int64_t> pan{};
+  std::optional<int64_t> frequency{};
 };
 
 void WriteSoundControl(FlowWriter& w, const SoundControlCall& call);
