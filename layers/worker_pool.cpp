@@ -213,8 +213,7 @@ void RunWorkerJob(WorkerJob* job) {
   }
 }
 
-void WorkerBand(int32_t firstRow, int32_t endRow, int32_t index, int32_t count, int32_t* bandFirst,
-                int32_t* bandEnd) {
+void WorkerBand(int32_t firstRow, int32_t endRow, int32_t index, int32_t count, int32_t* bandFirst, int32_t* bandEnd) {
   const int64_t rows = int64_t{endRow} - firstRow;
   *bandFirst = static_cast<int32_t>(firstRow + index * rows / count);
   *bandEnd = static_cast<int32_t>(firstRow + (index + 1) * rows / count);

@@ -129,8 +129,7 @@ int32_t SubmissionBandCount();
 
 // The band rule: of the rows [firstRow, endRow) split over count workers,
 // worker index gets [*bandFirst, *bandEnd).
-void WorkerBand(int32_t firstRow, int32_t endRow, int32_t index, int32_t count, int32_t* bandFirst,
-                int32_t* bandEnd);
+void WorkerBand(int32_t firstRow, int32_t endRow, int32_t index, int32_t count, int32_t* bandFirst, int32_t* bandEnd);
 
 // Runs job on every worker (band rule over [firstRow, endRow)) and returns
 // when all are done. When finished is given it receives each worker's job

@@ -10,7 +10,7 @@
 namespace plat {
 namespace {
 std::mutex g_mutex;
-int g_eventCountdown = 0;   // the creation that fails when this reaches 0 from 1
+int g_eventCountdown = 0;  // the creation that fails when this reaches 0 from 1
 int g_threadCountdown = 0;
 
 // Counts one creation down; true when it is the one to fail.

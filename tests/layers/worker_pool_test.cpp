@@ -164,8 +164,8 @@ TEST_F(WorkerPoolTest, ClipBlocksOutsideTheImagesAreNotDrawn) {
     int32_t sx, sy, dx, dy, width, rows;
   };
   ASSERT_EQ(RestartWorkerThreads(2), 0);
-  for (const Clip c : {Clip{0, 0, 1, 0, 8, 8}, Clip{0, 8, 0, 0, 8, 2}, Clip{-1, 0, 0, 0, 2, 2}, Clip{0, 0, 0, 8, 1, 2}, Clip{0, -2, 0, 0, 1, 2},
-                       Clip{0, 0, 0, 0, -3, 2}}) {
+  for (const Clip c : {Clip{0, 0, 1, 0, 8, 8}, Clip{0, 8, 0, 0, 8, 2}, Clip{-1, 0, 0, 0, 2, 2}, Clip{0, 0, 0, 8, 1, 2},
+                       Clip{0, -2, 0, 0, 1, 2}, Clip{0, 0, 0, 0, -3, 2}}) {
     SubmitBlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, c.sx, c.sy, c.dx, c.dy, c.width, c.rows);
     EXPECT_EQ(destination.pixels, original);
   }
@@ -246,7 +246,8 @@ WorkerJob InflateJob(const TwoPartFile& f, uint8_t* destination, size_t destinat
 
 TEST_F(WorkerPoolTest, InflateHalvesOnWorkersZeroAndOne) {
   // A split inside a pixel, and one at a row.
-  const TwoPartFile files[] = {MakeTwoPartFile(4 * 33 * 21, 4 * 33 * 10 + 2, 11), MakeTwoPartFile(4 * 64 * 64, 4 * 64 * 32, 12)};
+  const TwoPartFile files[] = {MakeTwoPartFile(4 * 33 * 21, 4 * 33 * 10 + 2, 11),
+                               MakeTwoPartFile(4 * 64 * 64, 4 * 64 * 32, 12)};
   for (const TwoPartFile& f : files) {
     for (int32_t workers = 1; workers <= MAX_WORKERS; ++workers) {
       ASSERT_EQ(RestartWorkerThreads(workers), 0);
