@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "layers/pixel_ops.h"
+#include "layers/scale_pixels.h"
 
 namespace vt {
 namespace {
@@ -42,26 +43,8 @@ bool ColumnsInside(const int32_t* map, int32_t first, int32_t end, int shift, in
   return true;
 }
 
-// The bilinear blend of four source pixels per byte (job 21's arithmetic).
-inline void BlendBilinearPixel(uint8_t* out, const uint8_t* top, const uint8_t* bottom, uint32_t fx, uint32_t fy) {
-  for (int b = 0; b < 4; ++b) {
-    const uint32_t t = top[b] * (256 - fx) + top[b + 4] * fx;
-    const uint32_t u = bottom[b] * (256 - fx) + bottom[b + 4] * fx;
-    const uint32_t v = ((t * (256 - fy)) >> 16) + ((u * fy) >> 16);
-    out[b] = static_cast<uint8_t>(std::min<uint32_t>(v, 255));
-  }
-}
-
-// One bilinear sample of job 41, per byte, into s[4].
-inline void SupersampleAt(uint32_t* s, const uint8_t* top, const uint8_t* bottom, uint32_t fx, uint32_t fy) {
-  for (int b = 0; b < 4; ++b) {
-    const uint32_t t = (top[b] * (256 - fx) + top[b + 4] * fx) >> 8;
-    const uint32_t u = (bottom[b] * (256 - fx) + bottom[b + 4] * fx) >> 8;
-    s[b] = (t * (256 - fy) + u * fy) >> 8;
-  }
-}
-
-inline uint32_t Average(uint32_t p, uint32_t q) { return (p + q + 1) >> 1; }
+// (p + q + 1) >> 1 per byte of two pixels.
+inline uint32_t AveragePixels(uint32_t p, uint32_t q) { return (p | q) - (((p ^ q) & 0xFEFEFEFEu) >> 1); }
 
 // The divisor of a bilinear position: the destination extent less one pixel
 // (1/100 pixel), 100 where that is 0.
@@ -126,8 +109,7 @@ void RunScaleBilinearBand(const WorkerJob& job) {
     const uint8_t* bottom = top + stride;
     for (int32_t j = first; j < end; ++j) {
       const int32_t offset = job.columnMap[j];
-      BlendBilinearPixel(row + static_cast<size_t>(j) * 4, top + offset, bottom + offset, job.columnFractions[4 * j],
-                         fy);
+      BilinearJobPixel(row + static_cast<size_t>(j) * 4, top + offset, bottom + offset, job.columnFractions[4 * j], fy);
     }
   }
 }
@@ -170,19 +152,22 @@ void RunScaleSupersampleBand(const WorkerJob& job) {
     const uint8_t* top0 = job.source + row0 * stride + baseX * 4;
     const uint8_t* top1 = job.source + row1 * stride + baseX * 4;
     for (int32_t j = first; j < end; ++j) {
-      uint32_t a[4], b[4], c[4], e[4];
       const int32_t left = job.columnMap[2 * j];
       const int32_t right = job.columnMap[2 * j + 1];
       const ptrdiff_t l = static_cast<ptrdiff_t>(left >> 8) * 4;
       const ptrdiff_t r = static_cast<ptrdiff_t>(right >> 8) * 4;
-      SupersampleAt(a, top0 + l, top0 + l + stride, left & 255, fy0);
-      SupersampleAt(b, top1 + l, top1 + l + stride, left & 255, fy1);
-      SupersampleAt(c, top0 + r, top0 + r + stride, right & 255, fy0);
-      SupersampleAt(e, top1 + r, top1 + r + stride, right & 255, fy1);
-      uint8_t* out = row + static_cast<size_t>(j) * 4;
-      for (int k = 0; k < 4; ++k) {
-        out[k] = static_cast<uint8_t>(Average(Average(a[k], b[k]), Average(c[k], e[k])));
-      }
+      uint32_t a, b, c, e;
+      uint8_t sample[4];
+      BilinearPlainPixel(sample, top0 + l, top0 + l + stride, left & 255, fy0);
+      std::memcpy(&a, sample, 4);
+      BilinearPlainPixel(sample, top1 + l, top1 + l + stride, left & 255, fy1);
+      std::memcpy(&b, sample, 4);
+      BilinearPlainPixel(sample, top0 + r, top0 + r + stride, right & 255, fy0);
+      std::memcpy(&c, sample, 4);
+      BilinearPlainPixel(sample, top1 + r, top1 + r + stride, right & 255, fy1);
+      std::memcpy(&e, sample, 4);
+      const uint32_t out = AveragePixels(AveragePixels(a, b), AveragePixels(c, e));
+      std::memcpy(row + static_cast<size_t>(j) * 4, &out, 4);
     }
   }
 }

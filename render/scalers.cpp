@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "layers/pixel_ops.h"
+#include "layers/scale_pixels.h"
 #include "layers/worker_pool.h"
 
 namespace vt {
@@ -152,13 +153,7 @@ void ScaleBilinear(uint8_t* destination, const uint8_t* source, int32_t x0, int3
       const int64_t x = tables.columnPositions[j];
       const uint32_t fx = fractions[x & 255];
       const ptrdiff_t offset = static_cast<ptrdiff_t>(x >> 8) * 4;
-      const uint8_t* t = top + offset;
-      const uint8_t* b = bottom + offset;
-      for (int k = 0; k < 4; ++k) {
-        const uint32_t upper = (t[k] * (256 - fx) + t[k + 4] * fx) >> 8;
-        const uint32_t lower = (b[k] * (256 - fx) + b[k + 4] * fx) >> 8;
-        out[k] = static_cast<uint8_t>((upper * (256 - fy) + lower * fy) >> 8);
-      }
+      BilinearPlainPixel(out, top + offset, bottom + offset, fx, fy);
     }
   }
 }
