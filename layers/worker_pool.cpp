@@ -208,6 +208,9 @@ void RunWorkerJob(WorkerJob* job) {
     case JOB_INFLATE_HALF:
       RunInflateHalf(job);
       break;
+    case JOB_BAND_FUNCTION:
+      if (job->bandFunction != nullptr) job->bandFunction(*job);
+      break;
     default:
       break;
   }

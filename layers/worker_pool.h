@@ -33,6 +33,9 @@ enum WorkerJobType : int32_t {
   JOB_BLEND_ALPHA = 103,
   JOB_BLEND_MASK_ALPHA = 104,
   JOB_INFLATE_HALF = 1001,
+  // The engine's own banded work that has no type of its own (the
+  // resampling filters): bandFunction runs each band.
+  JOB_BAND_FUNCTION = 9001,
 };
 
 // Offset of the first compressed part in an image file that job
@@ -103,6 +106,11 @@ struct WorkerJob {
   size_t destinationBytes;
   const uint8_t* fileData;
   size_t fileBytes;
+
+  // JOB_BAND_FUNCTION: called with the worker's job record (its band in
+  // firstRow, endRow); context is the submitter's.
+  void (*bandFunction)(const WorkerJob& job);
+  void* context;
 
   // Results, read after the submission. JOB_INFLATE_HALF: the zlib result
   // of this worker's part (0 for a worker without a part) and the bytes it

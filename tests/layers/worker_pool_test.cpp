@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -201,6 +202,37 @@ TEST_F(WorkerPoolTest, EmptyBandsAndUnknownTypesStillReportDone) {
       SubmitWorkerJob(job, 0, 5, finished);
       EXPECT_EQ(destination.pixels, before);
       for (int32_t i = 0; i < workers; ++i) EXPECT_EQ(finished[i].type, type);
+    }
+  }
+}
+
+TEST_F(WorkerPoolTest, BandFunctionsRunEachBandOnce) {
+  // Every row of 0..37 written once, by the worker whose band holds it.
+  std::vector<int32_t> rows(37, -1);
+  for (int32_t workers = 0; workers <= MAX_WORKERS; ++workers) {
+    if (workers == 0) {
+      StopWorkerThreads();
+      g_workerCount = 3;
+    } else {
+      ASSERT_EQ(RestartWorkerThreads(workers), 0);
+    }
+    std::fill(rows.begin(), rows.end(), -1);
+    WorkerJob job{};
+    job.type = JOB_BAND_FUNCTION;
+    job.context = &rows;
+    job.bandFunction = [](const WorkerJob& band) {
+      auto* out = static_cast<std::vector<int32_t>*>(band.context);
+      for (int32_t r = band.firstRow; r < band.endRow; ++r) (*out)[r] = (*out)[r] == -1 ? band.workerIndex : -2;
+    };
+    SubmitWorkerJob(job, 0, 37);
+    const int32_t bands = workers == 0 ? 3 : workers;
+    for (int32_t r = 0; r < 37; ++r) {
+      int32_t b0 = 0, b1 = 0, owner = -1;
+      for (int32_t m = 0; m < bands; ++m) {
+        WorkerBand(0, 37, m, bands, &b0, &b1);
+        if (r >= b0 && r < b1) owner = m;
+      }
+      EXPECT_EQ(rows[r], owner) << "row " << r << " on " << workers << " workers";
     }
   }
 }
