@@ -1,6 +1,6 @@
 // Runs bytes as the file of the two-part inflate job: the four part sizes
 // at bytes 32, 36, 48 and 52 (unpacked, packed; little-endian), the parts
-// from byte 56, into a destination of at most 1 MiB. Both parts run (two
+// from byte 56, into a destination of at most 64 KiB. Both parts run (two
 // bands on the calling thread); neither may write past the destination or
 // read past the file, which lies in a buffer of exactly its size. Writes
 // seeds (two zlib parts of a small picture, split inside a pixel) into an
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr size_t DESTINATION_LIMIT = 1 << 20;
+constexpr size_t DESTINATION_LIMIT = 64 << 10;
 
 void WriteSeeds(const std::string& folder) {
   std::vector<uint8_t> pixels(4 * 24 * 16);
@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < vt::INFLATE_DATA_OFFSET) return 0;
+  // The job keeps no state of the engine's: one reset per run is enough.
   fuzz::ResetBetweenRuns();
   vt::g_workerCount = 2;
   const std::vector<uint8_t> file(data, data + size);
@@ -69,6 +70,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vt::WorkerJob finished[vt::MAX_WORKERS];
   vt::SubmitWorkerJob(job, 0, 0, finished);
   if (finished[0].producedBytes > destination.size() || finished[1].producedBytes > destination.size()) std::abort();
-  fuzz::ResetBetweenRuns();
   return 0;
 }
