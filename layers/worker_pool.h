@@ -4,7 +4,7 @@
 //
 // A submitter fills one WorkerJob and hands it to SubmitWorkerJob, the only
 // way work reaches the workers: every worker gets a copy with its own index
-// and its band of the rows, is started and acknowledges in turn, and the
+// and its band of the rows, all are started, each acknowledges, and the
 // call returns when all of them are done. Submissions are serialised by one
 // lock, so the frame thread and the paint path may both submit. Bands never
 // overlap in the destination, so a job needs no lock of its own; the tables
