@@ -140,7 +140,7 @@ int32_t SubmissionBandCount();
 void WorkerBand(int32_t firstRow, int32_t endRow, int32_t index, int32_t count, int32_t* bandFirst, int32_t* bandEnd);
 
 // Runs job on every worker (band rule over [firstRow, endRow)) and returns
-// when all are done. When finished is given it receives each worker's job
+// when all are done. A job never submits (the lock is held meanwhile). When finished is given it receives each worker's job
 // record as it ended (SubmissionBandCount() records), for the results.
 void SubmitWorkerJob(const WorkerJob& job, int32_t firstRow, int32_t endRow, WorkerJob* finished = nullptr);
 
