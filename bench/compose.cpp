@@ -79,7 +79,9 @@ void ComposeRect(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
 
 void BM_ComposeFullScreen(benchmark::State& state) {
   MakeScene();
+  g_compositorCounts = {};
   for (auto _ : state) ComposeRect(0, 0, W - 1, H - 1);
+  state.counters["layers"] = static_cast<double>(g_compositorCounts.blendJobs) / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * W * H * 4 * LAYERS);
 }
 

@@ -117,6 +117,7 @@ int32_t ResizeGroup(ObjectNode* node, LayerRecord* r) {
   const int64_t width = w != nullptr ? w->value : r->width;
   const int64_t height = h != nullptr ? h->value : r->height;
   MarkLayerRectDirty(node);
+  if (width > LAYER_MAX_SIDE || height > LAYER_MAX_SIDE) return SizeAllowed(width, height) ? 0 : -1;
   if (width <= 0 || height <= 0) {
     // Not shown until both sides are positive; the buffer stays.
     r->width = static_cast<int32_t>(std::max<int64_t>(width, INT32_MIN));

@@ -411,6 +411,39 @@ TEST_F(CompositorCaseTest, RuleMasks) {
   EXPECT_TRUE(h_->QuitRequested());
 }
 
+// A masked layer with and without alpha blends through the ramp of its
+// progress, softness and opacity, as the references do.
+TEST_F(CompositorCaseTest, MaskedLayersBlendThroughTheRamp) {
+  std::mt19937 rng(11);
+  for (uint8_t alpha : {0, 1}) {
+    SCOPED_TRACE(static_cast<int>(alpha));
+    LayerRecord* k = SolidLayer("W0/k", 2, 9, 7, 0, 3, 1);
+    LayerRecord* m = SolidLayer("W0/m", 1, 9, 7, 0, 200, 200);
+    const Bytes picture = RandomPixels(rng, 9, 7, true);
+    const Bytes ramp = RandomPixels(rng, 9, 7, false);
+    std::memcpy(k->pixels, picture.data(), picture.size());
+    std::memcpy(m->pixels, ramp.data(), ramp.size());
+    std::strcpy(k->maskName, "m");
+    k->hasAlpha = alpha;
+    k->blendMode = BLEND_EXCLUSION;
+    k->progress = 140;
+    k->softness = 40;
+    k->opacity = 200;
+    MarkLayerDirty(Layer("W0/k"));
+    ASSERT_EQ(Compose().first, 1u);
+    test::BuildRamp(140, 40, 200);
+    for (int y = 0; y < 7; ++y) {
+      Bytes want(9 * 4, 0);
+      test::RefMask(BLEND_EXCLUSION, alpha != 0, want.data(), &picture[y * 9 * 4], &ramp[y * 9 * 4], want.size());
+      const Bytes got(w0_->pixels + ((y + 1) * SCREEN_W + 3) * 4, w0_->pixels + ((y + 1) * SCREEN_W + 12) * 4);
+      EXPECT_EQ(got, want) << "row " << y;
+    }
+    DestroyNode(Layer("W0/k"));
+    DestroyNode(Layer("W0/m"));
+    ASSERT_EQ(Frame(), 0);
+  }
+}
+
 TEST_F(CompositorCaseTest, MaskWithoutPixelsIsNoMask) {
   LayerRecord* k = SolidLayer("W0/k", 2, 8, 8, 0xff204060u, 0, 0);
   ObjectNode* maskNode = CreateNode(g_layerRoot, "W0/m", 1, 0);
