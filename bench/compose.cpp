@@ -19,6 +19,7 @@
 #include "layers/layer_record.h"
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
+#include "layers/worker_pool.h"
 #include "runtime/object_tree.h"
 #include "shell/engine_reset.h"
 #include "shell/tree_roots.h"
@@ -79,15 +80,19 @@ void ComposeRect(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
 
 void BM_ComposeFullScreen(benchmark::State& state) {
   MakeScene();
+  RestartWorkerThreads(static_cast<int32_t>(state.range(0)));
   g_compositorCounts = {};
   for (auto _ : state) ComposeRect(0, 0, W - 1, H - 1);
-  state.counters["layers"] = static_cast<double>(g_compositorCounts.blendJobs) / static_cast<double>(state.iterations());
+  state.counters["layers"] =
+      static_cast<double>(g_compositorCounts.blendJobs) / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * W * H * 4 * LAYERS);
 }
 
 void BM_ComposeTypewriterLine(benchmark::State& state) {
   MakeScene();
+  RestartWorkerThreads(static_cast<int32_t>(state.range(0)));
   for (auto _ : state) ComposeRect(LINE_X, LINE_Y, LINE_X + LINE_W - 1, LINE_Y + LINE_H - 1);
+  StopWorkerThreads();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * LINE_W * LINE_H * 4 * LAYERS);
 }
 
@@ -117,8 +122,9 @@ BENCHMARK(BM_PixmanOverFullScreen)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_PixmanOverTypewriterLine)->Unit(benchmark::kMicrosecond)->UseRealTime();
 #endif
 
-BENCHMARK(BM_ComposeFullScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ComposeTypewriterLine)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// The argument is the number of workers.
+BENCHMARK(BM_ComposeFullScreen)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ComposeTypewriterLine)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -6,11 +6,11 @@
 #include "common/globals.h"
 #include "common/window_record.h"
 #include "layers/blend.h"
-#include "layers/blend_jobs.h"
 #include "layers/dirty_rects.h"
 #include "layers/layer_record.h"
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
+#include "layers/worker_pool.h"
 #include "render/gpu_pass.h"
 #include "render/render_flags.h"
 #include "runtime/errors.h"
@@ -79,25 +79,22 @@ int32_t DrawChild(LayerRecord* g, const ObjectNode* childNode, LayerRecord* k) {
   }
   if (k->pixels == nullptr) return 0;
 
-  BlendJob job{};
-  job.clip = g_clipBlock;
-  job.destination = g;
-  job.source = k;
+  int32_t type = k->hasAlpha == 1 ? JOB_BLEND_ALPHA : JOB_BLEND;
   if (mask != nullptr && k->progress < 256) {
     if (mask->width != k->width || mask->height != k->height) {
       ReportErrorFormat(ERROR_MASK_SIZE, 1, childNode->name != nullptr ? childNode->name : "", k->width, k->height,
                         k->maskName, mask->width, mask->height);
       return -1;
     }
+    // Written before the workers start, read by them only.
     BuildRuleRamp(k->progress, k->softness, k->opacity);
-    job.type = k->hasAlpha == 1 ? JOB_BLEND_MASK_ALPHA : JOB_BLEND_MASK;
-    job.mask = mask;
-    job.maskPixels = mask->pixels;
+    type = k->hasAlpha == 1 ? JOB_BLEND_MASK_ALPHA : JOB_BLEND_MASK;
   } else {
-    job.type = k->hasAlpha == 1 ? JOB_BLEND_ALPHA : JOB_BLEND;
+    mask = nullptr;
   }
   ++g_compositorCounts.blendJobs;
-  SubmitBlendJob(job);
+  const ClipBlock& c = g_clipBlock;
+  SubmitBlendJob(type, g, k, mask, c.sourceX, c.sourceY, c.destX, c.destY, c.width, c.rows);
   return 0;
 }
 

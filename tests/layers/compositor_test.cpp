@@ -24,6 +24,7 @@
 #include "layers/layer_set_command.h"
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
+#include "layers/worker_pool.h"
 #include "runtime/errors.h"
 #include "runtime/object_tree.h"
 #include "tests/support/blend_reference.h"
@@ -203,68 +204,71 @@ TEST_F(CompositorTest, RandomScenesEqualNaiveRecomposition) {
   std::vector<uint32_t> seeds = {1, 2, 3, 4, 5, 6, 7, 8};
   seeds.push_back(std::random_device{}());
   constexpr int FRAMES = 60;
-  for (uint32_t seed : seeds) {
-    std::printf("scene oracle seed %u\n", seed);
-    SCOPED_TRACE("seed " + std::to_string(seed));
-    std::mt19937 rng(seed);
-    tools::ProjectFiles images;
-    images["cg\\full.png"] =
-        tools::WritePngFromBgra(SCREEN_W, SCREEN_H, RandomPixels(rng, SCREEN_W, SCREEN_H, false), false);
-    images["cg\\alpha1.png"] = tools::WritePngFromBgra(41, 29, RandomPixels(rng, 41, 29, true), true);
-    images["cg\\alpha2.png"] = tools::WritePngFromBgra(30, 30, RandomPixels(rng, 30, 30, true), true);
-    images["cg\\opaque1.png"] = tools::WritePngFromBgra(51, 20, RandomPixels(rng, 51, 20, false), false);
-    images["cg\\opaque2.png"] = tools::WritePngFromBgra(20, 43, RandomPixels(rng, 20, 43, false), false);
-    std::vector<bool> skipped;
-    h_.reset();
-    h_ = std::make_unique<test::ScriptHarness>();
-    Start(
-        [&](FlowWriter& w) {
-          auto place = [&](LayerSetCall call) {
-            call.Set(LAYER_ARG_X, static_cast<int64_t>(rng() % 200) - 40);
-            call.Set(LAYER_ARG_Y, static_cast<int64_t>(rng() % 150) - 30);
-            tools::WriteLayerSet(w, call);
-          };
-          tools::WriteLayerSet(w, LayerSetCall(T("bg")).Set(LAYER_ARG_ORDER, 1).Text(LAYER_ARG_IMAGE, T("cg\\full")));
-          place(LayerSetCall(T("a")).Set(LAYER_ARG_ORDER, 3).Text(LAYER_ARG_IMAGE, T("cg\\alpha1")));
-          place(LayerSetCall(T("b")).Set(LAYER_ARG_ORDER, 4).Text(LAYER_ARG_IMAGE, T("cg\\opaque1")));
-          place(LayerSetCall(T("g/")).Set(LAYER_ARG_ORDER, 5).Set(LAYER_ARG_WIDTH, 90).Set(LAYER_ARG_HEIGHT, 70));
-          place(LayerSetCall(T("g/c")).Set(LAYER_ARG_ORDER, 1).Text(LAYER_ARG_IMAGE, T("cg\\alpha2")));
-          place(LayerSetCall(T("g/d")).Set(LAYER_ARG_ORDER, 2).Text(LAYER_ARG_IMAGE, T("cg\\opaque2")));
-          place(LayerSetCall(T("g/h/")).Set(LAYER_ARG_ORDER, 3).Set(LAYER_ARG_WIDTH, 40).Set(LAYER_ARG_HEIGHT, 40));
-          place(LayerSetCall(T("g/h/e")).Set(LAYER_ARG_ORDER, 1).Text(LAYER_ARG_IMAGE, T("cg\\alpha1")));
-          tools::WriteLayerSet(w, LayerSetCall(T("top"))
-                                      .Set(LAYER_ARG_ORDER, 9)
-                                      .Set(LAYER_ARG_VISIBLE, 0)
-                                      .Text(LAYER_ARG_IMAGE, T("cg\\full")));
-          for (int f = 0; f < FRAMES; ++f) {
-            w.WaitFrames(I(1));
-            for (uint32_t n = rng() % 4; n > 0; --n) {
-              tools::WriteLayerSet(w, RandomChange(rng, SCENE[rng() % std::size(SCENE)]));
+  for (int32_t workers : {1, 4})
+    for (uint32_t seed : seeds) {
+      std::printf("scene oracle seed %u on %d workers\n", seed, workers);
+      SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(workers) + " workers");
+      std::mt19937 rng(seed);
+      tools::ProjectFiles images;
+      images["cg\\full.png"] =
+          tools::WritePngFromBgra(SCREEN_W, SCREEN_H, RandomPixels(rng, SCREEN_W, SCREEN_H, false), false);
+      images["cg\\alpha1.png"] = tools::WritePngFromBgra(41, 29, RandomPixels(rng, 41, 29, true), true);
+      images["cg\\alpha2.png"] = tools::WritePngFromBgra(30, 30, RandomPixels(rng, 30, 30, true), true);
+      images["cg\\opaque1.png"] = tools::WritePngFromBgra(51, 20, RandomPixels(rng, 51, 20, false), false);
+      images["cg\\opaque2.png"] = tools::WritePngFromBgra(20, 43, RandomPixels(rng, 20, 43, false), false);
+      std::vector<bool> skipped;
+      h_.reset();
+      h_ = std::make_unique<test::ScriptHarness>();
+      Start(
+          [&](FlowWriter& w) {
+            auto place = [&](LayerSetCall call) {
+              call.Set(LAYER_ARG_X, static_cast<int64_t>(rng() % 200) - 40);
+              call.Set(LAYER_ARG_Y, static_cast<int64_t>(rng() % 150) - 30);
+              tools::WriteLayerSet(w, call);
+            };
+            tools::WriteLayerSet(w, LayerSetCall(T("bg")).Set(LAYER_ARG_ORDER, 1).Text(LAYER_ARG_IMAGE, T("cg\\full")));
+            place(LayerSetCall(T("a")).Set(LAYER_ARG_ORDER, 3).Text(LAYER_ARG_IMAGE, T("cg\\alpha1")));
+            place(LayerSetCall(T("b")).Set(LAYER_ARG_ORDER, 4).Text(LAYER_ARG_IMAGE, T("cg\\opaque1")));
+            place(LayerSetCall(T("g/")).Set(LAYER_ARG_ORDER, 5).Set(LAYER_ARG_WIDTH, 90).Set(LAYER_ARG_HEIGHT, 70));
+            place(LayerSetCall(T("g/c")).Set(LAYER_ARG_ORDER, 1).Text(LAYER_ARG_IMAGE, T("cg\\alpha2")));
+            place(LayerSetCall(T("g/d")).Set(LAYER_ARG_ORDER, 2).Text(LAYER_ARG_IMAGE, T("cg\\opaque2")));
+            place(LayerSetCall(T("g/h/")).Set(LAYER_ARG_ORDER, 3).Set(LAYER_ARG_WIDTH, 40).Set(LAYER_ARG_HEIGHT, 40));
+            place(LayerSetCall(T("g/h/e")).Set(LAYER_ARG_ORDER, 1).Text(LAYER_ARG_IMAGE, T("cg\\alpha1")));
+            tools::WriteLayerSet(w, LayerSetCall(T("top"))
+                                        .Set(LAYER_ARG_ORDER, 9)
+                                        .Set(LAYER_ARG_VISIBLE, 0)
+                                        .Text(LAYER_ARG_IMAGE, T("cg\\full")));
+            for (int f = 0; f < FRAMES; ++f) {
+              w.WaitFrames(I(1));
+              for (uint32_t n = rng() % 4; n > 0; --n) {
+                tools::WriteLayerSet(w, RandomChange(rng, SCENE[rng() % std::size(SCENE)]));
+              }
+              // The full-screen cover comes and goes.
+              if (rng() % 4 == 0) tools::WriteLayerSet(w, LayerSetCall(T("top")).Set(LAYER_ARG_VISIBLE, rng() % 2));
             }
-            // The full-screen cover comes and goes.
-            if (rng() % 4 == 0) tools::WriteLayerSet(w, LayerSetCall(T("top")).Set(LAYER_ARG_VISIBLE, rng() % 2));
-          }
-          for (int f = 0; f <= FRAMES; ++f) skipped.push_back(f != 0 && f != FRAMES && rng() % 6 == 0);
-        },
-        images);
-    // The span operations that serve some kernel entries round the pixel
-    // before an 8-byte boundary and the one after the last block unlike
-    // their blocks (by up to one level), so recomposing part of a row can
-    // differ from recomposing all of it. The common kernels give the same
-    // bytes wherever a row starts, as the references do.
-    blend::FillCommonKernels(&g_blendKernels, blend::InstalledKernelLevel());
-    for (int f = 0; f <= FRAMES; ++f) {
-      SCOPED_TRACE("frame " + std::to_string(f));
-      ASSERT_EQ(Frame(!skipped[f]), 0);
-      ASSERT_TRUE(h_->ErrorCodes().empty());
-      if (skipped[f]) continue;
-      const ObjectNode* w0 = Layer("W0", 1);
-      const Bytes got = PixelsOf(RecordOf(w0));
-      const Bytes want = NaiveCompose(w0);
-      ASSERT_TRUE(got == want) << FirstDifference(got, want, SCREEN_W);
+            for (int f = 0; f <= FRAMES; ++f) skipped.push_back(f != 0 && f != FRAMES && rng() % 6 == 0);
+          },
+          images);
+      // The span operations that serve some kernel entries round the pixel
+      // before an 8-byte boundary and the one after the last block unlike
+      // their blocks (by up to one level), so recomposing part of a row can
+      // differ from recomposing all of it. The common kernels give the same
+      // bytes wherever a row starts, as the references do.
+      blend::FillCommonKernels(&g_blendKernels, blend::InstalledKernelLevel());
+      ASSERT_EQ(RestartWorkerThreads(workers), 0);
+      ASSERT_EQ(RunningWorkerCount(), workers);
+      for (int f = 0; f <= FRAMES; ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        ASSERT_EQ(Frame(!skipped[f]), 0);
+        ASSERT_TRUE(h_->ErrorCodes().empty());
+        if (skipped[f]) continue;
+        const ObjectNode* w0 = Layer("W0", 1);
+        const Bytes got = PixelsOf(RecordOf(w0));
+        const Bytes want = NaiveCompose(w0);
+        ASSERT_TRUE(got == want) << FirstDifference(got, want, SCREEN_W);
+      }
+      EXPECT_TRUE(h_->Finished());
     }
-    EXPECT_TRUE(h_->Finished());
-  }
 }
 
 // ---- Culling, the clear and the clip ------------------------------------------------
