@@ -22,6 +22,12 @@ struct WindowRecord {
   uint8_t cursorOutside;     // the cursor is outside the logical screen
   uint8_t cursorFarOutside;  // ... and outside the drawn margins too
   uint8_t closeMode;         // CLOSE_REPORT .. CLOSE_WINDOW_ONLY
+  // Which mouse events show an auto-hidden cursor again (1 each by default).
+  uint8_t showCursorOnMove;
+  uint8_t showCursorOnButton;
+  uint8_t showCursorOnWheel;
+  uint8_t autoHideArmed;   // the cursor auto-hide timer runs
+  uint32_t autoHideStart;  // timeGetTime when the timer was armed
 };
 
 // What closing a window does.
