@@ -1,0 +1,648 @@
+#include "layers/resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/engine_settings.h"
+#include "common/error_codes.h"
+#include "common/message_box.h"
+#include "common/sjis.h"
+#include "common/system_facts.h"
+#include "layers/cpu_features.h"
+#include "layers/dirty_rects.h"
+#include "layers/image_buffer.h"
+#include "layers/layer_record.h"
+#include "layers/pixel_ops.h"
+#include "runtime/errors.h"
+#include "runtime/object_tree.h"
+
+namespace vt {
+
+namespace {
+
+void* (*g_allocate)(size_t) = std::malloc;
+
+LayerRecord* RecordOf(const ObjectNode* node) {
+  return node != nullptr ? static_cast<LayerRecord*>(node->payload) : nullptr;
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  const int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
+
+void ClearRow(uint8_t* row, int32_t from, int32_t to) {
+  if (to > from) g_pixelOps.ClearBytes(row + static_cast<size_t>(from) * 4, static_cast<size_t>(to - from) * 4);
+}
+
+// A band function writes the destination rows [first, end).
+using BandFn = void (*)(const void* plan, int32_t first, int32_t end);
+
+// Splits [first, end) into one band per worker by the pool's band rule and
+// runs them.
+void RunBands(const void* plan, BandFn fn, int32_t first, int32_t end) {
+  if (end <= first) return;
+  const int64_t n = std::max<int64_t>(1, g_workerCount);
+  const int64_t rows = end - first;
+  for (int64_t m = 0; m < n; ++m) {
+    const auto a = static_cast<int32_t>(first + m * rows / n);
+    const auto b = static_cast<int32_t>(first + (m + 1) * rows / n);
+    if (b > a) fn(plan, a, b);
+  }
+}
+
+// The first index from which `inside` holds, and the first after it where
+// it no longer does: the usable run of a map.
+template <class Inside>
+void UsableRun(int32_t count, Inside inside, int32_t& first, int32_t& end) {
+  first = 0;
+  while (first < count && !inside(first)) ++first;
+  end = first;
+  while (end < count && inside(end)) ++end;
+}
+
+// ---- Bicubic ------------------------------------------------------------------
+
+struct BicubicTables {
+  int32_t kernel[513];
+  int32_t distance[4 * 256];
+};
+
+const BicubicTables& Bicubic() {
+  static const BicubicTables tables = [] {
+    BicubicTables t{};
+    for (int k = 0; k <= 512; ++k) {
+      const double x = k / 256.0;
+      const double c = x <= 1 ? x * x * x - 2 * x * x + 1 : -x * x * x + 5 * x * x - 8 * x + 4;
+      t.kernel[k] = static_cast<int32_t>(256 * c);
+    }
+    for (int m = 0; m < 4; ++m)
+      for (int f = 0; f < 256; ++f) t.distance[m * 256 + f] = std::abs(256 * (m - 1) - f);
+    return t;
+  }();
+  return tables;
+}
+
+struct BicubicPlan {
+  uint8_t* dst;
+  const uint8_t* src;
+  int32_t srcWidth, srcHeight, dstWidth;
+  int32_t firstRow, endRow, firstCol, endCol;
+  std::vector<int64_t> rowY, colX;  // source row and column of each destination row and column
+  std::vector<int32_t> rowK, colK;  // the four kernel values of each, by tap
+};
+
+void BicubicRows(const void* p, int32_t first, int32_t end) {
+  const auto& plan = *static_cast<const BicubicPlan*>(p);
+  const int64_t w = plan.srcWidth;
+  const int64_t pictureBytes = w * plan.srcHeight * 4;
+  for (int32_t i = first; i < end; ++i) {
+    uint8_t* out = plan.dst + static_cast<size_t>(i) * plan.dstWidth * 4;
+    if (i < plan.firstRow || i >= plan.endRow) {
+      ClearRow(out, 0, plan.dstWidth);
+      continue;
+    }
+    ClearRow(out, 0, plan.firstCol);
+    ClearRow(out, plan.endCol, plan.dstWidth);
+    const int64_t y = plan.rowY[i];
+    const int32_t* kr = &plan.rowK[static_cast<size_t>(i) * 4];
+    for (int32_t j = plan.firstCol; j < plan.endCol; ++j) {
+      const int64_t x = plan.colX[j];
+      const int32_t* kc = &plan.colK[static_cast<size_t>(j) * 4];
+      const int64_t low = ((y - 1) * w + (x - 1)) * 4;
+      const int64_t high = ((y + 2) * w + (x + 2)) * 4;
+      int32_t sum[4] = {0, 0, 0, 0};
+      int32_t weightSum = 0;
+      if (low >= 0 && high < pictureBytes) {
+        // Every tap lies inside the picture.
+        const uint8_t* base = plan.src + low;
+        for (int m = 0; m < 4; ++m) {
+          const uint8_t* tap = base + m * w * 4;
+          for (int n = 0; n < 4; ++n, tap += 4) {
+            const int32_t weight = kr[m] * kc[n] / 256;
+            weightSum += weight;
+            for (int b = 0; b < 4; ++b) sum[b] += weight * tap[b];
+          }
+        }
+      } else {
+        for (int m = 0; m < 4; ++m) {
+          for (int n = 0; n < 4; ++n) {
+            const int64_t offset = ((y - 1 + m) * w + (x - 1 + n)) * 4;
+            if (offset < 0 || offset >= pictureBytes) continue;
+            const uint8_t* tap = plan.src + offset;
+            const int32_t weight = kr[m] * kc[n] / 256;
+            weightSum += weight;
+            for (int b = 0; b < 4; ++b) sum[b] += weight * tap[b];
+          }
+        }
+      }
+      if (weightSum == 0) weightSum = 1;
+      uint8_t* o = out + static_cast<size_t>(j) * 4;
+      for (int b = 0; b < 4; ++b) o[b] = ClampByte(sum[b] / weightSum);
+    }
+  }
+}
+
+// ---- Supersampling --------------------------------------------------------------
+
+// One entry of a bilinear map in 1/256 pixel: u + trunc((v + 256 i) span /
+// divisor), with (v, u) = (t, 0) when the destination is smaller than the
+// span, else (0, t).
+int64_t MapEntry(int64_t i, int64_t t, bool shrink, int64_t span, int64_t divisor) {
+  const int64_t v = shrink ? t : 0;
+  const int64_t u = shrink ? 0 : t;
+  return u + (v + 256 * i) * span / divisor;
+}
+
+int64_t WithContrast(int64_t entry) {
+  const uint8_t* contrast = FractionContrastTable();
+  return (entry & ~int64_t{255}) | contrast[entry & 255];
+}
+
+struct SupersamplePlan {
+  uint8_t* dst;
+  const uint8_t* src;
+  int32_t srcWidth, dstWidth;
+  int64_t baseX, baseY;  // floor(x0 / 100), floor(y0 / 100)
+  int64_t spanY, height100, tY;
+  int32_t firstRow, endRow, firstCol, endCol;
+  std::vector<int64_t> cols;  // 2 * dstWidth sample columns, 1/256 pixel with contrast fractions
+};
+
+// The two sample rows of destination row i, in 1/256 pixel relative to baseY.
+void SampleRows(const SupersamplePlan& plan, int64_t i, int64_t& y0, int64_t& y1) {
+  const bool shrink = plan.height100 < plan.spanY;
+  int64_t d2 = 2 * plan.height100 - 100;
+  if (d2 == 0) d2 = 100;
+  const int64_t o = shrink ? plan.tY : 0;
+  const int64_t u = shrink ? 0 : plan.tY;
+  y0 = u + FloorDiv((512 * i + o) * plan.spanY, d2);
+  y1 = u + FloorDiv((512 * i + 256 + o) * plan.spanY, d2);
+}
+
+inline void Sample(const uint8_t* top, const uint8_t* bottom, int32_t fx, int32_t fy, uint32_t out[4]) {
+  for (int b = 0; b < 4; ++b) {
+    const uint32_t upper = (top[b] * (256 - fx) + top[b + 4] * fx) >> 8;
+    const uint32_t lower = (bottom[b] * (256 - fx) + bottom[b + 4] * fx) >> 8;
+    out[b] = (upper * (256 - fy) + lower * fy) >> 8;
+  }
+}
+
+void SupersampleRows(const void* p, int32_t first, int32_t end) {
+  const auto& plan = *static_cast<const SupersamplePlan*>(p);
+  const size_t rowBytes = static_cast<size_t>(plan.srcWidth) * 4;
+  for (int32_t i = first; i < end; ++i) {
+    uint8_t* out = plan.dst + static_cast<size_t>(i) * plan.dstWidth * 4;
+    if (i < plan.firstRow || i >= plan.endRow) {
+      ClearRow(out, 0, plan.dstWidth);
+      continue;
+    }
+    ClearRow(out, 0, plan.firstCol);
+    ClearRow(out, plan.endCol, plan.dstWidth);
+    int64_t y0, y1;
+    SampleRows(plan, i, y0, y1);
+    const uint8_t* row0 = plan.src + static_cast<size_t>(plan.baseY + (y0 >> 8)) * rowBytes;
+    const uint8_t* row1 = plan.src + static_cast<size_t>(plan.baseY + (y1 >> 8)) * rowBytes;
+    const auto fy0 = static_cast<int32_t>(y0 & 255);
+    const auto fy1 = static_cast<int32_t>(y1 & 255);
+    for (int32_t j = plan.firstCol; j < plan.endCol; ++j) {
+      uint32_t s[4][4];
+      for (int k = 0; k < 2; ++k) {
+        const int64_t c = plan.cols[static_cast<size_t>(2 * j + k)];
+        const size_t at = static_cast<size_t>(plan.baseX + (c >> 8)) * 4;
+        const auto fx = static_cast<int32_t>(c & 255);
+        Sample(row0 + at, row0 + rowBytes + at, fx, fy0, s[2 * k]);
+        Sample(row1 + at, row1 + rowBytes + at, fx, fy1, s[2 * k + 1]);
+      }
+      uint8_t* o = out + static_cast<size_t>(j) * 4;
+      for (int b = 0; b < 4; ++b) {
+        const uint32_t left = (s[0][b] + s[1][b] + 1) >> 1;
+        const uint32_t right = (s[2][b] + s[3][b] + 1) >> 1;
+        o[b] = static_cast<uint8_t>((left + right + 1) >> 1);
+      }
+    }
+  }
+}
+
+// ---- Lanczos ------------------------------------------------------------------------
+
+constexpr double PI_SINGLE = static_cast<double>(3.1415927f);
+
+struct LanczosPlan {
+  uint8_t* dst;
+  const uint8_t* src;
+  int32_t srcStride;  // pixels from one tap to the next: 1 across, the row length down
+  int32_t srcLength;  // taps that exist: the source width across, its height down
+  int32_t srcRowPixels, dstRowPixels, dstColumns;
+  const LanczosWeights* table;
+  const int32_t* firstTap;  // per destination index
+  const int32_t* lastTap;
+  bool across;
+};
+
+void LanczosRows(const void* p, int32_t first, int32_t end) {
+  const auto& plan = *static_cast<const LanczosPlan*>(p);
+  const LanczosWeights& table = *plan.table;
+  for (int32_t row = first; row < end; ++row) {
+    uint8_t* out = plan.dst + static_cast<size_t>(row) * plan.dstRowPixels * 4;
+    for (int32_t j = 0; j < plan.dstColumns; ++j) {
+      // Across: the taps run along source row `row` for destination column
+      // j; down: along source column j for destination row `row`.
+      const int32_t index = plan.across ? j : row;
+      const int32_t k0 = plan.firstTap[index];
+      const int32_t k1 = plan.lastTap[index];
+      const int32_t from = std::max(k0, 0);
+      const int32_t to = std::min(k1, plan.srcLength - 1);
+      int64_t sum[4] = {0, 0, 0, 0};
+      int64_t weightSum = 1;
+      const uint8_t* line = plan.across ? plan.src + static_cast<size_t>(row) * plan.srcRowPixels * 4
+                                        : plan.src + static_cast<size_t>(j) * 4;
+      for (int32_t k = from; k <= to; ++k) {
+        const int64_t weight = table.weights[static_cast<size_t>(k - k0) * table.count + index];
+        const uint8_t* tap = line + static_cast<size_t>(k) * plan.srcStride * 4;
+        for (int b = 0; b < 4; ++b) sum[b] += weight * tap[b];
+        weightSum += weight;
+      }
+      if (weightSum == 0) weightSum = 1;
+      uint8_t* o = out + static_cast<size_t>(j) * 4;
+      for (int b = 0; b < 4; ++b) o[b] = ClampByte(sum[b] / weightSum);
+    }
+  }
+}
+
+// The per-index first and last taps, kept beside the weights so that the
+// passes use exactly the centres the weights were built for.
+struct LanczosTaps {
+  std::vector<int32_t> first, last;
+};
+
+void LanczosTapRange(const LanczosWeights& table, int32_t i, int32_t& k0, int32_t& k1) {
+  const double c = i / table.scale;
+  k0 = static_cast<int32_t>(std::floor(c - table.support));
+  k1 = static_cast<int32_t>(std::ceil(c + table.support));
+}
+
+void ReportNoMemory() { ReportErrorFormat(ERROR_FILE_NO_MEMORY, 1, ""); }
+
+// ---- Nearest and bilinear (the scalers' job forms) ------------------------------------
+
+void ScaleNearestRegion(uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                        int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, int32_t dstHeight) {
+  const int64_t colStep = ((static_cast<int64_t>(x1) - x0 + 1) << 16) / dstWidth;
+  const int64_t rowStep = ((static_cast<int64_t>(y1) - y0 + 1) << 16) / dstHeight;
+  for (int32_t i = 0; i < dstHeight; ++i) {
+    uint8_t* out = dst + static_cast<size_t>(i) * dstWidth * 4;
+    const int64_t y = y0 + ((i * rowStep) >> 16);
+    for (int32_t j = 0; j < dstWidth; ++j) {
+      const int64_t x = x0 + ((j * colStep) >> 16);
+      if (y < 0 || y >= srcHeight || x < 0 || x >= srcWidth)
+        std::memset(out + j * 4, 0, 4);
+      else
+        std::memcpy(out + j * 4, src + (y * srcWidth + x) * 4, 4);
+    }
+  }
+}
+
+void ScaleBilinearRegion(bool jobForm, uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                         int32_t srcWidth, int32_t srcHeight, int32_t width100, int32_t height100) {
+  const int32_t w = width100 / 100;
+  const int32_t h = height100 / 100;
+  const int64_t spanX = static_cast<int64_t>(x1) - x0;
+  const int64_t spanY = static_cast<int64_t>(y1) - y0;
+  const int64_t tX = 256 * (x0 % 100) / 100;
+  const int64_t tY = 256 * (y0 % 100) / 100;
+  const int64_t divX = width100 == 100 ? 100 : width100 - 100;
+  const int64_t divY = height100 == 100 ? 100 : height100 - 100;
+  const int64_t baseX = FloorDiv(x0, 100);
+  const int64_t baseY = FloorDiv(y0, 100);
+  const uint8_t* contrast = FractionContrastTable();
+  for (int32_t i = 0; i < h; ++i) {
+    uint8_t* out = dst + static_cast<size_t>(i) * w * 4;
+    int64_t y;
+    if (jobForm) {
+      y = height100 < spanY ? FloorDiv((256 * i + tY) * spanY, divY) : tY + FloorDiv(256 * i * spanY, divY);
+    } else {
+      y = WithContrast(MapEntry(i, tY, height100 < spanY, spanY, divY));
+    }
+    const int64_t row = baseY + (y >> 8);
+    const auto fy = static_cast<int32_t>(y & 255);
+    for (int32_t j = 0; j < w; ++j) {
+      const int64_t x = MapEntry(j, tX, width100 < spanX, spanX, divX);
+      const int64_t col = baseX + (x >> 8);
+      const int32_t fx = contrast[x & 255];
+      uint8_t* o = out + static_cast<size_t>(j) * 4;
+      if (row < 0 || row >= srcHeight || col < 0 || col >= srcWidth) {
+        std::memset(o, 0, 4);
+        continue;
+      }
+      const uint8_t* tl = src + (row * srcWidth + col) * 4;
+      const uint8_t* bl = tl + static_cast<size_t>(srcWidth) * 4;
+      for (int b = 0; b < 4; ++b) {
+        if (jobForm) {
+          const uint32_t top = tl[b] * (256 - fx) + tl[b + 4] * fx;
+          const uint32_t bottom = bl[b] * (256 - fx) + bl[b + 4] * fx;
+          o[b] = static_cast<uint8_t>(std::min<uint32_t>(255, top * (256 - fy) / 65536 + bottom * fy / 65536));
+        } else {
+          const uint32_t top = (tl[b] * (256 - fx) + tl[b + 4] * fx) >> 8;
+          const uint32_t bottom = (bl[b] * (256 - fx) + bl[b + 4] * fx) >> 8;
+          o[b] = static_cast<uint8_t>((top * (256 - fy) + bottom * fy) >> 8);
+        }
+      }
+    }
+  }
+}
+
+bool BilinearJobsAllowed() { return g_cpuFeatures.sse != 0 && g_engineSettings.sseKernels != 0; }
+
+}  // namespace
+
+// ---- Tables ------------------------------------------------------------------------------
+
+const int32_t* BicubicKernelTable() { return Bicubic().kernel; }
+const int32_t* BicubicTapDistanceTable() { return Bicubic().distance; }
+
+const uint8_t* FractionContrastTable() {
+  static const auto table = [] {
+    std::vector<uint8_t> t(256);
+    for (int f = 0; f < 256; ++f) {
+      const auto v = static_cast<int32_t>((f - 128) * 1.25 + 128);
+      t[f] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+    }
+    return t;
+  }();
+  return table.data();
+}
+
+// ---- Bicubic ------------------------------------------------------------------------------
+
+void ResampleBicubic(uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t srcWidth,
+                     int32_t srcHeight, int32_t dstWidth, int32_t dstHeight) {
+  if (dst == nullptr || src == nullptr || dstWidth <= 0 || dstHeight <= 0) return;
+  const BicubicTables& t = Bicubic();
+  BicubicPlan plan{dst, src, srcWidth, srcHeight, dstWidth, 0, 0, 0, 0, {}, {}, {}, {}};
+  const auto fill = [&](int32_t count, int64_t origin, int64_t span, std::vector<int64_t>& pos,
+                        std::vector<int32_t>& kernel) {
+    pos.resize(count);
+    kernel.resize(static_cast<size_t>(count) * 4);
+    for (int32_t i = 0; i < count; ++i) {
+      const int64_t entry = ((static_cast<int64_t>(i) * 65536 / count) * span) >> 8;
+      pos[i] = origin + (entry >> 8);
+      const auto f = static_cast<int32_t>(entry & 255);
+      for (int m = 0; m < 4; ++m) kernel[static_cast<size_t>(i) * 4 + m] = t.kernel[t.distance[m * 256 + f]];
+    }
+  };
+  fill(dstHeight, y0, static_cast<int64_t>(y1) - y0 + 1, plan.rowY, plan.rowK);
+  fill(dstWidth, x0, static_cast<int64_t>(x1) - x0 + 1, plan.colX, plan.colK);
+  // From the first position that is not negative to before the first that
+  // reaches the far edge.
+  const auto run = [](const std::vector<int64_t>& pos, int32_t limit, int32_t& first, int32_t& end) {
+    const auto count = static_cast<int32_t>(pos.size());
+    first = 0;
+    while (first < count && pos[first] < 0) ++first;
+    end = first;
+    while (end < count && pos[end] < limit) ++end;
+  };
+  run(plan.rowY, srcHeight, plan.firstRow, plan.endRow);
+  run(plan.colX, srcWidth, plan.firstCol, plan.endCol);
+  RunBands(&plan, BicubicRows, 0, dstHeight);
+}
+
+// ---- Supersampling -------------------------------------------------------------------
+
+void ResampleSupersample(uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                         int32_t srcWidth, int32_t srcHeight, int32_t width100, int32_t height100) {
+  const int32_t w = width100 / 100;
+  const int32_t h = height100 / 100;
+  if (dst == nullptr || src == nullptr || w <= 0 || h <= 0) return;
+  SupersamplePlan plan{};
+  plan.dst = dst;
+  plan.src = src;
+  plan.srcWidth = srcWidth;
+  plan.dstWidth = w;
+  plan.baseX = FloorDiv(x0, 100);
+  plan.baseY = FloorDiv(y0, 100);
+  plan.spanY = static_cast<int64_t>(y1) - y0;
+  plan.height100 = height100;
+  plan.tY = 256 * (y0 % 100) / 100;
+  const int64_t spanX = static_cast<int64_t>(x1) - x0;
+  const int64_t tX = 256 * (x0 % 100) / 100;
+  const int64_t divX = width100 == 100 ? 100 : width100 - 100;
+  const int64_t divY = height100 == 100 ? 100 : height100 - 100;
+  int64_t div2X = 2 * static_cast<int64_t>(width100) - 100;
+  if (div2X == 0) div2X = 100;
+  plan.cols.resize(static_cast<size_t>(w) * 2);
+  for (int32_t l = 0; l < 2 * w; ++l) plan.cols[l] = WithContrast(MapEntry(l, tX, width100 < spanX, spanX, div2X));
+
+  // A row is usable when its own source row lies in the picture and so do
+  // both of its sample rows (whose lower neighbours may be the spare row);
+  // columns likewise, so no sample reads past the buffer.
+  const auto rowInside = [&](int64_t r) { return r >= 0 && r < srcHeight; };
+  const auto colInside = [&](int64_t c) { return c >= 0 && c < srcWidth; };
+  UsableRun(
+      h,
+      [&](int32_t i) {
+        const int64_t e = WithContrast(MapEntry(i, plan.tY, height100 < plan.spanY, plan.spanY, divY));
+        int64_t s0, s1;
+        SampleRows(plan, i, s0, s1);
+        return rowInside(plan.baseY + (e >> 8)) && rowInside(plan.baseY + (s0 >> 8)) &&
+               rowInside(plan.baseY + (s1 >> 8));
+      },
+      plan.firstRow, plan.endRow);
+  UsableRun(
+      w,
+      [&](int32_t j) {
+        const int64_t e = WithContrast(MapEntry(j, tX, width100 < spanX, spanX, divX));
+        return colInside(plan.baseX + (e >> 8)) && colInside(plan.baseX + (plan.cols[2 * j] >> 8)) &&
+               colInside(plan.baseX + (plan.cols[2 * j + 1] >> 8));
+      },
+      plan.firstCol, plan.endCol);
+  RunBands(&plan, SupersampleRows, 0, h);
+}
+
+// ---- Lanczos ----------------------------------------------------------------------------
+
+double Sinc(double x) {
+  if (x == 0) return 1;
+  return std::sin(PI_SINGLE * x) / (PI_SINGLE * x);
+}
+
+double Lanczos2(double x) {
+  const double a = std::fabs(x);
+  if (a >= 2) return 0;
+  return Sinc(a) * Sinc(a / 2);
+}
+
+bool BuildLanczosWeights(LanczosWeights& table, bool horizontal, int32_t srcWidth, int32_t srcHeight, int32_t dstWidth,
+                         int32_t dstHeight) {
+  const int32_t n = horizontal ? srcWidth : srcHeight;
+  const int32_t big = horizontal ? dstWidth : dstHeight;
+  if (n <= 0 || big <= 0) return false;
+  // One pixel on either side has no span between first and last: the
+  // plain ratio then.
+  table.scale = (n == 1 || big == 1) ? static_cast<double>(big) / n : static_cast<double>(big - 1) / (n - 1);
+  // Shrinking stretches the window over scale-spaced taps; enlarging keeps
+  // it at unit spacing, so that a destination pixel never falls where every
+  // tap sits on a zero of the window (a 2x enlargement would turn every
+  // other row black).
+  table.filterScale = std::min(table.scale, 1.0);
+  table.support = 2 / table.filterScale;
+  table.taps = static_cast<int32_t>(1 + 2 * table.support) + 3;
+  table.count = big + 1;
+  const size_t needed = static_cast<size_t>(table.taps) * static_cast<size_t>(table.count);
+  if (needed > table.capacity) {
+    auto* grown = static_cast<int32_t*>(g_allocate(needed * sizeof(int32_t)));
+    if (grown == nullptr) return false;
+    std::free(table.weights);
+    table.weights = grown;
+    table.capacity = needed;
+  }
+  std::fill(table.weights, table.weights + needed, 0);
+  for (int32_t i = 0; i < table.count; ++i) {
+    const double c = i / table.scale;
+    int32_t k0, k1;
+    LanczosTapRange(table, i, k0, k1);
+    const int32_t last = std::min(k1 - k0, table.taps - 1);
+    for (int32_t t = 0; t <= last; ++t) {
+      const double weight = 65536 * table.filterScale * Lanczos2((c - k0 - t) * table.filterScale);
+      table.weights[static_cast<size_t>(t) * table.count + i] = static_cast<int32_t>(weight);
+    }
+  }
+  return true;
+}
+
+void FreeLanczosWeights(LanczosWeights& table) {
+  std::free(table.weights);
+  table = LanczosWeights{};
+}
+
+int32_t ResampleLanczos(uint8_t* dst, const uint8_t* src, int32_t srcWidth, int32_t srcHeight, int32_t dstWidth,
+                        int32_t dstHeight) {
+  if (dst == nullptr || src == nullptr || srcWidth <= 0 || srcHeight <= 0 || dstWidth <= 0 || dstHeight <= 0) return -1;
+  // The temporary picture: destination width x source height, with the
+  // spare row and bytes of a layer buffer.
+  auto* temp = static_cast<uint8_t*>(g_allocate(ImageBufferSize(dstWidth, srcHeight)));
+  if (temp == nullptr) {
+    ReportNoMemory();
+    return -1;
+  }
+  LanczosWeights table;
+  const auto pass = [&](bool across, uint8_t* out, const uint8_t* in, int32_t inRowPixels, int32_t outRowPixels,
+                        int32_t rows) {
+    if (!BuildLanczosWeights(table, across, srcWidth, srcHeight, dstWidth, dstHeight)) return false;
+    LanczosTaps taps;
+    taps.first.resize(table.count);
+    taps.last.resize(table.count);
+    for (int32_t i = 0; i < table.count; ++i) LanczosTapRange(table, i, taps.first[i], taps.last[i]);
+    LanczosPlan plan{out,
+                     in,
+                     across ? 1 : inRowPixels,
+                     across ? srcWidth : srcHeight,
+                     inRowPixels,
+                     outRowPixels,
+                     dstWidth,
+                     &table,
+                     taps.first.data(),
+                     taps.last.data(),
+                     across};
+    RunBands(&plan, LanczosRows, 0, rows);
+    return true;
+  };
+  const bool done =
+      pass(true, temp, src, srcWidth, dstWidth, srcHeight) && pass(false, dst, temp, dstWidth, dstWidth, dstHeight);
+  std::free(temp);
+  FreeLanczosWeights(table);
+  if (!done) {
+    ReportNoMemory();
+    return -1;
+  }
+  return 0;
+}
+
+// ---- The resize --------------------------------------------------------------------------
+
+int32_t ResizeLayerRegion(ObjectNode* target, ObjectNode* second, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                          int32_t width100, int32_t height100, int32_t intoSecond, int32_t mode) {
+  LayerRecord* source = RecordOf(target);
+  ObjectNode* destNode = intoSecond != 0 ? second : target;
+  LayerRecord* dest = RecordOf(destNode);
+  if (source == nullptr || dest == nullptr || source->pixels == nullptr || source->width <= 0 || source->height <= 0)
+    return -1;
+  MarkLayerDirty(destNode);
+  const int32_t w = width100 / 100;
+  const int32_t h = height100 / 100;
+  // Heights are limited like widths: the buffer's size must not wrap.
+  if (w > LAYER_MAX_SIDE || h > LAYER_MAX_SIDE) {
+    ShowMessageBox("", SysText("ＣＧサイズが大きすぎます。X=%d, Y=%d"), w, h);
+    ReportError(ERROR_OUT_OF_MEMORY, 1);
+    return -1;
+  }
+  // A picture without pixels cannot be shown: refused like a failed
+  // allocation.
+  if (w <= 0 || h <= 0) {
+    ReportNoMemory();
+    return -1;
+  }
+  // A second layer keeps its buffer only when that buffer is not the
+  // source's: one buffer cannot be read and written at once.
+  const bool keep =
+      intoSecond != 0 && dest != source && dest->pixels != nullptr && dest->pixels != source->pixels &&
+      ((dest->width == w && dest->height == h) || (dest->keepBuffer == 1 && w < dest->width && h < dest->height));
+  uint8_t* out = dest->pixels;
+  if (!keep) {
+    out = AllocImageBuffer(nullptr, w, h, nullptr);  // reports no memory
+    if (out == nullptr) return -1;
+  } else {
+    // A larger kept buffer: the new spare row and bytes are read at weight 0.
+    const size_t picture = static_cast<size_t>(w) * 4 * static_cast<size_t>(h);
+    std::memset(out + picture, 0, static_cast<size_t>(w) * 4 + 4);
+  }
+  const uint8_t* in = source->pixels;
+  const int32_t sw = source->width;
+  const int32_t sh = source->height;
+  switch (mode & 0xFF) {
+    case RESIZE_NEAREST:
+      ScaleNearestRegion(out, in, x0 / 100, y0 / 100, x1 / 100, y1 / 100, sw, sh, w, h);
+      break;
+    case RESIZE_BILINEAR:
+      ScaleBilinearRegion(BilinearJobsAllowed(), out, in, x0, y0, x1, y1, sw, sh, width100, height100);
+      break;
+    case RESIZE_BICUBIC:
+      ResampleBicubic(out, in, x0 / 100, y0 / 100, x1 / 100, y1 / 100, sw, sh, w, h);
+      break;
+    case RESIZE_SUPERSAMPLE:
+      ResampleSupersample(out, in, x0, y0, x1, y1, sw, sh, width100, height100);
+      break;
+    case RESIZE_LANCZOS:
+      if (ResampleLanczos(out, in, sw, sh, w, h) != 0) {
+        if (!keep) std::free(out);
+        return -1;
+      }
+      break;
+    default:
+      // No method: a defined, transparent picture.
+      g_pixelOps.ClearBytes(out, static_cast<size_t>(w) * 4 * static_cast<size_t>(h));
+      break;
+  }
+  if (!keep) {
+    std::free(dest->pixels);
+    dest->pixels = out;
+    dest->hasAlpha = source->hasAlpha;
+  } else if (dest->width == w && dest->height == h) {
+    return 0;
+  }
+  dest->width = w;
+  dest->height = h;
+  MarkLayerDirty(destNode);
+  return 0;
+}
+
+void SetResampleAllocator(void* (*allocate)(size_t)) { g_allocate = allocate != nullptr ? allocate : std::malloc; }
+
+void ResetResample() { g_allocate = std::malloc; }
+
+}  // namespace vt
