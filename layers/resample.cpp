@@ -1,5 +1,7 @@
 #include "layers/resample.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -119,26 +121,45 @@ void BicubicRows(const void* p, int32_t first, int32_t end) {
       int32_t sum[4] = {0, 0, 0, 0};
       int32_t weightSum = 0;
       if (low >= 0 && high < pictureBytes) {
-        // Every tap lies inside the picture.
+        // Every tap lies inside the picture: each row of four taps is one
+        // 16-byte load, its pixels paired (0 with 1, 2 with 3) byte by byte
+        // so that one multiply-add per pair gives the four channel sums.
         const uint8_t* base = plan.src + low;
+        __m128i acc = _mm_setzero_si128();
         for (int m = 0; m < 4; ++m) {
-          const uint8_t* tap = base + m * w * 4;
-          for (int n = 0; n < 4; ++n, tap += 4) {
-            const int32_t weight = kr[m] * kc[n] / 256;
-            weightSum += weight;
-            for (int b = 0; b < 4; ++b) sum[b] += weight * tap[b];
-          }
-        }
-      } else {
-        for (int m = 0; m < 4; ++m) {
+          int16_t wm[4];
           for (int n = 0; n < 4; ++n) {
-            const int64_t offset = ((y - 1 + m) * w + (x - 1 + n)) * 4;
-            if (offset < 0 || offset >= pictureBytes) continue;
-            const uint8_t* tap = plan.src + offset;
-            const int32_t weight = kr[m] * kc[n] / 256;
-            weightSum += weight;
-            for (int b = 0; b < 4; ++b) sum[b] += weight * tap[b];
+            wm[n] = static_cast<int16_t>(kr[m] * kc[n] / 256);
+            weightSum += wm[n];
           }
+          const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + m * w * 4));
+          const __m128i hi = _mm_srli_si128(v, 8);
+          const __m128i p01 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(v, _mm_srli_si128(v, 4)), _mm_setzero_si128());
+          const __m128i p23 = _mm_unpacklo_epi8(_mm_unpacklo_epi8(hi, _mm_srli_si128(hi, 4)), _mm_setzero_si128());
+          const __m128i w01 = _mm_set1_epi32(static_cast<int32_t>(
+              static_cast<uint16_t>(wm[0]) | (static_cast<uint32_t>(static_cast<uint16_t>(wm[1])) << 16)));
+          const __m128i w23 = _mm_set1_epi32(static_cast<int32_t>(
+              static_cast<uint16_t>(wm[2]) | (static_cast<uint32_t>(static_cast<uint16_t>(wm[3])) << 16)));
+          acc = _mm_add_epi32(acc, _mm_add_epi32(_mm_madd_epi16(p01, w01), _mm_madd_epi16(p23, w23)));
+        }
+        if (weightSum == 0) weightSum = 1;
+        // The sums stay below 2^20, so single precision divides exactly
+        // enough for the truncation.
+        const __m128i q =
+            _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(acc), _mm_set1_ps(static_cast<float>(weightSum))));
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(q, q), _mm_setzero_si128());
+        const auto word = static_cast<uint32_t>(_mm_cvtsi128_si32(bytes));
+        std::memcpy(out + static_cast<size_t>(j) * 4, &word, 4);
+        continue;
+      }
+      for (int m = 0; m < 4; ++m) {
+        for (int n = 0; n < 4; ++n) {
+          const int64_t offset = ((y - 1 + m) * w + (x - 1 + n)) * 4;
+          if (offset < 0 || offset >= pictureBytes) continue;
+          const uint8_t* tap = plan.src + offset;
+          const int32_t weight = kr[m] * kc[n] / 256;
+          weightSum += weight;
+          for (int b = 0; b < 4; ++b) sum[b] += weight * tap[b];
         }
       }
       if (weightSum == 0) weightSum = 1;
@@ -233,53 +254,82 @@ void SupersampleRows(const void* p, int32_t first, int32_t end) {
 
 constexpr double PI_SINGLE = static_cast<double>(3.1415927f);
 
+// The taps of one destination index that lie inside the source, with their
+// weights packed side by side, and their weight sum (which starts at 1).
+struct LanczosIndex {
+  int32_t from;   // first source index
+  int32_t count;  // taps inside the source
+  size_t offset;  // into LanczosPlan::weights
+  int64_t weightSum;
+};
+
 struct LanczosPlan {
   uint8_t* dst;
   const uint8_t* src;
-  int32_t srcStride;  // pixels from one tap to the next: 1 across, the row length down
-  int32_t srcLength;  // taps that exist: the source width across, its height down
   int32_t srcRowPixels, dstRowPixels, dstColumns;
-  const LanczosWeights* table;
-  const int32_t* firstTap;  // per destination index
-  const int32_t* lastTap;
-  bool across;
+  std::vector<LanczosIndex> indices;
+  std::vector<int32_t> weights;
+  bool narrow;  // every sum fits 32 bits
 };
 
-void LanczosRows(const void* p, int32_t first, int32_t end) {
-  const auto& plan = *static_cast<const LanczosPlan*>(p);
-  const LanczosWeights& table = *plan.table;
+// trunc(sum / weightSum), clamped. Exact in double: |sum| < 2^53, and a
+// quotient that is no integer lies at least 1 / |weightSum| from one, more
+// than the division's rounding.
+inline uint8_t LanczosByte(int64_t sum, double weightSum) {
+  return ClampByte(static_cast<int64_t>(static_cast<double>(sum) / weightSum));
+}
+
+// Across: row `row` of the temporary picture from source row `row`, each
+// column with its own taps.
+template <class Acc>
+void LanczosAcross(const LanczosPlan& plan, int32_t first, int32_t end) {
   for (int32_t row = first; row < end; ++row) {
+    const uint8_t* line = plan.src + static_cast<size_t>(row) * plan.srcRowPixels * 4;
     uint8_t* out = plan.dst + static_cast<size_t>(row) * plan.dstRowPixels * 4;
     for (int32_t j = 0; j < plan.dstColumns; ++j) {
-      // Across: the taps run along source row `row` for destination column
-      // j; down: along source column j for destination row `row`.
-      const int32_t index = plan.across ? j : row;
-      const int32_t k0 = plan.firstTap[index];
-      const int32_t k1 = plan.lastTap[index];
-      const int32_t from = std::max(k0, 0);
-      const int32_t to = std::min(k1, plan.srcLength - 1);
-      int64_t sum[4] = {0, 0, 0, 0};
-      int64_t weightSum = 1;
-      const uint8_t* line = plan.across ? plan.src + static_cast<size_t>(row) * plan.srcRowPixels * 4
-                                        : plan.src + static_cast<size_t>(j) * 4;
-      for (int32_t k = from; k <= to; ++k) {
-        const int64_t weight = table.weights[static_cast<size_t>(k - k0) * table.count + index];
-        const uint8_t* tap = line + static_cast<size_t>(k) * plan.srcStride * 4;
-        for (int b = 0; b < 4; ++b) sum[b] += weight * tap[b];
-        weightSum += weight;
-      }
-      if (weightSum == 0) weightSum = 1;
-      uint8_t* o = out + static_cast<size_t>(j) * 4;
-      for (int b = 0; b < 4; ++b) o[b] = ClampByte(sum[b] / weightSum);
+      const LanczosIndex& index = plan.indices[j];
+      const int32_t* w = plan.weights.data() + index.offset;
+      const uint8_t* tap = line + static_cast<size_t>(index.from) * 4;
+      Acc sum[4] = {0, 0, 0, 0};
+      for (int32_t t = 0; t < index.count; ++t, tap += 4)
+        for (int b = 0; b < 4; ++b) sum[b] += static_cast<Acc>(w[t]) * tap[b];
+      const auto divisor = static_cast<double>(index.weightSum);
+      for (int b = 0; b < 4; ++b) out[j * 4 + b] = LanczosByte(sum[b], divisor);
     }
   }
 }
 
-// The per-index first and last taps, kept beside the weights so that the
-// passes use exactly the centres the weights were built for.
-struct LanczosTaps {
-  std::vector<int32_t> first, last;
-};
+// Down: destination row i from whole rows of the temporary picture, with
+// one set of weights for the row.
+template <class Acc>
+void LanczosDown(const LanczosPlan& plan, int32_t first, int32_t end) {
+  const size_t bytes = static_cast<size_t>(plan.dstColumns) * 4;
+  std::vector<Acc> sum(bytes);
+  for (int32_t i = first; i < end; ++i) {
+    const LanczosIndex& index = plan.indices[i];
+    const int32_t* w = plan.weights.data() + index.offset;
+    std::fill(sum.begin(), sum.end(), 0);
+    for (int32_t t = 0; t < index.count; ++t) {
+      const uint8_t* line = plan.src + static_cast<size_t>(index.from + t) * plan.srcRowPixels * 4;
+      const Acc weight = w[t];
+      Acc* acc = sum.data();
+      for (size_t k = 0; k < bytes; ++k) acc[k] += weight * line[k];
+    }
+    uint8_t* out = plan.dst + static_cast<size_t>(i) * plan.dstRowPixels * 4;
+    const auto divisor = static_cast<double>(index.weightSum);
+    for (size_t k = 0; k < bytes; ++k) out[k] = LanczosByte(sum[k], divisor);
+  }
+}
+
+void LanczosAcrossRows(const void* p, int32_t first, int32_t end) {
+  const auto& plan = *static_cast<const LanczosPlan*>(p);
+  plan.narrow ? LanczosAcross<int32_t>(plan, first, end) : LanczosAcross<int64_t>(plan, first, end);
+}
+
+void LanczosDownRows(const void* p, int32_t first, int32_t end) {
+  const auto& plan = *static_cast<const LanczosPlan*>(p);
+  plan.narrow ? LanczosDown<int32_t>(plan, first, end) : LanczosDown<int64_t>(plan, first, end);
+}
 
 void LanczosTapRange(const LanczosWeights& table, int32_t i, int32_t& k0, int32_t& k1) {
   const double c = i / table.scale;
@@ -531,29 +581,35 @@ int32_t ResampleLanczos(uint8_t* dst, const uint8_t* src, int32_t srcWidth, int3
     return -1;
   }
   LanczosWeights table;
-  const auto pass = [&](bool across, uint8_t* out, const uint8_t* in, int32_t inRowPixels, int32_t outRowPixels,
-                        int32_t rows) {
+  const auto pass = [&](bool across, uint8_t* out, const uint8_t* in, int32_t inRowPixels, int32_t rows) {
     if (!BuildLanczosWeights(table, across, srcWidth, srcHeight, dstWidth, dstHeight)) return false;
-    LanczosTaps taps;
-    taps.first.resize(table.count);
-    taps.last.resize(table.count);
-    for (int32_t i = 0; i < table.count; ++i) LanczosTapRange(table, i, taps.first[i], taps.last[i]);
-    LanczosPlan plan{out,
-                     in,
-                     across ? 1 : inRowPixels,
-                     across ? srcWidth : srcHeight,
-                     inRowPixels,
-                     outRowPixels,
-                     dstWidth,
-                     &table,
-                     taps.first.data(),
-                     taps.last.data(),
-                     across};
-    RunBands(&plan, LanczosRows, 0, rows);
+    const int32_t length = across ? srcWidth : srcHeight;  // source taps that exist
+    LanczosPlan plan{out, in, inRowPixels, dstWidth, dstWidth, {}, {}, true};
+    plan.indices.resize(static_cast<size_t>(table.count) - 1);
+    int64_t largest = 0;  // the largest sum of absolute weights of an index
+    for (int32_t i = 0; i + 1 < table.count; ++i) {
+      int32_t k0, k1;
+      LanczosTapRange(table, i, k0, k1);
+      LanczosIndex& index = plan.indices[i];
+      index.from = std::max(k0, 0);
+      index.count = std::max(0, std::min({k1, k0 + table.taps - 1, length - 1}) - index.from + 1);
+      index.offset = plan.weights.size();
+      index.weightSum = 1;
+      int64_t absolute = 0;
+      for (int32_t k = index.from; k < index.from + index.count; ++k) {
+        const int32_t weight = table.weights[static_cast<size_t>(k - k0) * table.count + i];
+        plan.weights.push_back(weight);
+        index.weightSum += weight;
+        absolute += std::abs(static_cast<int64_t>(weight));
+      }
+      if (index.weightSum == 0) index.weightSum = 1;
+      largest = std::max(largest, absolute);
+    }
+    plan.narrow = largest * 255 < INT32_MAX;
+    RunBands(&plan, across ? LanczosAcrossRows : LanczosDownRows, 0, rows);
     return true;
   };
-  const bool done =
-      pass(true, temp, src, srcWidth, dstWidth, srcHeight) && pass(false, dst, temp, dstWidth, dstWidth, dstHeight);
+  const bool done = pass(true, temp, src, srcWidth, srcHeight) && pass(false, dst, temp, dstWidth, dstHeight);
   std::free(temp);
   FreeLanczosWeights(table);
   if (!done) {
