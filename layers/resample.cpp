@@ -202,8 +202,8 @@ void SampleRows(const SupersamplePlan& plan, int64_t i, int64_t& y0, int64_t& y1
   if (d2 == 0) d2 = 100;
   const int64_t o = shrink ? plan.tY : 0;
   const int64_t u = shrink ? 0 : plan.tY;
-  y0 = u + FloorDiv((512 * i + o) * plan.spanY, d2);
-  y1 = u + FloorDiv((512 * i + 256 + o) * plan.spanY, d2);
+  y0 = u + (512 * i + o) * plan.spanY / d2;
+  y1 = u + (512 * i + 256 + o) * plan.spanY / d2;
 }
 
 inline void Sample(const uint8_t* top, const uint8_t* bottom, int32_t fx, int32_t fy, uint32_t out[4]) {

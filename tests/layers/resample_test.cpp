@@ -114,7 +114,7 @@ Picture RefSupersample(const Picture& src, int64_t x0, int64_t y0, int64_t x1, i
   auto sampleRow = [&](int64_t i, int half) {
     const int64_t d2 = 2 * H - 100 == 0 ? 100 : 2 * H - 100;
     const int64_t o = H < span ? t : 0, u = H < span ? 0 : t;
-    return u + Floor((512 * i + 256 * half + o) * span, d2);
+    return u + (512 * i + 256 * half + o) * span / d2;  // truncating, as every map
   };
   auto col2 = [&](int64_t l) { return RefMap(l, x0, x1 - x0, W, 2 * W - 100 == 0 ? 100 : 2 * W - 100); };
   auto rowOk = [&](int64_t i) {
