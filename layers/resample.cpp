@@ -269,7 +269,8 @@ struct LanczosPlan {
   int32_t srcRowPixels, dstRowPixels, dstColumns;
   std::vector<LanczosIndex> indices;
   std::vector<int32_t> weights;
-  bool narrow;  // every sum fits 32 bits
+  std::vector<int32_t> splitWeights;  // (w mod 128) | (w div 128) << 16, for the narrow form
+  bool narrow;                        // every sum fits 32 bits and every weight 22
 };
 
 // trunc(sum / weightSum), clamped. Exact in double: |sum| < 2^53, and a
@@ -279,10 +280,18 @@ inline uint8_t LanczosByte(int64_t sum, double weightSum) {
   return ClampByte(static_cast<int64_t>(static_cast<double>(sum) / weightSum));
 }
 
+// Four 32-bit sums divided by one divisor, truncated and clamped to bytes:
+// LanczosByte four at a time.
+inline uint32_t DivideToBytes(__m128i sums, __m128d divisor) {
+  const __m128i low = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(sums), divisor));
+  const __m128i high = _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_srli_si128(sums, 8)), divisor));
+  const __m128i q = _mm_unpacklo_epi64(low, high);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), _mm_setzero_si128())));
+}
+
 // Across: row `row` of the temporary picture from source row `row`, each
 // column with its own taps.
-template <class Acc>
-void LanczosAcross(const LanczosPlan& plan, int32_t first, int32_t end) {
+void LanczosAcrossWide(const LanczosPlan& plan, int32_t first, int32_t end) {
   for (int32_t row = first; row < end; ++row) {
     const uint8_t* line = plan.src + static_cast<size_t>(row) * plan.srcRowPixels * 4;
     uint8_t* out = plan.dst + static_cast<size_t>(row) * plan.dstRowPixels * 4;
@@ -290,11 +299,36 @@ void LanczosAcross(const LanczosPlan& plan, int32_t first, int32_t end) {
       const LanczosIndex& index = plan.indices[j];
       const int32_t* w = plan.weights.data() + index.offset;
       const uint8_t* tap = line + static_cast<size_t>(index.from) * 4;
-      Acc sum[4] = {0, 0, 0, 0};
+      int64_t sum[4] = {0, 0, 0, 0};
       for (int32_t t = 0; t < index.count; ++t, tap += 4)
-        for (int b = 0; b < 4; ++b) sum[b] += static_cast<Acc>(w[t]) * tap[b];
+        for (int b = 0; b < 4; ++b) sum[b] += static_cast<int64_t>(w[t]) * tap[b];
       const auto divisor = static_cast<double>(index.weightSum);
       for (int b = 0; b < 4; ++b) out[j * 4 + b] = LanczosByte(sum[b], divisor);
+    }
+  }
+}
+
+// The same where every sum fits 32 bits and every weight 22: each weight w
+// is held as the 16-bit pair (w mod 128, w div 128) and each byte p as
+// (p, 128 p), so that one multiply-add gives p w for all four bytes.
+void LanczosAcrossNarrow(const LanczosPlan& plan, int32_t first, int32_t end) {
+  for (int32_t row = first; row < end; ++row) {
+    const uint8_t* line = plan.src + static_cast<size_t>(row) * plan.srcRowPixels * 4;
+    uint8_t* out = plan.dst + static_cast<size_t>(row) * plan.dstRowPixels * 4;
+    for (int32_t j = 0; j < plan.dstColumns; ++j) {
+      const LanczosIndex& index = plan.indices[j];
+      const int32_t* w = plan.splitWeights.data() + index.offset;
+      const uint8_t* tap = line + static_cast<size_t>(index.from) * 4;
+      __m128i sum = _mm_setzero_si128();
+      for (int32_t t = 0; t < index.count; ++t, tap += 4) {
+        int32_t pixel;
+        std::memcpy(&pixel, tap, 4);
+        const __m128i p = _mm_unpacklo_epi8(_mm_cvtsi32_si128(pixel), _mm_setzero_si128());
+        const __m128i pairs = _mm_unpacklo_epi16(p, _mm_slli_epi16(p, 7));
+        sum = _mm_add_epi32(sum, _mm_madd_epi16(pairs, _mm_set1_epi32(w[t])));
+      }
+      const uint32_t bytes = DivideToBytes(sum, _mm_set1_pd(static_cast<double>(index.weightSum)));
+      std::memcpy(out + static_cast<size_t>(j) * 4, &bytes, 4);
     }
   }
 }
@@ -316,14 +350,22 @@ void LanczosDown(const LanczosPlan& plan, int32_t first, int32_t end) {
       for (size_t k = 0; k < bytes; ++k) acc[k] += weight * line[k];
     }
     uint8_t* out = plan.dst + static_cast<size_t>(i) * plan.dstRowPixels * 4;
-    const auto divisor = static_cast<double>(index.weightSum);
-    for (size_t k = 0; k < bytes; ++k) out[k] = LanczosByte(sum[k], divisor);
+    if constexpr (sizeof(Acc) == 4) {
+      const __m128d divisor = _mm_set1_pd(static_cast<double>(index.weightSum));
+      for (size_t k = 0; k < bytes; k += 4) {
+        const uint32_t four = DivideToBytes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sum.data() + k)), divisor);
+        std::memcpy(out + k, &four, 4);
+      }
+    } else {
+      const auto divisor = static_cast<double>(index.weightSum);
+      for (size_t k = 0; k < bytes; ++k) out[k] = LanczosByte(sum[k], divisor);
+    }
   }
 }
 
 void LanczosAcrossRows(const void* p, int32_t first, int32_t end) {
   const auto& plan = *static_cast<const LanczosPlan*>(p);
-  plan.narrow ? LanczosAcross<int32_t>(plan, first, end) : LanczosAcross<int64_t>(plan, first, end);
+  plan.narrow ? LanczosAcrossNarrow(plan, first, end) : LanczosAcrossWide(plan, first, end);
 }
 
 void LanczosDownRows(const void* p, int32_t first, int32_t end) {
@@ -584,7 +626,7 @@ int32_t ResampleLanczos(uint8_t* dst, const uint8_t* src, int32_t srcWidth, int3
   const auto pass = [&](bool across, uint8_t* out, const uint8_t* in, int32_t inRowPixels, int32_t rows) {
     if (!BuildLanczosWeights(table, across, srcWidth, srcHeight, dstWidth, dstHeight)) return false;
     const int32_t length = across ? srcWidth : srcHeight;  // source taps that exist
-    LanczosPlan plan{out, in, inRowPixels, dstWidth, dstWidth, {}, {}, true};
+    LanczosPlan plan{out, in, inRowPixels, dstWidth, dstWidth, {}, {}, {}, true};
     plan.indices.resize(static_cast<size_t>(table.count) - 1);
     int64_t largest = 0;  // the largest sum of absolute weights of an index
     for (int32_t i = 0; i + 1 < table.count; ++i) {
@@ -605,7 +647,13 @@ int32_t ResampleLanczos(uint8_t* dst, const uint8_t* src, int32_t srcWidth, int3
       if (index.weightSum == 0) index.weightSum = 1;
       largest = std::max(largest, absolute);
     }
-    plan.narrow = largest * 255 < INT32_MAX;
+    plan.narrow = largest * 255 < INT32_MAX && largest < (1 << 21);
+    if (plan.narrow) {
+      plan.splitWeights.reserve(plan.weights.size());
+      for (int32_t w : plan.weights)
+        plan.splitWeights.push_back(
+            static_cast<int32_t>(static_cast<uint32_t>(w & 127) | (static_cast<uint32_t>(w >> 7) << 16)));
+    }
     RunBands(&plan, across ? LanczosAcrossRows : LanczosDownRows, 0, rows);
     return true;
   };
