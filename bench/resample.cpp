@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
@@ -68,7 +69,9 @@ ObjectNode* MakeLayer(int w, int h, bool random) {
   return node;
 }
 
-void SetWorkers(int count) { g_workerCount = static_cast<uint8_t>(count); }
+void SetWorkers(int count) {
+  if (RestartWorkerThreads(count) != 0) std::abort();
+}
 
 void RunOurs(benchmark::State& state, const Workload* w, const Method* m, int workers) {
   SetWorkers(workers);
@@ -188,6 +191,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&recorder);
   PrintSummary(recorder);
   benchmark::Shutdown();
-  SetWorkers(1);
+  StopWorkerThreads();
   return 0;
 }

@@ -12,12 +12,14 @@
 #include "common/error_codes.h"
 #include "common/message_box.h"
 #include "common/sjis.h"
-#include "common/system_facts.h"
 #include "layers/cpu_features.h"
 #include "layers/dirty_rects.h"
 #include "layers/image_buffer.h"
 #include "layers/layer_record.h"
 #include "layers/pixel_ops.h"
+#include "layers/scale_jobs.h"
+#include "layers/worker_pool.h"
+#include "render/scalers.h"
 #include "runtime/errors.h"
 #include "runtime/object_tree.h"
 
@@ -45,17 +47,15 @@ void ClearRow(uint8_t* row, int32_t from, int32_t to) {
 // A band function writes the destination rows [first, end).
 using BandFn = void (*)(const void* plan, int32_t first, int32_t end);
 
-// Splits [first, end) into one band per worker by the pool's band rule and
-// runs them.
+// Runs fn over [first, end) in bands on the worker pool (the band rule's
+// split, on the calling thread when no worker runs).
 void RunBands(const void* plan, BandFn fn, int32_t first, int32_t end) {
   if (end <= first) return;
-  const int64_t n = std::max<int64_t>(1, g_workerCount);
-  const int64_t rows = end - first;
-  for (int64_t m = 0; m < n; ++m) {
-    const auto a = static_cast<int32_t>(first + m * rows / n);
-    const auto b = static_cast<int32_t>(first + (m + 1) * rows / n);
-    if (b > a) fn(plan, a, b);
-  }
+  WorkerJob job{};
+  job.type = JOB_ROW_BANDS;
+  job.rowBand = fn;
+  job.rowPlan = plan;
+  SubmitWorkerJob(job, first, end);
 }
 
 // The first index from which `inside` holds, and the first after it where
@@ -171,84 +171,8 @@ void BicubicRows(const void* p, int32_t first, int32_t end) {
 
 // ---- Supersampling --------------------------------------------------------------
 
-// One entry of a bilinear map in 1/256 pixel: u + trunc((v + 256 i) span /
-// divisor), with (v, u) = (t, 0) when the destination is smaller than the
-// span, else (0, t).
-int64_t MapEntry(int64_t i, int64_t t, bool shrink, int64_t span, int64_t divisor) {
-  const int64_t v = shrink ? t : 0;
-  const int64_t u = shrink ? 0 : t;
-  return u + (v + 256 * i) * span / divisor;
-}
-
-int64_t WithContrast(int64_t entry) {
-  const uint8_t* contrast = FractionContrastTable();
-  return (entry & ~int64_t{255}) | contrast[entry & 255];
-}
-
-struct SupersamplePlan {
-  uint8_t* dst;
-  const uint8_t* src;
-  int32_t srcWidth, dstWidth;
-  int64_t baseX, baseY;  // floor(x0 / 100), floor(y0 / 100)
-  int64_t spanY, height100, tY;
-  int32_t firstRow, endRow, firstCol, endCol;
-  std::vector<int64_t> cols;  // 2 * dstWidth sample columns, 1/256 pixel with contrast fractions
-};
-
-// The two sample rows of destination row i, in 1/256 pixel relative to baseY.
-void SampleRows(const SupersamplePlan& plan, int64_t i, int64_t& y0, int64_t& y1) {
-  const bool shrink = plan.height100 < plan.spanY;
-  int64_t d2 = 2 * plan.height100 - 100;
-  if (d2 == 0) d2 = 100;
-  const int64_t o = shrink ? plan.tY : 0;
-  const int64_t u = shrink ? 0 : plan.tY;
-  y0 = u + (512 * i + o) * plan.spanY / d2;
-  y1 = u + (512 * i + 256 + o) * plan.spanY / d2;
-}
-
-inline void Sample(const uint8_t* top, const uint8_t* bottom, int32_t fx, int32_t fy, uint32_t out[4]) {
-  for (int b = 0; b < 4; ++b) {
-    const uint32_t upper = (top[b] * (256 - fx) + top[b + 4] * fx) >> 8;
-    const uint32_t lower = (bottom[b] * (256 - fx) + bottom[b + 4] * fx) >> 8;
-    out[b] = (upper * (256 - fy) + lower * fy) >> 8;
-  }
-}
-
-void SupersampleRows(const void* p, int32_t first, int32_t end) {
-  const auto& plan = *static_cast<const SupersamplePlan*>(p);
-  const size_t rowBytes = static_cast<size_t>(plan.srcWidth) * 4;
-  for (int32_t i = first; i < end; ++i) {
-    uint8_t* out = plan.dst + static_cast<size_t>(i) * plan.dstWidth * 4;
-    if (i < plan.firstRow || i >= plan.endRow) {
-      ClearRow(out, 0, plan.dstWidth);
-      continue;
-    }
-    ClearRow(out, 0, plan.firstCol);
-    ClearRow(out, plan.endCol, plan.dstWidth);
-    int64_t y0, y1;
-    SampleRows(plan, i, y0, y1);
-    const uint8_t* row0 = plan.src + static_cast<size_t>(plan.baseY + (y0 >> 8)) * rowBytes;
-    const uint8_t* row1 = plan.src + static_cast<size_t>(plan.baseY + (y1 >> 8)) * rowBytes;
-    const auto fy0 = static_cast<int32_t>(y0 & 255);
-    const auto fy1 = static_cast<int32_t>(y1 & 255);
-    for (int32_t j = plan.firstCol; j < plan.endCol; ++j) {
-      uint32_t s[4][4];
-      for (int k = 0; k < 2; ++k) {
-        const int64_t c = plan.cols[static_cast<size_t>(2 * j + k)];
-        const size_t at = static_cast<size_t>(plan.baseX + (c >> 8)) * 4;
-        const auto fx = static_cast<int32_t>(c & 255);
-        Sample(row0 + at, row0 + rowBytes + at, fx, fy0, s[2 * k]);
-        Sample(row1 + at, row1 + rowBytes + at, fx, fy1, s[2 * k + 1]);
-      }
-      uint8_t* o = out + static_cast<size_t>(j) * 4;
-      for (int b = 0; b < 4; ++b) {
-        const uint32_t left = (s[0][b] + s[1][b] + 1) >> 1;
-        const uint32_t right = (s[2][b] + s[3][b] + 1) >> 1;
-        o[b] = static_cast<uint8_t>((left + right + 1) >> 1);
-      }
-    }
-  }
-}
+// A bilinear map entry with its fraction through the fraction table.
+int64_t WithFraction(int64_t entry) { return (entry & ~int64_t{255}) | ScaleFractionTable()[entry & 255]; }
 
 // ---- Lanczos ------------------------------------------------------------------------
 
@@ -381,74 +305,6 @@ void LanczosTapRange(const LanczosWeights& table, int32_t i, int32_t& k0, int32_
 
 void ReportNoMemory() { ReportErrorFormat(ERROR_FILE_NO_MEMORY, 1, ""); }
 
-// ---- Nearest and bilinear (the scalers' job forms) ------------------------------------
-
-void ScaleNearestRegion(uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                        int32_t srcWidth, int32_t srcHeight, int32_t dstWidth, int32_t dstHeight) {
-  const int64_t colStep = ((static_cast<int64_t>(x1) - x0 + 1) << 16) / dstWidth;
-  const int64_t rowStep = ((static_cast<int64_t>(y1) - y0 + 1) << 16) / dstHeight;
-  for (int32_t i = 0; i < dstHeight; ++i) {
-    uint8_t* out = dst + static_cast<size_t>(i) * dstWidth * 4;
-    const int64_t y = y0 + ((i * rowStep) >> 16);
-    for (int32_t j = 0; j < dstWidth; ++j) {
-      const int64_t x = x0 + ((j * colStep) >> 16);
-      if (y < 0 || y >= srcHeight || x < 0 || x >= srcWidth)
-        std::memset(out + j * 4, 0, 4);
-      else
-        std::memcpy(out + j * 4, src + (y * srcWidth + x) * 4, 4);
-    }
-  }
-}
-
-void ScaleBilinearRegion(bool jobForm, uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
-                         int32_t srcWidth, int32_t srcHeight, int32_t width100, int32_t height100) {
-  const int32_t w = width100 / 100;
-  const int32_t h = height100 / 100;
-  const int64_t spanX = static_cast<int64_t>(x1) - x0;
-  const int64_t spanY = static_cast<int64_t>(y1) - y0;
-  const int64_t tX = 256 * (x0 % 100) / 100;
-  const int64_t tY = 256 * (y0 % 100) / 100;
-  const int64_t divX = width100 == 100 ? 100 : width100 - 100;
-  const int64_t divY = height100 == 100 ? 100 : height100 - 100;
-  const int64_t baseX = FloorDiv(x0, 100);
-  const int64_t baseY = FloorDiv(y0, 100);
-  const uint8_t* contrast = FractionContrastTable();
-  for (int32_t i = 0; i < h; ++i) {
-    uint8_t* out = dst + static_cast<size_t>(i) * w * 4;
-    int64_t y;
-    if (jobForm) {
-      y = height100 < spanY ? FloorDiv((256 * i + tY) * spanY, divY) : tY + FloorDiv(256 * i * spanY, divY);
-    } else {
-      y = WithContrast(MapEntry(i, tY, height100 < spanY, spanY, divY));
-    }
-    const int64_t row = baseY + (y >> 8);
-    const auto fy = static_cast<int32_t>(y & 255);
-    for (int32_t j = 0; j < w; ++j) {
-      const int64_t x = MapEntry(j, tX, width100 < spanX, spanX, divX);
-      const int64_t col = baseX + (x >> 8);
-      const int32_t fx = contrast[x & 255];
-      uint8_t* o = out + static_cast<size_t>(j) * 4;
-      if (row < 0 || row >= srcHeight || col < 0 || col >= srcWidth) {
-        std::memset(o, 0, 4);
-        continue;
-      }
-      const uint8_t* tl = src + (row * srcWidth + col) * 4;
-      const uint8_t* bl = tl + static_cast<size_t>(srcWidth) * 4;
-      for (int b = 0; b < 4; ++b) {
-        if (jobForm) {
-          const uint32_t top = tl[b] * (256 - fx) + tl[b + 4] * fx;
-          const uint32_t bottom = bl[b] * (256 - fx) + bl[b + 4] * fx;
-          o[b] = static_cast<uint8_t>(std::min<uint32_t>(255, top * (256 - fy) / 65536 + bottom * fy / 65536));
-        } else {
-          const uint32_t top = (tl[b] * (256 - fx) + tl[b + 4] * fx) >> 8;
-          const uint32_t bottom = (bl[b] * (256 - fx) + bl[b + 4] * fx) >> 8;
-          o[b] = static_cast<uint8_t>((top * (256 - fy) + bottom * fy) >> 8);
-        }
-      }
-    }
-  }
-}
-
 bool BilinearJobsAllowed() { return g_cpuFeatures.sse != 0 && g_engineSettings.sseKernels != 0; }
 
 }  // namespace
@@ -457,18 +313,6 @@ bool BilinearJobsAllowed() { return g_cpuFeatures.sse != 0 && g_engineSettings.s
 
 const int32_t* BicubicKernelTable() { return Bicubic().kernel; }
 const int32_t* BicubicTapDistanceTable() { return Bicubic().distance; }
-
-const uint8_t* FractionContrastTable() {
-  static const auto table = [] {
-    std::vector<uint8_t> t(256);
-    for (int f = 0; f < 256; ++f) {
-      const auto v = static_cast<int32_t>((f - 128) * 1.25 + 128);
-      t[f] = static_cast<uint8_t>(std::clamp(v, 0, 255));
-    }
-    return t;
-  }();
-  return table.data();
-}
 
 // ---- Bicubic ------------------------------------------------------------------------------
 
@@ -511,49 +355,55 @@ void ResampleSupersample(uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y
   const int32_t w = width100 / 100;
   const int32_t h = height100 / 100;
   if (dst == nullptr || src == nullptr || w <= 0 || h <= 0) return;
-  SupersamplePlan plan{};
-  plan.dst = dst;
-  plan.src = src;
-  plan.srcWidth = srcWidth;
-  plan.dstWidth = w;
-  plan.baseX = FloorDiv(x0, 100);
-  plan.baseY = FloorDiv(y0, 100);
-  plan.spanY = static_cast<int64_t>(y1) - y0;
-  plan.height100 = height100;
-  plan.tY = 256 * (y0 % 100) / 100;
-  const int64_t spanX = static_cast<int64_t>(x1) - x0;
-  const int64_t tX = 256 * (x0 % 100) / 100;
-  const int64_t divX = width100 == 100 ? 100 : width100 - 100;
-  const int64_t divY = height100 == 100 ? 100 : height100 - 100;
-  int64_t div2X = 2 * static_cast<int64_t>(width100) - 100;
-  if (div2X == 0) div2X = 100;
-  plan.cols.resize(static_cast<size_t>(w) * 2);
-  for (int32_t l = 0; l < 2 * w; ++l) plan.cols[l] = WithContrast(MapEntry(l, tX, width100 < spanX, spanX, div2X));
+  WorkerJob job{};
+  job.type = JOB_SCALE_SUPERSAMPLE;
+  job.sourceX = x0;
+  job.sourceY = y0;
+  job.sourceRight = x1;
+  job.sourceBottom = y1;
+  job.sourceWidth = srcWidth;
+  job.sourceHeight = srcHeight;
+  job.destinationWidth = width100;
+  job.destinationHeight = height100;
+  job.destination = dst;
+  job.source = src;
+  const int64_t baseX = FloorDiv(x0, 100);
+  const int64_t baseY = FloorDiv(y0, 100);
+  // The doubled grid of sample columns, fractions through the table.
+  std::vector<int32_t> columns(static_cast<size_t>(w) * 2);
+  for (int32_t l = 0; l < 2 * w; ++l)
+    columns[l] = static_cast<int32_t>(WithFraction(ScalePosition(x0, x1, width100, 2 * width100, l)));
+  job.columnMap = columns.data();
 
   // A row is usable when its own source row lies in the picture and so do
   // both of its sample rows (whose lower neighbours may be the spare row);
-  // columns likewise, so no sample reads past the buffer.
-  const auto rowInside = [&](int64_t r) { return r >= 0 && r < srcHeight; };
-  const auto colInside = [&](int64_t c) { return c >= 0 && c < srcWidth; };
+  // columns likewise, so that no sample reads past the buffer.
+  const auto inside = [](int64_t p, int32_t limit) { return p >= 0 && p < limit; };
+  int32_t firstRow, endRow, firstCol, endCol;
   UsableRun(
       h,
       [&](int32_t i) {
-        const int64_t e = WithContrast(MapEntry(i, plan.tY, height100 < plan.spanY, plan.spanY, divY));
+        const int64_t e = WithFraction(ScalePosition(y0, y1, height100, height100, i));
         int64_t s0, s1;
-        SampleRows(plan, i, s0, s1);
-        return rowInside(plan.baseY + (e >> 8)) && rowInside(plan.baseY + (s0 >> 8)) &&
-               rowInside(plan.baseY + (s1 >> 8));
+        SupersampleJobRowPositions(job, i, &s0, &s1);
+        return inside(baseY + (e >> 8), srcHeight) && inside(baseY + (s0 >> 8), srcHeight) &&
+               inside(baseY + (s1 >> 8), srcHeight);
       },
-      plan.firstRow, plan.endRow);
+      firstRow, endRow);
   UsableRun(
       w,
       [&](int32_t j) {
-        const int64_t e = WithContrast(MapEntry(j, tX, width100 < spanX, spanX, divX));
-        return colInside(plan.baseX + (e >> 8)) && colInside(plan.baseX + (plan.cols[2 * j] >> 8)) &&
-               colInside(plan.baseX + (plan.cols[2 * j + 1] >> 8));
+        const int64_t e = WithFraction(ScalePosition(x0, x1, width100, width100, j));
+        return inside(baseX + (e >> 8), srcWidth) && inside(baseX + (columns[2 * j] >> 8), srcWidth) &&
+               inside(baseX + (columns[2 * j + 1] >> 8), srcWidth);
       },
-      plan.firstCol, plan.endCol);
-  RunBands(&plan, SupersampleRows, 0, h);
+      firstCol, endCol);
+  job.firstColumn = firstCol;
+  job.endColumn = endCol;
+  const size_t rowBytes = static_cast<size_t>(w) * 4;
+  g_pixelOps.ClearBytes(dst, static_cast<size_t>(firstRow) * rowBytes);
+  g_pixelOps.ClearBytes(dst + static_cast<size_t>(endRow) * rowBytes, static_cast<size_t>(h - endRow) * rowBytes);
+  if (endRow > firstRow) SubmitWorkerJob(job, firstRow, endRow);
 }
 
 // ---- Lanczos ----------------------------------------------------------------------------
@@ -710,10 +560,13 @@ int32_t ResizeLayerRegion(ObjectNode* target, ObjectNode* second, int32_t x0, in
   const int32_t sh = source->height;
   switch (mode & 0xFF) {
     case RESIZE_NEAREST:
-      ScaleNearestRegion(out, in, x0 / 100, y0 / 100, x1 / 100, y1 / 100, sw, sh, w, h);
+      ScaleNearestThreaded(out, in, x0 / 100, y0 / 100, x1 / 100, y1 / 100, sw, sh, w, h);
       break;
     case RESIZE_BILINEAR:
-      ScaleBilinearRegion(BilinearJobsAllowed(), out, in, x0, y0, x1, y1, sw, sh, width100, height100);
+      if (BilinearJobsAllowed())
+        ScaleBilinearThreaded(out, in, x0, y0, x1, y1, sw, sh, width100, height100);
+      else
+        ScaleBilinear(out, in, x0, y0, x1, y1, sw, sh, width100, height100);
       break;
     case RESIZE_BICUBIC:
       ResampleBicubic(out, in, x0 / 100, y0 / 100, x1 / 100, y1 / 100, sw, sh, w, h);

@@ -90,8 +90,6 @@ double Sinc(double x);
 const int32_t* BicubicKernelTable();
 // Tap distances in 1/256 pixel: [m * 256 + f] = |256 (m - 1) - f|.
 const int32_t* BicubicTapDistanceTable();
-// Fractions pushed toward the nearer pixel: clamp((f - 128) * 1.25 + 128).
-const uint8_t* FractionContrastTable();
 
 // Test seam: the allocator of the Lanczos temporary picture and weights
 // (std::malloc by default; null restores it).

@@ -17,11 +17,12 @@
 #include "common/engine_settings.h"
 #include "common/error_codes.h"
 #include "common/hash.h"
-#include "common/system_facts.h"
 #include "layers/cpu_features.h"
 #include "layers/image_buffer.h"
 #include "layers/layer_record.h"
+#include "layers/worker_pool.h"
 #include "platform/record.h"
+#include "render/scalers.h"
 #include "runtime/object_tree.h"
 #include "shell/engine_reset.h"
 #include "tests/support/harness.h"
@@ -250,7 +251,7 @@ TEST_F(ResampleTest, BicubicMatchesItsReference) {
     const Picture src = RandomPicture(c.srcW, c.srcH, 7 + c.w * 31 + c.h);
     const Picture want = RefBicubic(src, c.x0, c.y0, c.x1, c.y1, c.w, c.h);
     for (uint8_t workers = 1; workers <= 4; ++workers) {
-      g_workerCount = workers;
+      ASSERT_EQ(RestartWorkerThreads(workers), 0);
       Picture out = Blank(c.w, c.h);
       std::memset(out.data(), 0xEE, static_cast<size_t>(c.w) * c.h * 4);  // cleared parts must be written
       ResampleBicubic(out.data(), src.data(), c.x0, c.y0, c.x1, c.y1, c.srcW, c.srcH, c.w, c.h);
@@ -310,7 +311,7 @@ TEST_F(ResampleTest, SupersampleMatchesItsReference) {
     const Picture src = RandomPicture(c.srcW, c.srcH, 11 + c.w + c.h);
     const Picture want = RefSupersample(src, c.x0, c.y0, c.x1, c.y1, c.w, c.h);
     for (uint8_t workers = 1; workers <= 4; ++workers) {
-      g_workerCount = workers;
+      ASSERT_EQ(RestartWorkerThreads(workers), 0);
       Picture out = Blank(c.w / 100, c.h / 100);
       std::memset(out.data(), 0xEE, static_cast<size_t>(out.width) * out.height * 4);
       ResampleSupersample(out.data(), src.data(), c.x0, c.y0, c.x1, c.y1, c.srcW, c.srcH, c.w, c.h);
@@ -321,12 +322,6 @@ TEST_F(ResampleTest, SupersampleMatchesItsReference) {
 }
 
 TEST_F(ResampleTest, SupersampleEdgeCases) {
-  EXPECT_EQ(FractionContrastTable()[0], 0);
-  EXPECT_EQ(FractionContrastTable()[128], 128);
-  EXPECT_EQ(FractionContrastTable()[127], 126);  // 126.75, truncated
-  EXPECT_EQ(FractionContrastTable()[200], 218);
-  EXPECT_EQ(FractionContrastTable()[255], 255);
-
   // One pixel wide: the doubled grid's divisor is 2 * 100 - 100 = 100, so
   // its two sample columns fall on source columns 0 and 2.56 * span / 100.
   // A picture whose columns hold their own index shows where they landed.
@@ -358,7 +353,7 @@ TEST_F(ResampleTest, LanczosMatchesItsReference) {
     const Picture src = RandomPicture(c.srcW, c.srcH, 19 + c.w + c.h);
     const Picture want = RefLanczos(src, c.w, c.h);
     for (uint8_t workers = 1; workers <= 4; ++workers) {
-      g_workerCount = workers;
+      ASSERT_EQ(RestartWorkerThreads(workers), 0);
       Picture out = Blank(c.w, c.h);
       ASSERT_EQ(ResampleLanczos(out.data(), src.data(), c.srcW, c.srcH, c.w, c.h), 0);
       ASSERT_EQ(out.Pixels(), want.Pixels())
@@ -481,11 +476,72 @@ TEST_F(ResampleTest, ResizeRunsEachModeOnTheRectangle) {
   for (int32_t mode : {RESIZE_NEAREST, RESIZE_BILINEAR, RESIZE_BICUBIC, RESIZE_SUPERSAMPLE, RESIZE_LANCZOS}) {
     Bytes first;
     for (uint8_t workers = 1; workers <= 4; ++workers) {
-      g_workerCount = workers;
+      ASSERT_EQ(RestartWorkerThreads(workers), 0);
       ObjectNode* t = Layer(&src);
       ASSERT_EQ(ResizeLayerRegion(t, nullptr, x0, y0, x1, y1, W, H, 0, mode), 0);
       if (workers == 1) first = PixelsOf(t);
       EXPECT_EQ(PixelsOf(t), first) << mode << " on " << int(workers);
+    }
+  }
+}
+
+// Modes 10 and 21 hand the rectangle to the frame's scalers: nearest in
+// pixels, bilinear in 1/100 pixel, on the worker jobs where the processor
+// has SSE and the settings allow it, else on the calling thread. The two
+// bilinear paths blend rows differently.
+TEST_F(ResampleTest, NearestAndBilinearUseTheScalers) {
+  const Picture src = RandomPicture(23, 17, 8);
+  const RegionCase cases[] = {
+      {23, 17, 0, 0, 2200, 1600, 4100, 3300},       {23, 17, 150, 270, 1930, 1450, 900, 700},
+      {23, 17, 0, 0, 2200, 1600, 1700, 100},        {23, 17, 0, 0, 2200, 1600, 100, 900},
+      {23, 17, -400, -300, 2900, 2500, 1500, 1500},
+  };
+  for (const RegionCase& c : cases) {
+    const int32_t w = c.w / 100, h = c.h / 100;
+    Picture nearest = Blank(w, h), jobs = Blank(w, h), single = Blank(w, h);
+    ScaleNearestThreaded(nearest.data(), src.data(), c.x0 / 100, c.y0 / 100, c.x1 / 100, c.y1 / 100, 23, 17, w, h);
+    ScaleBilinearThreaded(jobs.data(), src.data(), c.x0, c.y0, c.x1, c.y1, 23, 17, c.w, c.h);
+    ScaleBilinear(single.data(), src.data(), c.x0, c.y0, c.x1, c.y1, 23, 17, c.w, c.h);
+    const struct {
+      int32_t mode;
+      uint8_t sse, setting;
+      const Picture* want;
+    } paths[] = {{RESIZE_NEAREST, 1, 1, &nearest},
+                 {RESIZE_BILINEAR, 1, 1, &jobs},
+                 {RESIZE_BILINEAR, 1, 0, &single},
+                 {RESIZE_BILINEAR, 0, 1, &single}};
+    for (const auto& path : paths) {
+      g_cpuFeatures.sse = path.sse;
+      g_engineSettings.sseKernels = path.setting;
+      ObjectNode* target = Layer(&src);
+      ASSERT_EQ(ResizeLayerRegion(target, nullptr, c.x0, c.y0, c.x1, c.y1, c.w, c.h, 0, path.mode), 0);
+      EXPECT_EQ(PixelsOf(target), path.want->Pixels())
+          << path.mode << " sse " << int(path.sse) << "/" << int(path.setting) << " -> " << c.w << "x" << c.h;
+    }
+  }
+  // The paths agree on the first row (no vertical fraction) and differ
+  // below it.
+  Picture jobs = Blank(41, 33), single = Blank(41, 33);
+  ScaleBilinearThreaded(jobs.data(), src.data(), 0, 0, 2200, 1600, 23, 17, 4100, 3300);
+  ScaleBilinear(single.data(), src.data(), 0, 0, 2200, 1600, 23, 17, 4100, 3300);
+  EXPECT_EQ(Bytes(jobs.data(), jobs.data() + 41 * 4), Bytes(single.data(), single.data() + 41 * 4));
+  EXPECT_NE(jobs.Pixels(), single.Pixels());
+
+  // 640 -> 1280 across: output column 1279 is source column 639 on both
+  // paths.
+  Picture wide = RandomPicture(640, 2, 9);
+  for (uint8_t setting : {1, 0}) {
+    g_cpuFeatures.sse = 1;
+    g_engineSettings.sseKernels = setting;
+    ObjectNode* target = Layer(&wide);
+    ASSERT_EQ(ResizeLayerRegion(target, nullptr, 0, 0, 63900, 100, 128000, 200, 0, RESIZE_BILINEAR), 0);
+    const Bytes out = PixelsOf(target);
+    for (int y = 0; y < 2; ++y) {
+      EXPECT_EQ(Bytes(out.begin() + (y * 1280 + 1279) * 4, out.begin() + (y * 1280 + 1280) * 4),
+                Bytes(At(wide, 639, y), At(wide, 639, y) + 4))
+          << "setting " << int(setting) << " row " << y;
+      EXPECT_EQ(Bytes(out.begin() + y * 1280 * 4, out.begin() + (y * 1280 + 1) * 4),
+                Bytes(At(wide, 0, y), At(wide, 0, y) + 4));
     }
   }
 }
