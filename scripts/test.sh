@@ -36,9 +36,10 @@ VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_media \
   --gtest_filter='SoundStartTest.*:SoundThreadsTest.*:SoundCommandsTest.*'
 # The worker pool: every job on one to four workers, two submitters at once,
-# start failures and shutdown (small images).
+# start failures and shutdown; the resamplers' bands on one to four workers
+# (small images).
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \
-  --gtest_filter='WorkerPoolTest.*'
+  --gtest_filter='WorkerPoolTest.*:ResampleTest.*'
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_render --gtest_filter='ScalerTest.*'
 
 if ls fuzz/*.cpp >/dev/null 2>&1; then
