@@ -6,6 +6,7 @@
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
 #include "layers/png_decoder.h"
+#include "layers/resample.h"
 #include "layers/worker_pool.h"
 
 namespace vt {
@@ -18,6 +19,7 @@ void ResetLayers() {
   ResetPixelTables();
   ResetPngDecoder();
   ResetJpegDecoder();
+  ResetResample();
 }
 
 }  // namespace vt

@@ -208,8 +208,8 @@ void RunWorkerJob(WorkerJob* job) {
     case JOB_INFLATE_HALF:
       RunInflateHalf(job);
       break;
-    case JOB_BAND_FUNCTION:
-      if (job->bandFunction != nullptr) job->bandFunction(*job);
+    case JOB_ROW_BANDS:
+      if (job->rowBand != nullptr) job->rowBand(job->rowPlan, job->firstRow, job->endRow);
       break;
     default:
       break;
