@@ -60,6 +60,8 @@ void RunScaleNearestBand(const WorkerJob& job) {
   if (job.destination == nullptr || rowFirst >= rowEnd) return;
   const bool columnsUsable =
       job.source != nullptr && ColumnsInside(job.columnMap, first, end, 0, job.sourceX, job.sourceWidth);
+  const uint8_t* previous = nullptr;  // the last row drawn, and its source row
+  int64_t previousY = -1;
   for (int32_t i = rowFirst; i < rowEnd; ++i) {
     uint8_t* row = job.destination + static_cast<size_t>(i) * width * 4;
     const int64_t y = int64_t{job.sourceY} + job.rowMap[i];
@@ -67,11 +69,26 @@ void RunScaleNearestBand(const WorkerJob& job) {
       ClearRow(row, width);
       continue;
     }
-    ClearOutside(row, first, end, width);
-    const uint8_t* src = job.source + y * job.sourceWidth * 4;
-    for (int32_t j = first; j < end; ++j) {
-      std::memcpy(row + static_cast<size_t>(j) * 4, src + (int64_t{job.sourceX} + job.columnMap[j]) * 4, 4);
+    if (previous != nullptr && y == previousY) {
+      // Enlarging repeats source rows: the same bytes again.
+      std::memcpy(row, previous, static_cast<size_t>(width) * 4);
+      continue;
     }
+    ClearOutside(row, first, end, width);
+    const uint32_t* src = reinterpret_cast<const uint32_t*>(job.source + (y * job.sourceWidth + job.sourceX) * 4);
+    uint32_t* out = reinterpret_cast<uint32_t*>(row);
+    const int32_t* map = job.columnMap;
+    int32_t j = first;
+    for (; j + 4 <= end; j += 4) {
+      const uint32_t a = src[map[j]], b = src[map[j + 1]], c = src[map[j + 2]], d = src[map[j + 3]];
+      out[j] = a;
+      out[j + 1] = b;
+      out[j + 2] = c;
+      out[j + 3] = d;
+    }
+    for (; j < end; ++j) out[j] = src[map[j]];
+    previous = row;
+    previousY = y;
   }
 }
 
@@ -95,6 +112,8 @@ void RunScaleBilinearBand(const WorkerJob& job) {
   const bool columnsUsable =
       job.source != nullptr && ColumnsInside(job.columnMap, first, end, 2, baseX, job.sourceWidth);
   const size_t stride = static_cast<size_t>(std::max(job.sourceWidth, 0)) * 4;
+  thread_local PassedRows passed;
+  const bool rowsPassed = columnsUsable && passed.Reserve(static_cast<size_t>(end - first));
   for (int32_t i = rowFirst; i < rowEnd; ++i) {
     uint8_t* row = job.destination + static_cast<size_t>(i) * width * 4;
     const int64_t y = BilinearJobRowPosition(job, i);
@@ -107,6 +126,18 @@ void RunScaleBilinearBand(const WorkerJob& job) {
     const uint32_t fy = static_cast<uint32_t>(y & 255);
     const uint8_t* top = job.source + upper * stride + baseX * 4;
     const uint8_t* bottom = top + stride;
+    if (rowsPassed) {
+      // Each source row passed once horizontally, then blended per row.
+      const auto pass = [&](const uint8_t* source) {
+        return [&job, source, first, end](uint16_t* out) {
+          BilinearRowPass(out, source, job.columnMap + first, job.columnFractions + 4 * first, end - first, false);
+        };
+      };
+      const uint16_t* upperRow = passed.Row(upper, upper + 1, pass(top));
+      const uint16_t* lowerRow = passed.Row(upper + 1, upper, pass(bottom));
+      BilinearJobRowBlend(row + static_cast<size_t>(first) * 4, upperRow, lowerRow, fy, end - first);
+      continue;
+    }
     for (int32_t j = first; j < end; ++j) {
       const int32_t offset = job.columnMap[j];
       BilinearJobPixel(row + static_cast<size_t>(j) * 4, top + offset, bottom + offset, job.columnFractions[4 * j], fy);

@@ -237,14 +237,17 @@ void SubmitWorkerJob(const WorkerJob& job, int32_t firstRow, int32_t endRow, Wor
     }
     return;
   }
+  // Every worker is started before the first acknowledgement is awaited, so
+  // their wake-ups overlap instead of adding up; each done is awaited only
+  // after its acknowledgement, which the worker gives once it has reset it.
   for (int32_t i = 0; i < count; ++i) {
     Worker& worker = g_pool.workers[i];
     worker.job = job;
     worker.job.workerIndex = i;
     WorkerBand(firstRow, endRow, i, count, &worker.job.firstRow, &worker.job.endRow);
     plat::SetEvent(worker.start);
-    plat::WaitEvent(worker.acknowledge);
   }
+  for (int32_t i = 0; i < count; ++i) plat::WaitEvent(g_pool.workers[i].acknowledge);
   for (int32_t i = 0; i < count; ++i) plat::WaitEvent(g_pool.workers[i].done);
   if (finished != nullptr) {
     for (int32_t i = 0; i < count; ++i) finished[i] = g_pool.workers[i].job;

@@ -4,7 +4,7 @@
 //
 // A submitter fills one WorkerJob and hands it to SubmitWorkerJob, the only
 // way work reaches the workers: every worker gets a copy with its own index
-// and its band of the rows, is started and acknowledges in turn, and the
+// and its band of the rows, all are started, each acknowledges, and the
 // call returns when all of them are done. Submissions are serialised by one
 // lock, so the frame thread and the paint path may both submit. Bands never
 // overlap in the destination, so a job needs no lock of its own; the tables
@@ -140,7 +140,7 @@ int32_t SubmissionBandCount();
 void WorkerBand(int32_t firstRow, int32_t endRow, int32_t index, int32_t count, int32_t* bandFirst, int32_t* bandEnd);
 
 // Runs job on every worker (band rule over [firstRow, endRow)) and returns
-// when all are done. When finished is given it receives each worker's job
+// when all are done. A job never submits (the lock is held meanwhile). When finished is given it receives each worker's job
 // record as it ended (SubmissionBandCount() records), for the results.
 void SubmitWorkerJob(const WorkerJob& job, int32_t firstRow, int32_t endRow, WorkerJob* finished = nullptr);
 

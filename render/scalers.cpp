@@ -70,6 +70,19 @@ void FillBilinearPositions(std::vector<int64_t>* positions, int32_t origin, int3
   for (int32_t i = 0; i < count; ++i) (*positions)[i] = ScalePosition(origin, end, extent, extent, i);
 }
 
+// The column map as byte offsets of the left source pixel (from floor(x0 /
+// 100)) and each column's fraction, through the fraction table, four times.
+void FillColumnTables(ScaleTables* tables, int32_t first, int32_t end) {
+  const int32_t width = static_cast<int32_t>(tables->columnPositions.size());
+  tables->columnMap.assign(width, 0);
+  tables->columnFractions.assign(static_cast<size_t>(width) * 4, 0);
+  for (int32_t j = first; j < end; ++j) {
+    const int64_t x = tables->columnPositions[j];
+    tables->columnMap[j] = static_cast<int32_t>((x >> 8) * 4);
+    std::fill_n(tables->columnFractions.begin() + 4 * j, 4, FRACTION_TABLE[x & 255]);
+  }
+}
+
 }  // namespace
 
 const uint8_t* ScaleFractionTable() { return FRACTION_TABLE.data(); }
@@ -141,19 +154,36 @@ void ScaleBilinear(uint8_t* destination, const uint8_t* source, int32_t x0, int3
   int32_t firstRow, endRow, firstColumn, endColumn;
   UsableRange(tables.rowPositions, 8, baseY, sourceHeight, &firstRow, &endRow);
   UsableRange(tables.columnPositions, 8, baseX, sourceWidth, &firstColumn, &endColumn);
+  if (firstRow >= endRow || firstColumn >= endColumn) return;
   const size_t stride = static_cast<size_t>(sourceWidth) * 4;
   const uint8_t* fractions = ScaleFractionTable();
+  FillColumnTables(&tables, firstColumn, endColumn);
+  const int32_t count = endColumn - firstColumn;
+  thread_local PassedRows passed;
+  const bool rowsPassed = passed.Reserve(static_cast<size_t>(count));
   for (int32_t i = firstRow; i < endRow; ++i) {
     const int64_t y = tables.rowPositions[i];
     const uint32_t fy = fractions[y & 255];
-    const uint8_t* top = source + (baseY + (y >> 8)) * stride + baseX * 4;
+    const int64_t upper = baseY + (y >> 8);
+    const uint8_t* top = source + upper * stride + baseX * 4;
     const uint8_t* bottom = top + stride;
     uint8_t* out = destination + (static_cast<size_t>(i) * width + firstColumn) * 4;
+    if (rowsPassed) {
+      // Each source row passed once horizontally, then blended per row.
+      const auto pass = [&](const uint8_t* row) {
+        return [&tables, row, firstColumn, count](uint16_t* buffer) {
+          BilinearRowPass(buffer, row, tables.columnMap.data() + firstColumn,
+                          tables.columnFractions.data() + 4 * firstColumn, count, true);
+        };
+      };
+      const uint16_t* upperRow = passed.Row(upper, upper + 1, pass(top));
+      const uint16_t* lowerRow = passed.Row(upper + 1, upper, pass(bottom));
+      BilinearPlainRowBlend(out, upperRow, lowerRow, fy, count);
+      continue;
+    }
     for (int32_t j = firstColumn; j < endColumn; ++j, out += 4) {
-      const int64_t x = tables.columnPositions[j];
-      const uint32_t fx = fractions[x & 255];
-      const ptrdiff_t offset = static_cast<ptrdiff_t>(x >> 8) * 4;
-      BilinearPlainPixel(out, top + offset, bottom + offset, fx, fy);
+      const int32_t offset = tables.columnMap[j];
+      BilinearPlainPixel(out, top + offset, bottom + offset, tables.columnFractions[4 * j], fy);
     }
   }
 }
@@ -177,14 +207,7 @@ void ScaleBilinearThreaded(uint8_t* destination, const uint8_t* source, int32_t 
   ClearRows(destination, width, 0, firstRow);
   ClearRows(destination, width, endRow, height);
   if (firstRow >= endRow) return;
-  const uint8_t* fractions = ScaleFractionTable();
-  tables.columnMap.resize(width);
-  tables.columnFractions.resize(static_cast<size_t>(width) * 4);
-  for (int32_t j = 0; j < width; ++j) {
-    const int64_t x = tables.columnPositions[j];
-    tables.columnMap[j] = static_cast<int32_t>((x >> 8) * 4);
-    std::fill_n(tables.columnFractions.begin() + 4 * j, 4, fractions[x & 255]);
-  }
+  FillColumnTables(&tables, firstColumn, endColumn);
   WorkerJob job{};
   job.type = JOB_SCALE_BILINEAR;
   job.firstColumn = firstColumn;

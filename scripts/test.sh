@@ -25,7 +25,7 @@ cmake --build build-asan -j "$jobs"
 echo "== thread sanitizer (frames, input and the pause gate on the script thread, shutdown, the sound thread, the worker pool, the compositor)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIR_TSAN=ON -DVANTIR_WITH_SDL=OFF \
   -DCMAKE_CXX_FLAGS="-O1" >/dev/null
-cmake --build build-tsan -j "$jobs" --target tests_shell tests_media tests_layers tests_render
+cmake --build build-tsan -j "$jobs" --target tests_shell tests_media tests_layers tests_render tests_platform
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_shell \
   --gtest_filter='FrameTest.*:RunningGameTest.*:ScriptThreadGateTest.*:ShutdownTest.*:InputScriptGameTest.*:InputPollTest.*'
 # The compositor's blends on four workers.
@@ -35,9 +35,10 @@ VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \
 # mixer on a thread of its own.
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_media \
   --gtest_filter='SoundStartTest.*:SoundThreadsTest.*:SoundCommandsTest.*'
-# The worker pool: every job on one to four workers, two submitters at once,
-# start failures and shutdown; the resamplers' bands on one to four workers
-# (small images).
+# The worker pool: its events and threads, every job on one to four
+# workers, two submitters at once, start failures and shutdown; the
+# resamplers' bands on one to four workers (small images).
+VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_platform --gtest_filter='ThreadsTest.*'
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \
   --gtest_filter='WorkerPoolTest.*:ResampleTest.*'
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_render --gtest_filter='ScalerTest.*'

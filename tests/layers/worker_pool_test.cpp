@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -202,6 +203,29 @@ TEST_F(WorkerPoolTest, EmptyBandsAndUnknownTypesStillReportDone) {
       EXPECT_EQ(destination.pixels, before);
       for (int32_t i = 0; i < workers; ++i) EXPECT_EQ(finished[i].type, type);
     }
+  }
+}
+
+TEST_F(WorkerPoolTest, RowBandsRunEachRowOnce) {
+  // Every row of 0..37 written once, in bands that follow the band rule.
+  std::vector<int32_t> rows(37, 0);
+  for (int32_t workers = 0; workers <= MAX_WORKERS; ++workers) {
+    if (workers == 0) {
+      StopWorkerThreads();
+      g_workerCount = 3;
+    } else {
+      ASSERT_EQ(RestartWorkerThreads(workers), 0);
+    }
+    std::fill(rows.begin(), rows.end(), 0);
+    WorkerJob job{};
+    job.type = JOB_ROW_BANDS;
+    job.rowPlan = &rows;
+    job.rowBand = [](const void* plan, int32_t firstRow, int32_t endRow) {
+      auto* out = const_cast<std::vector<int32_t>*>(static_cast<const std::vector<int32_t>*>(plan));
+      for (int32_t r = firstRow; r < endRow; ++r) (*out)[r] += 1;
+    };
+    SubmitWorkerJob(job, 0, 37);
+    EXPECT_EQ(rows, std::vector<int32_t>(37, 1)) << workers << " workers";
   }
 }
 
