@@ -180,15 +180,15 @@ const VcgFile& TheVcg(int64_t height) {
 }
 
 void RecordPixels(benchmark::State& state, int32_t width, int32_t height) {
-  state.counters["MPixel/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * width * height / 1e6,
-                                                  benchmark::Counter::kIsRate);
+  state.counters["MPixel/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * width * height / 1e6, benchmark::Counter::kIsRate);
   state.SetBytesProcessed(state.iterations() * int64_t{width} * height * 4);
 }
 
 // A decoder on a file handed over in memory (no file system), into one
 // layer kept over the iterations.
-void DecodeFromMemory(benchmark::State& state, vt::ImageDecoder decode, const std::vector<uint8_t>& file,
-                      int32_t width, int32_t height) {
+void DecodeFromMemory(benchmark::State& state, vt::ImageDecoder decode, const std::vector<uint8_t>& file, int32_t width,
+                      int32_t height) {
   vt::ResetResourceLocator();
   vt::AddHandoverFile("f", file.data(), static_cast<uint32_t>(file.size()));
   vt::ObjectNode node{};
@@ -268,7 +268,12 @@ void BM_SdlBmp(benchmark::State& state) {
 BENCHMARK(BM_SdlBmp)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
 #endif
 
-BENCHMARK(BM_DecodeVcg)->Args({1080, 1})->Args({1080, 2})->Args({720, 1})->Args({720, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeVcg)
+    ->Args({1080, 1})
+    ->Args({1080, 2})
+    ->Args({720, 1})
+    ->Args({720, 2})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibTwoParts)->Arg(1080)->Arg(720)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBmp)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPng)->Unit(benchmark::kMillisecond);

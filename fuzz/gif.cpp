@@ -35,9 +35,14 @@ void WriteSeeds(const std::string& folder) {
   fuzz::WriteSeed(folder, "interlaced", WriteGif(d));
   GifBlock local = GifImage(3, 2, 5, 4, Indices(5, 4, 4));
   local.localTable = Table(4);
-  d.blocks = {GifComment({"one", "two"}), GifLoopCount(3), GifGraphicControl(2, true, 10, 1),
-              GifImage(0, 0, 12, 9, Indices(12, 9, 16)), GifPlainText({"text"}), local,
-              GifGraphicControl(1, false, 5, 0), GifImage(10, 7, 4, 4, Indices(4, 4, 16))};
+  d.blocks = {GifComment({"one", "two"}),
+              GifLoopCount(3),
+              GifGraphicControl(2, true, 10, 1),
+              GifImage(0, 0, 12, 9, Indices(12, 9, 16)),
+              GifPlainText({"text"}),
+              local,
+              GifGraphicControl(1, false, 5, 0),
+              GifImage(10, 7, 4, 4, Indices(4, 4, 16))};
   fuzz::WriteSeed(folder, "frames-and-extensions", WriteGif(d));
   GifDescription big;
   big.screenWidth = 64;

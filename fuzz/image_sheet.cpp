@@ -1,11 +1,12 @@
 // Loads the bytes as an image sheet into a layer and shows every frame.
 // Seeds from our sheet writer: colour and grey frames of two sizes, alpha
 // flags 0, 1 and 2, and each damage the writer knows.
+#include "layers/image_sheet.h"
+
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "layers/image_sheet.h"
 #include "layers/layer_record.h"
 #include "runtime/object_tree.h"
 #include "runtime/resources.h"

@@ -279,8 +279,9 @@ void DrawFirstFrame(GifFrame* frame, uint8_t* pixels, int32_t screenWidth, int32
   const int32_t rows = std::min(frame->height, screenHeight - frame->top);
   const int32_t columns = std::min(frame->width, screenWidth - frame->left);
   for (int32_t i = 0; i < rows; ++i) {
-    uint8_t* out = pixels + (static_cast<size_t>(frame->top + i) * static_cast<size_t>(screenWidth) +
-                             static_cast<size_t>(frame->left)) * 4;
+    uint8_t* out =
+        pixels +
+        (static_cast<size_t>(frame->top + i) * static_cast<size_t>(screenWidth) + static_cast<size_t>(frame->left)) * 4;
     const uint8_t* in = indices + static_cast<size_t>(i) * static_cast<size_t>(frame->width);
     for (int32_t j = 0; j < columns; ++j) {
       const uint8_t k = in[j];
@@ -337,11 +338,16 @@ int32_t Parse(GifReader& reader, const char* displayName, GifResult& result) {
     storedIndices += indexBytes;
     // Rows the data does not reach hold index 0.
     std::memset(frame, 0, GIF_FRAME_INDICES_AT + indexBytes + GIF_FRAME_SPARE_BYTES);
-    *frame = {left,         top,
-              width,        height,
-              values.disposal, values.transparent,
-              values.delay, values.transparentIndex,
-              values.loopCount, {}};
+    *frame = {left,
+              top,
+              width,
+              height,
+              values.disposal,
+              values.transparent,
+              values.delay,
+              values.transparentIndex,
+              values.loopCount,
+              {}};
     std::memcpy(frame->palette, palette, sizeof palette);
     if (!DecodeIndices(reader, GifFrameIndices(frame), width, height, (imagePacked & 0x40) != 0)) return -1;
   }
@@ -361,8 +367,7 @@ int32_t Parse(GifReader& reader, const char* displayName, GifResult& result) {
 }  // namespace
 
 uint16_t WalkLzwPrefix(const uint16_t* prefix, uint16_t code, uint16_t clearCode) {
-  for (int steps = 0; code > clearCode && code < LZW_TABLE_SIZE && steps < LZW_TABLE_SIZE; ++steps)
-    code = prefix[code];
+  for (int steps = 0; code > clearCode && code < LZW_TABLE_SIZE && steps < LZW_TABLE_SIZE; ++steps) code = prefix[code];
   return code;
 }
 

@@ -96,8 +96,8 @@ int InflateVcgPart(const VcgPart& part) {
   // zlib wants a destination even for an empty part.
   uint8_t none = 0;
   uLongf produced = static_cast<uLongf>(part.size);
-  const int status = uncompress(part.size > 0 ? part.destination : &none, &produced, part.stream,
-                                static_cast<uLong>(part.storedSize));
+  const int status =
+      uncompress(part.size > 0 ? part.destination : &none, &produced, part.stream, static_cast<uLong>(part.storedSize));
   if (status != Z_OK) return status;
   return produced == part.size ? Z_OK : Z_DATA_ERROR;
 }

@@ -46,8 +46,8 @@ struct GifDescription {
   GifColourTable globalTable;
   std::vector<GifBlock> blocks;
   bool trailer = true;
-  int subBlockSize = 255;       // bytes of each image data sub-block
-  bool deferredClear = false;   // full-table codes for a while before each clear
+  int subBlockSize = 255;      // bytes of each image data sub-block
+  bool deferredClear = false;  // full-table codes for a while before each clear
 };
 
 // Blocks made the usual way.

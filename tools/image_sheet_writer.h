@@ -15,12 +15,12 @@ namespace vt::tools {
 
 enum class SheetDamage {
   NONE,
-  COUNT_PAST_END,       // a frame count whose tables pass the end of the file
-  OFFSET_PAST_END,      // the last frame's offset beyond the file
-  SIZE_PAST_END,        // the last frame's colour size beyond the file
-  ALPHA_OTHER_SIZE,     // the first frame's alpha stream one pixel wider
-  ALPHA_IN_COLOUR,      // the first frame's alpha stream a colour JPEG
-  DAMAGED_COLOUR,       // the first frame's colour stream cut in its data
+  COUNT_PAST_END,    // a frame count whose tables pass the end of the file
+  OFFSET_PAST_END,   // the last frame's offset beyond the file
+  SIZE_PAST_END,     // the last frame's colour size beyond the file
+  ALPHA_OTHER_SIZE,  // the first frame's alpha stream one pixel wider
+  ALPHA_IN_COLOUR,   // the first frame's alpha stream a colour JPEG
+  DAMAGED_COLOUR,    // the first frame's colour stream cut in its data
 };
 
 struct SheetFrame {

@@ -15,14 +15,14 @@ namespace vt::tools {
 
 enum class VcgDamage {
   NONE,
-  BAD_MAGIC,           // "VCX" in place of "VCG"
-  COMPRESSION_2,       // the compression field says 2
+  BAD_MAGIC,            // "VCX" in place of "VCG"
+  COMPRESSION_2,        // the compression field says 2
   PARTS_DO_NOT_ADD_UP,  // part 2's size after inflating one byte short
-  DAMAGED_PART1,       // a byte inside part 1's stream flipped
+  DAMAGED_PART1,        // a byte inside part 1's stream flipped
   DAMAGED_PART2,
-  TRUNCATED_PART2,     // part 2's stream cut (its stored size kept true)
-  PART_PAST_END,       // part 2's stored size one byte beyond the file
-  RAW_SHORT,           // raw pixels one byte short of the picture
+  TRUNCATED_PART2,  // part 2's stream cut (its stored size kept true)
+  PART_PAST_END,    // part 2's stored size one byte beyond the file
+  RAW_SHORT,        // raw pixels one byte short of the picture
 };
 
 struct VcgDescription {

@@ -65,7 +65,8 @@ TEST_F(BmpTest, EveryDepthAndRowPadding) {
   for (int depth : {1, 4, 8, 24, 32}) {
     // Colours-used 0 takes the whole table; n takes n entries and the rest
     // stay opaque black.
-    const std::vector<uint32_t> used = depth <= 8 ? std::vector<uint32_t>{0, depth == 1 ? 1u : 3u} : std::vector<uint32_t>{0};
+    const std::vector<uint32_t> used =
+        depth <= 8 ? std::vector<uint32_t>{0, depth == 1 ? 1u : 3u} : std::vector<uint32_t>{0};
     for (uint32_t n : used) {
       for (int32_t width = 1; width <= 5; ++width) {
         for (int32_t height : {1, 3}) {
@@ -139,14 +140,27 @@ TEST_F(BmpTest, RefusedFilesKeepThePicture) {
       {"rows cut", Bytes(sound.begin(), sound.end() - 1), ERROR_BMP_LAYOUT},
       {"data offset 10", with(24, [](auto& d) { d.dataOffset = 10; }), ERROR_BMP_LAYOUT},
       {"data offset past the end", pastEnd, ERROR_BMP_LAYOUT},
-      {"colour table past the end", with(8, [](auto& d) { d.colourTable.resize(3); d.dataOffset = 54; d.pixels.assign(9, 0); }), ERROR_BMP_LAYOUT},
+      {"colour table past the end",
+       with(8,
+            [](auto& d) {
+              d.colourTable.resize(3);
+              d.dataOffset = 54;
+              d.pixels.assign(9, 0);
+            }),
+       ERROR_BMP_LAYOUT},
       {"16 bits", with(24, [](auto& d) { d.depth = 16; }), ERROR_BMP_FORMAT},
       {"run-length 8 bits", with(8, [](auto& d) { d.compression = 1; }), ERROR_BMP_FORMAT},
       {"run-length 4 bits", with(4, [](auto& d) { d.compression = 2; }), ERROR_BMP_FORMAT},
       {"width 0", with(24, [](auto& d) { d.width = 0; }), ERROR_IMAGE_TOO_LARGE},
       {"width negative", with(24, [](auto& d) { d.width = -3; }), ERROR_IMAGE_TOO_LARGE},
       {"height 0", with(24, [](auto& d) { d.height = 0; }), ERROR_IMAGE_TOO_LARGE},
-      {"width 8193", with(24, [](auto& d) { d.width = 8193; d.height = 0; }), ERROR_IMAGE_TOO_LARGE},
+      {"width 8193",
+       with(24,
+            [](auto& d) {
+              d.width = 8193;
+              d.height = 0;
+            }),
+       ERROR_IMAGE_TOO_LARGE},
       {"top down", with(24, [](auto& d) { d.topDown = true; }), ERROR_BMP_TOP_DOWN},
   };
   for (const auto& c : cases) {

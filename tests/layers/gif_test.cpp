@@ -207,8 +207,7 @@ TEST_F(GifTest, FrameZeroIsDrawnClippedOverTransparency) {
   ASSERT_EQ(WriteAndLoad("cg/t.gif", tools::WriteGif(d)), 0);
   const Bytes clear = {0x80, 0x80, 0x80, 0};
   const auto colour = [&](int k) {
-    return k == 1 ? clear
-                  : Bytes{first.localTable[k][2], first.localTable[k][1], first.localTable[k][0], 255};
+    return k == 1 ? clear : Bytes{first.localTable[k][2], first.localTable[k][1], first.localTable[k][0], 255};
   };
   Bytes expected;
   for (int y = 0; y < 3; ++y)
@@ -235,7 +234,8 @@ TEST_F(GifTest, FramesPastTheTableAreNotStored) {
   d.screenWidth = 1;
   d.screenHeight = 1;
   d.globalTable = RandomTable(4, 50);
-  for (int i = 0; i <= GIF_FRAME_TABLE_SIZE; ++i) d.blocks.push_back(tools::GifImage(0, 0, 1, 1, {static_cast<uint8_t>(i % 4)}));
+  for (int i = 0; i <= GIF_FRAME_TABLE_SIZE; ++i)
+    d.blocks.push_back(tools::GifImage(0, 0, 1, 1, {static_cast<uint8_t>(i % 4)}));
   ASSERT_EQ(WriteAndLoad("cg/many.gif", tools::WriteGif(d)), 0);
   EXPECT_EQ(FrameCount(), GIF_FRAME_TABLE_SIZE);
   EXPECT_EQ(Indices(GIF_FRAME_TABLE_SIZE - 1), Bytes{(GIF_FRAME_TABLE_SIZE - 1) % 4});
@@ -260,7 +260,10 @@ TEST_F(GifTest, BadFilesFailAndKeepThePicture) {
   } cases[] = {
       {"empty", {}, {ERROR_GIF_DAMAGED}},
       {"no image", with([](auto& d) { d.blocks = {tools::GifComment({"x"})}; }), {ERROR_GIF_DAMAGED}},
-      {"extension 0x02", with([](auto& d) { d.blocks.insert(d.blocks.begin(), tools::GifRaw({0x21, 0x02, 0})); }),
+      {"extension 0x02",
+       with([](auto& d) {
+         d.blocks.insert(d.blocks.begin(), tools::GifRaw({0x21, 0x02, 0}));
+       }),
        {ERROR_GIF_DAMAGED}},
       {"unknown label", with([](auto& d) { d.blocks.push_back(tools::GifRaw({0x40})); }), {ERROR_GIF_DAMAGED}},
       {"no trailer", with([](auto& d) { d.trailer = false; }), {ERROR_GIF_DAMAGED}},

@@ -105,7 +105,8 @@ int WriteVcgFile(const Options& o) {
   d.height = picture.height;
   d.bgra = std::move(picture.bgra);
   d.compressed = o.values.count("raw") == 0;
-  if (auto it = o.values.find("split"); it != o.values.end()) d.splitAt = std::strtoull(it->second.c_str(), nullptr, 10);
+  if (auto it = o.values.find("split"); it != o.values.end())
+    d.splitAt = std::strtoull(it->second.c_str(), nullptr, 10);
   if (auto it = o.values.find("level"); it != o.values.end()) d.level = std::atoi(it->second.c_str());
   if (auto it = o.values.find("header-size"); it != o.values.end()) {
     int w = 0;
