@@ -181,9 +181,12 @@ void SelectSheetFrame(ObjectNode* node, int64_t frame) {
   MarkLayerDirty(node);
 }
 
+// The two frame decoders set a recovery point: what they use after it is
+// volatile, so that a long jump back finds it as it was.
 void DecodeSheetColorFrame(const uint8_t* stream, uint32_t size, ObjectNode* node) {
-  LayerRecord* layer = RecordOf(node);
-  jpeg_decompress_struct* cinfo = SheetObject();
+  ObjectNode* const volatile target = node;
+  LayerRecord* const volatile layer = RecordOf(node);
+  jpeg_decompress_struct* const volatile cinfo = SheetObject();
   if (layer == nullptr || cinfo == nullptr) return;
   UseStream(stream, size);
   // A picture of another size, made here and given to the layer when whole.
@@ -225,14 +228,14 @@ void DecodeSheetColorFrame(const uint8_t* stream, uint32_t size, ObjectNode* nod
     std::free(fresh);
     return;
   }
-  MarkLayerDirty(node);
+  MarkLayerDirty(target);
   SetLayerImage(layer, fresh, width, height, layer->hasAlpha);
-  MarkLayerDirty(node);
+  MarkLayerDirty(target);
 }
 
 void DecodeSheetAlphaFrame(const uint8_t* stream, uint32_t size, ObjectNode* node) {
-  LayerRecord* layer = RecordOf(node);
-  jpeg_decompress_struct* cinfo = SheetObject();
+  LayerRecord* const volatile layer = RecordOf(node);
+  jpeg_decompress_struct* const volatile cinfo = SheetObject();
   if (layer == nullptr || cinfo == nullptr || layer->pixels == nullptr) return;
   UseStream(stream, size);
   if (setjmp(g_sheetDecoder.recovery.jump) != 0) {
