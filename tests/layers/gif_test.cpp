@@ -6,6 +6,8 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -95,6 +97,32 @@ Bytes GiflibEncode(int32_t width, int32_t height, const GifColourTable& table, c
   return out;
 }
 
+// giflib's decoder: the indices of frame i of a file.
+struct ReadPosition {
+  const Bytes* file;
+  size_t at;
+};
+int ReadBytes(GifFileType* gif, GifByteType* out, int count) {
+  auto* p = static_cast<ReadPosition*>(gif->UserData);
+  const size_t n = std::min(static_cast<size_t>(count), p->file->size() - p->at);
+  std::memcpy(out, p->file->data() + p->at, n);
+  p->at += n;
+  return static_cast<int>(n);
+}
+Bytes GiflibIndices(const Bytes& file, size_t frame) {
+  ReadPosition position{&file, 0};
+  int error = 0;
+  GifFileType* gif = DGifOpen(&position, ReadBytes, &error);
+  if (gif == nullptr) return {};
+  Bytes out;
+  if (DGifSlurp(gif) == GIF_OK && frame < static_cast<size_t>(gif->ImageCount)) {
+    const SavedImage& image = gif->SavedImages[frame];
+    out.assign(image.RasterBits, image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height);
+  }
+  DGifCloseFile(gif, &error);
+  return out;
+}
+
 TEST_F(GifTest, FramesHoldWhatWasEncoded) {
   tools::GifDescription d;
   d.screenWidth = 40;
@@ -122,7 +150,10 @@ TEST_F(GifTest, FramesHoldWhatWasEncoded) {
   const std::vector<const GifBlock*> images = {&first, &local, &interlaced, &large};
   for (bool deferred : {false, true}) {
     d.deferredClear = deferred;
-    ASSERT_EQ(WriteAndLoad("cg/t.gif", tools::WriteGif(d)), 0) << deferred;
+    const Bytes file = tools::WriteGif(d);
+    // giflib reads our file to the same indices (the plain frames).
+    for (size_t i : {0, 1, 3}) EXPECT_EQ(GiflibIndices(file, i), images[i]->indices) << i << " " << deferred;
+    ASSERT_EQ(WriteAndLoad("cg/t.gif", file), 0) << deferred;
     ASSERT_EQ(FrameCount(), 4);
     GifColourTable shared = d.globalTable;
     for (size_t i = 0; i < images.size(); ++i) {
