@@ -66,12 +66,22 @@ void UseStream(const uint8_t* stream, uint32_t size) {
 
 LayerRecord* RecordOf(ObjectNode* node) { return node != nullptr ? static_cast<LayerRecord*>(node->payload) : nullptr; }
 
-// Frame k's streams lie inside the file.
-bool FrameInsideFile(const ImageSheet& sheet, int32_t k) {
-  const uint64_t offset = ReadLe32(sheet.offsets + 4 * static_cast<size_t>(k));
-  const uint64_t colour = ReadLe32(sheet.colourSizes + 4 * static_cast<size_t>(k));
-  const uint64_t alpha = ReadLe32(sheet.alphaSizes + 4 * static_cast<size_t>(k));
-  return offset + colour + alpha <= sheet.size;
+// Where frame k's streams lie, read once (unscrambling a stream may change
+// the tables when a stream lies over them).
+struct FrameStreams {
+  uint32_t offset;
+  uint32_t colourSize;
+  uint32_t alphaSize;
+  bool inside;  // both streams lie inside the file
+};
+
+FrameStreams StreamsOf(const ImageSheet& sheet, int32_t k) {
+  FrameStreams f;
+  f.offset = ReadLe32(sheet.offsets + 4 * static_cast<size_t>(k));
+  f.colourSize = ReadLe32(sheet.colourSizes + 4 * static_cast<size_t>(k));
+  f.alphaSize = ReadLe32(sheet.alphaSizes + 4 * static_cast<size_t>(k));
+  f.inside = uint64_t{f.offset} + f.colourSize + f.alphaSize <= sheet.size;
+  return f;
 }
 
 void Unscramble(uint8_t* stream, uint32_t size) {
@@ -153,11 +163,10 @@ int32_t LoadImageSheet(ObjectNode* node, const char* name) {
   sheet->colourSizes = data + SHEET_TABLES_AT + 4 * n;
   sheet->alphaSizes = data + SHEET_TABLES_AT + 8 * n;
   for (int32_t k = 0; k < count; ++k) {
-    if (!FrameInsideFile(*sheet, k)) continue;
-    const uint32_t offset = ReadLe32(sheet->offsets + 4 * static_cast<size_t>(k));
-    const uint32_t colour = ReadLe32(sheet->colourSizes + 4 * static_cast<size_t>(k));
-    Unscramble(data + offset, colour);
-    Unscramble(data + offset + colour, ReadLe32(sheet->alphaSizes + 4 * static_cast<size_t>(k)));
+    const FrameStreams f = StreamsOf(*sheet, k);
+    if (!f.inside) continue;
+    Unscramble(data + f.offset, f.colourSize);
+    Unscramble(data + f.offset + f.colourSize, f.alphaSize);
   }
   layer->imageSheet = sheet;
   return 0;
@@ -170,13 +179,10 @@ void SelectSheetFrame(ObjectNode* node, int64_t frame) {
   if (sheet.data == nullptr || sheet.count <= 0) return;
   const auto k = static_cast<int32_t>(std::clamp<int64_t>(frame, 0, sheet.count - 1));
   layer->hasAlpha = sheet.alphaFlag == 1 ? 1 : 0;
-  if (FrameInsideFile(sheet, k)) {
-    const uint32_t offset = ReadLe32(sheet.offsets + 4 * static_cast<size_t>(k));
-    const uint32_t colour = ReadLe32(sheet.colourSizes + 4 * static_cast<size_t>(k));
-    DecodeSheetColorFrame(sheet.data + offset, colour, node);
-    if (sheet.alphaFlag != 0)
-      DecodeSheetAlphaFrame(sheet.data + offset + colour, ReadLe32(sheet.alphaSizes + 4 * static_cast<size_t>(k)),
-                            node);
+  const FrameStreams f = StreamsOf(sheet, k);
+  if (f.inside) {
+    DecodeSheetColorFrame(sheet.data + f.offset, f.colourSize, node);
+    if (sheet.alphaFlag != 0) DecodeSheetAlphaFrame(sheet.data + f.offset + f.colourSize, f.alphaSize, node);
   }
   MarkLayerDirty(node);
 }

@@ -10,6 +10,7 @@
 #include "common/system_facts.h"
 #include "layers/image_buffer.h"
 #include "layers/pixel_ops.h"
+#include "layers/worker_pool.h"
 #include "runtime/errors.h"
 #include "runtime/resources.h"
 
@@ -17,16 +18,10 @@ namespace vt {
 
 namespace {
 
+static_assert(VCG_HEADER_SIZE == INFLATE_DATA_OFFSET, "the workers read the parts behind the header");
+
 const char* const FILE_CHECK_ERROR = "File Check Error.";
 const char* const PART_FAILED[2] = {"Uncompress Status Error 1.", "Uncompress Status Error 2."};
-
-// Inflates both parts on workers 0 and 1 at once and leaves each part's
-// zlib status. Stand-in until the worker pool takes job JOB_INFLATE_HALF:
-// the two jobs run one after the other on this thread, both of them, as
-// the workers would.
-void InflatePartsOnWorkersStandIn(const VcgPart parts[2], int status[2]) {
-  for (int i = 0; i < 2; ++i) status[i] = InflateVcgPart(parts[i]);
-}
 
 // What the header says, read whole before anything is decided.
 struct VcgHeader {
@@ -60,26 +55,52 @@ bool DataFitsHeader(const VcgHeader& h, uint64_t fileSize) {
   return uint64_t{h.stored1} + h.stored2 <= dataBytes && uint64_t{h.size1} + h.size2 == pictureBytes;
 }
 
+// Inflates both parts at once on workers 0 and 1 (job JOB_INFLATE_HALF,
+// handed to worker 0 and then worker 1) and waits for both; each part's
+// status, as InflateVcgPart gives it.
+void InflatePartsOnWorkers(const VcgHeader& h, const uint8_t* file, uint64_t fileSize, uint8_t* pixels,
+                           size_t pictureBytes, int status[2]) {
+  WorkerJob job{};
+  job.type = JOB_INFLATE_HALF;
+  job.part1Unpacked = h.size1;
+  job.part1Packed = h.stored1;
+  job.part2Unpacked = h.size2;
+  job.part2Packed = h.stored2;
+  job.imageWidth = h.width;
+  job.imageHeight = h.height;
+  job.destination = pixels;
+  job.destinationBytes = pictureBytes;
+  job.fileData = file;
+  job.fileBytes = fileSize;
+  WorkerJob finished[MAX_WORKERS] = {};
+  SubmitWorkerJob(job, 0, h.height, finished);
+  const uint32_t sizes[2] = {h.size1, h.size2};
+  for (int i = 0; i < 2; ++i) {
+    status[i] = finished[i].status;
+    if (status[i] == Z_OK && finished[i].producedBytes != sizes[i]) status[i] = Z_DATA_ERROR;
+  }
+}
+
 // Decodes the data into pixels: 0, or -1 after the message of the first
 // part that failed.
-int32_t DecodeData(const VcgHeader& h, const uint8_t* file, uint8_t* pixels) {
+int32_t DecodeData(const VcgHeader& h, const uint8_t* file, uint64_t fileSize, uint8_t* pixels) {
   const size_t pictureBytes = size_t{4} * static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
   const uint8_t* data = file + VCG_HEADER_SIZE;
   if (h.compression == VCG_RAW) {
     g_pixelOps.CopyBytes(pixels, data, pictureBytes);
     return 0;
   }
-  const VcgPart parts[2] = {{data, h.stored1, pixels, h.size1},
-                            {data + h.stored1, h.stored2, pixels + h.size1, h.size2}};
   int status[2] = {Z_OK, Z_OK};
-  if (g_workerCount < 2) {
-    // Part 2 is not tried once part 1 failed.
+  if (g_workerCount < 2 || SubmissionBandCount() < 2) {
+    // One part after the other; part 2 is not tried once part 1 failed.
+    const VcgPart parts[2] = {{data, h.stored1, pixels, h.size1},
+                              {data + h.stored1, h.stored2, pixels + h.size1, h.size2}};
     for (int i = 0; i < 2; ++i) {
       status[i] = InflateVcgPart(parts[i]);
       if (status[i] != Z_OK) break;
     }
   } else {
-    InflatePartsOnWorkersStandIn(parts, status);
+    InflatePartsOnWorkers(h, file, fileSize, pixels, pictureBytes, status);
   }
   for (int i = 0; i < 2; ++i) {
     if (status[i] != Z_OK) {
@@ -126,7 +147,7 @@ int32_t DecodeVcg(ResourceLocation* location, LayerRecord* layer, const char* di
       refuse();
     } else {
       pixels = AllocImageBuffer(nullptr, h.width, h.height, displayName);
-      if (pixels != nullptr && DecodeData(h, file, pixels) == 0) {
+      if (pixels != nullptr && DecodeData(h, file, fileSize, pixels) == 0) {
         SetLayerImage(layer, pixels, h.width, h.height, 1);
         pixels = nullptr;
         result = 0;

@@ -33,9 +33,10 @@ VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_shell \
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_media \
   --gtest_filter='SoundStartTest.*:SoundThreadsTest.*:SoundCommandsTest.*'
 # The worker pool: every job on one to four workers, two submitters at once,
-# start failures and shutdown (small images).
+# start failures and shutdown (small images); VCG parts inflated on two
+# workers (the 8192 x 8192 picture left out).
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \
-  --gtest_filter='WorkerPoolTest.*'
+  --gtest_filter='WorkerPoolTest.*:VcgTest.*:-VcgTest.LargestPictureLoads'
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_render --gtest_filter='ScalerTest.*'
 
 if ls fuzz/*.cpp >/dev/null 2>&1; then

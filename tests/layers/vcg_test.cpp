@@ -1,7 +1,7 @@
 // VCG pictures through the loader, on files our writer makes: raw and
-// compressed pixels with one, two and four workers and every split of the
-// pixel bytes between the two parts; the header's limits and the checks of
-// a damaged file, each of which keeps the layer's picture.
+// compressed pixels with one, two and four running workers and every split
+// of the pixel bytes between the two parts; the header's limits and the
+// checks of a damaged file, each of which keeps the layer's picture.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +10,7 @@
 
 #include "common/system_facts.h"
 #include "layers/vcg_decoder.h"
+#include "layers/worker_pool.h"
 #include "tests/layers/image_file_fixture.h"
 #include "tools/image_writer.h"
 #include "tools/vcg_writer.h"
@@ -21,7 +22,14 @@ using test::Bytes;
 using test::ReportedCodes;
 using tools::VcgDamage;
 
-class VcgTest : public test::ImageFileTest {};
+class VcgTest : public test::ImageFileTest {
+ protected:
+  // Runs that many worker threads (the engine's reset stops them).
+  static void UseWorkers(int32_t count) {
+    ASSERT_EQ(RestartWorkerThreads(count), 0);
+    ASSERT_EQ(RunningWorkerCount(), count);
+  }
+};
 
 tools::VcgDescription Picture(int32_t width, int32_t height, bool compressed, bool withAlpha = true) {
   tools::VcgDescription d;
@@ -36,7 +44,7 @@ TEST_F(VcgTest, EverySplitDecodesAlikeOnAnyWorkerCount) {
   tools::VcgDescription d = Picture(3, 2, true);
   const Bytes expected = test::AfterTransparentFill(d.bgra);
   for (uint8_t workers : {1, 2, 4}) {
-    g_workerCount = workers;
+    UseWorkers(workers);
     for (size_t split = 0; split <= d.bgra.size(); ++split) {
       d.splitAt = split;
       ASSERT_EQ(WriteAndLoad("cg/t.vcg", tools::WriteVcg(d)), 0) << "split " << split << " workers " << int{workers};
@@ -93,7 +101,7 @@ TEST_F(VcgTest, DamagedFilesFailAndKeepThePicture) {
       {"part 2 short", damaged(VcgDamage::TRUNCATED_PART2), {}, "Uncompress Status Error 2."},
   };
   for (uint8_t workers : {1, 2}) {
-    g_workerCount = workers;
+    UseWorkers(workers);
     for (const auto& c : cases) {
       const std::string what = c.what + " with " + std::to_string(workers) + " workers";
       ResetErrorReporter();
@@ -115,7 +123,7 @@ TEST_F(VcgTest, BothPartsDamagedShowTheFirst) {
   Bytes file = tools::WriteVcg(d);
   file[file.size() - 1] ^= 0x55;  // part 2's check sum
   for (uint8_t workers : {1, 2}) {
-    g_workerCount = workers;
+    UseWorkers(workers);
     plat::ClearRecorded();
     EXPECT_EQ(WriteAndLoad("cg/t.vcg", file), -1);
     EXPECT_EQ(Boxes(), std::vector<std::string>{"Uncompress Status Error 1."}) << int{workers};
@@ -144,7 +152,7 @@ TEST_F(VcgTest, LargestPictureLoads) {
   d.bgra.assign(size_t{4} * IMAGE_MAX_SIDE * IMAGE_MAX_SIDE, 0);
   for (size_t i = 3; i < d.bgra.size(); i += 4 * 4099) d.bgra[i] = 255;
   d.level = 1;
-  g_workerCount = 2;
+  UseWorkers(2);
   ASSERT_EQ(WriteAndLoad("cg/big.vcg", tools::WriteVcg(d)), 0);
   ASSERT_EQ(layer_->width, IMAGE_MAX_SIDE);
   ASSERT_EQ(layer_->height, IMAGE_MAX_SIDE);
