@@ -19,12 +19,12 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "common/system_facts.h"
 #include "layers/bmp_decoder.h"
 #include "layers/image_buffer.h"
 #include "layers/layer_record.h"
 #include "layers/pixel_ops.h"
 #include "layers/vcg_decoder.h"
+#include "layers/worker_pool.h"
 #include "runtime/object_tree.h"
 #include "runtime/resources.h"
 #include "tools/bmp_writer.h"
@@ -207,10 +207,9 @@ void DecodeFromMemory(benchmark::State& state, vt::ImageDecoder decode, const st
 // Arguments: the picture's height (1080 or 720) and the workers.
 void BM_DecodeVcg(benchmark::State& state) {
   const VcgFile& f = TheVcg(state.range(0));
-  const uint8_t saved = vt::g_workerCount;
-  vt::g_workerCount = static_cast<uint8_t>(state.range(1));
+  if (vt::RestartWorkerThreads(static_cast<int32_t>(state.range(1))) != 0) state.SkipWithError("workers");
   DecodeFromMemory(state, vt::DecodeVcg, f.bytes, f.width, f.height);
-  vt::g_workerCount = saved;
+  vt::StopWorkerThreads();
 }
 
 // zlib's uncompress on the file's two parts, one after the other.
