@@ -272,6 +272,7 @@ BENCHMARK(BM_DecodeVcg)
     ->Args({1080, 2})
     ->Args({720, 1})
     ->Args({720, 2})
+    ->UseRealTime()  // the workers' time is not the calling thread's
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZlibTwoParts)->Arg(1080)->Arg(720)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBmp)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
