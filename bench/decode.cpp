@@ -296,10 +296,10 @@ int main(int argc, char** argv) {
   };
   ratio("BM_LoadPng", "BM_LibpngPng");
   ratio("BM_LoadJpeg", "BM_TurboJpeg");
-  ratio("BM_DecodeVcg/1080/1", "BM_ZlibTwoParts/1080");
-  ratio("BM_DecodeVcg/720/1", "BM_ZlibTwoParts/720");
-  ratio("BM_DecodeVcg/1080/2", "BM_DecodeVcg/1080/1");
-  ratio("BM_DecodeVcg/720/2", "BM_DecodeVcg/720/1");
+  ratio("BM_DecodeVcg/1080/1/real_time", "BM_ZlibTwoParts/1080");
+  ratio("BM_DecodeVcg/720/1/real_time", "BM_ZlibTwoParts/720");
+  ratio("BM_DecodeVcg/1080/2/real_time", "BM_DecodeVcg/1080/1/real_time");
+  ratio("BM_DecodeVcg/720/2/real_time", "BM_DecodeVcg/720/1/real_time");
   ratio("BM_DecodeBmp/24", "BM_SdlBmp/24");
   ratio("BM_DecodeBmp/32", "BM_SdlBmp/32");
   benchmark::Shutdown();
