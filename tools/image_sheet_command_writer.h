@@ -16,10 +16,10 @@
 namespace vt::tools {
 
 struct ImageSheetCall {
-  std::optional<ExpressionBuilder> path;  // without it the command does nothing
-  std::optional<ExpressionBuilder> number;
-  std::optional<ExpressionBuilder> file;
-  std::optional<ExpressionBuilder> frame;
+  std::optional<ExpressionBuilder> path = std::nullopt;  // without it the command does nothing
+  std::optional<ExpressionBuilder> number = std::nullopt;
+  std::optional<ExpressionBuilder> file = std::nullopt;
+  std::optional<ExpressionBuilder> frame = std::nullopt;
 };
 void WriteImageSheetCommand(FlowWriter& w, const ImageSheetCall& call);
 
@@ -30,8 +30,8 @@ void WriteImageSheetFree(FlowWriter& w, const ExpressionBuilder& path,
 // into the element target names by reference.
 struct ImageSheetInfoCall {
   ExpressionBuilder path;
-  std::optional<ExpressionBuilder> number;
-  std::optional<ExpressionBuilder> target;
+  std::optional<ExpressionBuilder> number = std::nullopt;
+  std::optional<ExpressionBuilder> target = std::nullopt;
   int selector = SHEET_ARG_COUNT;
 };
 void WriteImageSheetInfo(FlowWriter& w, const ImageSheetInfoCall& call);
