@@ -7,6 +7,7 @@
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
 #include "layers/png_decoder.h"
+#include "layers/resample.h"
 #include "layers/worker_pool.h"
 
 namespace vt {
@@ -20,6 +21,7 @@ void ResetLayers() {
   ResetPngDecoder();
   ResetImageSheets();
   ResetJpegDecoder();
+  ResetResample();
 }
 
 }  // namespace vt

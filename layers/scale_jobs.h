@@ -1,5 +1,7 @@
 // The scaling jobs of the worker pool, one band each (layers/worker_pool.h
-// describes the job record). For the pool's own files.
+// describes the job record). For the pool's own files, and for the
+// resize's supersampling, which finds the rows whose samples stay inside
+// the source before it submits them.
 #pragma once
 #include "layers/worker_pool.h"
 

@@ -208,6 +208,9 @@ void RunWorkerJob(WorkerJob* job) {
     case JOB_INFLATE_HALF:
       RunInflateHalf(job);
       break;
+    case JOB_ROW_BANDS:
+      if (job->rowBand != nullptr) job->rowBand(job->rowPlan, job->firstRow, job->endRow);
+      break;
     default:
       break;
   }

@@ -33,6 +33,9 @@ enum WorkerJobType : int32_t {
   JOB_BLEND_ALPHA = 103,
   JOB_BLEND_MASK_ALPHA = 104,
   JOB_INFLATE_HALF = 1001,
+  // A band of rows written by the submitter's own function (the resamplers'
+  // bicubic and Lanczos passes): rowBand(rowPlan, firstRow, endRow).
+  JOB_ROW_BANDS = 2001,
 };
 
 // Offset of the first compressed part in an image file that job
@@ -103,6 +106,11 @@ struct WorkerJob {
   size_t destinationBytes;
   const uint8_t* fileData;
   size_t fileBytes;
+
+  // JOB_ROW_BANDS: the function of one band and the plan it reads; the plan
+  // is read-only while the workers run.
+  void (*rowBand)(const void* plan, int32_t firstRow, int32_t endRow);
+  const void* rowPlan;
 
   // Results, read after the submission. JOB_INFLATE_HALF: the zlib result
   // of this worker's part (0 for a worker without a part) and the bytes it

@@ -15,6 +15,7 @@
 #include "platform/dialogs_backend.h"
 #include "platform/display.h"
 #include "platform/display_backend.h"
+#include "platform/drops.h"
 #include "platform/error_dialog.h"
 #include "platform/error_dialog_backend.h"
 #include "platform/files.h"
@@ -129,6 +130,7 @@ void ResetHeadless() {
   ResetSharedMemory();
   ResetMessages();
   ResetInput();
+  ResetDrops();
   ResetMemoryStatus();
   ResetDialogs();
   ResetClipboard();

@@ -214,9 +214,10 @@ class FrameTest : public test::ShellTest {
 TEST_F(FrameTest, FirstFrameRunsEveryStepInOrderAndShowsTheWindow) {
   g_desktopRedrawCountdown.store(1);
   EXPECT_EQ(RunFrame(), 0);
+  // PollInput, no stand-in, runs between the redraw and the commit.
   const std::vector<std::string> expected = {
-      "RedrawDesktop", "PollInput",     "ShowWindow",    "UpdateFullScreenMenuBar",
-      "PresentWindow", "PresentWindow", "PresentWindow", "PresentWindow",
+      "RedrawDesktop", "ShowWindow",    "UpdateFullScreenMenuBar", "PresentWindow",
+      "PresentWindow", "PresentWindow", "PresentWindow",
   };
   EXPECT_EQ(Steps(), expected);
   EXPECT_EQ(g_frameCounter, 1u);
@@ -243,8 +244,7 @@ TEST_F(FrameTest, SkippedFrameKeepsItsDirtyRectanglesButShowsThePopup) {
   g_popupX = 30;
   g_popupY = 40;
   RunFrame();
-  const std::vector<std::string> expected = {"PollInput", "UpdateFullScreenMenuBar", "TrackPopupMenu 2 30 40",
-                                             "PostMessage"};
+  const std::vector<std::string> expected = {"UpdateFullScreenMenuBar", "TrackPopupMenu 2 30 40", "PostMessage"};
   EXPECT_EQ(Steps(), expected);
   // A pop-up closed without a choice posts command 0.
   EXPECT_EQ(Recorded("PostMessage").back(),
@@ -610,9 +610,8 @@ TEST_F(ShutdownTest, ReleasesInOrderOnce) {
     if (c.what == "TimeEndPeriod") steps.push_back("TimeEndPeriod " + c.detail);
   }
   const std::vector<std::string> expected = {
-      "ReleaseRenderTargets", "ReleaseDirect3D",     "ReleaseMovieGraph",  "CloseMciMovie",
-      "DestroyMenuTables",    "EnterWindowedMode",   "TimeEndPeriod 1",    "ReleaseTextSurfaces",
-      "ReleaseFlashControl",  "DestroyFlashWindow",
+      "ReleaseRenderTargets", "ReleaseDirect3D", "ReleaseMovieGraph",   "CloseMciMovie",       "DestroyMenuTables",
+      "EnterWindowedMode",    "TimeEndPeriod 1", "ReleaseTextSurfaces", "ReleaseFlashControl", "DestroyFlashWindow",
   };
   EXPECT_EQ(steps, expected);
   // The save buffers are emptied.
