@@ -2,24 +2,40 @@
 // loaded into a layer through LoadImageFile (the file read from the game
 // folder, the decode, the transparent pixels' colour), beside the libraries'
 // plain decodes of the same bytes from memory into a BGRA buffer: libpng's
-// simplified reader and TurboJPEG. A summary prints our time against theirs.
+// simplified reader and TurboJPEG. VCG pictures of 1920 x 1080 and
+// 1280 x 720 (gradients, noise and flat areas) decoded from memory with one
+// worker and with two, beside two plain zlib uncompress calls of the same
+// two parts; 24- and 32-bit bitmaps of 1920 x 1080 beside SDL2's bitmap
+// loader converting to 32-bit BGRA. A summary prints our time against
+// theirs.
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "layers/bmp_decoder.h"
 #include "layers/image_buffer.h"
 #include "layers/layer_record.h"
 #include "layers/pixel_ops.h"
+#include "layers/vcg_decoder.h"
+#include "layers/worker_pool.h"
 #include "runtime/object_tree.h"
+#include "runtime/resources.h"
+#include "tools/bmp_writer.h"
 #include "tools/image_writer.h"
 #include "tools/pack_writer.h"
+#include "tools/vcg_writer.h"
 #ifdef VANTIR_HAVE_TURBOJPEG
 #include <turbojpeg.h>
+#endif
+#ifdef VANTIR_HAVE_SDL_BMP
+#include <SDL.h>
 #endif
 
 namespace {
@@ -54,7 +70,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     // Single runs, or the median of repetitions.
     for (const Run& run : runs)
       if (run.aggregate_name.empty() || run.aggregate_name == "median")
-        times[run.run_name.function_name] = run.GetAdjustedRealTime();
+        times[run.run_name.str()] = run.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> times;
@@ -109,6 +125,157 @@ void BM_TurboJpeg(benchmark::State& state) {
 BENCHMARK(BM_TurboJpeg)->Unit(benchmark::kMillisecond);
 #endif
 
+// A game picture: a gradient over the top third, the gradient with noise
+// over the middle, flat areas below; opaque with a transparent corner.
+std::vector<uint8_t> RealisticPicture(int32_t width, int32_t height) {
+  std::vector<uint8_t> bgra(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  uint32_t noise = 12345;
+  for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+      uint8_t* p = &bgra[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+      int b = x * 255 / width;
+      int g = y * 255 / height;
+      int r = (x + y) * 255 / (width + height);
+      if (y >= height / 3 && y < 2 * height / 3) {
+        noise = noise * 1103515245 + 12345;
+        const int n = static_cast<int>(noise >> 27) - 16;
+        b = std::clamp(b + n, 0, 255);
+        g = std::clamp(g + n, 0, 255);
+        r = std::clamp(r + n, 0, 255);
+      } else if (y >= 2 * height / 3) {
+        b = (x / 160) * 40 % 256;
+        g = 90;
+        r = (y / 90) * 30 % 256;
+      }
+      p[0] = static_cast<uint8_t>(b);
+      p[1] = static_cast<uint8_t>(g);
+      p[2] = static_cast<uint8_t>(r);
+      p[3] = x < width / 8 && y < height / 8 ? 0 : 255;
+    }
+  return bgra;
+}
+
+struct VcgFile {
+  int32_t width;
+  int32_t height;
+  std::vector<uint8_t> bytes;
+};
+
+const VcgFile& TheVcg(int64_t height) {
+  static const VcgFile hd = [] {
+    vt::tools::VcgDescription d;
+    d.width = 1920;
+    d.height = 1080;
+    d.bgra = RealisticPicture(1920, 1080);
+    return VcgFile{1920, 1080, vt::tools::WriteVcg(d)};
+  }();
+  static const VcgFile sd = [] {
+    vt::tools::VcgDescription d;
+    d.width = 1280;
+    d.height = 720;
+    d.bgra = RealisticPicture(1280, 720);
+    return VcgFile{1280, 720, vt::tools::WriteVcg(d)};
+  }();
+  return height == 1080 ? hd : sd;
+}
+
+void RecordPixels(benchmark::State& state, int32_t width, int32_t height) {
+  state.counters["MPixel/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * width * height / 1e6, benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(state.iterations() * int64_t{width} * height * 4);
+}
+
+// A decoder on a file handed over in memory (no file system), into one
+// layer kept over the iterations.
+void DecodeFromMemory(benchmark::State& state, vt::ImageDecoder decode, const std::vector<uint8_t>& file, int32_t width,
+                      int32_t height) {
+  vt::ResetResourceLocator();
+  vt::AddHandoverFile("f", file.data(), static_cast<uint32_t>(file.size()));
+  vt::ObjectNode node{};
+  vt::LayerRecord* layer = vt::AttachNewLayerRecord(&node);
+  for (auto _ : state) {
+    vt::ResourceLocation location;
+    location.source = vt::SOURCE_HANDOVER;
+    if (decode(&location, layer, "f") != 0 || layer->width != width) state.SkipWithError("decode failed");
+    benchmark::DoNotOptimize(layer->pixels);
+  }
+  vt::ReleaseLayerRecord(layer);
+  vt::ResetResourceLocator();
+  RecordPixels(state, width, height);
+}
+
+// Arguments: the picture's height (1080 or 720) and the workers.
+void BM_DecodeVcg(benchmark::State& state) {
+  const VcgFile& f = TheVcg(state.range(0));
+  if (vt::RestartWorkerThreads(static_cast<int32_t>(state.range(1))) != 0) state.SkipWithError("workers");
+  DecodeFromMemory(state, vt::DecodeVcg, f.bytes, f.width, f.height);
+  vt::StopWorkerThreads();
+}
+
+// zlib's uncompress on the file's two parts, one after the other.
+void BM_ZlibTwoParts(benchmark::State& state) {
+  const VcgFile& f = TheVcg(state.range(0));
+  const uint8_t* h = f.bytes.data();
+  const auto le32 = [](const uint8_t* p) { return uint32_t{p[0]} | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; };
+  const uint32_t size1 = le32(h + vt::VCG_PART1_SIZE_AT);
+  const uint32_t stored1 = le32(h + vt::VCG_PART1_STORED_AT);
+  const uint32_t size2 = le32(h + vt::VCG_PART2_SIZE_AT);
+  const uint32_t stored2 = le32(h + vt::VCG_PART2_STORED_AT);
+  std::vector<uint8_t> out(size_t{size1} + size2);
+  for (auto _ : state) {
+    uLongf length1 = size1;
+    uLongf length2 = size2;
+    if (uncompress(out.data(), &length1, h + vt::VCG_HEADER_SIZE, stored1) != Z_OK ||
+        uncompress(out.data() + size1, &length2, h + vt::VCG_HEADER_SIZE + stored1, stored2) != Z_OK)
+      state.SkipWithError("zlib");
+    benchmark::DoNotOptimize(out.data());
+  }
+  RecordPixels(state, f.width, f.height);
+}
+
+const std::vector<uint8_t>& TheBmp(int depth) {
+  static const auto make = [](int d) {
+    vt::tools::BmpDescription b;
+    b.width = WIDTH;
+    b.height = HEIGHT;
+    b.depth = d;
+    b.pixels = RealisticPicture(WIDTH, HEIGHT);
+    return vt::tools::WriteBmp(b);
+  };
+  static const std::vector<uint8_t> bmp24 = make(24);
+  static const std::vector<uint8_t> bmp32 = make(32);
+  return depth == 24 ? bmp24 : bmp32;
+}
+
+void BM_DecodeBmp(benchmark::State& state) {
+  DecodeFromMemory(state, vt::DecodeBmp, TheBmp(static_cast<int>(state.range(0))), WIDTH, HEIGHT);
+}
+
+#ifdef VANTIR_HAVE_SDL_BMP
+void BM_SdlBmp(benchmark::State& state) {
+  const std::vector<uint8_t>& file = TheBmp(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    SDL_Surface* loaded = SDL_LoadBMP_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1);
+    SDL_Surface* bgra = loaded != nullptr ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_BGRA32, 0) : nullptr;
+    if (bgra == nullptr) state.SkipWithError("SDL");
+    benchmark::DoNotOptimize(bgra);
+    SDL_FreeSurface(bgra);
+    SDL_FreeSurface(loaded);
+  }
+  RecordPixels(state, WIDTH, HEIGHT);
+}
+BENCHMARK(BM_SdlBmp)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
+#endif
+
+BENCHMARK(BM_DecodeVcg)
+    ->Args({1080, 1})
+    ->Args({1080, 2})
+    ->Args({720, 1})
+    ->Args({720, 2})
+    ->UseRealTime()  // the workers' time is not the calling thread's
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibTwoParts)->Arg(1080)->Arg(720)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeBmp)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngPng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadJpeg)->Unit(benchmark::kMillisecond);
@@ -129,6 +296,12 @@ int main(int argc, char** argv) {
   };
   ratio("BM_LoadPng", "BM_LibpngPng");
   ratio("BM_LoadJpeg", "BM_TurboJpeg");
+  ratio("BM_DecodeVcg/1080/1/real_time", "BM_ZlibTwoParts/1080");
+  ratio("BM_DecodeVcg/720/1/real_time", "BM_ZlibTwoParts/720");
+  ratio("BM_DecodeVcg/1080/2/real_time", "BM_DecodeVcg/1080/1/real_time");
+  ratio("BM_DecodeVcg/720/2/real_time", "BM_DecodeVcg/720/1/real_time");
+  ratio("BM_DecodeBmp/24", "BM_SdlBmp/24");
+  ratio("BM_DecodeBmp/32", "BM_SdlBmp/32");
   benchmark::Shutdown();
   return 0;
 }

@@ -16,9 +16,15 @@ inline constexpr int32_t ERROR_FILE_TYPE = 100030;
 
 // Images.
 inline constexpr int32_t ERROR_NOT_AN_IMAGE = 100030;     // the located file is of no image type
-inline constexpr int32_t ERROR_IMAGE_TOO_LARGE = 100091;  // a side above 8192 pixels
+inline constexpr int32_t ERROR_BMP_MAGIC = 100070;        // a bitmap without "BM"
+inline constexpr int32_t ERROR_BMP_LAYOUT = 100080;       // a bitmap's data or colours outside the file
+inline constexpr int32_t ERROR_BMP_FORMAT = 100090;       // a depth or compression not decoded
+inline constexpr int32_t ERROR_IMAGE_TOO_LARGE = 100091;  // a side above 8192 pixels (or none)
+inline constexpr int32_t ERROR_BMP_TOP_DOWN = 100092;     // a bitmap stored top row first
 inline constexpr int32_t ERROR_PNG_DAMAGED = 100200;
 inline constexpr int32_t ERROR_JPEG_DAMAGED = 100210;
+inline constexpr int32_t ERROR_GIF_DAMAGED = 100215;
+inline constexpr int32_t ERROR_PSD_REFUSED = 100220;  // Photoshop files are not decoded
 
 // Object paths.
 inline constexpr int32_t ERROR_NO_FOLDER = 100230;  // a folder of the path does not exist

@@ -8,16 +8,18 @@
 // count of runs in a message box whose text it builds from variables, sets
 // the frame rate, shows a background picture (JPEG) and a sprite with
 // alpha (PNG), waits for a click or a key, lets a second task fade the
-// sprite in and move it across the screen while it counts frames and the
-// main task waits, ends that task, waits for a click or a key again, fades
-// the tone out, saves its counters into
+// sprite in and move it across the screen while it counts frames and turns
+// an animated star (an image sheet of eight frames, shown frame by frame)
+// and the main task waits, ends that task, waits for a click or a key
+// again, fades the tone out, saves its counters into
 // "save\demo.sd" (vtsavels prints the file) and the count of runs into
 // "save\runs.sd", writes a PNG of its screen to "save\screen.png", says how
-// many frames it counted and ends with the end command. The tone and the
-// pictures are generated here into the pack.
+// many frames it counted and ends with the end command. The tone, the
+// pictures and the sheet are generated here into the pack.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,8 @@
 #include "tools/expression_builder.h"
 #include "tools/file_command_writer.h"
 #include "tools/flow_writer.h"
+#include "tools/image_sheet_command_writer.h"
+#include "tools/image_sheet_writer.h"
 #include "tools/image_writer.h"
 #include "tools/layer_set_writer.h"
 #include "tools/pack_writer.h"
@@ -126,6 +130,37 @@ std::vector<uint8_t> Sprite() {
   return bgra;
 }
 
+constexpr int32_t STAR_SIZE = 64;
+constexpr int STAR_FRAMES = 8;
+
+// Frame k of the star: five points turned by k/8 of a fifth of a turn,
+// soft-edged in its alpha.
+std::vector<uint8_t> StarFrame(int k) {
+  std::vector<uint8_t> bgra(static_cast<size_t>(STAR_SIZE) * STAR_SIZE * 4);
+  const double c = (STAR_SIZE - 1) / 2.0;
+  const double turn = k * (2 * std::numbers::pi / 5) / STAR_FRAMES;
+  for (int y = 0; y < STAR_SIZE; ++y) {
+    for (int x = 0; x < STAR_SIZE; ++x) {
+      uint8_t* p = &bgra[(static_cast<size_t>(y) * STAR_SIZE + x) * 4];
+      const double r = std::hypot(x - c, y - c) / c;
+      const double edge = 0.55 + 0.4 * std::cos(5 * (std::atan2(y - c, x - c) - turn));
+      p[0] = static_cast<uint8_t>(60 + 120 * (1 - std::min(r, 1.0)));
+      p[1] = 220;
+      p[2] = 255;
+      p[3] = static_cast<uint8_t>(std::lround(255 * std::clamp((edge - r) * 8, 0.0, 1.0)));
+    }
+  }
+  return bgra;
+}
+
+std::vector<uint8_t> StarSheet() {
+  vt::tools::SheetDescription sheet;
+  sheet.alphaFlag = 1;
+  sheet.info1 = STAR_FRAMES;
+  for (int k = 0; k < STAR_FRAMES; ++k) sheet.frames.push_back({STAR_SIZE, STAR_SIZE, StarFrame(k), false});
+  return vt::tools::WriteImageSheet(sheet);
+}
+
 vt::tools::ProjectDescription DemoProject() {
   FlowWriter w;
   w.Label("SYSTEM_START");
@@ -201,6 +236,13 @@ vt::tools::ProjectDescription DemoProject() {
                                   .Set(vt::LAYER_ARG_X, 40)
                                   .Set(vt::LAYER_ARG_Y, 150)
                                   .Set(vt::LAYER_ARG_OPACITY, 0));
+  // The star: a layer of its own that shows the sheet's frames.
+  vt::tools::WriteLayerSet(w, LayerSetCall(T("star"))
+                                  .Set(vt::LAYER_ARG_ORDER, 3)
+                                  .Text(vt::LAYER_ARG_IMAGE, T(""))
+                                  .Set(vt::LAYER_ARG_X, 540)
+                                  .Set(vt::LAYER_ARG_Y, 40));
+  vt::tools::WriteImageSheetCommand(w, {.path = T("star"), .file = T("cg\\star.vsh"), .frame = I(0)});
   // The picture waits for a click or a key.
   w.Gosub("WAIT_FOR_INPUT");
   // The counter runs in its own task while the main task waits.
@@ -255,6 +297,9 @@ vt::tools::ProjectDescription DemoProject() {
   vt::tools::WriteLayerSet(
       w,
       LayerSetCall(T("sprite")).Set(vt::LAYER_ARG_OPACITY, 8, vt::ASSIGN_ADD).Set(vt::LAYER_ARG_X, 8, vt::ASSIGN_ADD));
+  // The star turns one frame every second frame.
+  vt::tools::WriteImageSheetCommand(
+      w, {.path = T("star"), .frame = X().Var(FRAMES).Int(2).Op('/').Int(STAR_FRAMES).Op('%')});
   w.WaitFrames(I(1));
   w.Goto("COUNTER");
 
@@ -285,6 +330,7 @@ int main(int argc, char** argv) {
   files["sound\\tone.ogg"] = std::vector<uint8_t>(tone.begin(), tone.end());
   files["cg\\sky.jpg"] = vt::tools::WriteJpegFromBgra(SCREEN_W, SCREEN_H, Background());
   files["cg\\light.png"] = vt::tools::WritePngFromBgra(SPRITE_SIZE, SPRITE_SIZE, Sprite(), true);
+  files["cg\\star.vsh"] = StarSheet();
   for (const auto& [name, bytes] : files) {
     vt::tools::PackEntry e;
     e.name = name;

@@ -9,9 +9,13 @@
 #include "common/frame_state.h"
 #include "common/message_box.h"
 #include "common/sjis.h"
+#include "layers/bmp_decoder.h"
+#include "layers/gif_decoder.h"
 #include "layers/jpeg_decoder.h"
 #include "layers/layer_record.h"
 #include "layers/png_decoder.h"
+#include "layers/psd_probe.h"
+#include "layers/vcg_decoder.h"
 #include "runtime/command_table.h"
 #include "runtime/errors.h"
 #include "runtime/resources.h"
@@ -32,8 +36,12 @@ struct DecoderRow {
   bool opaque;
 };
 constexpr DecoderRow DECODERS[] = {
+    {FILE_TYPE_BMP, DecodeBmp, 0, false},
     {FILE_TYPE_PNG, DecodePng, 0, false},
     {FILE_TYPE_JPG, DecodeJpeg, ERROR_JPEG_DAMAGED, true},
+    {FILE_TYPE_GIF, DecodeGif, ERROR_GIF_DAMAGED, false},
+    {FILE_TYPE_PSD, ProbePsd, 0, false},
+    {FILE_TYPE_VCG, DecodeVcg, 0, false},
 };
 
 const DecoderRow* FindDecoder(uint8_t type) {
@@ -124,14 +132,18 @@ int32_t LoadImageFile(LayerRecord* layer, const char* name) {
   if (found < 0) return -1;
   if (found == 1) return SetEmptyImage(layer, name);
 
-  const DecoderRow* row = FindDecoder(location.type);
+  return DecodeLocatedImage(&location, layer, foundName);
+}
+
+int32_t DecodeLocatedImage(ResourceLocation* location, LayerRecord* layer, const char* displayName) {
+  const DecoderRow* row = FindDecoder(location->type);
   if (row == nullptr) {
-    ReportErrorFormat(ERROR_NOT_AN_IMAGE, 1, CommandName(1), foundName);
+    ReportErrorFormat(ERROR_NOT_AN_IMAGE, 1, CommandName(1), displayName);
     return -1;
   }
   // The decoder sets the per-pixel-alpha flag with the picture; a failed
   // load keeps the former picture and its flag.
-  if (row->decode(&location, layer, foundName) != 0) {
+  if (row->decode(location, layer, displayName) != 0) {
     if (row->failureReport != 0) ReportError(row->failureReport, 1);
     return -1;
   }

@@ -58,6 +58,12 @@ int32_t SetEmptyImage(LayerRecord* layer, const char* name);
 // which leaves the layer's picture as it was.
 int32_t LoadImageFile(LayerRecord* layer, const char* name);
 
+// The loader's work after the locator found the file: the decoder of the
+// location's type, then the transparent pixels' colour and the frame
+// pacer's reference. 0, or -1 after the reports (100030 for a type that is
+// no image).
+int32_t DecodeLocatedImage(ResourceLocation* location, LayerRecord* layer, const char* displayName);
+
 // A decoder: 0 on success, non-zero on failure.
 using ImageDecoder = int32_t (*)(ResourceLocation* location, LayerRecord* layer, const char* displayName);
 

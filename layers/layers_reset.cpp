@@ -2,6 +2,7 @@
 
 #include "layers/blend.h"
 #include "layers/compositor.h"
+#include "layers/image_sheet.h"
 #include "layers/jpeg_decoder.h"
 #include "layers/pixel_ops.h"
 #include "layers/pixel_tables.h"
@@ -18,6 +19,7 @@ void ResetLayers() {
   ResetPixelOps();
   ResetPixelTables();
   ResetPngDecoder();
+  ResetImageSheets();
   ResetJpegDecoder();
   ResetResample();
 }

@@ -1,6 +1,7 @@
 // Which handler sits in which slot of the command table. A slot that is not
 // listed holds CmdUnknown. A handler joins the table by a line here (and
 // the include of its header) when its command is built.
+#include "layers/image_sheet.h"
 #include "layers/layer_commands.h"
 #include "layers/layer_set_command.h"
 #include "media/sound_requests.h"
@@ -41,8 +42,8 @@ struct SlotHandler {
 //                                                         79 CmdMessageEnd
 //  96 CmdMessageSettings      97 CmdMessageInfo          98 CmdTrayIcon
 //                                                        103 CmdWindow              104 CmdWindowHide
-// 105 CmdWindowInfo          106 CmdMessageAppendText   107 CmdImageSheet
-// 108 CmdImageSheetFree      109 CmdImageSheetInfo      110 CmdMessageAppendValue
+// 105 CmdWindowInfo          106 CmdMessageAppendText
+//                                                        110 CmdMessageAppendValue
 // clang-format off
 const SlotHandler SLOT_HANDLERS[] = {
     {0, CmdArgumentsOnly0},
@@ -109,6 +110,9 @@ const SlotHandler SLOT_HANDLERS[] = {
     {100, CmdVariableOperation},
     {101, CmdVariableInfo},
     {102, CmdWait},
+    {SLOT_IMAGE_SHEET, CmdImageSheet},
+    {SLOT_IMAGE_SHEET_FREE, CmdImageSheetFree},
+    {SLOT_IMAGE_SHEET_INFO, CmdImageSheetInfo},
 };
 // clang-format on
 

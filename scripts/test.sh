@@ -35,12 +35,13 @@ VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \
 # mixer on a thread of its own.
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_media \
   --gtest_filter='SoundStartTest.*:SoundThreadsTest.*:SoundCommandsTest.*'
-# The worker pool: its events and threads, every job on one to four
-# workers, two submitters at once, start failures and shutdown; the
-# resamplers' bands on one to four workers (small images).
+# The platform's events and threads; the worker pool: every job on one to
+# four workers, two submitters at once, start failures and shutdown; the
+# resamplers' bands and VCG parts inflated on one to four workers (small
+# images; the 8192 x 8192 picture left out).
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_platform --gtest_filter='ThreadsTest.*'
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \
-  --gtest_filter='WorkerPoolTest.*:ResampleTest.*'
+  --gtest_filter='WorkerPoolTest.*:ResampleTest.*:VcgTest.*:-VcgTest.LargestPictureLoads'
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_render --gtest_filter='ScalerTest.*'
 
 if ls fuzz/*.cpp >/dev/null 2>&1; then

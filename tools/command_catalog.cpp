@@ -253,6 +253,9 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[93].arguments = TaskStartArguments();
   catalog[94].arguments = NamedArguments({"name"}, {0});
   catalog[95].arguments = TaskInfoArguments();
+  catalog[107].arguments = NamedArguments({"name", "num", "file", "frame"}, {0, 2});
+  catalog[108].arguments = NamedArguments({"name", "num"}, {0});
+  catalog[109].arguments = NamedArguments({"name", "num", "dst", "count", "info1", "info2", "info3"}, {0});
   return catalog;
 }
 

@@ -311,8 +311,8 @@ TEST_F(ImageLoadingTest, MissingFileGivesOneTransparentPixel) {
 }
 
 TEST_F(ImageLoadingTest, FilesThatAreNoImageGive100030) {
-  // A pack entry's stored type decides, whatever its name says; BMP and GIF
-  // have no decoder yet; a hand-over entry has no type.
+  // A pack entry's stored type decides, whatever its name says (a PNG
+  // stored as a bitmap is a bad bitmap); a hand-over entry has no type.
   const Bytes png = RandomPng(3, 2, tools::PNG_RGB, 8);
   tools::PackDescription pack;
   pack.entries.push_back({"cg\\sound.png", Bytes(100, 1), false, FILE_TYPE_WAV, true, {}});
@@ -323,11 +323,20 @@ TEST_F(ImageLoadingTest, FilesThatAreNoImageGive100030) {
   WriteFile("cg/old.bmp", Bytes(60, 'B'));
   WriteFile("cg/anim.gif", Bytes(60, 'G'));
   AddHandoverFile("cg\\handed.png", png.data(), static_cast<uint32_t>(png.size()));
-  for (const char* name : {"cg\\sound", "cg/music", "cg\\picture", "cg\\old", "cg\\anim", "CG\\Handed"}) {
+  const struct {
+    const char* name;
+    std::vector<int32_t> codes;
+  } cases[] = {{"cg\\sound", {ERROR_NOT_AN_IMAGE}},
+               {"cg/music", {ERROR_NOT_AN_IMAGE}},
+               {"cg\\picture", {ERROR_BMP_MAGIC}},
+               {"cg\\old", {ERROR_BMP_MAGIC}},
+               {"cg\\anim", {ERROR_IMAGE_TOO_LARGE, ERROR_GIF_DAMAGED}},
+               {"CG\\Handed", {ERROR_NOT_AN_IMAGE}}};
+  for (const auto& [name, codes] : cases) {
     ResetErrorReporter();
     PutKnownPicture();
     EXPECT_EQ(Load(name), -1) << name;
-    EXPECT_EQ(ReportedCodes(), std::vector<int32_t>{ERROR_NOT_AN_IMAGE}) << name;
+    EXPECT_EQ(ReportedCodes(), codes) << name;
     EXPECT_NE(g_quitRequested.load(), 0) << name;
     ExpectKnownPicture(name);
   }
