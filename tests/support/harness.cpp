@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/frame_state.h"
 #include "common/globals.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -140,6 +141,7 @@ int32_t ScriptHarness::StartUp() {
 
 int ScriptHarness::RunFrame() {
   plat::AdvanceVirtualTime(FRAME_MS);
+  ++g_frameCounter;
   return RunFramePasses();
 }
 

@@ -72,8 +72,8 @@ class ScriptHarness {
   // Starts the game folder the process is in.
   int32_t StartHere();
 
-  // One frame: the clock moves FRAME_MS, then passes run while a pass asks
-  // for another. Returns the passes made.
+  // One frame: the clock moves FRAME_MS and the frame counter by one, then
+  // passes run while a pass asks for another. Returns the passes made.
   int RunFrame();
   // Runs up to maxFrames frames, until the quit flag or the main task
   // waits at the label END (see tools::FlowWriter::End). Returns the frames
