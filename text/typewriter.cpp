@@ -6,7 +6,6 @@
 #include "common/error_codes.h"
 #include "common/frame_state.h"
 #include "common/input_state.h"
-#include "common/sjis.h"
 #include "layers/dirty_rects.h"
 #include "layers/layer_record.h"
 #include "layers/pixel_ops.h"
@@ -14,6 +13,7 @@
 #include "runtime/errors.h"
 #include "runtime/object_tree.h"
 #include "runtime/script_runtime.h"
+#include "text/glyphs.h"
 #include "text/line_break.h"
 #include "text/message_state.h"
 
@@ -31,16 +31,6 @@ bool g_drawn = false;
 // counts once, not again in a later pass of the same frame.
 uint64_t g_advanceFrame = 0;
 bool g_advanceUsed = false;
-
-// Stand-in for the glyph drawing until it is built: draws nothing and
-// advances as a fixed-pitch face does (a two-byte character the size, a
-// one-byte one half of it).
-int32_t DrawGlyphStandIn(const char* text, int32_t /*colour*/, int32_t /*colour2*/, uint8_t /*gradient*/,
-                         uint8_t /*orientation*/, int32_t size, int32_t /*height*/, int32_t /*bold*/,
-                         uint8_t /*antialias*/, int32_t /*decoration*/, int32_t /*x*/, int32_t /*y*/,
-                         uint8_t /*transparentCell*/, ObjectNode* /*layerNode*/) {
-  return IsLeadByte(text[0]) ? size : size / 2;
-}
 
 // The pen moves by whole pixels and never past the int32 range.
 int32_t MovePen(int32_t pen, int64_t by) {
@@ -84,9 +74,9 @@ int32_t DrawMessageCharacter(int32_t code, const char* character, int32_t byteCo
   const char bytes[3] = {character[0], byteCount == 2 ? character[1] : '\0', '\0'};
   const int32_t x = m.penX;
   const int32_t y = m.penY;
-  const int32_t advance = DrawGlyphStandIn(bytes, m.codeColour[code], m.codeColour2[code], m.codeGradient[code],
-                                           m.codeOrientation[code], m.cellWidth[code], m.lineHeight[code],
-                                           m.codeBold[code], m.antialias, 0, x, y, m.transparentCell, target);
+  const int32_t advance = DrawGlyph(bytes, m.codeColour[code], m.codeColour2[code], m.codeGradient[code],
+                                    m.codeOrientation[code], m.cellWidth[code], m.lineHeight[code], m.codeBold[code],
+                                    m.antialias, 0, x, y, m.transparentCell, target);
   m.penX = MovePen(m.penX, advance);
   g_drawn = true;
   if (g_messageDrawObserver != nullptr) g_messageDrawObserver(bytes, byteCount, x, y, advance);
