@@ -4,12 +4,24 @@
 // text/message_state_standin.cpp stands in for CreateMessageState.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 namespace vt {
 
 inline constexpr size_t MESSAGE_BUFFER_SIZE = 8192;
 
 struct MessageState {
+  // Style 0 as the message text uses it (the text styles' commands mirror
+  // every change to style 0 here).
+  int32_t size;
+  int32_t height;
+  int32_t colour;
+  int32_t colour2;  // -1: the first colour
+  uint8_t gradient;
+  uint8_t orientation;
+  uint8_t bold;
+  uint8_t transparentCell;
+  uint8_t antialias;
   char text[MESSAGE_BUFFER_SIZE];   // NUL-terminated CP932
   char codes[MESSAGE_BUFFER_SIZE];  // one display code per step, NUL-terminated
 };

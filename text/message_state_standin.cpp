@@ -4,6 +4,13 @@
 
 namespace vt {
 
-void CreateMessageState() {}
+void CreateMessageState() {
+  g_messageState.size = 20;
+  g_messageState.height = 20;
+  g_messageState.colour = 0xFFFFFF;
+  g_messageState.colour2 = -1;
+  g_messageState.gradient = 1;
+  g_messageState.antialias = 1;
+}
 
 }  // namespace vt

@@ -23,6 +23,7 @@
 #include "media/sound_thread.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/fonts.h"
 #include "platform/input.h"
 #include "platform/messages.h"
 #include "platform/process.h"
@@ -33,6 +34,7 @@
 #include "runtime/memory_slots.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
+#include "text/text_style.h"
 #include "runtime/script_runtime.h"
 #include "shell/settings_files.h"
 #include "shell/shutdown.h"
@@ -584,6 +586,7 @@ TEST_F(ShutdownTest, ReleasesInOrderOnce) {
   g_timerPeriod = 1;
   ASSERT_TRUE(ReserveDnoBuffer(DnoBufferOf(5), 8));
   DnoBufferOf(5).size = 8;
+  g_glyphCells[3].bits = plat::CreateMonoCell(64);  // a glyph cell in use
   plat::ClearRecorded();
   ShutDownEngine();
   ShutDownEngine();  // runs once
@@ -595,9 +598,10 @@ TEST_F(ShutdownTest, ReleasesInOrderOnce) {
   const std::vector<std::string> expected = {
       "StopWorkerThreads",   "ReleaseRenderTargets", "ReleaseDirect3D",    "ReleaseMovieGraph",
       "CloseMciMovie",       "DestroyMenuTables",    "EnterWindowedMode",  "TimeEndPeriod 1",
-      "ReleaseTextSurfaces", "ReleaseFlashControl",  "DestroyFlashWindow",
+      "ReleaseFlashControl", "DestroyFlashWindow",
   };
   EXPECT_EQ(steps, expected);
+  EXPECT_EQ(g_glyphCells[3].bits, nullptr);  // the glyph cells are freed
   // The save buffers are emptied.
   EXPECT_EQ(DnoBufferOf(5).size, 0u);
   EXPECT_EQ(DnoBufferOf(5).data, nullptr);
