@@ -73,8 +73,8 @@ void DeleteMonoCell(uint8_t* bits);
 // ":lang=ja"), in our set-up; empty when none.
 std::string FindFontFile(const char* patternUtf8);
 
-// Test hooks (kept until ResetFonts): the next font or cell made fails, and
-// a face list that stands for the installed one.
+// Test hooks, kept until ResetFonts: while set, every font or cell made
+// fails; a face list that stands for the installed one.
 void ScriptFontFailures(bool failFonts, bool failCells);
 void ScriptFontFaces(const std::vector<FontFace>& faces);
 

@@ -64,6 +64,7 @@ void BuildFontCatalogue() {
   for (const plat::FontFace& f : faces) EnumFontFaceProc(f);
   for (int32_t style = 0; style < TEXT_STYLE_COUNT; ++style) {
     SelectTextStyle(style);
+    g_textStyles[style].face = 0;
     for (const char* name : FALLBACK_FACES)
       if (SelectStyleFaceByName(name) != 0) break;
   }
