@@ -434,6 +434,15 @@ int32_t DrawCharIntoCell(Font* font, const char* cp932, size_t length, uint8_t* 
   return g.advance;
 }
 
+void ForgetRenderedGlyphs() {
+  FontState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  for (auto& [key, sized] : s.sizes) {
+    sized->glyphs.clear();
+    sized->cachedBytes = 0;
+  }
+}
+
 uint8_t* CreateMonoCell(int32_t side) {
   FontState& s = State();
   {

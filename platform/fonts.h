@@ -64,6 +64,10 @@ FontMetrics GetFontMetrics(const Font* font);
 // that names no character).
 int32_t DrawCharIntoCell(Font* font, const char* cp932, size_t length, uint8_t* bits, int32_t side);
 
+// Drops every rendered glyph kept so far (the next render of each is a
+// fresh one).
+void ForgetRenderedGlyphs();
+
 // A zeroed cell of side x side 1-bit pixels (side * side / 8 bytes), or null
 // when it cannot be made or a scripted failure says so.
 uint8_t* CreateMonoCell(int32_t side);

@@ -1,6 +1,7 @@
 #include "text/glyphs.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "layers/layer_record.h"
@@ -67,7 +68,7 @@ bool Setup(int32_t colour, int32_t colour2, uint8_t gradient, uint8_t orientatio
   s->x = x;
   s->y = y;
   s->orientation = orientation;
-  s->vstep = std::max(1, 100 * height / size);
+  s->vstep = static_cast<int32_t>(std::max<int64_t>(1, 100 * int64_t{height} / size));
   s->cell = &cell;
   s->rowBytes = cell.cellSize / 8;
   return true;
@@ -237,19 +238,23 @@ int32_t DrawGlyph(const char* text, int32_t colour, int32_t colour2, uint8_t gra
   const GlyphCell& cell = g_glyphCells[g_currentTextStyle];
   if (size <= 0 || cell.bits == nullptr || cell.font == nullptr) return width;
   const bool smooth = antialias == 1;
-  auto stamp = [&](int32_t px, int32_t py) {
-    Stamp(smooth, colour, colour2, gradient, orientation, size, height, bold, px, py, transparentCell, layerNode);
+  // Positions are worked out wide: a stamp that falls outside the layer's
+  // coordinates is dropped like any box outside the layer.
+  auto stamp = [&](int64_t px, int64_t py) {
+    if (px < 0 || py < 0 || px > INT32_MAX || py > INT32_MAX) return;
+    Stamp(smooth, colour, colour2, gradient, orientation, size, height, bold, static_cast<int32_t>(px),
+          static_cast<int32_t>(py), transparentCell, layerNode);
   };
-  const int32_t d = decoration;
+  const int64_t d = decoration;
   if (d == 0) {
     stamp(x, y);
   } else if (d <= 10) {
     // An outline: the glyph at the eight points around (x, y) and at (x, y).
-    for (int32_t dx : {d, 0, -d})
-      for (int32_t dy : {-d, 0, d}) stamp(x + dx, y + dy);
+    for (int64_t dx : {d, int64_t{0}, -d})
+      for (int64_t dy : {-d, int64_t{0}, d}) stamp(x + dx, y + dy);
   } else {
     // A shadow: down and right, without the glyph itself.
-    const int32_t o = d - 10;
+    const int64_t o = d - 10;
     stamp(x + o, y);
     stamp(x, y + o);
     stamp(x + o, y + o);

@@ -168,6 +168,22 @@ TEST_F(FontsTest, RenderIsClippedToTheCellAndSameInEveryCell) {
   DeleteFont(font);
 }
 
+TEST_F(FontsTest, CachedRenderIsTheFreshOne) {
+  constexpr int SIDE = 128;
+  const std::string ch = Sjis("鬱");
+  for (int weight : {FONT_WEIGHT_NORMAL, FONT_WEIGHT_BOLD}) {
+    Font* font = CreateFont(Sjis("ＭＳ Ｐゴシック").c_str(), 96, weight);
+    ASSERT_NE(font, nullptr);
+    std::vector<uint8_t> fresh = BlankCell(SIDE);
+    ForgetRenderedGlyphs();
+    const int32_t advance = DrawCharIntoCell(font, ch.data(), 2, fresh.data(), SIDE);
+    std::vector<uint8_t> cached = BlankCell(SIDE);
+    EXPECT_EQ(DrawCharIntoCell(font, ch.data(), 2, cached.data(), SIDE), advance);
+    EXPECT_EQ(cached, fresh);
+    DeleteFont(font);
+  }
+}
+
 TEST_F(FontsTest, BoldEmboldensTheRegularFace) {
   constexpr int SIDE = 128;
   const std::string ch = Sjis("国");

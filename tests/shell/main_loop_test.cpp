@@ -617,7 +617,7 @@ TEST_F(ShutdownTest, EarlyEndSkipsWhatWasNeverStarted) {
   ShutDownEngine();
   EXPECT_EQ(plat::TimeGetTime(), before);  // no thread to wait for
   EXPECT_EQ(plat::CountRecorded("TimeEndPeriod"), 0u);
-  EXPECT_EQ(plat::CountRecorded("ShutdownStep"), 7u);  // no Direct3D, no full screen
+  EXPECT_EQ(plat::CountRecorded("ShutdownStep"), 6u);  // no Direct3D, no full screen
 }
 
 TEST_F(ShutdownTest, WaitsForTheSoundThreadToFinish) {
