@@ -32,6 +32,8 @@ inline constexpr int32_t ERROR_ARGUMENT_COLOUR_OR_NONE = 101020;
 inline constexpr int32_t ERROR_ARGUMENT_COLOUR = 101030;
 inline constexpr int32_t ERROR_ARGUMENT_ABOVE_3 = 101210;
 inline constexpr int32_t ERROR_ARGUMENT_NEGATIVE = 101220;
+// A number above the count of what it numbers (a font number, a style).
+inline constexpr int32_t ERROR_ARGUMENT_ABOVE_COUNT = 101240;
 
 // Layers.
 inline constexpr int32_t ERROR_POINT_NEEDS_BOTH_COORDINATES = 101295;  // an image point without x or y
@@ -76,6 +78,9 @@ inline constexpr int32_t ERROR_SAVED_LAYER_DAMAGED = 108110;
 // value is too long.
 inline constexpr int32_t ERROR_MESSAGE_TEXT_FULL = 102000;
 inline constexpr int32_t ERROR_MESSAGE_VALUE_TOO_LONG = 102030;
+
+// Text display.
+inline constexpr int32_t ERROR_FONT_NOT_CREATED = 102040;
 
 // Files and packs.
 inline constexpr int32_t ERROR_FILE_UNREADABLE = 104010;

@@ -15,6 +15,7 @@
 #include "runtime/variable_commands.h"
 #include "shell/platform_commands.h"
 #include "text/message_commands.h"
+#include "text/text_style.h"
 
 namespace vt {
 
@@ -60,6 +61,8 @@ const SlotHandler SLOT_HANDLERS[] = {
     {21, CmdFileOperation},
     {22, CmdFileQuery},
     {26, CmdDeclareDecimal},
+    {27, CmdTextStyleSet},
+    {28, CmdTextStyleInfo},
     {29, CmdSetFrameRate},
     {43, CmdGoto},
     {44, CmdGosub},

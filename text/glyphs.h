@@ -55,6 +55,27 @@ int32_t DrawGlyph(const char* text, int32_t colour, int32_t colour2, uint8_t gra
                   int32_t size, int32_t height, int32_t bold, uint8_t antialias, int32_t decoration, int32_t x,
                   int32_t y, uint8_t transparentCell, ObjectNode* layerNode);
 
+// The four corner colours of a glyph box in the cell's own orientation
+// (top-left, top-right, bottom-left, bottom-right; R, G, B each), so that
+// the gradient keeps its direction on the screen whatever the turn. False,
+// writing nothing, for a gradient above 8 or an orientation above 3.
+bool ComputeGradientCorners(uint8_t gradient, uint8_t orientation, int32_t colourA, int32_t colourB,
+                            int32_t corners[4][3]);
+
+// Blit the current style's cell (as the last RasterizeGlyph left it) into
+// the layer with its top-left corner at (x, y): a size x height box (height
+// x size when turned a quarter), each output pixel from the ink of a 4x4
+// block of the cell, or from one cell pixel. Orientations above 3 and
+// gradients above 8 draw as 0; a one-row or one-column box takes its first
+// colour; a box not wholly inside the layer is dropped. Sets the layer's
+// hasAlpha.
+void BlitGlyphAntialiased(int32_t colour, int32_t colour2, uint8_t gradient, uint8_t orientation, int32_t size,
+                          int32_t height, int32_t bold, int32_t x, int32_t y, uint8_t transparentCell,
+                          ObjectNode* layerNode);
+void BlitGlyphBitmap(int32_t colour, int32_t colour2, uint8_t gradient, uint8_t orientation, int32_t size,
+                     int32_t height, int32_t bold, int32_t x, int32_t y, uint8_t transparentCell,
+                     ObjectNode* layerNode);
+
 // Releases the text styles' fonts and cells (shutdown).
 void ReleaseTextSurfaces();
 

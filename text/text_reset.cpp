@@ -1,6 +1,8 @@
 #include "text/text_reset.h"
 
+#include "text/font_catalogue.h"
 #include "text/message_state.h"
+#include "text/text_style.h"
 #include "text/typewriter.h"
 
 namespace vt {
@@ -8,6 +10,8 @@ namespace vt {
 void ResetText() {
   ResetMessageState();
   ResetTypewriter();
+  ResetTextStyles();
+  ResetFontCatalogue();
 }
 
 }  // namespace vt

@@ -154,6 +154,21 @@ std::vector<ArgumentDefinition> SoundStatusArguments() {
       {0});
 }
 
+// The text style commands: the face name and the text to measure are
+// texts; the query writes into the element named by id 18.
+std::vector<ArgumentDefinition> TextStyleSetArguments() {
+  return NamedArguments({"style", "font", "face", "antialias", "colour", "colour2", "gradient", "turn", "transparent",
+                         "size", "height", "bold"},
+                        {2});
+}
+
+std::vector<ArgumentDefinition> TextStyleInfoArguments() {
+  return NamedArguments({"font", "name", "antialias", "colour", "colour2", "gradient", "turn", "transparent", "size",
+                         "height", "bold", "count", "zero", "script", "width", "glyphheight", "unused16", "text",
+                         "dst"},
+                        {17});
+}
+
 std::vector<CommandDefinition> MakeCatalog() {
   // Names by slot; "" marks a slot that no command uses.
   // clang-format off
@@ -213,6 +228,8 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[6].arguments = NamedArguments({"mode", "dst"}, {1});
   catalog[10].arguments = MessageBoxArguments();
   catalog[14].arguments = NamedArguments({"restart"});
+  catalog[27].arguments = TextStyleSetArguments();
+  catalog[28].arguments = TextStyleInfoArguments();
   catalog[29].arguments = {{"fps", EVAL_NUMBER, 16}, {"skip", EVAL_NUMBER, 0}};
   catalog[76].arguments = NamedArguments({"key", "name", "dst"}, {0, 1});
   catalog[87].arguments = SoundControlArguments();
