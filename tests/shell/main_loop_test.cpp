@@ -20,6 +20,7 @@
 #include "common/standin_log.h"
 #include "common/window_record.h"
 #include "layers/compositor.h"
+#include "layers/worker_pool.h"
 #include "media/sound_thread.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -586,19 +587,21 @@ TEST_F(ShutdownTest, ReleasesInOrderOnce) {
   g_timerPeriod = 1;
   ASSERT_TRUE(ReserveDnoBuffer(DnoBufferOf(5), 8));
   DnoBufferOf(5).size = 8;
+  ASSERT_EQ(RestartWorkerThreads(2), 0);
   g_glyphCells[3].bits = plat::CreateMonoCell(64);  // a glyph cell in use
   plat::ClearRecorded();
   ShutDownEngine();
   ShutDownEngine();  // runs once
+  EXPECT_EQ(RunningWorkerCount(), 0) << "the workers are joined";
   std::vector<std::string> steps;
   for (const plat::RecordedCall& c : plat::RecordedCalls()) {
     if (c.what == "ShutdownStep") steps.push_back(c.detail);
     if (c.what == "TimeEndPeriod") steps.push_back("TimeEndPeriod " + c.detail);
   }
   const std::vector<std::string> expected = {
-      "StopWorkerThreads",   "ReleaseRenderTargets", "ReleaseDirect3D",    "ReleaseMovieGraph",
-      "CloseMciMovie",       "DestroyMenuTables",    "EnterWindowedMode",  "TimeEndPeriod 1",
-      "ReleaseFlashControl", "DestroyFlashWindow",
+      "ReleaseRenderTargets", "ReleaseDirect3D",     "ReleaseMovieGraph",  "CloseMciMovie",
+      "DestroyMenuTables",    "EnterWindowedMode",   "TimeEndPeriod 1",    "ReleaseFlashControl",
+      "DestroyFlashWindow",
   };
   EXPECT_EQ(steps, expected);
   EXPECT_EQ(g_glyphCells[3].bits, nullptr);  // the glyph cells are freed
@@ -617,7 +620,7 @@ TEST_F(ShutdownTest, EarlyEndSkipsWhatWasNeverStarted) {
   ShutDownEngine();
   EXPECT_EQ(plat::TimeGetTime(), before);  // no thread to wait for
   EXPECT_EQ(plat::CountRecorded("TimeEndPeriod"), 0u);
-  EXPECT_EQ(plat::CountRecorded("ShutdownStep"), 6u);  // no Direct3D, no full screen
+  EXPECT_EQ(plat::CountRecorded("ShutdownStep"), 5u);  // no Direct3D, no full screen
 }
 
 TEST_F(ShutdownTest, WaitsForTheSoundThreadToFinish) {
