@@ -71,7 +71,7 @@ struct Instruction {
 
 void ReplaceBuffer(char* buffer, const std::vector<uint8_t>& bytes) {
   const size_t n = std::min(bytes.size(), vt::MESSAGE_BUFFER_SIZE - 1);
-  std::memcpy(buffer, bytes.data(), n);
+  if (n != 0) std::memcpy(buffer, bytes.data(), n);
   buffer[n] = '\0';
 }
 
@@ -88,7 +88,7 @@ void Apply(uint8_t op, const std::vector<uint8_t>& bytes) {
       std::vector<uint8_t> piece(bytes.begin() + (bytes.empty() ? 0 : 1), bytes.end());
       vt::tools::ExpressionBuilder e;
       int64_t number = 0;
-      std::memcpy(&number, piece.data(), std::min<size_t>(piece.size(), 8));
+      if (!piece.empty()) std::memcpy(&number, piece.data(), std::min<size_t>(piece.size(), 8));
       if (kind == vt::KIND_TEXT) {
         piece.insert(piece.begin(), '"');
         piece.push_back('"');
