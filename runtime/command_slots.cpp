@@ -14,6 +14,7 @@
 #include "runtime/text_data.h"
 #include "runtime/variable_commands.h"
 #include "shell/platform_commands.h"
+#include "text/message_commands.h"
 #include "text/text_style.h"
 
 namespace vt {
@@ -38,11 +39,10 @@ struct SlotHandler {
 //  66 CmdMenuItemGet
 //                             70 CmdCursor               71 CmdMoviePlay
 //  72 CmdMovieStop            73 CmdMovieStatus
-//                                                         79 CmdMessageEnd
-//  96 CmdMessageSettings      97 CmdMessageInfo          98 CmdTrayIcon
+//                                                         98 CmdTrayIcon
 //                                                        103 CmdWindow              104 CmdWindowHide
-// 105 CmdWindowInfo          106 CmdMessageAppendText   107 CmdImageSheet
-// 108 CmdImageSheetFree      109 CmdImageSheetInfo      110 CmdMessageAppendValue
+// 105 CmdWindowInfo                                     107 CmdImageSheet
+// 108 CmdImageSheetFree      109 CmdImageSheetInfo
 // clang-format off
 const SlotHandler SLOT_HANDLERS[] = {
     {0, CmdArgumentsOnly0},
@@ -90,6 +90,7 @@ const SlotHandler SLOT_HANDLERS[] = {
     {76, CmdReadRegistry},
     {77, CmdReturn},
     {78, CmdNoOperation},
+    {79, CmdMessageEnd},
     {80, CmdNoOperation},
     {81, CmdNoOperation},
     {82, CmdNoOperation},
@@ -105,10 +106,14 @@ const SlotHandler SLOT_HANDLERS[] = {
     {93, CmdTaskStart},
     {94, CmdTaskEnd},
     {95, CmdTaskInfo},
+    {96, CmdMessageSettings},
+    {97, CmdMessageInfo},
     {99, CmdArgumentsOnly99},
     {100, CmdVariableOperation},
     {101, CmdVariableInfo},
     {102, CmdWait},
+    {106, CmdMessageAppendText},
+    {110, CmdMessageAppendValue},
 };
 // clang-format on
 

@@ -3,11 +3,13 @@
 #include "text/font_catalogue.h"
 #include "text/message_state.h"
 #include "text/text_style.h"
+#include "text/typewriter.h"
 
 namespace vt {
 
 void ResetText() {
   ResetMessageState();
+  ResetTypewriter();
   ResetTextStyles();
   ResetFontCatalogue();
 }

@@ -252,6 +252,18 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[93].arguments = TaskStartArguments();
   catalog[94].arguments = NamedArguments({"name"}, {0});
   catalog[95].arguments = TaskInfoArguments();
+  // The message end evaluates nothing: its first record carries two words.
+  catalog[79].arguments = {{"words", EVAL_UNEVALUATED, 0}};
+  catalog[96].arguments = NamedArguments({"layer", "mode", "advance1", "advance2", "advance3", "advance4", "skip1",
+                                          "skip2", "skip3", "skip4", "delay", "newline", "newpage", "newline2",
+                                          "newpage2", "wait", "clear", "endnewline", "endnewpage", "endwait"},
+                                         {0});
+  catalog[97].arguments = NamedArguments(
+      {"unused0", "mode", "penx", "peny", "waiting", "endnewline", "endnewpage", "endwait", "dst"});
+  catalog[97].arguments[0].evaluationType = EVAL_UNEVALUATED;
+  // Both appending commands read their first operand themselves.
+  catalog[106].arguments = {{"text", EVAL_RAW, 0}};
+  catalog[110].arguments = {{"value", EVAL_RAW, 0}};
   return catalog;
 }
 
