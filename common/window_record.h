@@ -22,6 +22,8 @@ struct WindowRecord {
   uint8_t cursorOutside;     // the cursor is outside the logical screen
   uint8_t cursorFarOutside;  // ... and outside the drawn margins too
   uint8_t closeMode;         // CLOSE_REPORT .. CLOSE_WINDOW_ONLY
+  // A composed frame was presented since the window was last painted black.
+  uint8_t paintedBlack;
 };
 
 // What closing a window does.

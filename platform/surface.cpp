@@ -53,6 +53,11 @@ bool StretchDIBits(WindowHandle window, int32_t dx, int32_t dy, int32_t dw, int3
   return true;
 }
 
+void FramePresented(const uint8_t* bgra, int32_t width, int32_t height) {
+  if (bgra == nullptr || width <= 0 || height <= 0) return;
+  detail::Installed().surface->framePresented(bgra, width, height);
+}
+
 std::vector<uint32_t> CanvasPixels(WindowHandle window) {
   std::lock_guard<std::mutex> lock(g_surfaceMutex);
   auto it = g_canvases.find(window);
@@ -65,8 +70,11 @@ void SetCanvasSize(WindowHandle window, int32_t width, int32_t height) {
 }
 
 void ResetSurfaces() {
-  std::lock_guard<std::mutex> lock(g_surfaceMutex);
-  g_canvases.clear();
+  {
+    std::lock_guard<std::mutex> lock(g_surfaceMutex);
+    g_canvases.clear();
+  }
+  detail::ResetFrameDump();
 }
 
 }  // namespace plat

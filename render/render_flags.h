@@ -1,13 +1,19 @@
-// Switches of the renderer chosen at start-up.
+// Switches of the renderer chosen at start-up, and the layer the GPU pass
+// draws its scene into.
 #pragma once
 #include <cstdint>
 
 namespace vt {
 
+struct LayerRecord;
+
 // The GPU composes the layers (set when the motion plug-in is available).
 extern uint8_t g_gpuCompose;
 // The layer scene changed since the GPU pass last drew it.
 extern uint8_t g_sceneChanged;
+// The layer that receives the GPU pass's scene; null: none. A record that
+// is freed stops being it.
+extern LayerRecord* g_sceneCaptureLayer;
 
 void ResetRenderFlags();
 

@@ -30,6 +30,7 @@ void RecordBlit(WindowHandle window, const detail::BlitRects& r, const std::vect
 
 const detail::SurfaceBackend detail::HEADLESS_SURFACE = {
     .blitted = RecordBlit,
+    .framePresented = detail::DumpHeadlessFrame,
 };
 
 }  // namespace plat

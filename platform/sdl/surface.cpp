@@ -7,10 +7,12 @@
 namespace plat {
 namespace {
 void NothingToShow(WindowHandle, const detail::BlitRects&, const std::vector<uint32_t>&) {}
+void NoDump(const uint8_t*, int32_t, int32_t) {}
 }  // namespace
 
 const detail::SurfaceBackend detail::SDL_SURFACE = {
     .blitted = NothingToShow,
+    .framePresented = NoDump,
 };
 
 }  // namespace plat

@@ -20,6 +20,8 @@
 #include "common/standin_log.h"
 #include "common/window_record.h"
 #include "layers/compositor.h"
+#include "layers/image_buffer.h"
+#include "layers/layer_record.h"
 #include "layers/worker_pool.h"
 #include "media/sound_thread.h"
 #include "platform/backend.h"
@@ -40,6 +42,7 @@
 #include "shell/settings_files.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
+#include "shell/tree_roots.h"
 #include "shell/windows.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/harness.h"
@@ -214,9 +217,8 @@ TEST_F(FrameTest, FirstFrameRunsEveryStepInOrderAndShowsTheWindow) {
   g_desktopRedrawCountdown.store(1);
   EXPECT_EQ(RunFrame(), 0);
   const std::vector<std::string> expected = {
-      "RedrawDesktop", "PollInput",     "CommitLayerChanges", "ComposeWindow",           "ComposeWindow",
-      "ComposeWindow", "ComposeWindow", "ShowWindow",         "UpdateFullScreenMenuBar", "PresentWindow",
-      "PresentWindow", "PresentWindow", "PresentWindow",      "ResetDirtyRects",
+      "RedrawDesktop", "PollInput",     "ShowWindow",    "UpdateFullScreenMenuBar",
+      "PresentWindow", "PresentWindow", "PresentWindow", "PresentWindow",
   };
   EXPECT_EQ(Steps(), expected);
   EXPECT_EQ(g_frameCounter, 1u);
@@ -243,8 +245,8 @@ TEST_F(FrameTest, SkippedFrameKeepsItsDirtyRectanglesButShowsThePopup) {
   g_popupX = 30;
   g_popupY = 40;
   RunFrame();
-  const std::vector<std::string> expected = {"PollInput", "CommitLayerChanges", "UpdateFullScreenMenuBar",
-                                             "TrackPopupMenu 2 30 40", "PostMessage"};
+  const std::vector<std::string> expected = {"PollInput", "UpdateFullScreenMenuBar", "TrackPopupMenu 2 30 40",
+                                             "PostMessage"};
   EXPECT_EQ(Steps(), expected);
   // A pop-up closed without a choice posts command 0.
   EXPECT_EQ(Recorded("PostMessage").back(),
@@ -264,10 +266,22 @@ TEST_F(FrameTest, SuspendedOrQuittingFramesOnlyCount) {
 }
 
 TEST_F(FrameTest, CompositionOrPresentationFailureEndsTheFrame) {
-  g_standInComposeResult = 1;
+  // A rule mask of another size than its layer fails the composition.
+  MainWindow().logicalWidth = 64;
+  MainWindow().logicalHeight = 48;
+  CreateTreeRoots();
+  LayerRecord* layer = AttachNewLayerRecord(CreateNode(g_layerRoot, "W0/k", 1, 0));
+  LayerRecord* mask = AttachNewLayerRecord(CreateNode(g_layerRoot, "W0/m", 0, 0));
+  ASSERT_EQ(SetEmptyImage(layer, nullptr), 0);
+  ASSERT_EQ(SetEmptyImage(mask, nullptr), 0);
+  mask->width = 0;
+  std::strcpy(layer->maskName, "m");
+  layer->progress = 128;
   EXPECT_EQ(RunFrame(), 1);
+  EXPECT_EQ(test::ReportedCodes(), std::vector<int32_t>{ERROR_MASK_SIZE});
   EXPECT_EQ(plat::CountRecorded("ShowWindow"), 0u);
-  g_standInComposeResult = 0;
+  ResetEngine();
+  SetUp();
   g_standInPresentResult = 1;
   plat::ClearRecorded();
   EXPECT_EQ(RunFrame(), 1);
