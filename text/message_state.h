@@ -48,7 +48,8 @@ struct MessageState {
   // 1: the typewriter shows the text; 0: text is collected, not shown. The
   // typewriter takes any other value as off, the message end as on.
   int8_t mode;
-  // Style 0's attributes, copied into every code appended.
+  // Style 0 as the message text uses it (the text styles' commands mirror
+  // every change to style 0 here), copied into every code appended.
   int32_t size;
   int32_t height;
   int32_t colour;   // 0xRRGGBB

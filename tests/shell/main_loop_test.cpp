@@ -37,7 +37,6 @@
 #include "runtime/memory_slots.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
-#include "text/text_style.h"
 #include "runtime/script_runtime.h"
 #include "shell/settings_files.h"
 #include "shell/shutdown.h"
@@ -46,6 +45,7 @@
 #include "shell/windows.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/harness.h"
+#include "text/text_style.h"
 #include "tools/script_writer.h"
 
 namespace vt {
@@ -613,9 +613,8 @@ TEST_F(ShutdownTest, ReleasesInOrderOnce) {
     if (c.what == "TimeEndPeriod") steps.push_back("TimeEndPeriod " + c.detail);
   }
   const std::vector<std::string> expected = {
-      "ReleaseRenderTargets", "ReleaseDirect3D",     "ReleaseMovieGraph",  "CloseMciMovie",
-      "DestroyMenuTables",    "EnterWindowedMode",   "TimeEndPeriod 1",    "ReleaseFlashControl",
-      "DestroyFlashWindow",
+      "ReleaseRenderTargets", "ReleaseDirect3D", "ReleaseMovieGraph",   "CloseMciMovie",      "DestroyMenuTables",
+      "EnterWindowedMode",    "TimeEndPeriod 1", "ReleaseFlashControl", "DestroyFlashWindow",
   };
   EXPECT_EQ(steps, expected);
   EXPECT_EQ(g_glyphCells[3].bits, nullptr);  // the glyph cells are freed

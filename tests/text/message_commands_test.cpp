@@ -157,6 +157,8 @@ TEST_F(MessageCommandsTest, BufferLimitsRefuseWholeAppends) {
       {"value to 8190", std::string(8000, 'a'), "", std::string(190, 'b'), ERROR_MESSAGE_TEXT_FULL},
       {"value of 1024", "", "", std::string(1024, 'b'), 0},
       {"value of 1025", "", "", std::string(1025, 'b'), ERROR_MESSAGE_VALUE_TOO_LONG},
+      // The longest text an expression gives still fits the scratch.
+      {"value of 4095", "", "", std::string(4095, 'b'), ERROR_MESSAGE_VALUE_TOO_LONG},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
