@@ -80,12 +80,10 @@ inline constexpr int32_t ERROR_SAVED_DIMENSION_SIZE = 108090;
 inline constexpr int32_t ERROR_VARIABLE_ITEM_AS_LAYER = 108100;
 inline constexpr int32_t ERROR_SAVED_LAYER_DAMAGED = 108110;
 
-// The message window: the text or code buffers are full; an appended
-// value is too long.
+// Text display: the message window's text or code buffers are full; an
+// appended value is too long; a font could not be made.
 inline constexpr int32_t ERROR_MESSAGE_TEXT_FULL = 102000;
 inline constexpr int32_t ERROR_MESSAGE_VALUE_TOO_LONG = 102030;
-
-// Text display.
 inline constexpr int32_t ERROR_FONT_NOT_CREATED = 102040;
 
 // Files and packs.

@@ -1,9 +1,9 @@
 // The headless script harness: a compiled project written by our tools (or
 // a game folder on disk) is started as the engine starts it (loader tables,
-// pack index, project configuration, task tree, compiled project with the
-// main task at "SYSTEM_START"), then run frame by frame: each frame moves the
-// virtual clock and makes the scheduler passes the frame loop makes. Tests
-// then read variables and the error reports.
+// pack index, project configuration, task tree, font catalogue, compiled
+// project with the main task at "SYSTEM_START"), then run frame by frame:
+// each frame moves the virtual clock and makes the scheduler passes the
+// frame loop makes. Tests then read variables and the error reports.
 #pragma once
 #include <cstdint>
 #include <functional>
