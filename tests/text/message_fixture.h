@@ -11,7 +11,6 @@
 #include "platform/cp932.h"
 #include "runtime/object_tree.h"
 #include "tests/support/harness.h"
-#include "text/font_catalogue.h"
 #include "tools/flow_writer.h"
 #include "tools/message_command_writer.h"
 
@@ -57,12 +56,10 @@ inline tools::ProjectDescription ProjectOf(tools::FlowWriter& w) {
 
 // A plain layer "W0/<name>" with a transparent picture of the size; null
 // pixels when `withPixels` is false.
-//
-// Also takes the installed faces, as the start-up does before the first
-// frame: every style then draws with "ＭＳ ゴシック" (fixed pitch, so a
-// two-byte character advances one size and a one-byte one half).
+// The harness has taken the installed faces: every style draws with
+// "ＭＳ ゴシック" (fixed pitch, so a two-byte character advances one size and
+// a one-byte one half).
 inline ObjectNode* MakeTextLayer(const std::string& name, int32_t width, int32_t height, bool withPixels = true) {
-  BuildFontCatalogue();
   ObjectNode* node = CreateNode(g_layerRoot, ("W0/" + name).c_str(), 1, 0);
   LayerRecord* record = AttachNewLayerRecord(node);
   if (record == nullptr) return nullptr;
