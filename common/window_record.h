@@ -24,6 +24,12 @@ struct WindowRecord {
   uint8_t closeMode;         // CLOSE_REPORT .. CLOSE_WINDOW_ONLY
   // A composed frame was presented since the window was last painted black.
   uint8_t paintedBlack;
+  // Which mouse events show an auto-hidden cursor again (1 each by default).
+  uint8_t showCursorOnMove;
+  uint8_t showCursorOnButton;
+  uint8_t showCursorOnWheel;
+  uint8_t autoHideArmed;   // the cursor auto-hide timer runs
+  uint32_t autoHideStart;  // timeGetTime when the timer was armed
 };
 
 // What closing a window does.

@@ -16,6 +16,7 @@
 #include "platform/dialogs_backend.h"
 #include "platform/display.h"
 #include "platform/display_backend.h"
+#include "platform/drops.h"
 #include "platform/error_dialog.h"
 #include "platform/error_dialog_backend.h"
 #include "platform/files.h"
@@ -130,6 +131,7 @@ void ResetHeadless() {
   ResetSharedMemory();
   ResetMessages();
   ResetInput();
+  ResetDrops();
   ResetMemoryStatus();
   ResetDialogs();
   ResetClipboard();

@@ -12,9 +12,41 @@ using WindowHandle = uint32_t;  // 0 = none
 inline constexpr uint32_t WM_DESTROY = 0x0002;
 inline constexpr uint32_t WM_CLOSE = 0x0010;
 inline constexpr uint32_t WM_QUIT = 0x0012;
+inline constexpr uint32_t WM_NCLBUTTONDOWN = 0x00A1;
+inline constexpr uint32_t WM_KEYDOWN = 0x0100;
+inline constexpr uint32_t WM_KEYUP = 0x0101;
+inline constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
 inline constexpr uint32_t WM_COMMAND = 0x0111;
+inline constexpr uint32_t WM_SYSCOMMAND = 0x0112;
+inline constexpr uint32_t WM_MOUSEMOVE = 0x0200;
+inline constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
+inline constexpr uint32_t WM_LBUTTONUP = 0x0202;
+inline constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
+inline constexpr uint32_t WM_RBUTTONUP = 0x0205;
+inline constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
+inline constexpr uint32_t WM_MBUTTONUP = 0x0208;
+inline constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
+inline constexpr uint32_t WM_DROPFILES = 0x0233;
 inline constexpr uint32_t WM_USER = 0x0400;
 inline constexpr uint32_t WM_APP = 0x8000;
+
+// WM_SYSCOMMAND commands.
+inline constexpr uint32_t SC_CLOSE = 0xF060;
+
+// The caption hit of WM_NCLBUTTONDOWN, one notch of the wheel, and the
+// button bits of a mouse message's wParam.
+inline constexpr uint64_t HTCAPTION = 2;
+inline constexpr int32_t WHEEL_DELTA = 120;
+inline constexpr uint64_t MK_LBUTTON = 0x0001;
+inline constexpr uint64_t MK_RBUTTON = 0x0002;
+inline constexpr uint64_t MK_MBUTTON = 0x0010;
+
+// A client position packed as WM_MOVE and the mouse messages carry it.
+inline int64_t PackPoint(int32_t x, int32_t y) {
+  return static_cast<int64_t>((static_cast<uint32_t>(y) & 0xFFFFu) << 16 | (static_cast<uint32_t>(x) & 0xFFFFu));
+}
+inline int32_t PointX(int64_t lParam) { return static_cast<int16_t>(lParam & 0xFFFF); }
+inline int32_t PointY(int64_t lParam) { return static_cast<int16_t>((lParam >> 16) & 0xFFFF); }
 
 struct Message {
   WindowHandle window = 0;

@@ -25,6 +25,7 @@ struct WindowState {
   std::thread::id owner;
   int32_t originX = 0;  // the scripted client origin
   int32_t originY = 0;
+  bool iconic = false;  // scripted
 };
 
 std::mutex g_windowMutex;
@@ -104,6 +105,23 @@ void ScreenToClient(WindowHandle window, int32_t* x, int32_t* y) {
   state.backend->clientOrigin(state.nativeId, &ox, &oy);
   if (x) *x -= ox;
   if (y) *y -= oy;
+}
+
+bool IsIconic(WindowHandle window) {
+  WindowState state;
+  {
+    std::lock_guard<std::mutex> lock(g_windowMutex);
+    auto it = g_windows.find(window);
+    if (it == g_windows.end()) return false;
+    state = it->second;
+  }
+  return state.backend->iconic(state.nativeId, state.iconic);
+}
+
+void ScriptIconic(WindowHandle window, bool iconic) {
+  std::lock_guard<std::mutex> lock(g_windowMutex);
+  auto it = g_windows.find(window);
+  if (it != g_windows.end()) it->second.iconic = iconic;
 }
 
 // Nothing to repaint under a compositor.

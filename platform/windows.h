@@ -31,6 +31,9 @@ void RequestRaiseWindow(WindowHandle window);
 // Shows (showCommand 5, SW_SHOW, or any non-zero) or hides (0) a window.
 // Main thread.
 void ShowWindow(WindowHandle window, int32_t showCommand);
+// Whether the window is minimised; false for 0 or a stale handle. Any
+// thread.
+bool IsIconic(WindowHandle window);
 // Converts a screen position to the window's client coordinates.
 void ScreenToClient(WindowHandle window, int32_t* x, int32_t* y);
 // Asks the whole desktop to repaint; nothing to do under a compositor.
@@ -40,6 +43,8 @@ void ServiceWindowRequests();
 
 // Headless only: where the client area of a window starts on the screen.
 void ScriptClientOrigin(WindowHandle window, int32_t x, int32_t y);
+// Headless only: the window counts as minimised while set.
+void ScriptIconic(WindowHandle window, bool iconic);
 // Headless only: the next window creations fail while set.
 void ScriptWindowCreationFailure(bool fail);
 

@@ -22,6 +22,8 @@ struct WindowsBackend {
   // Restores the window when minimised and brings it to the front (on the
   // thread that made it).
   void (*raise)(uint32_t nativeId);
+  // Whether the window is minimised; scripted is what a test set.
+  bool (*iconic)(uint32_t nativeId, bool scripted);
 };
 
 extern const WindowsBackend HEADLESS_WINDOWS;  // platform/headless/windows.cpp

@@ -5,6 +5,8 @@
 
 namespace vt {
 
+uint8_t g_menuHostShown = 1;
+
 int32_t SetScreenMode(int32_t) { return 0; }
 
 void EnterWindowedMode() { NoteShutdownStep("EnterWindowedMode"); }

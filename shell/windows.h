@@ -1,8 +1,9 @@
 // The engine's windows: their records made and reset, the windows created
 // on the platform layer and their window procedure. Not built yet:
-// shell/windows_standin.cpp makes the main window hidden and handles only
-// what ending the program needs: WM_CLOSE destroys the window, and unless
-// its close mode is CLOSE_WINDOW_ONLY the main loop ends with WM_QUIT.
+// shell/windows_standin.cpp makes the main window hidden, notes what the
+// frames' input needs of the input messages, and handles what ending the
+// program needs: WM_CLOSE destroys the window, and unless its close mode is
+// CLOSE_WINDOW_ONLY the main loop ends with WM_QUIT.
 #pragma once
 #include <cstdint>
 

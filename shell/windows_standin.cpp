@@ -1,6 +1,8 @@
 // Stand-in for shell/windows.h until the windows and their procedure are
 // built (see there).
+#include "platform/drops.h"
 #include "platform/windows.h"
+#include "shell/window_notices.h"
 #include "shell/windows.h"
 
 namespace vt {
@@ -8,6 +10,7 @@ namespace vt {
 void ResetWindowRecord(WindowRecord* record, const char*) {
   record->shownLayer = nullptr;
   record->closeMode = CLOSE_CONFIRM;
+  record->showCursorOnMove = record->showCursorOnButton = record->showCursorOnWheel = 1;
 }
 
 int32_t CreateEngineWindow(WindowRecord* record, int32_t, const char* className, const char* title) {
@@ -22,7 +25,33 @@ int32_t CreateEngineWindow(WindowRecord* record, int32_t, const char* className,
   return record->handle != 0 ? 0 : -1;
 }
 
-int64_t EngineWindowProc(plat::WindowHandle window, uint32_t id, uint64_t, int64_t) {
+int64_t EngineWindowProc(plat::WindowHandle window, uint32_t id, uint64_t wParam, int64_t) {
+  // What the frames' input needs of the input messages.
+  switch (id) {
+    case plat::WM_KEYDOWN:
+      g_lastKeyDown = static_cast<int32_t>(wParam);
+      return 0;
+    case plat::WM_MOUSEMOVE:
+      g_mouseMoved.store(0x80);
+      return 0;
+    case plat::WM_LBUTTONDOWN:
+      g_lastMouseButton = 1;
+      return 0;
+    case plat::WM_RBUTTONDOWN:
+      g_lastMouseButton = 2;
+      return 0;
+    case plat::WM_MBUTTONDOWN:
+      g_lastMouseButton = 4;
+      return 0;
+    case plat::WM_MOUSEWHEEL:
+      g_wheelDelta.store(static_cast<int16_t>(wParam >> 16));
+      return 0;
+    case plat::WM_DROPFILES:
+      plat::DragFinish(static_cast<plat::DropHandle>(wParam));
+      return 0;
+    default:
+      break;
+  }
   if (id != plat::WM_CLOSE) return 0;
   uint8_t closeMode = CLOSE_QUIT;
   for (int i = 0; i < WINDOW_COUNT; ++i) {

@@ -30,6 +30,7 @@ void NoWindow(uint32_t) {}
 void NoShow(uint32_t, bool) {}
 // No screen: the scripted origin stands.
 void ScriptedOrigin(uint32_t, int32_t*, int32_t*) {}
+bool ScriptedIconic(uint32_t, bool scripted) { return scripted; }
 }  // namespace
 
 const detail::WindowsBackend detail::HEADLESS_WINDOWS = {
@@ -38,6 +39,7 @@ const detail::WindowsBackend detail::HEADLESS_WINDOWS = {
     .show = NoShow,
     .clientOrigin = ScriptedOrigin,
     .raise = NoWindow,
+    .iconic = ScriptedIconic,
 };
 
 void ScriptWindowCreationFailure(bool fail) {

@@ -50,6 +50,10 @@ void RaiseSdlWindow(uint32_t id) {
   if ((SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0) SDL_RestoreWindow(window);
   SDL_RaiseWindow(window);
 }
+bool SdlWindowIconic(uint32_t id, bool) {
+  SDL_Window* window = SDL_GetWindowFromID(id);
+  return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
+}
 }  // namespace
 
 const detail::WindowsBackend detail::SDL_WINDOWS = {
@@ -58,6 +62,7 @@ const detail::WindowsBackend detail::SDL_WINDOWS = {
     .show = ShowSdlWindow,
     .clientOrigin = SdlWindowOrigin,
     .raise = RaiseSdlWindow,
+    .iconic = SdlWindowIconic,
 };
 
 }  // namespace plat

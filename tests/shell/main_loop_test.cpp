@@ -216,9 +216,10 @@ class FrameTest : public test::ShellTest {
 TEST_F(FrameTest, FirstFrameRunsEveryStepInOrderAndShowsTheWindow) {
   g_desktopRedrawCountdown.store(1);
   EXPECT_EQ(RunFrame(), 0);
+  // PollInput, no stand-in, runs between the redraw and the commit.
   const std::vector<std::string> expected = {
-      "RedrawDesktop", "PollInput",     "ShowWindow",    "UpdateFullScreenMenuBar",
-      "PresentWindow", "PresentWindow", "PresentWindow", "PresentWindow",
+      "RedrawDesktop", "ShowWindow",    "UpdateFullScreenMenuBar", "PresentWindow",
+      "PresentWindow", "PresentWindow", "PresentWindow",
   };
   EXPECT_EQ(Steps(), expected);
   EXPECT_EQ(g_frameCounter, 1u);
@@ -245,8 +246,7 @@ TEST_F(FrameTest, SkippedFrameKeepsItsDirtyRectanglesButShowsThePopup) {
   g_popupX = 30;
   g_popupY = 40;
   RunFrame();
-  const std::vector<std::string> expected = {"PollInput", "UpdateFullScreenMenuBar", "TrackPopupMenu 2 30 40",
-                                             "PostMessage"};
+  const std::vector<std::string> expected = {"UpdateFullScreenMenuBar", "TrackPopupMenu 2 30 40", "PostMessage"};
   EXPECT_EQ(Steps(), expected);
   // A pop-up closed without a choice posts command 0.
   EXPECT_EQ(Recorded("PostMessage").back(),
