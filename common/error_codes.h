@@ -38,6 +38,8 @@ inline constexpr int32_t ERROR_ARGUMENT_COLOUR_OR_NONE = 101020;
 inline constexpr int32_t ERROR_ARGUMENT_COLOUR = 101030;
 inline constexpr int32_t ERROR_ARGUMENT_ABOVE_3 = 101210;
 inline constexpr int32_t ERROR_ARGUMENT_NEGATIVE = 101220;
+// A number above the count of what it numbers (a font number, a style).
+inline constexpr int32_t ERROR_ARGUMENT_ABOVE_COUNT = 101240;
 
 // Layers.
 inline constexpr int32_t ERROR_POINT_NEEDS_BOTH_COORDINATES = 101295;  // an image point without x or y
@@ -84,6 +86,12 @@ inline constexpr int32_t ERROR_SAVED_DIMENSION_SIZE = 108090;
 inline constexpr int32_t ERROR_VARIABLE_ITEM_AS_LAYER = 108100;
 inline constexpr int32_t ERROR_SAVED_LAYER_DAMAGED = 108110;
 
+// Text display: the message window's text or code buffers are full; an
+// appended value is too long; a font could not be made.
+inline constexpr int32_t ERROR_MESSAGE_TEXT_FULL = 102000;
+inline constexpr int32_t ERROR_MESSAGE_VALUE_TOO_LONG = 102030;
+inline constexpr int32_t ERROR_FONT_NOT_CREATED = 102040;
+
 // Files and packs.
 inline constexpr int32_t ERROR_FILE_UNREADABLE = 104010;
 inline constexpr int32_t ERROR_FILE_NO_MEMORY = 104030;
@@ -128,6 +136,7 @@ inline constexpr int32_t ERROR_BAD_TASK_TEXT = 900000;
 // number outside its range, nothing to build, or damaged save data (a field
 // no save writes, sizes that do not fit the file, the slot or the item).
 inline constexpr int32_t ERROR_BAD_SAVE_DATA = 900000;
+inline constexpr int32_t ERROR_BAD_MESSAGE_CODE = 900010;  // a display code the typewriter does not know
 inline constexpr int32_t ERROR_NO_PATH = 900020;  // a node made without a path
 inline constexpr int32_t ERROR_BAD_BYTECODE = 900030;
 inline constexpr int32_t ERROR_INFLATE_BUFFER = 900040;

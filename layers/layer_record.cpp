@@ -13,6 +13,7 @@
 #include "render/texture_tiles.h"
 #include "runtime/errors.h"
 #include "runtime/object_tree.h"
+#include "text/message_state.h"
 
 namespace vt {
 
@@ -154,6 +155,7 @@ void DestroyNode(ObjectNode* node) {
     ForgetShownNode(node, record);
     record->messageTarget = 0;
   }
+  if (g_messageState.target == node) g_messageState.target = nullptr;
   UnlinkNode(node);
   if (record != nullptr && record->refCount > 0) {
     if (--record->refCount == 0) {

@@ -10,6 +10,7 @@
 #include "platform/clipboard.h"
 #include "platform/clipboard_backend.h"
 #include "platform/clock.h"
+#include "platform/fonts.h"
 #include "platform/clock_backend.h"
 #include "platform/dialogs.h"
 #include "platform/dialogs_backend.h"
@@ -144,6 +145,7 @@ void ResetHeadless() {
   ResetFileWriting();
   ResetAudio();
   ResetThreads();
+  ResetFonts();
 }
 
 }  // namespace plat

@@ -17,6 +17,8 @@
 #include "runtime/variable_commands.h"
 #include "shell/input.h"
 #include "shell/platform_commands.h"
+#include "text/message_commands.h"
+#include "text/text_style.h"
 
 namespace vt {
 
@@ -39,11 +41,10 @@ struct SlotHandler {
 //  66 CmdMenuItemGet
 //                             70 CmdCursor               71 CmdMoviePlay
 //  72 CmdMovieStop            73 CmdMovieStatus
-//                                                         79 CmdMessageEnd
-//  96 CmdMessageSettings      97 CmdMessageInfo          98 CmdTrayIcon
+//                                                         98 CmdTrayIcon
 //                                                        103 CmdWindow              104 CmdWindowHide
-// 105 CmdWindowInfo          106 CmdMessageAppendText
-//                                                        110 CmdMessageAppendValue
+// 105 CmdWindowInfo          106 CmdMessageAppendText      107 CmdImageSheet
+// 108 CmdImageSheetFree      109 CmdImageSheetInfo         110 CmdMessageAppendValue
 // clang-format off
 const SlotHandler SLOT_HANDLERS[] = {
     {0, CmdArgumentsOnly0},
@@ -63,6 +64,8 @@ const SlotHandler SLOT_HANDLERS[] = {
     {21, CmdFileOperation},
     {22, CmdFileQuery},
     {26, CmdDeclareDecimal},
+    {27, CmdTextStyleSet},
+    {28, CmdTextStyleInfo},
     {29, CmdSetFrameRate},
     {43, CmdGoto},
     {44, CmdGosub},
@@ -91,6 +94,7 @@ const SlotHandler SLOT_HANDLERS[] = {
     {76, CmdReadRegistry},
     {77, CmdReturn},
     {78, CmdNoOperation},
+    {79, CmdMessageEnd},
     {80, CmdNoOperation},
     {81, CmdNoOperation},
     {82, CmdNoOperation},
@@ -106,6 +110,8 @@ const SlotHandler SLOT_HANDLERS[] = {
     {93, CmdTaskStart},
     {94, CmdTaskEnd},
     {95, CmdTaskInfo},
+    {96, CmdMessageSettings},
+    {97, CmdMessageInfo},
     {99, CmdArgumentsOnly99},
     {100, CmdVariableOperation},
     {101, CmdVariableInfo},
@@ -113,6 +119,8 @@ const SlotHandler SLOT_HANDLERS[] = {
     {SLOT_IMAGE_SHEET, CmdImageSheet},
     {SLOT_IMAGE_SHEET_FREE, CmdImageSheetFree},
     {SLOT_IMAGE_SHEET_INFO, CmdImageSheetInfo},
+    {106, CmdMessageAppendText},
+    {110, CmdMessageAppendValue},
 };
 // clang-format on
 

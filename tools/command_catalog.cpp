@@ -170,6 +170,21 @@ std::vector<ArgumentDefinition> SoundStatusArguments() {
       {0});
 }
 
+// The text style commands: the face name and the text to measure are
+// texts; the query writes into the element named by id 18.
+std::vector<ArgumentDefinition> TextStyleSetArguments() {
+  return NamedArguments({"style", "font", "face", "antialias", "colour", "colour2", "gradient", "turn", "transparent",
+                         "size", "height", "bold"},
+                        {2});
+}
+
+std::vector<ArgumentDefinition> TextStyleInfoArguments() {
+  return NamedArguments({"font", "name", "antialias", "colour", "colour2", "gradient", "turn", "transparent", "size",
+                         "height", "bold", "count", "zero", "script", "width", "glyphheight", "unused16", "text",
+                         "dst"},
+                        {17});
+}
+
 std::vector<CommandDefinition> MakeCatalog() {
   // Names by slot; "" marks a slot that no command uses.
   // clang-format off
@@ -231,6 +246,8 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[6].arguments = NamedArguments({"mode", "dst"}, {1});
   catalog[10].arguments = MessageBoxArguments();
   catalog[14].arguments = NamedArguments({"restart"});
+  catalog[27].arguments = TextStyleSetArguments();
+  catalog[28].arguments = TextStyleInfoArguments();
   catalog[29].arguments = {{"fps", EVAL_NUMBER, 16}, {"skip", EVAL_NUMBER, 0}};
   catalog[76].arguments = NamedArguments({"key", "name", "dst"}, {0, 1});
   catalog[87].arguments = SoundControlArguments();
@@ -256,6 +273,18 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[107].arguments = NamedArguments({"name", "num", "file", "frame"}, {0, 2});
   catalog[108].arguments = NamedArguments({"name", "num"}, {0});
   catalog[109].arguments = NamedArguments({"name", "num", "dst", "count", "info1", "info2", "info3"}, {0});
+  // The message end evaluates nothing: its first record carries two words.
+  catalog[79].arguments = {{"words", EVAL_UNEVALUATED, 0}};
+  catalog[96].arguments = NamedArguments({"layer", "mode", "advance1", "advance2", "advance3", "advance4", "skip1",
+                                          "skip2", "skip3", "skip4", "delay", "newline", "newpage", "newline2",
+                                          "newpage2", "wait", "clear", "endnewline", "endnewpage", "endwait"},
+                                         {0});
+  catalog[97].arguments = NamedArguments(
+      {"unused0", "mode", "penx", "peny", "waiting", "endnewline", "endnewpage", "endwait", "dst"});
+  catalog[97].arguments[0].evaluationType = EVAL_UNEVALUATED;
+  // Both appending commands read their first operand themselves.
+  catalog[106].arguments = {{"text", EVAL_RAW, 0}};
+  catalog[110].arguments = {{"value", EVAL_RAW, 0}};
   return catalog;
 }
 

@@ -1,6 +1,6 @@
 #include "platform/sdl/sdl_dialog_kit.h"
 
-#include <fontconfig/fontconfig.h>
+#include "platform/fonts.h"
 
 namespace plat::sdl {
 
@@ -18,7 +18,7 @@ bool Font::Open() {
   if (FT_Init_FreeType(&library_) != 0) return false;
   // The dialog's face first, then any face that covers Japanese.
   for (const char* pattern : {"IPAPGothic", ":lang=ja", "sans-serif"}) {
-    const std::string file = Match(pattern);
+    const std::string file = FindFontFile(pattern);
     if (!file.empty() && FT_New_Face(library_, file.c_str(), 0, &face_) == 0) break;
     face_ = nullptr;
   }
@@ -71,23 +71,6 @@ int Font::Draw(SDL_Surface* target, int x, int baseline, char32_t c, uint32_t co
 void Font::DrawLine(SDL_Surface* target, int x, int baseline, const std::u32string& line, uint32_t color,
                     const Box& clip) {
   for (char32_t c : line) x += Draw(target, x, baseline, c, color, clip);
-}
-
-std::string Font::Match(const char* name) {
-  std::string file;
-  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(name));
-  if (pattern == nullptr) return file;
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
-    FcChar8* path = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr)
-      file = reinterpret_cast<const char*>(path);
-    FcPatternDestroy(match);
-  }
-  FcPatternDestroy(pattern);
-  return file;
 }
 
 std::vector<std::u32string> WrapText(Font& font, const std::u32string& text, int width) {

@@ -36,7 +36,7 @@ inline constexpr uint32_t BUTTON_COLOR = 0xFFE1E1E1;
 inline constexpr uint32_t PRESSED_COLOR = 0xFFCCE4F7;
 inline constexpr uint32_t DEFAULT_BORDER_COLOR = 0xFF0078D7;
 
-// One face found through fontconfig, drawn with FreeType's anti-aliased
+// One face found through fontconfig (platform/fonts.h), drawn with FreeType's anti-aliased
 // rendering.
 class Font {
  public:
@@ -58,7 +58,6 @@ class Font {
   void DrawLine(SDL_Surface* target, int x, int baseline, const std::u32string& line, uint32_t color, const Box& clip);
 
  private:
-  static std::string Match(const char* name);
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
   int ascent_ = 0;

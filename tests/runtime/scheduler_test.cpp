@@ -22,6 +22,7 @@
 #include "runtime/script_runtime.h"
 #include "shell/tree_roots.h"
 #include "tests/support/harness.h"
+#include "text/message_state.h"
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 #include "tools/script_writer.h"
@@ -373,6 +374,9 @@ TEST_F(SchedulerTest, InstructionOutsideTheFileEndsTheProgramWithoutRunningIt) {
 TEST_F(SchedulerTest, MessageWaitHoldsTheTask) {
   MakeTaskRoot();
   TaskContext* ctx = AddTask("t", 1, Script({Yield}));
+  // A message the typewriter cannot finish: it has no target layer.
+  g_messageState.codes[0] = MESSAGE_CODE_WAIT;
+  g_messageState.codeCount = 1;
   ctx->waitsForMessage = 1;
   ctx->waitFrames = 2;
   RunFrame();

@@ -26,6 +26,7 @@
 #include "media/sound_thread.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/fonts.h"
 #include "platform/input.h"
 #include "platform/messages.h"
 #include "platform/process.h"
@@ -44,6 +45,7 @@
 #include "shell/windows.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/harness.h"
+#include "text/text_style.h"
 #include "tools/script_writer.h"
 
 namespace vt {
@@ -600,6 +602,7 @@ TEST_F(ShutdownTest, ReleasesInOrderOnce) {
   ASSERT_TRUE(ReserveDnoBuffer(DnoBufferOf(5), 8));
   DnoBufferOf(5).size = 8;
   ASSERT_EQ(RestartWorkerThreads(2), 0);
+  g_glyphCells[3].bits = plat::CreateMonoCell(64);  // a glyph cell in use
   plat::ClearRecorded();
   ShutDownEngine();
   ShutDownEngine();  // runs once
@@ -610,10 +613,11 @@ TEST_F(ShutdownTest, ReleasesInOrderOnce) {
     if (c.what == "TimeEndPeriod") steps.push_back("TimeEndPeriod " + c.detail);
   }
   const std::vector<std::string> expected = {
-      "ReleaseRenderTargets", "ReleaseDirect3D", "ReleaseMovieGraph",   "CloseMciMovie",       "DestroyMenuTables",
-      "EnterWindowedMode",    "TimeEndPeriod 1", "ReleaseTextSurfaces", "ReleaseFlashControl", "DestroyFlashWindow",
+      "ReleaseRenderTargets", "ReleaseDirect3D", "ReleaseMovieGraph",   "CloseMciMovie",      "DestroyMenuTables",
+      "EnterWindowedMode",    "TimeEndPeriod 1", "ReleaseFlashControl", "DestroyFlashWindow",
   };
   EXPECT_EQ(steps, expected);
+  EXPECT_EQ(g_glyphCells[3].bits, nullptr);  // the glyph cells are freed
   // The save buffers are emptied.
   EXPECT_EQ(DnoBufferOf(5).size, 0u);
   EXPECT_EQ(DnoBufferOf(5).data, nullptr);
@@ -629,7 +633,7 @@ TEST_F(ShutdownTest, EarlyEndSkipsWhatWasNeverStarted) {
   ShutDownEngine();
   EXPECT_EQ(plat::TimeGetTime(), before);  // no thread to wait for
   EXPECT_EQ(plat::CountRecorded("TimeEndPeriod"), 0u);
-  EXPECT_EQ(plat::CountRecorded("ShutdownStep"), 6u);  // no Direct3D, no full screen
+  EXPECT_EQ(plat::CountRecorded("ShutdownStep"), 5u);  // no Direct3D, no full screen
 }
 
 TEST_F(ShutdownTest, WaitsForTheSoundThreadToFinish) {

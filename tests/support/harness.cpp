@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/frame_state.h"
 #include "common/globals.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -18,6 +19,7 @@
 #include "runtime/variables.h"
 #include "shell/tree_roots.h"
 #include "tests/support/project_folder.h"
+#include "text/font_catalogue.h"
 #include "text/message_state.h"
 #include "tools/flow_writer.h"
 
@@ -132,6 +134,7 @@ int32_t ScriptHarness::StartUp() {
   if (BuildPackIndex() != 0) return -1;
   if (LoadProjectConfig() != 0) return -1;
   CreateTreeRoots();
+  BuildFontCatalogue();  // the faces and styles, as the engine's start-up takes them
   if (LoadCompiledProject() != 0) return -1;
   StartPausableClocks();
   endLabel_ = FindLabel(tools::END_LABEL, static_cast<int32_t>(std::strlen(tools::END_LABEL)));
@@ -140,6 +143,7 @@ int32_t ScriptHarness::StartUp() {
 
 int ScriptHarness::RunFrame() {
   plat::AdvanceVirtualTime(FRAME_MS);
+  ++g_frameCounter;
   return RunFramePasses();
 }
 

@@ -1,9 +1,9 @@
 // The headless script harness: a compiled project written by our tools (or
 // a game folder on disk) is started as the engine starts it (loader tables,
-// pack index, project configuration, task tree, compiled project with the
-// main task at "SYSTEM_START"), then run frame by frame: each frame moves the
-// virtual clock and makes the scheduler passes the frame loop makes. Tests
-// then read variables and the error reports.
+// pack index, project configuration, task tree, font catalogue, compiled
+// project with the main task at "SYSTEM_START"), then run frame by frame:
+// each frame moves the virtual clock and makes the scheduler passes the
+// frame loop makes. Tests then read variables and the error reports.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -72,8 +72,8 @@ class ScriptHarness {
   // Starts the game folder the process is in.
   int32_t StartHere();
 
-  // One frame: the clock moves FRAME_MS, then passes run while a pass asks
-  // for another. Returns the passes made.
+  // One frame: the clock moves FRAME_MS and the frame counter by one, then
+  // passes run while a pass asks for another. Returns the passes made.
   int RunFrame();
   // Runs up to maxFrames frames, until the quit flag or the main task
   // waits at the label END (see tools::FlowWriter::End). Returns the frames

@@ -1,0 +1,89 @@
+#include "text/font_catalogue.h"
+
+#include "platform/fonts.h"
+#include "text/text_style.h"
+
+namespace vt {
+
+FontCatalogue g_fontCatalogue = {};
+
+namespace {
+
+// The faces each style tries, in order (CP932).
+const char* const FALLBACK_FACES[] = {
+    "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e",      // ＭＳ ゴシック
+    "\x95\x57\x8f\x80\x83\x53\x83\x56\x83\x62\x83\x4e",       // 標準ゴシック
+    "\x82\x6c\x82\x72 \x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e",  // ＭＳ Ｐゴシック
+    "\x82\x6c\x82\x72 \x96\xbe\x92\xa9",                      // ＭＳ 明朝
+    "\x95\x57\x8f\x80\x96\xbe\x92\xa9",                       // 標準明朝
+};
+
+uint8_t PitchFlag(uint8_t pitchBits) {
+  switch (pitchBits & 3) {
+    case 0:
+      return PITCH_PROPORTIONAL;  // default pitch
+    case plat::FIXED_PITCH:
+      return PITCH_FIXED;
+    case plat::VARIABLE_PITCH:
+      return PITCH_PROPORTIONAL;
+    default:
+      return PITCH_OTHER;
+  }
+}
+
+}  // namespace
+
+int32_t EnumFontFaceProc(const plat::FontFace& face) {
+  FontCatalogue& c = g_fontCatalogue;
+  if (!c.filling) {
+    ++c.count;
+    return 1;
+  }
+  // The list may have grown since it was counted: the counted entries only.
+  if (c.count >= static_cast<int32_t>(c.names.size())) return 1;
+  const size_t i = static_cast<size_t>(c.count);
+  c.names[i] = face.name;
+  c.notJapanese[i] = face.japanese ? 0 : 1;
+  c.pitch[i] = PitchFlag(face.pitch);
+  ++c.count;
+  return 1;
+}
+
+void BuildFontCatalogue() {
+  // One list for both passes.
+  const std::vector<plat::FontFace> faces = plat::ListFontFaces();
+  FontCatalogue& c = g_fontCatalogue;
+  c = {};
+  for (const plat::FontFace& f : faces) EnumFontFaceProc(f);
+  const size_t counted = static_cast<size_t>(c.count);
+  c.names.assign(counted, std::string());
+  c.notJapanese.assign(counted, 1);
+  c.pitch.assign(counted, PITCH_PROPORTIONAL);
+  c.count = 0;
+  c.filling = true;
+  for (const plat::FontFace& f : faces) EnumFontFaceProc(f);
+  for (int32_t style = 0; style < TEXT_STYLE_COUNT; ++style) {
+    SelectTextStyle(style);
+    g_textStyles[style].face = 0;
+    for (const char* name : FALLBACK_FACES)
+      if (SelectStyleFaceByName(name) != 0) break;
+  }
+  SelectTextStyle(0);
+  InitTextStyles();
+}
+
+const char* GetFontFaceName(int32_t n) {
+  if (n < 0 || n >= g_fontCatalogue.count) return "";
+  return g_fontCatalogue.names[static_cast<size_t>(n)].c_str();
+}
+
+uint8_t GetFontScriptFlag(int32_t n) {
+  if (n < 0 || n >= g_fontCatalogue.count) return 1;
+  return g_fontCatalogue.notJapanese[static_cast<size_t>(n)];
+}
+
+int32_t GetFontCount() { return g_fontCatalogue.count; }
+
+void ResetFontCatalogue() { g_fontCatalogue = {}; }
+
+}  // namespace vt
