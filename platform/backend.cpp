@@ -15,6 +15,7 @@
 #include "platform/dialogs_backend.h"
 #include "platform/display.h"
 #include "platform/display_backend.h"
+#include "platform/drops.h"
 #include "platform/error_dialog.h"
 #include "platform/error_dialog_backend.h"
 #include "platform/files.h"
@@ -133,6 +134,7 @@ void ResetHeadless() {
   ResetPrograms();
   ResetSurfaces();
   ResetWindows();
+  ResetDrops();
   ResetInstanceLocks();
   ResetProcess();
   ResetFileWriting();

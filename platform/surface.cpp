@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/backend_set.h"
 #include "platform/surface_backend.h"
@@ -16,6 +17,7 @@ struct Canvas {
 };
 std::mutex g_surfaceMutex;
 std::map<WindowHandle, Canvas> g_canvases;
+std::set<WindowHandle> g_changed;  // canvases to show again
 
 void Resize(Canvas& c, int32_t width, int32_t height) {
   c.width = width > 0 ? width : 0;
@@ -50,6 +52,7 @@ bool StretchDIBits(WindowHandle window, int32_t dx, int32_t dy, int32_t dw, int3
     }
   }
   detail::Installed().surface->blitted(window, {dx, dy, dw, dh, sx, sy, sw, sh}, c.pixels);
+  g_changed.insert(window);
   return true;
 }
 
@@ -59,14 +62,49 @@ std::vector<uint32_t> CanvasPixels(WindowHandle window) {
   return it == g_canvases.end() ? std::vector<uint32_t>{} : it->second.pixels;
 }
 
+bool CanvasSize(WindowHandle window, int32_t* width, int32_t* height) {
+  std::lock_guard<std::mutex> lock(g_surfaceMutex);
+  auto it = g_canvases.find(window);
+  if (it == g_canvases.end()) return false;
+  if (width) *width = it->second.width;
+  if (height) *height = it->second.height;
+  return true;
+}
+
 void SetCanvasSize(WindowHandle window, int32_t width, int32_t height) {
   std::lock_guard<std::mutex> lock(g_surfaceMutex);
   Resize(g_canvases[window], width, height);
+  g_changed.insert(window);
+}
+
+void detail::MarkCanvasChanged(WindowHandle window) {
+  std::lock_guard<std::mutex> lock(g_surfaceMutex);
+  if (g_canvases.count(window) != 0) g_changed.insert(window);
+}
+
+void detail::ShowChangedCanvases() {
+  std::set<WindowHandle> changed;
+  {
+    std::lock_guard<std::mutex> lock(g_surfaceMutex);
+    if (g_changed.empty()) return;
+    changed.swap(g_changed);
+  }
+  for (WindowHandle window : changed) {
+    Canvas copy;
+    {
+      std::lock_guard<std::mutex> lock(g_surfaceMutex);
+      auto it = g_canvases.find(window);
+      if (it == g_canvases.end()) continue;
+      copy = it->second;
+    }
+    detail::Installed().surface->show(window, copy.width, copy.height, copy.pixels);
+  }
 }
 
 void ResetSurfaces() {
   std::lock_guard<std::mutex> lock(g_surfaceMutex);
   g_canvases.clear();
+  g_changed.clear();
 }
 
 }  // namespace plat

@@ -4,10 +4,12 @@ namespace vt {
 
 uint8_t g_gpuCompose = 0;
 uint8_t g_sceneChanged = 0;
+uint8_t g_deviceResetRequest = 0;
 
 void ResetRenderFlags() {
   g_gpuCompose = 0;
   g_sceneChanged = 0;
+  g_deviceResetRequest = 0;
 }
 
 }  // namespace vt

@@ -14,6 +14,7 @@
 #include "platform/dialogs.h"
 #include "platform/input.h"
 #include "platform/messages.h"
+#include "render/presentation.h"
 #include "runtime/command_arguments.h"
 #include "runtime/errors.h"
 #include "runtime/project_config.h"

@@ -7,6 +7,7 @@
 #include "shell/shutdown.h"
 #include "shell/startup.h"
 #include "shell/window_notices.h"
+#include "shell/windows.h"
 
 namespace vt {
 
@@ -17,6 +18,7 @@ void ResetShell() {
   ResetStartUp();
   ResetCommandLine();  // with the start-up state
   ResetWindowNotices();
+  ResetWindowProcedure();
   ResetAppendedData();
 }
 

@@ -18,6 +18,10 @@ uint8_t g_minimizeNotice = 0;
 uint8_t g_closeNotice = 0;
 uint8_t g_captionDoubleClickNotice = 0;
 DroppedFiles g_droppedFiles = {};
+std::atomic<uint8_t> g_mouseMoved{0};
+std::atomic<int16_t> g_wheelDelta{0};
+std::atomic<uint8_t> g_dragRequestWindow{0};
+std::atomic<int64_t> g_dragRequestPosition{0};
 
 namespace {
 
@@ -80,6 +84,10 @@ void ResetWindowNotices() {
   g_lastKeyDown = 0;
   g_lastMouseButton = 0;
   g_maximizeNotice = g_minimizeNotice = g_closeNotice = g_captionDoubleClickNotice = 0;
+  g_mouseMoved.store(0);
+  g_wheelDelta.store(0);
+  g_dragRequestWindow.store(0);
+  g_dragRequestPosition.store(0);
   std::lock_guard<std::recursive_mutex> lock(g_criticalSection);
   FreeDroppedNames();
 }

@@ -3,6 +3,7 @@
 // double-click notices and the files dropped last. The scripts read them
 // through system variables and clear them by assignment.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,6 +16,15 @@ extern uint8_t g_maximizeNotice;   // window number + 1
 extern uint8_t g_minimizeNotice;   // window number + 1
 extern uint8_t g_closeNotice;
 extern uint8_t g_captionDoubleClickNotice;  // window number + 1
+
+// What the frames take from the window procedure once each (PollInput):
+// 0x80 after a mouse move, the high word of the last wheel message, and
+// the window (number + 1) whose caption drag is to start at a client
+// position.
+extern std::atomic<uint8_t> g_mouseMoved;
+extern std::atomic<int16_t> g_wheelDelta;
+extern std::atomic<uint8_t> g_dragRequestWindow;
+extern std::atomic<int64_t> g_dragRequestPosition;
 
 // The names dropped last. `stored` names are held; the scripts see the
 // first `count` of them (count can only be lowered, to 0 to forget them).

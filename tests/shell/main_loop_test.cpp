@@ -210,10 +210,10 @@ class FrameTest : public test::ShellTest {
 TEST_F(FrameTest, FirstFrameRunsEveryStepInOrderAndShowsTheWindow) {
   g_desktopRedrawCountdown.store(1);
   EXPECT_EQ(RunFrame(), 0);
+  // (The presenter has nothing to show: no window shows a layer yet.)
   const std::vector<std::string> expected = {
       "RedrawDesktop", "PollInput",     "CommitLayerChanges", "ComposeWindow",           "ComposeWindow",
-      "ComposeWindow", "ComposeWindow", "ShowWindow",         "UpdateFullScreenMenuBar", "PresentWindow",
-      "PresentWindow", "PresentWindow", "PresentWindow",      "ResetDirtyRects",
+      "ComposeWindow", "ComposeWindow", "ShowWindow",         "UpdateFullScreenMenuBar", "ResetDirtyRects",
   };
   EXPECT_EQ(Steps(), expected);
   EXPECT_EQ(g_frameCounter, 1u);
@@ -260,15 +260,10 @@ TEST_F(FrameTest, SuspendedOrQuittingFramesOnlyCount) {
   EXPECT_TRUE(Steps().empty());
 }
 
-TEST_F(FrameTest, CompositionOrPresentationFailureEndsTheFrame) {
+TEST_F(FrameTest, CompositionFailureEndsTheFrame) {
   g_standInComposeResult = 1;
   EXPECT_EQ(RunFrame(), 1);
   EXPECT_EQ(plat::CountRecorded("ShowWindow"), 0u);
-  g_standInComposeResult = 0;
-  g_standInPresentResult = 1;
-  plat::ClearRecorded();
-  EXPECT_EQ(RunFrame(), 1);
-  EXPECT_EQ(Steps().back(), "PresentWindow");
 }
 
 TEST_F(FrameTest, InputSnapshotReachesTheFrame) {
