@@ -147,6 +147,8 @@ bool StartSoundThread() {
       // (The scheduler's hint to run it on the last processor is left out.)
       g_soundThreadExited.store(0);
       g_soundThread = std::thread(SoundThreadMain);
+      // The device set-up runs on the clock's time, not ahead of it.
+      plat::StartFollowingClock(g_soundThread.get_id());
       started = true;
     } catch (const std::system_error&) {
     }

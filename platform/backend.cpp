@@ -40,6 +40,8 @@
 #include "platform/shared_memory_backend.h"
 #include "platform/surface.h"
 #include "platform/surface_backend.h"
+#include "platform/threads.h"
+#include "platform/threads_backend.h"
 #include "platform/windows.h"
 #include "platform/windows_backend.h"
 
@@ -65,6 +67,7 @@ const BackendSet HEADLESS_BACKENDS = {
     .registry = &HEADLESS_REGISTRY,
     .sharedMemory = &HEADLESS_SHARED_MEMORY,
     .surface = &HEADLESS_SURFACE,
+    .threads = &HEADLESS_THREADS,
     .windows = &HEADLESS_WINDOWS,
 };
 
@@ -88,6 +91,7 @@ const BackendSet SDL_BACKENDS = {
     .registry = &SDL_REGISTRY,
     .sharedMemory = &SDL_SHARED_MEMORY,
     .surface = &SDL_SURFACE,
+    .threads = &SDL_THREADS,
     .windows = &SDL_WINDOWS,
 };
 constexpr const BackendSet* REAL_BACKENDS = &SDL_BACKENDS;
@@ -139,6 +143,7 @@ void ResetHeadless() {
   ResetProcess();
   ResetFileWriting();
   ResetAudio();
+  ResetThreads();
 }
 
 }  // namespace plat

@@ -26,6 +26,7 @@ struct RecordBackend;
 struct RegistryBackend;
 struct SharedMemoryBackend;
 struct SurfaceBackend;
+struct ThreadsBackend;
 struct WindowsBackend;
 
 // One back end: an instance of every module's interface.
@@ -47,6 +48,7 @@ struct BackendSet {
   const RegistryBackend* registry;
   const SharedMemoryBackend* sharedMemory;
   const SurfaceBackend* surface;
+  const ThreadsBackend* threads;
   const WindowsBackend* windows;
 };
 

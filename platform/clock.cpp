@@ -14,6 +14,7 @@ void SleepMs(uint32_t ms) { detail::Installed().clock->sleep(ms); }
 
 void SleepFollowingClock(uint32_t ms) { detail::Installed().clock->followingSleep(ms); }
 
+void StartFollowingClock(std::thread::id thread) { detail::Installed().clock->startFollowing(thread); }
 void StopFollowingClock() { detail::Installed().clock->stopFollowing(); }
 
 // Linux sleeps are already fine-grained: the timer period needs no change.

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <thread>
 
 namespace plat {
 
@@ -19,6 +20,12 @@ void SleepMs(uint32_t ms);
 // A follower whose clock does not move for a quarter second of real time
 // wakes anyway.
 void SleepFollowingClock(uint32_t ms);
+// The thread (just started, not yet sleeping) follows the clock from now on
+// and counts as running: headless, the clock waits for it, as for a woken
+// follower, until it first sleeps. Without this a thread's set-up could race
+// a driver that moves the virtual clock ahead by thousands of milliseconds
+// before the new thread has run at all. The real back end does nothing.
+void StartFollowingClock(std::thread::id thread);
 // The calling thread follows the clock no more (before it ends).
 void StopFollowingClock();
 bool TimeBeginPeriod(uint32_t periodMs);

@@ -12,6 +12,7 @@ struct ClockBackend {
   uint32_t (*timeGetTime)();
   void (*sleep)(uint32_t ms);
   void (*followingSleep)(uint32_t ms);
+  void (*startFollowing)(std::thread::id thread);
   void (*stopFollowing)();
   LocalTime (*localTime)();
 };

@@ -2,7 +2,7 @@
 # Sets up a fresh machine, builds vantir and runs every test: the normal
 # build, the tools, the include check, the unit tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the threaded frames and
-# the sound thread under ThreadSanitizer, and a minute of fuzzing per target.
+# the sound thread and the worker pool under ThreadSanitizer, and a minute of fuzzing per target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -22,16 +22,21 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIR_SANITIZE=ON 
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs")
 
-echo "== thread sanitizer (frames and the pause gate on the script thread, shutdown, the sound thread)"
+echo "== thread sanitizer (frames and the pause gate on the script thread, shutdown, the sound thread, the worker pool)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIR_TSAN=ON -DVANTIR_WITH_SDL=OFF \
   -DCMAKE_CXX_FLAGS="-O1" >/dev/null
-cmake --build build-tsan -j "$jobs" --target tests_shell tests_media
+cmake --build build-tsan -j "$jobs" --target tests_shell tests_media tests_layers tests_render
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_shell \
   --gtest_filter='FrameTest.*:RunningGameTest.*:ScriptThreadGateTest.*:ShutdownTest.*'
 # The sound thread beside producers on the script thread and the headless
 # mixer on a thread of its own.
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_media \
   --gtest_filter='SoundStartTest.*:SoundThreadsTest.*:SoundCommandsTest.*'
+# The worker pool: every job on one to four workers, two submitters at once,
+# start failures and shutdown (small images).
+VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \
+  --gtest_filter='WorkerPoolTest.*'
+VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_render --gtest_filter='ScalerTest.*'
 
 if ls fuzz/*.cpp >/dev/null 2>&1; then
   echo "== fuzz (a minute per target, as many at once as there are processors)"

@@ -124,6 +124,11 @@ void SleepFollowing(uint32_t ms) {
   if (Follower* f = FindFollower(self)) f->sleeping = false;
 }
 
+void StartFollowing(std::thread::id thread) {
+  std::lock_guard<std::mutex> lock(g_followMutex);
+  if (FindFollower(thread) == nullptr) g_followers.push_back(Follower{thread});  // running: not sleeping
+}
+
 void StopFollowing() {
   std::lock_guard<std::mutex> lock(g_followMutex);
   const std::thread::id self = std::this_thread::get_id();
@@ -144,6 +149,7 @@ const detail::ClockBackend detail::HEADLESS_CLOCK = {
     .timeGetTime = VirtualTime,
     .sleep = SleepVirtually,
     .followingSleep = SleepFollowing,
+    .startFollowing = StartFollowing,
     .stopFollowing = StopFollowing,
     .localTime = VirtualLocalTime,
 };

@@ -47,6 +47,7 @@ const detail::ClockBackend detail::SDL_CLOCK = {
     .timeGetTime = MonotonicMs,
     .sleep = SleepMonotonic,
     .followingSleep = SleepMonotonic,
+    .startFollowing = [](std::thread::id) {},
     .stopFollowing = [] {},
     .localTime = SystemLocalTime,
 };

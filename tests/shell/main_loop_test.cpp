@@ -20,6 +20,7 @@
 #include "common/standin_log.h"
 #include "common/window_record.h"
 #include "layers/compositor.h"
+#include "layers/worker_pool.h"
 #include "media/sound_thread.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -579,18 +580,20 @@ TEST_F(ShutdownTest, ReleasesInOrderOnce) {
   g_timerPeriod = 1;
   ASSERT_TRUE(ReserveDnoBuffer(DnoBufferOf(5), 8));
   DnoBufferOf(5).size = 8;
+  ASSERT_EQ(RestartWorkerThreads(2), 0);
   plat::ClearRecorded();
   ShutDownEngine();
   ShutDownEngine();  // runs once
+  EXPECT_EQ(RunningWorkerCount(), 0) << "the workers are joined";
   std::vector<std::string> steps;
   for (const plat::RecordedCall& c : plat::RecordedCalls()) {
     if (c.what == "ShutdownStep") steps.push_back(c.detail);
     if (c.what == "TimeEndPeriod") steps.push_back("TimeEndPeriod " + c.detail);
   }
   const std::vector<std::string> expected = {
-      "StopWorkerThreads",   "ReleaseRenderTargets", "ReleaseDirect3D",    "ReleaseMovieGraph",
-      "CloseMciMovie",       "DestroyMenuTables",    "EnterWindowedMode",  "TimeEndPeriod 1",
-      "ReleaseTextSurfaces", "ReleaseFlashControl",  "DestroyFlashWindow",
+      "ReleaseRenderTargets", "ReleaseDirect3D",     "ReleaseMovieGraph",  "CloseMciMovie",
+      "DestroyMenuTables",    "EnterWindowedMode",   "TimeEndPeriod 1",    "ReleaseTextSurfaces",
+      "ReleaseFlashControl",  "DestroyFlashWindow",
   };
   EXPECT_EQ(steps, expected);
   // The save buffers are emptied.
@@ -608,7 +611,7 @@ TEST_F(ShutdownTest, EarlyEndSkipsWhatWasNeverStarted) {
   ShutDownEngine();
   EXPECT_EQ(plat::TimeGetTime(), before);  // no thread to wait for
   EXPECT_EQ(plat::CountRecorded("TimeEndPeriod"), 0u);
-  EXPECT_EQ(plat::CountRecorded("ShutdownStep"), 7u);  // no Direct3D, no full screen
+  EXPECT_EQ(plat::CountRecorded("ShutdownStep"), 6u);  // no Direct3D, no full screen
 }
 
 TEST_F(ShutdownTest, WaitsForTheSoundThreadToFinish) {

@@ -27,6 +27,7 @@
 #include "platform/instance_lock.h"
 #include "platform/process.h"
 #include "platform/record.h"
+#include "platform/threads.h"
 #include "platform/windows.h"
 #include "render/gpu_device.h"
 #include "runtime/command_table.h"
@@ -276,8 +277,16 @@ TEST_F(StartUpTest, ProjectThatFailsToLoadAsksToQuit) {
 }
 
 TEST_F(StartUpTest, WorkerAndSoundFailuresEndStartUp) {
-  g_standInStartWorkerThreadsResult = -1;
+  // An event or a worker thread that cannot be made: each its own box.
+  plat::ScriptEventCreationFailure(2);
   EXPECT_EQ(StartUp(), -1);
+  EXPECT_TRUE(BoxShown("flags=4096 caption= text=", "[エラー]\n\nイベントが作成できませんでした。"));
+  EXPECT_EQ(RunningWorkerCount(), 0);
+  Prepare(test::LoadableProject());
+  plat::ScriptThreadStartFailure(1);
+  EXPECT_EQ(StartUp(), -1);
+  EXPECT_TRUE(BoxShown("flags=4096 caption= text=", "[エラー]\n\nスレッドが起動できませんでした。"));
+  EXPECT_EQ(RunningWorkerCount(), 0);
   Prepare(test::LoadableProject());
   // A sound thread that cannot start: its message, then the watchdog's.
   g_failSoundThreadStart = true;
