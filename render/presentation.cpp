@@ -11,6 +11,7 @@
 #include "layers/layer_record.h"
 #include "platform/surface.h"
 #include "platform/windows.h"
+#include "render/scalers.h"
 #include "runtime/object_tree.h"
 
 namespace vt {
@@ -31,24 +32,27 @@ bool QuitSet() { return g_quitRequested.load(std::memory_order_relaxed) != 0; }
 // SSE kernels are there and the settings allow them.
 bool SseAllowed() { return g_cpuFeatures.sse2 != 0 && g_engineSettings.sseKernels != 0; }
 
-// Scales the layer into g_frameBuffer at the drawn size.
+// Scales the whole layer into g_frameBuffer at the drawn size.
 void ScaleIntoFrameBuffer(Scaler scaler, const LayerRecord& layer) {
+  auto* destination = reinterpret_cast<uint8_t*>(g_frameBuffer);
+  const int32_t w = layer.width;
+  const int32_t h = layer.height;
   if (scaler == Scaler::NEAREST) {
     ++g_presentCounts.nearest;
-  } else if (SseAllowed()) {
+    ScaleNearestThreaded(destination, layer.pixels, 0, 0, w - 1, h - 1, w, h, g_drawnWidth, g_drawnHeight);
+    return;
+  }
+  // The first and last output pixels fall on the layer's first and last.
+  const int32_t x1 = (w - 1) * 100;
+  const int32_t y1 = (h - 1) * 100;
+  const int32_t dw = g_drawnWidth * 100;
+  const int32_t dh = g_drawnHeight * 100;
+  if (SseAllowed()) {
     ++g_presentCounts.bilinearThreaded;
+    ScaleBilinearThreaded(destination, layer.pixels, 0, 0, x1, y1, w, h, dw, dh);
   } else {
     ++g_presentCounts.bilinear;
-  }
-  // Every position of the drawn size samples the source pixel it falls on.
-  const auto* src = reinterpret_cast<const uint32_t*>(layer.pixels);
-  for (int32_t y = 0; y < g_drawnHeight; ++y) {
-    const int64_t sy = static_cast<int64_t>(y) * layer.height / g_drawnHeight;
-    uint32_t* row = g_frameBuffer + static_cast<size_t>(y) * g_drawnWidth;
-    for (int32_t x = 0; x < g_drawnWidth; ++x) {
-      const int64_t sx = static_cast<int64_t>(x) * layer.width / g_drawnWidth;
-      row[x] = src[sy * layer.width + sx];
-    }
+    ScaleBilinear(destination, layer.pixels, 0, 0, x1, y1, w, h, dw, dh);
   }
 }
 

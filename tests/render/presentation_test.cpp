@@ -11,6 +11,7 @@
 #include "common/screen_state.h"
 #include "common/window_record.h"
 #include "layers/layer_record.h"
+#include "layers/worker_pool.h"
 #include "platform/surface.h"
 #include "platform/windows.h"
 #include "render/presentation.h"
@@ -172,7 +173,33 @@ TEST_F(PresentationTest, MaximisedAlwaysScalesBilinearly) {
   EXPECT_EQ(g_presentOffsetX, 36);
   // The picture's corners land on the layer's corners.
   EXPECT_EQ(CanvasAt(w, 200, 36, 0), l.At(0, 0));
+  EXPECT_EQ(CanvasAt(w, 200, 36 + 127, 95), l.At(63, 47));
   EXPECT_EQ(CanvasAt(w, 200, 35, 0), 0u);
+}
+
+TEST_F(PresentationTest, ScaledFramesAreTheSameOnOneAndFourWorkers) {
+  TestLayer l(97, 61);
+  g_maximized = 1;
+  Drawn(300, 200, 301, 189);
+  WindowRecord& w = Show(0, l, 301, 200);
+  std::vector<uint32_t> canvases[2];
+  for (const int32_t workers : {1, 4}) {
+    ASSERT_EQ(RestartWorkerThreads(workers), 0);
+    for (const int32_t bilinear : {1, 0}) {
+      g_bilinearScaling = bilinear;
+      g_maximized = static_cast<uint8_t>(bilinear);
+      l.layer.needsCompose = 1;
+      plat::SetCanvasSize(w.handle, 301, 200);  // black again
+      PresentWindow(&w);
+      const std::vector<uint32_t> canvas = plat::CanvasPixels(w.handle);
+      if (workers == 1) {
+        canvases[bilinear] = canvas;
+      } else {
+        EXPECT_EQ(canvas, canvases[bilinear]) << "bilinear " << bilinear;
+      }
+    }
+  }
+  StopWorkerThreads();
 }
 
 }  // namespace
