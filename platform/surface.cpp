@@ -1,6 +1,8 @@
 #include "platform/surface.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -37,6 +39,22 @@ bool StretchDIBits(WindowHandle window, int32_t dx, int32_t dy, int32_t dw, int3
   const bool topDown = source.height < 0;
   const int64_t bmpH = topDown ? -static_cast<int64_t>(source.height) : source.height;
   const auto* src = static_cast<const uint32_t*>(source.pixels);
+  if (dw == sw && dh == sh && dw > 0 && dh > 0) {
+    // 1:1: whole rows of the clipped rectangle at once.
+    const int32_t x0 = std::max({0, -dx, -sx});
+    const int32_t x1 = std::min({dw, c.width - dx, source.width - sx});
+    for (int32_t y = 0; x0 < x1 && y < dh; ++y) {
+      const int32_t cy = dy + y;
+      const int64_t ry = static_cast<int64_t>(sy) + y;
+      if (cy < 0 || cy >= c.height || ry < 0 || ry >= bmpH) continue;
+      const int64_t memRow = topDown ? ry : bmpH - 1 - ry;
+      std::memcpy(&c.pixels[static_cast<size_t>(cy) * c.width + dx + x0], &src[memRow * source.width + sx + x0],
+                  static_cast<size_t>(x1 - x0) * 4);
+    }
+    detail::Installed().surface->blitted(window, {dx, dy, dw, dh, sx, sy, sw, sh}, c.pixels);
+    g_changed.insert(window);
+    return true;
+  }
   for (int32_t y = 0; y < std::abs(dh); ++y) {
     const int32_t cy = dy + y;
     if (cy < 0 || cy >= c.height) continue;

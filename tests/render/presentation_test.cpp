@@ -1,6 +1,8 @@
 // The presenter on the headless canvases, compared bit for bit: painting a
 // hidden window black once, 1:1 frames, the full-screen stretch and the
 // scaled paths of a maximised window.
+#include "render/presentation.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,7 +16,6 @@
 #include "layers/worker_pool.h"
 #include "platform/surface.h"
 #include "platform/windows.h"
-#include "render/presentation.h"
 #include "runtime/object_tree.h"
 #include "shell/engine_reset.h"
 
