@@ -39,7 +39,7 @@ struct NativeEvent {
   int32_t wheelY = 0;
   uint32_t virtualKey = 0;
   bool altDown = false;
-  std::string text;
+  std::string text = {};
 };
 
 // What the window layer knows of the window when the event arrives.

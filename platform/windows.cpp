@@ -561,6 +561,11 @@ void ScriptIconic(WindowHandle window, bool iconic) {
   if (it != g_windows.end()) it->second.iconic = iconic;
 }
 
+void SetScreenSaverBlocked(bool blocked) {
+  Record("ScreenSaverBlocked", blocked ? "1" : "0");
+  detail::Installed().windows->screenSaver(blocked);
+}
+
 void DeliverWindowEvent(const NativeEvent& event) { DeliverEvent(event); }
 
 void ServiceWindowEvents() {

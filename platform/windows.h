@@ -150,6 +150,9 @@ void DragAcceptFiles(WindowHandle window, bool accept);
 // first time it is named.
 void ReportUnavailable(std::string_view what);
 
+// Keeps the desktop's screensaver from starting while blocked.
+void SetScreenSaverBlocked(bool blocked);
+
 // Reads the window manager's events and dispatches or posts their messages
 // (main thread; PeekMessage calls it), then shows the canvases that changed.
 void ServiceWindowEvents();

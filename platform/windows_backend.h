@@ -40,6 +40,7 @@ struct WindowsBackend {
   bool (*workArea)(Rect* rect);
   // Whether the window's system menu can take items.
   bool systemMenu;
+  void (*screenSaver)(bool blocked);
   // Appends the window manager's events since the last call.
   void (*pollEvents)(std::vector<NativeEvent>* out);
 };

@@ -21,6 +21,7 @@
 #include "media/emote_bridge.h"
 #include "media/flash_host.h"
 #include "media/movie.h"
+#include "platform/backend.h"
 #include "platform/dialogs.h"
 #include "platform/drops.h"
 #include "platform/files.h"
@@ -52,7 +53,6 @@ int32_t g_savedClientHeight = 0;
 int32_t g_savedDrawnWidth = 0;
 int32_t g_savedDrawnHeight = 0;
 int32_t g_monitorIndex = 0;
-uint8_t g_blockScreenSaver = 1;
 
 namespace {
 
@@ -198,6 +198,12 @@ int32_t CreateEngineWindow(WindowRecord* record, int32_t, const char* className,
     plat::SetWindowPos(window, plat::HWND_TOP, 0, 0, 0, 0, flags);
   }
   plat::DragAcceptFiles(window, true);
+  if (main) plat::SetScreenSaverBlocked(!g_screensaverMode && g_screensaverAllowed == 0);
+  if (main && !plat::IsHeadless()) {
+    // The window manager owns the frame: these never reach the procedure.
+    if (g_captionDoubleClickReport == 1) plat::ReportUnavailable("the caption double click");
+    if (g_projectConfig.resizable) plat::ReportUnavailable("the ratio kept while the frame is dragged (set after)");
+  }
   return 1;
 }
 
@@ -338,7 +344,8 @@ int64_t OnSysCommand(WindowRecord* record, uint64_t command) {
       g_minimizeNotice = static_cast<uint8_t>(id + 1);
       return record->allowMinimize;
     case plat::SC_SCREENSAVE:
-      return (g_screensaverMode || g_blockScreenSaver == 0) ? 1 : 0;
+      // Blocking the screensaver is g_screensaverAllowed at 0.
+      return (g_screensaverMode || g_screensaverAllowed != 0) ? 1 : 0;
     case plat::SC_CLOSE:
       switch (record->closeMode) {
         case CLOSE_REPORT:
@@ -644,7 +651,6 @@ void ResetWindowProcedure() {
   g_restorePending = 0;
   g_savedClientWidth = g_savedClientHeight = g_savedDrawnWidth = g_savedDrawnHeight = 0;
   g_monitorIndex = 0;
-  g_blockScreenSaver = 1;
 }
 
 }  // namespace vt

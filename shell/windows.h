@@ -42,9 +42,6 @@ extern int32_t g_savedDrawnWidth;
 extern int32_t g_savedDrawnHeight;
 // The display of the main window.
 extern int32_t g_monitorIndex;
-// While 1 the system screensaver does not start (a system variable may
-// change it).
-extern uint8_t g_blockScreenSaver;
 
 // Clears the record for window id: not visible, no layer, no menu, nothing
 // presented; and the mouse-move and wheel notes.

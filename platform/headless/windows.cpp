@@ -61,6 +61,7 @@ bool DesktopWorkArea(Rect* rect) {
 }
 
 void NoEvents(std::vector<NativeEvent>*) {}
+void NoScreenSaver(bool) {}
 }  // namespace
 
 const detail::WindowsBackend detail::HEADLESS_WINDOWS = {
@@ -75,6 +76,7 @@ const detail::WindowsBackend detail::HEADLESS_WINDOWS = {
     .frameOf = ThemeFrame,
     .workArea = DesktopWorkArea,
     .systemMenu = true,
+    .screenSaver = NoScreenSaver,
     .pollEvents = NoEvents,
 };
 

@@ -158,6 +158,14 @@ uint32_t VirtualKeyOf(const SDL_Keysym& key) {
   }
 }
 
+void SdlScreenSaver(bool blocked) {
+  if (!sdl::VideoReady()) return;
+  if (blocked)
+    SDL_DisableScreenSaver();
+  else
+    SDL_EnableScreenSaver();
+}
+
 void PollSdlEvents(std::vector<NativeEvent>* out) {
   if (!sdl::VideoReady()) return;
   SDL_Event e;
@@ -261,6 +269,7 @@ const detail::WindowsBackend detail::SDL_WINDOWS = {
     .frameOf = NoFrame,
     .workArea = SdlWorkArea,
     .systemMenu = false,
+    .screenSaver = SdlScreenSaver,
     .pollEvents = PollSdlEvents,
 };
 

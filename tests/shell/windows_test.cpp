@@ -233,9 +233,9 @@ TEST_F(WindowsTest, AltAndF10NeverReachTheWindowMenu) {
 
 TEST_F(WindowsTest, ScreensaverAndMinimiseFollowTheirSwitches) {
   WindowRecord& main = Make(0, 640, 480);
-  g_blockScreenSaver = 1;
+  g_screensaverAllowed = 0;
   EXPECT_EQ(OnSysCommand(&main, plat::SC_SCREENSAVE), 0);
-  g_blockScreenSaver = 0;
+  g_screensaverAllowed = 1;
   EXPECT_EQ(OnSysCommand(&main, plat::SC_SCREENSAVE), 1);
   // A minimise the window manager made is undone when the script forbids it.
   main.allowMinimize = 0;
@@ -464,7 +464,9 @@ TEST_F(WindowsTest, DragLayerStartsADragOnlyOverAColouredPixel) {
     plat::SendMessage(main.handle, plat::WM_LBUTTONDOWN, 0, plat::PackPoint(7, 9));
     EXPECT_EQ(g_lastMouseButton, 1);
     EXPECT_EQ(g_dragRequestWindow.load(), c.drag ? 1 : 0);
-    if (c.drag) EXPECT_EQ(g_dragRequestPosition.load(), plat::PackPoint(7, 9));
+    if (c.drag) {
+      EXPECT_EQ(g_dragRequestPosition.load(), plat::PackPoint(7, 9));
+    }
   }
   // Moved by its parent, the same pixel lies outside the layer's own size.
   parent.x = 10;
