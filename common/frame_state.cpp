@@ -5,7 +5,7 @@
 namespace vt {
 
 FramePacer g_framePacer = {DEFAULT_FRAME_RATE, 1, 0, 0, 0};
-uint64_t g_frameCounter = 0;
+std::atomic<uint64_t> g_frameCounter{0};
 std::atomic<uint8_t> g_framesSuspended{0};
 std::atomic<uint8_t> g_desktopRedrawCountdown{0};
 uint8_t g_firstFrameShown = 0;

@@ -33,7 +33,8 @@ void ResetFrameReference();
 // Clears the reference and the frame time (start-up).
 void ResetFrameTimes();
 
-extern uint64_t g_frameCounter;  // frames begun
+// Frames begun; written by the thread of the frames, read by the main loop.
+extern std::atomic<uint64_t> g_frameCounter;
 // While set the frames do nothing but count (the close confirmation is up).
 // Written by the window procedure on the main thread.
 extern std::atomic<uint8_t> g_framesSuspended;

@@ -6,8 +6,9 @@
 // counter's save file "save\runs.sd" exists and loads the count from it,
 // picks one of three greetings with a random number and shows it with the
 // count of runs in a message box whose text it builds from variables, sets
-// the frame rate, starts a second task that counts frames while the main
-// task waits, ends that task, fades the tone out, saves its counters into
+// waits for a click or a key, sets the frame rate, starts a second task that
+// counts frames while the main task waits, ends that task, waits for a
+// click or a key again, fades the tone out, saves its counters into
 // "save\demo.sd" (vtsavels prints the file) and the count of runs into
 // "save\runs.sd", writes a PNG of its screen to "save\screen.png", says how
 // many frames it counted and ends with the end command. The tone is
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "runtime/system_variables.h"
 #include "tools/expression_builder.h"
 #include "tools/file_command_writer.h"
 #include "tools/flow_writer.h"
@@ -47,6 +49,10 @@ constexpr uint16_t TEXT = 1004;     // the greeting
 constexpr uint16_t PICK = 1005;     // which greeting: 1..3
 constexpr uint16_t RUNS = 1006;     // how often the game has run, this run included
 constexpr uint16_t SAVED = 1007;    // the run counter's save file exists
+// The counters of script keys 0 and 1: our key map makes them key 0 (any
+// key the frames poll) and key 1 (the left button).
+constexpr uint16_t ANY_KEY_COUNTER = vt::SYS_MAPPED_KEY_COUNTER_FIRST;
+constexpr uint16_t LEFT_BUTTON_COUNTER = vt::SYS_MAPPED_KEY_COUNTER_FIRST + 1;
 
 // The greeting's opening words, picked by PICK.
 constexpr const char* OPENINGS[] = {"ようこそ、", "こんにちは、", "おかえりなさい、"};
@@ -135,6 +141,8 @@ vt::tools::ProjectDescription DemoProject() {
   hello.text = X().Var(TEXT);
   hello.icon = 1;
   vt::tools::WriteMessageBox(w, hello);
+  // The player reads the greeting, then clicks or presses a key.
+  w.Gosub("WAIT_FOR_INPUT");
   vt::tools::WriteSetFrameRate(w, X().Var(RATE));
   // The counter runs in its own task while the main task waits.
   vt::tools::TaskStartCall counter;
@@ -143,6 +151,8 @@ vt::tools::ProjectDescription DemoProject() {
   vt::tools::WriteTaskStart(w, counter);
   w.WaitFrames(X().Var(RATE).Var(SECONDS).Op('*'));
   vt::tools::WriteTaskEnd(w, T("counter"));
+  // And once more before the end.
+  w.Gosub("WAIT_FOR_INPUT");
   vt::tools::WriteSoundControl(w, {.path = T("bgm"), .play = 0, .fadeMs = 1000});
   w.WaitMs(I(1100));
   // The counters as entries 1 to 3 of the save file.
@@ -171,6 +181,15 @@ vt::tools::ProjectDescription DemoProject() {
   bye.text = T("数えたフレーム: ").Var(FRAMES).Op('s').Op('+').Then(T("。おしまい！")).Op('+');
   vt::tools::WriteMessageBox(w, bye);
   vt::tools::WriteEndProgram(w);
+  // Waits a frame at a time until a key (any polled key is key 0) or the
+  // left button goes down.
+  w.Subroutine("WAIT_FOR_INPUT");
+  w.Label("WAIT_FOR_INPUT_AGAIN");
+  w.If(X().Var(ANY_KEY_COUNTER).Int(1).Op('=').Var(LEFT_BUTTON_COUNTER).Int(1).Op('=').Op('|'));
+  w.Return();
+  w.EndIf();
+  w.WaitFrames(I(1));
+  w.Goto("WAIT_FOR_INPUT_AGAIN");
   w.Label("COUNTER");
   w.Let(X().Var(FRAMES), I(1), vt::tools::LET_ADD);
   w.WaitFrames(I(1));
@@ -179,6 +198,13 @@ vt::tools::ProjectDescription DemoProject() {
   vt::tools::ProjectDescription project = vt::tools::MinimalProject();
   project.settings.caption = plat::Utf8ToCp932("vantir デモ");
   project.variableCount = 1100;
+  // The two key counters the waits read.
+  for (uint16_t counter : {ANY_KEY_COUNTER, LEFT_BUTTON_COUNTER}) {
+    vt::tools::VariableDefinitionEntry key;
+    key.number = counter;
+    key.type = 1;
+    project.variables.push_back(key);
+  }
   vt::tools::AddScript(project, 0, "script\\main.txt", w.script());
   return project;
 }

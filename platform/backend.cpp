@@ -130,6 +130,7 @@ void ResetHeadless() {
   ResetSharedMemory();
   ResetMessages();
   ResetInput();
+  ResetDrops();
   ResetMemoryStatus();
   ResetDialogs();
   ResetClipboard();

@@ -25,6 +25,7 @@ inline constexpr uint32_t WM_NCLBUTTONDOWN = 0x00A1;
 inline constexpr uint32_t WM_NCLBUTTONUP = 0x00A2;
 inline constexpr uint32_t WM_NCLBUTTONDBLCLK = 0x00A3;
 inline constexpr uint32_t WM_KEYDOWN = 0x0100;  // wParam: virtual key
+inline constexpr uint32_t WM_KEYUP = 0x0101;
 inline constexpr uint32_t WM_SYSKEYDOWN = 0x0104;
 inline constexpr uint32_t WM_COMMAND = 0x0111;
 inline constexpr uint32_t WM_SYSCOMMAND = 0x0112;  // wParam: SC_* (low four bits free)
@@ -73,6 +74,14 @@ inline constexpr uint64_t WMSZ_BOTTOMRIGHT = 8;
 // Virtual keys the window layer itself tells apart.
 inline constexpr uint32_t VK_MENU = 0x12;  // Alt
 inline constexpr uint32_t VK_F10 = 0x79;
+
+// The caption hit of WM_NCLBUTTONDOWN, one notch of the wheel, and the
+// button bits of a mouse message's wParam.
+inline constexpr uint64_t HTCAPTION = 2;
+inline constexpr int32_t WHEEL_DELTA = 120;
+inline constexpr uint64_t MK_LBUTTON = 0x0001;
+inline constexpr uint64_t MK_RBUTTON = 0x0002;
+inline constexpr uint64_t MK_MBUTTON = 0x0010;
 
 // A client position packed as WM_MOVE and the mouse messages carry it.
 inline int64_t PackPoint(int32_t x, int32_t y) {

@@ -39,8 +39,9 @@ struct WindowState {
   bool originScripted = false;
   uint32_t style = 0;
   uint32_t exStyle = 0;
-  Rect windowRect;    // frame included, screen coordinates
-  Rect restoredRect;  // the window rectangle before maximising
+  Rect windowRect;      // frame included, screen coordinates
+  Rect client;          // the client rectangle the procedure last heard of
+  Rect restoredClient;  // the client rectangle before maximising
   bool visible = false;
   bool iconic = false;
   bool zoomed = false;
@@ -98,10 +99,13 @@ void ApplyGeometry(WindowHandle window, const Rect* windowRect, bool frameChange
     if (it == g_windows.end()) return;
     before = it->second;
     if (windowRect) it->second.windowRect = *windowRect;
+    it->second.client = ClientOf(it->second);
     after = it->second;
   }
-  const Rect oldClient = ClientOf(before);
-  const Rect newClient = ClientOf(after);
+  // Against what the procedure knew: a style change alone moves the client
+  // inside an unchanged window rectangle.
+  const Rect oldClient = before.client;
+  const Rect newClient = after.client;
   const bool moved = oldClient.left != newClient.left || oldClient.top != newClient.top;
   const bool sized = oldClient.Width() != newClient.Width() || oldClient.Height() != newClient.Height();
   if (!moved && !sized && !frameChanged) return;
@@ -181,6 +185,7 @@ void DeliverEvent(const NativeEvent& event) {
         c.bottom = c.top + event.y;
       }
       it->second.windowRect = {c.left - f.left, c.top - f.top, c.right + f.right, c.bottom + f.bottom};
+      it->second.client = c;
       break;
     }
     case NativeEventKind::FOCUS_GAINED: {
@@ -258,7 +263,8 @@ WindowHandle CreateWindow(const WindowCreateParams& params) {
   state.backend->clientOrigin(state.nativeId, &ox, &oy);
   client = {ox, oy, ox + cw, oy + ch};
   state.windowRect = {client.left - f.left, client.top - f.top, client.right + f.right, client.bottom + f.bottom};
-  state.restoredRect = state.windowRect;
+  state.client = client;
+  state.restoredClient = client;
   WindowHandle handle = 0;
   bool firstOfClass = true;
   {
@@ -337,7 +343,7 @@ void ShowWindow(WindowHandle window, int32_t showCommand) {
         WindowState& w = it->second;
         w.iconic = false;
         if (!w.zoomed) {
-          w.restoredRect = w.windowRect;
+          w.restoredClient = ClientOf(w);
           w.zoomed = true;
           change = true;
         }
@@ -360,7 +366,11 @@ void ShowWindow(WindowHandle window, int32_t showCommand) {
           w.iconic = false;  // back to the state before minimising
         } else if (w.zoomed) {
           w.zoomed = false;
-          restored = w.restoredRect;
+          // The client comes back where it was, in the frame of the style
+          // the window has now.
+          const Rect f = w.backend->frameOf(w.style, w.exStyle);
+          const Rect& c = w.restoredClient;
+          restored = {c.left - f.left, c.top - f.top, c.right + f.right, c.bottom + f.bottom};
           unzoom = true;
         }
       }

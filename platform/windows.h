@@ -83,7 +83,7 @@ struct WindowCreateParams {
   // USE_DEFAULT_POSITION lets the system place it.
   int32_t x = USE_DEFAULT_POSITION;
   int32_t y = USE_DEFAULT_POSITION;
-  uint32_t style = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+  uint32_t style = 0;  // no frame
   uint32_t exStyle = 0;
   bool visible = false;
   // Kept with the window, read back by GetWindowUserData.

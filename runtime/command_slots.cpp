@@ -13,6 +13,7 @@
 #include "runtime/task_commands.h"
 #include "runtime/text_data.h"
 #include "runtime/variable_commands.h"
+#include "shell/input.h"
 #include "shell/platform_commands.h"
 
 namespace vt {
@@ -32,7 +33,6 @@ struct SlotHandler {
 //                                                        23 CmdFlashOpen
 //  24 CmdFlashClose           25 CmdFlashStatus
 //  27 CmdTextStyleSet         28 CmdTextStyleInfo
-//                             50 CmdInputSettings
 //  63 CmdMenuItemSet          64 CmdPopupMenu            65 CmdMenuItemDelete
 //  66 CmdMenuItemGet
 //                             70 CmdCursor               71 CmdMoviePlay
@@ -68,6 +68,7 @@ const SlotHandler SLOT_HANDLERS[] = {
     {47, CmdBlockBreak},
     {48, CmdBlockRepeat},
     {49, CmdBlockEnd},
+    {50, CmdInputSettings},
     {51, CmdDeclareInteger},
     {52, CmdNoOperation},
     {53, CmdLabelExists},

@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "shell/appended_data.h"
 #include "shell/command_line.h"
+#include "shell/input_script.h"
 #include "shell/instance.h"
 #include "shell/main_loop.h"
 #include "shell/shutdown.h"
@@ -33,6 +34,7 @@ int ProgramMain(int argc, char** argv) {
     g_gameFolderOption = argv[2];
     first = 3;
   }
+  if (!LoadInputScript()) return 2;
   g_processArguments.clear();
   g_processArguments.push_back(plat::Utf8ToCp932(argc >= 1 ? argv[0] : "vantir"));
   for (int i = first; i < argc; ++i) g_processArguments.push_back(plat::Utf8ToCp932(argv[i]));

@@ -23,8 +23,10 @@
 #include "runtime/project_config.h"
 #include "runtime/script_runtime.h"
 #include "shell/input.h"
+#include "shell/input_script.h"
 #include "shell/menus.h"
 #include "shell/screen_modes.h"
+#include "shell/startup.h"
 
 namespace vt {
 
@@ -47,6 +49,7 @@ std::atomic<uint8_t> g_closeRequested{0};
 // that the thread that runs the frames never reads while it is written.
 struct InputSnapshot {
   bool taken;
+  uint64_t serial;  // 1 for the first snapshot, then counting
   int32_t activeWindow;
   uint8_t keys[256];
   int32_t cursorX[WINDOW_COUNT];
@@ -56,6 +59,8 @@ struct InputSnapshot {
 };
 std::mutex g_snapshotMutex;
 InputSnapshot g_snapshot;
+uint64_t g_snapshotsTaken = 0;               // main thread
+std::atomic<uint64_t> g_snapshotApplied{0};  // the serial the frames took last
 
 bool QuitSet() { return g_quitRequested.load(std::memory_order_relaxed) != 0; }
 
@@ -64,6 +69,7 @@ bool QuitSet() { return g_quitRequested.load(std::memory_order_relaxed) != 0; }
 void ApplyInputSnapshot() {
   std::lock_guard<std::mutex> lock(g_snapshotMutex);
   if (!g_snapshot.taken) return;
+  g_snapshotApplied.store(g_snapshot.serial);
   g_activeWindow = g_snapshot.activeWindow;
   if (g_snapshot.activeWindow < 0) {
     std::memset(g_keyStateTable.down, 0, sizeof g_keyStateTable.down);
@@ -153,6 +159,7 @@ void RequestQuit() {
 void SnapshotInput() {
   InputSnapshot s{};
   s.taken = true;
+  s.serial = ++g_snapshotsTaken;
   s.activeWindow = -1;
   for (int i = 0; i < WINDOW_COUNT; ++i) {
     if (g_windows[i].active) {
@@ -160,6 +167,8 @@ void SnapshotInput() {
       break;
     }
   }
+  // The pads are read here, on the main thread, for the frames.
+  if (g_joystickAvailable && g_joystickPolling.load(std::memory_order_relaxed)) plat::UpdateJoysticks();
   if (s.activeWindow < 0) {
     plat::ClearKeyboardState();
   } else {
@@ -201,6 +210,10 @@ void SnapshotInput() {
   std::lock_guard<std::mutex> lock(g_snapshotMutex);
   g_snapshot = s;
 }
+
+uint64_t InputSnapshotsTaken() { return g_snapshotsTaken; }
+
+uint64_t InputSnapshotApplied() { return g_snapshotApplied.load(); }
 
 uint8_t RunFrame() {
   ++g_frameCounter;
@@ -269,6 +282,7 @@ int64_t RunMainLoop() {
   const bool threaded = g_scriptThreadState.load() != SCRIPT_THREAD_NOT_STARTED;
   int64_t lastWParam = 0;
   while (true) {
+    PostScriptedInput(g_frameCounter.load(std::memory_order_relaxed) + 1);
     plat::Message m;
     while (plat::PeekMessage(&m, false)) {
       if (!plat::GetMessage(&m)) {
@@ -350,6 +364,8 @@ void ResetMainLoop() {
     std::lock_guard<std::mutex> lock(g_snapshotMutex);
     g_snapshot = InputSnapshot{};
   }
+  g_snapshotsTaken = 0;
+  g_snapshotApplied.store(0);
   g_endRequested.store(0);
   g_closeRequested.store(0);
   g_running.store(1);

@@ -28,6 +28,11 @@ void RequestProgramEnd();
 uint8_t RunFrame();
 // Takes the keyboard and the cursors of the windows (main thread).
 void SnapshotInput();
+// Snapshots taken so far (main thread), and the serial (1, 2, ...) of the
+// one the frames took last (any thread): a frame has seen everything that
+// happened before snapshot n once InputSnapshotApplied() >= n.
+uint64_t InputSnapshotsTaken();
+uint64_t InputSnapshotApplied();
 // Pumps messages and runs frames until WM_QUIT; returns its wParam. Finding
 // the quit flag set before a frame of its own, it requests the quit itself,
 // so that the loop always ends.

@@ -20,5 +20,8 @@ void EnterWindowedMode();
 void CreateMenuHostWindow();
 // Shows or hides the full-screen menu bar by the cursor (each frame).
 void UpdateFullScreenMenuBar();
+// The host of the full-screen menu bar is shown (1 at first, so that the
+// first frame hides it).
+extern uint8_t g_menuHostShown;
 
 }  // namespace vt

@@ -6,6 +6,8 @@
 
 namespace vt {
 
+uint8_t g_menuHostShown = 1;
+
 // One display, the desktop probed at start.
 int32_t FindWindowMonitor(uint32_t, int32_t* width, int32_t* height) {
   if (width) *width = g_desktopWidth;

@@ -2,6 +2,9 @@
 
 #include "shell/appended_data.h"
 #include "shell/command_line.h"
+#include "shell/cursor.h"
+#include "shell/input.h"
+#include "shell/input_script.h"
 #include "shell/instance.h"
 #include "shell/main_loop.h"
 #include "shell/shutdown.h"
@@ -19,6 +22,9 @@ void ResetShell() {
   ResetCommandLine();  // with the start-up state
   ResetWindowNotices();
   ResetWindowProcedure();
+  ResetInput();
+  ResetInputScript();
+  ResetCursor();
   ResetAppendedData();
 }
 

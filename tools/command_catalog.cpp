@@ -193,6 +193,7 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[44].arguments = GosubArguments();
   catalog[45].arguments = {{"condition", EVAL_NUMBER, 0}, {"else", EVAL_UNEVALUATED, 0}, {"end", EVAL_UNEVALUATED, 0}};
   catalog[47].arguments = NamedArguments({"count"});
+  catalog[50].arguments = NamedArguments({"keyboard", "joystick", "mouse"});
   catalog[48].arguments = NamedArguments({"count"});
   catalog[53].arguments = {{"label", EVAL_STRING, 0}, {"result", EVAL_NUMBER, 0}, {"request", EVAL_NUMBER, 0}};
   catalog[56].arguments = {{"count", EVAL_NUMBER, 0}, {"end", EVAL_UNEVALUATED, 0}};

@@ -63,4 +63,12 @@ void WriteReadRegistry(FlowWriter& w, const ExpressionBuilder& keyPath, std::opt
   w.Add(SLOT_READ_REGISTRY, std::move(args));
 }
 
+void WriteInputSettings(FlowWriter& w, const InputSettingsCall& call) {
+  std::vector<ScriptArgument> args;
+  if (call.keyboard) args.push_back(Argument(0, *call.keyboard));
+  if (call.joystick) args.push_back(Argument(1, *call.joystick));
+  if (call.mouse) args.push_back(Argument(2, *call.mouse));
+  w.Add(SLOT_INPUT_SETTINGS, std::move(args));
+}
+
 }  // namespace vt::tools

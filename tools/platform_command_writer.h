@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "shell/input.h"              // SLOT_INPUT_SETTINGS
 #include "shell/platform_commands.h"  // SLOT_* of the platform commands
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
@@ -45,5 +46,14 @@ void WritePasteFromClipboard(FlowWriter& w, const ExpressionBuilder& destination
 // reference.
 void WriteReadRegistry(FlowWriter& w, const ExpressionBuilder& keyPath, std::optional<ExpressionBuilder> valueName,
                        std::optional<ExpressionBuilder> result);
+
+// The input switches: keyboard, joystick and mouse, each on (non-zero) or
+// off, each only when given.
+struct InputSettingsCall {
+  std::optional<ExpressionBuilder> keyboard;
+  std::optional<ExpressionBuilder> joystick;
+  std::optional<ExpressionBuilder> mouse;
+};
+void WriteInputSettings(FlowWriter& w, const InputSettingsCall& call);
 
 }  // namespace vt::tools

@@ -1,7 +1,8 @@
 // The headless windows: nothing is made on a screen. Creation is recorded
 // and fails while a test says so; the geometry is the shared part's, with
 // the frame of a common desktop theme (a sizing frame 8 pixels thick, a
-// fixed frame 3, a caption 23 pixels high, nothing around a pop-up), and
+// fixed frame 3, a caption 23 pixels high, nothing around a pop-up or a
+// window without caption and sizing frame), and
 // the work area is the scripted desktop.
 #include "platform/windows.h"
 
@@ -47,7 +48,8 @@ void NoStyle(uint32_t, uint32_t, uint32_t) {}
 void NoShowState(uint32_t, int32_t) {}
 
 Rect ThemeFrame(uint32_t style, uint32_t) {
-  if ((style & WS_POPUP) != 0 && (style & WS_CAPTION) != WS_CAPTION) return {};
+  // A pop-up, or a window without caption and sizing frame, has no frame.
+  if ((style & WS_CAPTION) != WS_CAPTION && (style & WS_THICKFRAME) == 0) return {};
   const int32_t border = (style & WS_THICKFRAME) != 0 ? SIZING_BORDER : FIXED_BORDER;
   const int32_t caption = (style & WS_CAPTION) == WS_CAPTION ? CAPTION_HEIGHT : 0;
   return {border, border + caption, border, border};

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/key_table.h"
+
 namespace plat::sdl {
 
 // Starts SDL's video part on first use; false when there is no display.
@@ -12,6 +14,8 @@ bool VideoReady();
 // True when a dialog window would be on a screen: video is ready and SDL
 // did not fall back to a driver without a display (offscreen, dummy).
 bool DialogsVisible();
+// The keyboard's layout (VANTIR_KEYBOARD, else what the keys type).
+KeyboardLayout KeyboardLayoutInUse();
 // Frees what showed a window's canvas (before the window is destroyed).
 void ForgetWindowScreen(uint32_t nativeId);
 

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include "platform/cp932.h"
+#include "platform/key_table.h"
 #include "platform/sdl/sdl_support.h"
 #include "platform/window_events.h"
 #include "platform/windows_backend.h"
@@ -106,56 +107,12 @@ bool SdlWorkArea(Rect* rect) {
   return true;
 }
 
-// Virtual keys of the keys the window messages carry, from SDL's key codes.
+// The virtual key a key message carries: the input layer's scan-code table
+// on the keyboard's layout, a side's modifier as the side-less key.
 uint32_t VirtualKeyOf(const SDL_Keysym& key) {
-  const SDL_Keycode k = key.sym;
-  if (k >= SDLK_a && k <= SDLK_z) return static_cast<uint32_t>('A' + (k - SDLK_a));
-  if (k >= SDLK_0 && k <= SDLK_9) return static_cast<uint32_t>('0' + (k - SDLK_0));
-  if (k >= SDLK_F1 && k <= SDLK_F12) return 0x70u + static_cast<uint32_t>(k - SDLK_F1);
-  switch (k) {
-    case SDLK_BACKSPACE:
-      return 0x08;
-    case SDLK_TAB:
-      return 0x09;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return 0x0D;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-      return 0x10;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL:
-      return 0x11;
-    case SDLK_LALT:
-    case SDLK_RALT:
-      return VK_MENU;
-    case SDLK_ESCAPE:
-      return 0x1B;
-    case SDLK_SPACE:
-      return 0x20;
-    case SDLK_PAGEUP:
-      return 0x21;
-    case SDLK_PAGEDOWN:
-      return 0x22;
-    case SDLK_END:
-      return 0x23;
-    case SDLK_HOME:
-      return 0x24;
-    case SDLK_LEFT:
-      return 0x25;
-    case SDLK_UP:
-      return 0x26;
-    case SDLK_RIGHT:
-      return 0x27;
-    case SDLK_DOWN:
-      return 0x28;
-    case SDLK_INSERT:
-      return 0x2D;
-    case SDLK_DELETE:
-      return 0x2E;
-    default:
-      return 0;
-  }
+  const uint8_t vk = VirtualKeyOfScancode(key.scancode, sdl::KeyboardLayoutInUse());
+  const uint8_t sideless = SidelessModifier(vk);
+  return sideless != 0 ? sideless : vk;
 }
 
 void SdlScreenSaver(bool blocked) {

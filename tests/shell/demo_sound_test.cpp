@@ -1,5 +1,6 @@
-// The demo game run headless as `vantir --game build/demo`: its recorded
-// mix holds the tone loop, fading in at the start and out at the end.
+// The demo game run headless as `vantir --game build/demo`, played by its
+// input script: its recorded mix holds the tone loop, fading in at the start
+// and out at the end.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -22,8 +23,11 @@ TEST(DemoSoundTest, TheRecordedMixHoldsTheToneLoop) {
   test::ProjectFolder folder;
   const std::string record = folder.path() + "/mix.wav";
   setenv("VANTIR_AUDIO_RECORD", record.c_str(), 1);
+  // The demo waits for clicks and keys: its input script gives them.
+  setenv("VANTIR_INPUT_SCRIPT", (demo + "/input.txt").c_str(), 1);
   const test::ProgramRun run = test::RunVantir({"--game", std::filesystem::absolute(demo).string()});
   unsetenv("VANTIR_AUDIO_RECORD");
+  unsetenv("VANTIR_INPUT_SCRIPT");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   std::ifstream in(record, std::ios::binary);
   const std::vector<uint8_t> wave((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -211,10 +211,11 @@ class FrameTest : public test::ShellTest {
 TEST_F(FrameTest, FirstFrameRunsEveryStepInOrderAndShowsTheWindow) {
   g_desktopRedrawCountdown.store(1);
   EXPECT_EQ(RunFrame(), 0);
-  // (The presenter has nothing to show: no window shows a layer yet.)
+  // PollInput, no stand-in, runs between the redraw and the commit; the
+  // presenter has nothing to show (no window shows a layer yet).
   const std::vector<std::string> expected = {
-      "RedrawDesktop", "PollInput",     "CommitLayerChanges", "ComposeWindow",           "ComposeWindow",
-      "ComposeWindow", "ComposeWindow", "ShowWindow",         "UpdateFullScreenMenuBar", "ResetDirtyRects",
+      "RedrawDesktop", "CommitLayerChanges", "ComposeWindow",           "ComposeWindow",   "ComposeWindow",
+      "ComposeWindow", "ShowWindow",         "UpdateFullScreenMenuBar", "ResetDirtyRects",
   };
   EXPECT_EQ(Steps(), expected);
   EXPECT_EQ(g_frameCounter, 1u);
@@ -241,8 +242,8 @@ TEST_F(FrameTest, SkippedFrameKeepsItsDirtyRectanglesButShowsThePopup) {
   g_popupX = 30;
   g_popupY = 40;
   RunFrame();
-  const std::vector<std::string> expected = {"PollInput", "CommitLayerChanges", "UpdateFullScreenMenuBar",
-                                             "TrackPopupMenu 2 30 40", "PostMessage"};
+  const std::vector<std::string> expected = {"CommitLayerChanges", "UpdateFullScreenMenuBar", "TrackPopupMenu 2 30 40",
+                                             "PostMessage"};
   EXPECT_EQ(Steps(), expected);
   // A pop-up closed without a choice posts command 0.
   EXPECT_EQ(Recorded("PostMessage").back(),
