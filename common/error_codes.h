@@ -35,6 +35,12 @@ inline constexpr int32_t ERROR_ARGUMENT_NEGATIVE = 101220;
 
 // Layers.
 inline constexpr int32_t ERROR_POINT_NEEDS_BOTH_COORDINATES = 101295;  // an image point without x or y
+inline constexpr int32_t ERROR_NEW_LAYER_WITHOUT_ORDER = 100240;       // a new plain layer without an order key
+inline constexpr int32_t ERROR_RESIZE_NEEDS_BOTH_SIDES = 100243;       // a plain layer's width without height
+inline constexpr int32_t ERROR_RESIZE_WITHOUT_IMAGE = 100244;          // a plain layer resized without a load
+inline constexpr int32_t ERROR_NO_LAYER_TO_SET = 101230;  // a missing plain layer without image or share
+inline constexpr int32_t ERROR_GROUP_WITH_IMAGE = 101280;  // an image or shared record for a group
+inline constexpr int32_t ERROR_MASK_SIZE = 100310;         // a rule mask of another size than its layer
 // A sound file named for a sound folder.
 inline constexpr int32_t ERROR_SOUND_FILE_FOR_FOLDER = 101292;
 

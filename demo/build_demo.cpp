@@ -6,13 +6,16 @@
 // counter's save file "save\runs.sd" exists and loads the count from it,
 // picks one of three greetings with a random number and shows it with the
 // count of runs in a message box whose text it builds from variables, sets
-// waits for a click or a key, sets the frame rate, starts a second task that
-// counts frames while the main task waits, ends that task, waits for a
-// click or a key again, fades the tone out, saves its counters into
+// waits for a click or a key, sets the frame rate, shows a background
+// picture (JPEG) and a sprite with alpha (PNG) that a second task fades in
+// and moves across the screen while it counts frames and the main task
+// waits, ends that task, waits for a click or a key again, fades the tone
+// out, saves its counters into
 // "save\demo.sd" (vtsavels prints the file) and the count of runs into
 // "save\runs.sd", writes a PNG of its screen to "save\screen.png", says how
-// many frames it counted and ends with the end command. The tone is
-// generated here into the pack.
+// many frames it counted and ends with the end command. The tone and the
+// pictures are generated here into the pack.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -23,6 +26,8 @@
 #include "tools/expression_builder.h"
 #include "tools/file_command_writer.h"
 #include "tools/flow_writer.h"
+#include "tools/image_writer.h"
+#include "tools/layer_set_writer.h"
 #include "tools/pack_writer.h"
 #include "tools/platform_command_writer.h"
 #include "tools/project_writer.h"
@@ -76,6 +81,49 @@ std::string ToneLoop() {
     samples[2 * i + 1] = right;
   }
   return vt::tools::EncodeOggVorbis(samples, 2, RATE, 0.5f);
+}
+
+constexpr int32_t SCREEN_W = 640;
+constexpr int32_t SCREEN_H = 480;
+constexpr int32_t SPRITE_SIZE = 96;
+
+// The background: an evening sky over two rows of hills.
+std::vector<uint8_t> Background() {
+  std::vector<uint8_t> bgra(static_cast<size_t>(SCREEN_W) * SCREEN_H * 4);
+  for (int y = 0; y < SCREEN_H; ++y) {
+    for (int x = 0; x < SCREEN_W; ++x) {
+      uint8_t* p = &bgra[(static_cast<size_t>(y) * SCREEN_W + x) * 4];
+      const double far = 300 + 30 * std::sin(x / 70.0);
+      const double near = 380 + 40 * std::sin(x / 110.0 + 2.0);
+      const double t = static_cast<double>(y) / SCREEN_H;
+      int r = static_cast<int>(40 + 180 * t), g = static_cast<int>(40 + 90 * t), b = static_cast<int>(120 - 40 * t);
+      if (y > far) r = 60, g = 90 + (x * 7 + y * 3) % 9, b = 70;
+      if (y > near) r = 30, g = 60 + (x * 5 + y) % 11, b = 40;
+      p[0] = static_cast<uint8_t>(b);
+      p[1] = static_cast<uint8_t>(g);
+      p[2] = static_cast<uint8_t>(r);
+      p[3] = 255;
+    }
+  }
+  return bgra;
+}
+
+// The sprite: a warm round light with a soft edge.
+std::vector<uint8_t> Sprite() {
+  std::vector<uint8_t> bgra(static_cast<size_t>(SPRITE_SIZE) * SPRITE_SIZE * 4);
+  const double c = (SPRITE_SIZE - 1) / 2.0;
+  for (int y = 0; y < SPRITE_SIZE; ++y) {
+    for (int x = 0; x < SPRITE_SIZE; ++x) {
+      uint8_t* p = &bgra[(static_cast<size_t>(y) * SPRITE_SIZE + x) * 4];
+      const double d = std::hypot(x - c, y - c) / c;
+      const double a = std::clamp(1.0 - d * d, 0.0, 1.0);
+      p[0] = static_cast<uint8_t>(80 + 100 * (1 - d > 0 ? 1 - d : 0));
+      p[1] = static_cast<uint8_t>(std::min(255.0, 200 + 55 * a));
+      p[2] = 255;
+      p[3] = static_cast<uint8_t>(std::lround(255 * a));
+    }
+  }
+  return bgra;
 }
 
 vt::tools::ProjectDescription DemoProject() {
@@ -144,6 +192,17 @@ vt::tools::ProjectDescription DemoProject() {
   // The player reads the greeting, then clicks or presses a key.
   w.Gosub("WAIT_FOR_INPUT");
   vt::tools::WriteSetFrameRate(w, X().Var(RATE));
+  // The background, and the sprite at its left, transparent until the
+  // counter fades it in.
+  using vt::tools::LayerSetCall;
+  vt::tools::WriteLayerSet(w,
+                           LayerSetCall(T("bg")).Set(vt::LAYER_ARG_ORDER, 1).Text(vt::LAYER_ARG_IMAGE, T("cg\\sky")));
+  vt::tools::WriteLayerSet(w, LayerSetCall(T("sprite"))
+                                  .Set(vt::LAYER_ARG_ORDER, 2)
+                                  .Text(vt::LAYER_ARG_IMAGE, T("cg\\light"))
+                                  .Set(vt::LAYER_ARG_X, 40)
+                                  .Set(vt::LAYER_ARG_Y, 150)
+                                  .Set(vt::LAYER_ARG_OPACITY, 0));
   // The counter runs in its own task while the main task waits.
   vt::tools::TaskStartCall counter;
   counter.name = T("counter");
@@ -192,6 +251,10 @@ vt::tools::ProjectDescription DemoProject() {
   w.Goto("WAIT_FOR_INPUT_AGAIN");
   w.Label("COUNTER");
   w.Let(X().Var(FRAMES), I(1), vt::tools::LET_ADD);
+  // Each frame the sprite grows more opaque and moves on.
+  vt::tools::WriteLayerSet(
+      w,
+      LayerSetCall(T("sprite")).Set(vt::LAYER_ARG_OPACITY, 8, vt::ASSIGN_ADD).Set(vt::LAYER_ARG_X, 8, vt::ASSIGN_ADD));
   w.WaitFrames(I(1));
   w.Goto("COUNTER");
 
@@ -220,6 +283,8 @@ int main(int argc, char** argv) {
   vt::tools::ProjectFiles files = vt::tools::BuildProjectFiles(DemoProject());
   const std::string tone = ToneLoop();
   files["sound\\tone.ogg"] = std::vector<uint8_t>(tone.begin(), tone.end());
+  files["cg\\sky.jpg"] = vt::tools::WriteJpegFromBgra(SCREEN_W, SCREEN_H, Background());
+  files["cg\\light.png"] = vt::tools::WritePngFromBgra(SPRITE_SIZE, SPRITE_SIZE, Sprite(), true);
   for (const auto& [name, bytes] : files) {
     vt::tools::PackEntry e;
     e.name = name;

@@ -1,28 +1,73 @@
 // The software compositor: every frame it commits the layers' pending
 // changes, recomposes the dirty rectangles of each shown window's layer
 // tree into its root layer and, once the frame is presented, forgets them.
-// Not built yet: layers/compositor_standin.cpp succeeds without effect.
+//
+// A group layer is an image too: its pixels hold the composition of its
+// children, recomposed only where it is dirty, bottom to top. Children
+// under the topmost opaque child that covers the whole dirty rectangle are
+// not drawn, and the clear is skipped then. Each drawn child is one blend
+// job, split into bands of rows on the worker pool.
 #pragma once
 #include <cstdint>
 
 namespace vt {
 
+struct LayerRecord;
 struct ObjectNode;
 struct WindowRecord;
 
-// Applies the pending changes of the layers under screen.
-void CommitLayerChanges(ObjectNode* screen);
-// Recomposes the window's dirty rectangles: 0, non-zero to end the frame
-// (and the program).
+// The clip of one child layer against its group's dirty rectangle: where
+// the blend reads (source) and writes (destination), and how much.
+struct ClipBlock {
+  int32_t sourceX;
+  int32_t sourceY;
+  int32_t destX;
+  int32_t destY;
+  int32_t width;
+  int32_t rows;
+};
+extern ClipBlock g_clipBlock;
+
+// Overhang bits of a child against the dirty rectangle (x1, y1)-(x2, y2).
+inline constexpr int32_t OVERHANG_TOP = 1;     // y < y1
+inline constexpr int32_t OVERHANG_BOTTOM = 2;  // y + h - 1 > y2
+inline constexpr int32_t OVERHANG_LEFT = 4;    // x < x1
+inline constexpr int32_t OVERHANG_RIGHT = 8;   // x + w - 1 > x2
+
+// Applies pending visibility and opacity in the sibling list starting at
+// first and in every group below it; a change marks the layer and the scene.
+void CommitLayerChanges(ObjectNode* first);
+// Recomposes the window's shown layer where it is dirty: the quit flag, or
+// -1 when composition failed (a mask error, which also sets the quit flag).
 int32_t ComposeWindow(WindowRecord* record);
-// Forgets the dirty rectangles under screen after the frame was presented.
-void ResetDirtyRects(ObjectNode* screen);
+// Recomposes a group layer's dirty area from its children (asChild 1: the
+// group is then blended onto its parent as an opaque layer): 0, or -1
+// after a mask error.
+int32_t ComposeLayerTree(ObjectNode* group, int32_t asChild);
+// The same, for the other modules.
+int32_t ComposeLayer(ObjectNode* group, int32_t asChild);
+// Unites the record's dirty rectangle into its update rectangle; a record
+// marked wholly dirty updates wholly.
+void MergeUpdateRect(LayerRecord* record);
+// Fills g_clipBlock for child K of group G by the overhang case (a sum of
+// OVERHANG_* bits); other case values leave it alone.
+void ClipLayerRect(const LayerRecord* group, const LayerRecord* child, int32_t overhangCase);
+// Fills RuleRampTable for a layer with rule progress, softness and opacity.
+void BuildRuleRamp(int32_t progress, int32_t softness, int32_t opacity);
+// Forgets the dirty rectangles in the sibling list starting at first and
+// in every group below it, after the frame was presented.
+void ResetDirtyRects(ObjectNode* first);
 // The scene changed outside the layer tree (motions animate): the next frame
 // is composed.
 void MarkSceneChanged();
 
-// Stand-in hook: what ComposeWindow returns (tests set it).
-extern int32_t g_standInComposeResult;
+// What the compositor did since the last reset: blend jobs submitted (one
+// per drawn layer) and dirty rectangles cleared. Tests read them.
+struct CompositorCounts {
+  uint64_t blendJobs;
+  uint64_t clears;
+};
+extern CompositorCounts g_compositorCounts;
 
 void ResetCompositor();
 

@@ -42,6 +42,7 @@ void FreeLayerRecord(LayerRecord* record) {
   std::free(record->motionMainTimeline);
   std::free(record->motionSubTimeline);
   record->gpuKind = GPU_KIND_NONE;
+  if (g_sceneCaptureLayer == record) g_sceneCaptureLayer = nullptr;
   std::free(record);
 }
 

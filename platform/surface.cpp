@@ -74,6 +74,11 @@ bool StretchDIBits(WindowHandle window, int32_t dx, int32_t dy, int32_t dw, int3
   return true;
 }
 
+void FramePresented(const uint8_t* bgra, int32_t width, int32_t height) {
+  if (bgra == nullptr || width <= 0 || height <= 0) return;
+  detail::Installed().surface->framePresented(bgra, width, height);
+}
+
 std::vector<uint32_t> CanvasPixels(WindowHandle window) {
   std::lock_guard<std::mutex> lock(g_surfaceMutex);
   auto it = g_canvases.find(window);
@@ -120,9 +125,12 @@ void detail::ShowChangedCanvases() {
 }
 
 void ResetSurfaces() {
-  std::lock_guard<std::mutex> lock(g_surfaceMutex);
-  g_canvases.clear();
-  g_changed.clear();
+  {
+    std::lock_guard<std::mutex> lock(g_surfaceMutex);
+    g_canvases.clear();
+    g_changed.clear();
+  }
+  detail::ResetFrameDump();
 }
 
 }  // namespace plat

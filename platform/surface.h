@@ -24,6 +24,14 @@ struct BlitSource {
 bool StretchDIBits(WindowHandle window, int32_t dx, int32_t dy, int32_t dw, int32_t dh, int32_t sx, int32_t sy,
                    int32_t sw, int32_t sh, const BlitSource& source);
 
+// A frame the engine presents: the window's composed picture (BGRA, rows
+// top-down, no padding). The headless back end dumps it where
+// VANTIR_FRAME_DUMP names a folder: a line "number time-ms width height
+// crc32" in frames.txt (numbers from 1, CRC-32 of the BGRA bytes) and,
+// unless VANTIR_FRAME_DUMP_PNG=0, frame-NNNNNN.png without the alpha, as a
+// window shows it. The real back end does nothing with it.
+void FramePresented(const uint8_t* bgra, int32_t width, int32_t height);
+
 // The window's canvas as it stands (for tests and the presenter).
 std::vector<uint32_t> CanvasPixels(WindowHandle window);
 // The canvas's size; false when the window has none.

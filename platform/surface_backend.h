@@ -20,15 +20,24 @@ struct BlitRects {
 struct SurfaceBackend {
   // Called with the canvas's lock held.
   void (*blitted)(WindowHandle window, const BlitRects& rects, const std::vector<uint32_t>& canvas);
+  // A presented frame (see FramePresented).
+  void (*framePresented)(const uint8_t* bgra, int32_t width, int32_t height);
   // Puts a canvas on the screen (main thread).
   void (*show)(WindowHandle window, int32_t width, int32_t height, const std::vector<uint32_t>& canvas);
 };
+
 
 // The canvas must be shown again (a blit, an exposed or resized window).
 void MarkCanvasChanged(WindowHandle window);
 // Shows every changed canvas (main thread; the window layer calls it while
 // it reads the window manager's events).
 void ShowChangedCanvases();
+
+// The headless frame dump (platform/headless/frame_dump.cpp): dumps one
+// presented frame; ResetFrameDump starts again (numbers from 1, frames.txt
+// new).
+void DumpHeadlessFrame(const uint8_t* bgra, int32_t width, int32_t height);
+void ResetFrameDump();
 
 extern const SurfaceBackend HEADLESS_SURFACE;  // platform/headless/surface.cpp
 extern const SurfaceBackend SDL_SURFACE;       // platform/sdl/surface.cpp

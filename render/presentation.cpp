@@ -99,6 +99,9 @@ int32_t PresentWindow(WindowRecord* record) {
   }
   if (root->needsCompose) {
     record->paintedBlack = 1;
+    // The main window's frame as composed, for the headless frame dump.
+    if (record == &MainWindow() && root->pixels != nullptr)
+      plat::FramePresented(root->pixels, root->width, root->height);
     PresentFrame(record, node);
   }
   return g_quitRequested.load(std::memory_order_relaxed);

@@ -59,6 +59,13 @@ int8_t EvaluateGosubParameters(uint8_t slot);
 // by), else -1 after the report naming the command and argument.
 int8_t CheckArgumentValue(uint8_t slot, int id, uint8_t checkClass, int64_t* value);
 
+// The operators of an argument (operatorNumber).
+inline constexpr int32_t ASSIGN_SET = 0;
+inline constexpr int32_t ASSIGN_ADD = 1;
+inline constexpr int32_t ASSIGN_SUBTRACT = 2;
+inline constexpr int32_t ASSIGN_MULTIPLY = 3;
+inline constexpr int32_t ASSIGN_DIVIDE = 4;
+
 // Operators 0 set, 1 add, 2 subtract, 3 multiply, 4 divide (unchanged by 0);
 // any other gives current. Wrapping 64-bit arithmetic.
 int64_t ApplyAssignOperator(int32_t op, int64_t current, int64_t operand);

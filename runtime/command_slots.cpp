@@ -2,6 +2,7 @@
 // listed holds CmdUnknown. A handler joins the table by a line here (and
 // the include of its header) when its command is built.
 #include "layers/layer_commands.h"
+#include "layers/layer_set_command.h"
 #include "media/sound_requests.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
@@ -27,7 +28,7 @@ struct SlotHandler {
 
 // Slots 17 to 20, 30 to 42, 60, 83 and 111 to 118 are never assigned.
 // Handlers still to come, by slot:
-//                              1 CmdLayerSet              2 CmdImageOperation
+//                                                         2 CmdImageOperation
 //                                                        12 CmdEmoteControl
 //  13 CmdEmoteQuery
 //                                                        23 CmdFlashOpen
@@ -45,6 +46,7 @@ struct SlotHandler {
 // clang-format off
 const SlotHandler SLOT_HANDLERS[] = {
     {0, CmdArgumentsOnly0},
+    {1, CmdLayerSet},
     {3, CmdObjectDelete},
     {4, CmdObjectInfo},
     {5, CmdCopyTextToClipboard},

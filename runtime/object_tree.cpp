@@ -369,15 +369,24 @@ void UnlinkNode(ObjectNode* node) {
   --parent->childCount;
 }
 
-void SetNodeOrder(ObjectNode* node, int64_t priority) {
-  if (node == nullptr) return;
+int32_t SetNodeOrder(ObjectNode* node, int64_t priority) {
+  if (node == nullptr) return 0;
   if (!IsLinked(node)) {
     node->priority = priority;
-    return;
+    return 0;
   }
   ObjectNode* parent = node->parent;
   UnlinkNode(node);
   InsertChildByPriority(parent, node, priority);
+  return 1;
+}
+
+int32_t SwapOrderKeys(ObjectNode* a, ObjectNode* b) {
+  if (a == nullptr || b == nullptr) return 0;
+  const int64_t keyOfA = a->priority;
+  SetNodeOrder(a, b->priority);
+  SetNodeOrder(b, keyOfA);
+  return 1;
 }
 
 ObjectNode* NthChild(ObjectNode* node, int32_t n) {

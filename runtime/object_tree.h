@@ -66,8 +66,13 @@ void InsertChildByPriority(ObjectNode* parent, ObjectNode* node, int64_t priorit
 // Removes node from its parent's children; the node keeps its fields and is
 // not freed. A node that is not linked is left alone.
 void UnlinkNode(ObjectNode* node);
-// Moves a node among its siblings to a new priority.
-void SetNodeOrder(ObjectNode* node, int64_t priority);
+// Moves a node among its siblings to a new priority: 1 when it was linked
+// in again, 0 for a null node or one that is not linked (which only takes
+// the priority).
+int32_t SetNodeOrder(ObjectNode* node, int64_t priority);
+// a takes b's priority and b takes a's (each through SetNodeOrder): 1, or
+// 0 when either is null.
+int32_t SwapOrderKeys(ObjectNode* a, ObjectNode* b);
 ObjectNode* NthChild(ObjectNode* node, int32_t n);
 
 // The four trees, by their roots.

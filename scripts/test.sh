@@ -22,12 +22,15 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIR_SANITIZE=ON 
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs")
 
-echo "== thread sanitizer (frames, input and the pause gate on the script thread, shutdown, the sound thread, the worker pool)"
+echo "== thread sanitizer (frames, input and the pause gate on the script thread, shutdown, the sound thread, the worker pool, the compositor)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIR_TSAN=ON -DVANTIR_WITH_SDL=OFF \
   -DCMAKE_CXX_FLAGS="-O1" >/dev/null
 cmake --build build-tsan -j "$jobs" --target tests_shell tests_media tests_layers tests_render
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_shell \
   --gtest_filter='FrameTest.*:RunningGameTest.*:ScriptThreadGateTest.*:ShutdownTest.*:InputScriptGameTest.*:InputPollTest.*'
+# The compositor's blends on four workers.
+VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \
+  --gtest_filter='CompositorTest.*:CompositorCaseTest.*'
 # The sound thread beside producers on the script thread and the headless
 # mixer on a thread of its own.
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_media \
@@ -36,7 +39,7 @@ VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_media \
 # start failures and shutdown (small images).
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \
   --gtest_filter='WorkerPoolTest.*'
-VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_render --gtest_filter='ScalerTest.*'
+VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_render --gtest_filter='ScalerTest.*:PresentationTest.*'
 
 if ls fuzz/*.cpp >/dev/null 2>&1; then
   echo "== fuzz (a minute per target, as many at once as there are processors)"

@@ -129,6 +129,22 @@ std::vector<ArgumentDefinition> ObjectInfoArguments() {
       {0});
 }
 
+// The layer set command: texts at the path, the second layer, the image,
+// the shared record, the alpha source and the mask; ids 9, 10, 36 and 42
+// are not used.
+std::vector<ArgumentDefinition> LayerSetArguments() {
+  std::vector<ArgumentDefinition> args = NamedArguments(
+      {"name",       "num",     "visible",  "opacity",    "x",        "y",        "order",   "width",
+       "height",     "unused9", "unused10", "texmode",    "texture",  "capture",  "present", "x100",
+       "y100",       "scalex",  "scaley",   "anglex",     "angley",   "anglez",   "centrex", "centrey",
+       "playerx",    "playery", "user3",    "saturation", "tone",     "userbyte", "second",  "secondfactor",
+       "keepbuffer", "file",    "share",    "alpha",      "unused36", "progress", "mask",    "masknum",
+       "softness",   "blend",   "unused42", "user1",      "user2"},
+      {0, 30, 33, 34, 35, 38});
+  for (int id : {9, 10, 36, 42}) args[static_cast<size_t>(id)].evaluationType = EVAL_UNEVALUATED;
+  return args;
+}
+
 // The save command: name, memory slot, buffer number, variable, layer and
 // its number, then the twelve group selectors (type by type, scopes 1..4).
 std::vector<ArgumentDefinition> SaveArguments() {
@@ -208,6 +224,7 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[90].arguments = DeclarationArguments();
   catalog[100].arguments = VariableOperationArguments();
   catalog[101].arguments = VariableInfoArguments();
+  catalog[1].arguments = LayerSetArguments();
   catalog[3].arguments = NamedArguments({"name", "num"}, {0});
   catalog[4].arguments = ObjectInfoArguments();
   catalog[5].arguments = NamedArguments({"mode", "text"}, {1});

@@ -32,6 +32,7 @@ void NoScreen(WindowHandle, int32_t, int32_t, const std::vector<uint32_t>&) {}
 
 const detail::SurfaceBackend detail::HEADLESS_SURFACE = {
     .blitted = RecordBlit,
+    .framePresented = detail::DumpHeadlessFrame,
     .show = NoScreen,
 };
 

@@ -52,6 +52,7 @@ void ShowCanvas(WindowHandle window, int32_t width, int32_t height, const std::v
   SDL_RenderCopy(s.renderer, s.texture, nullptr, &where);
   SDL_RenderPresent(s.renderer);
 }
+void NoDump(const uint8_t*, int32_t, int32_t) {}
 }  // namespace
 
 void sdl::ForgetWindowScreen(uint32_t nativeId) {
@@ -64,6 +65,7 @@ void sdl::ForgetWindowScreen(uint32_t nativeId) {
 
 const detail::SurfaceBackend detail::SDL_SURFACE = {
     .blitted = NothingToRecord,
+    .framePresented = NoDump,
     .show = ShowCanvas,
 };
 

@@ -269,6 +269,10 @@ class SoundFadeTest : public SoundTest {
   SoundChannel* Fading(int32_t from, int32_t to, int32_t ms) {
     node_ = Channel("f", RampWave(8000, 1, 16, 32000), SOURCE_TYPE_WAV);
     SoundChannel* c = ChannelOf(node_);
+    if (c == nullptr) {
+      ADD_FAILURE() << "no channel";
+      return nullptr;
+    }
     c->state = CHANNEL_FADING;
     c->level = c->fadeFrom = from;
     c->fadeTarget = to;

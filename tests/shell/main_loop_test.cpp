@@ -20,6 +20,8 @@
 #include "common/standin_log.h"
 #include "common/window_record.h"
 #include "layers/compositor.h"
+#include "layers/image_buffer.h"
+#include "layers/layer_record.h"
 #include "layers/worker_pool.h"
 #include "media/sound_thread.h"
 #include "platform/backend.h"
@@ -38,6 +40,7 @@
 #include "shell/settings_files.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
+#include "shell/tree_roots.h"
 #include "shell/windows.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/harness.h"
@@ -211,11 +214,10 @@ class FrameTest : public test::ShellTest {
 TEST_F(FrameTest, FirstFrameRunsEveryStepInOrderAndShowsTheWindow) {
   g_desktopRedrawCountdown.store(1);
   EXPECT_EQ(RunFrame(), 0);
-  // PollInput, no stand-in, runs between the redraw and the commit; the
-  // presenter has nothing to show (no window shows a layer yet).
+  // The input, the compositor and the presenter are no stand-ins: only the
+  // stand-ins' steps and the platform calls are seen.
   const std::vector<std::string> expected = {
-      "RedrawDesktop", "CommitLayerChanges", "ComposeWindow",           "ComposeWindow",   "ComposeWindow",
-      "ComposeWindow", "ShowWindow",         "UpdateFullScreenMenuBar", "ResetDirtyRects",
+      "RedrawDesktop", "ShowWindow", "UpdateFullScreenMenuBar",
   };
   EXPECT_EQ(Steps(), expected);
   EXPECT_EQ(g_frameCounter, 1u);
@@ -242,7 +244,7 @@ TEST_F(FrameTest, SkippedFrameKeepsItsDirtyRectanglesButShowsThePopup) {
   g_popupX = 30;
   g_popupY = 40;
   RunFrame();
-  const std::vector<std::string> expected = {"CommitLayerChanges", "UpdateFullScreenMenuBar", "TrackPopupMenu 2 30 40",
+  const std::vector<std::string> expected = {"UpdateFullScreenMenuBar", "TrackPopupMenu 2 30 40",
                                              "PostMessage"};
   EXPECT_EQ(Steps(), expected);
   // A pop-up closed without a choice posts command 0.
@@ -263,8 +265,19 @@ TEST_F(FrameTest, SuspendedOrQuittingFramesOnlyCount) {
 }
 
 TEST_F(FrameTest, CompositionFailureEndsTheFrame) {
-  g_standInComposeResult = 1;
+  // A rule mask of another size than its layer fails the composition.
+  MainWindow().logicalWidth = 64;
+  MainWindow().logicalHeight = 48;
+  CreateTreeRoots();
+  LayerRecord* layer = AttachNewLayerRecord(CreateNode(g_layerRoot, "W0/k", 1, 0));
+  LayerRecord* mask = AttachNewLayerRecord(CreateNode(g_layerRoot, "W0/m", 0, 0));
+  ASSERT_EQ(SetEmptyImage(layer, nullptr), 0);
+  ASSERT_EQ(SetEmptyImage(mask, nullptr), 0);
+  mask->width = 0;
+  std::strcpy(layer->maskName, "m");
+  layer->progress = 128;
   EXPECT_EQ(RunFrame(), 1);
+  EXPECT_EQ(test::ReportedCodes(), std::vector<int32_t>{ERROR_MASK_SIZE});
   EXPECT_EQ(plat::CountRecorded("ShowWindow"), 0u);
 }
 
