@@ -5,7 +5,6 @@
 
 #include "common/error_codes.h"
 #include "common/window_record.h"
-#include "platform/surface.h"
 
 namespace vt {
 
@@ -48,12 +47,6 @@ int32_t ResizeFrameBuffer() {
   g_frameBuffer = static_cast<uint32_t*>(block);
   g_frameBufferBytes = bytes;
   return 0;
-}
-
-void PaintWindowBlack(const WindowRecord& window) {
-  static const uint32_t black = 0;
-  plat::BlitSource source{&black, 1, 1};
-  plat::StretchDIBits(window.handle, 0, 0, g_clientWidth, g_clientHeight, 0, 0, 1, 1, source);
 }
 
 void ResetScreenState() {

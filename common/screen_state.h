@@ -32,9 +32,6 @@ inline constexpr int32_t MAX_DRAWN_WIDTH = 8192;
 // report, the buffer left as it was: 100010 when the drawn width is over
 // MAX_DRAWN_WIDTH, 104030 when there is no memory.
 int32_t ResizeFrameBuffer();
-// Fills the client area of a window with black.
-struct WindowRecord;
-void PaintWindowBlack(const WindowRecord& window);
 
 void ResetScreenState();
 

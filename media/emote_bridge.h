@@ -31,5 +31,7 @@ void ReleaseEmotePlayer(LayerRecord* layer);
 void ReleaseEmotePlayers();
 void ReleaseEmoteDriver();
 void UnloadEmoteLibraries();
+// Sets the motion players' transforms for the main window's new size.
+void InitEmoteTransforms();
 
 }  // namespace vt

@@ -31,4 +31,6 @@ void ReleaseEmoteDriver() { NoteShutdownStep("ReleaseEmoteDriver"); }
 
 void UnloadEmoteLibraries() { NoteShutdownStep("UnloadEmoteLibraries"); }
 
+void InitEmoteTransforms() {}
+
 }  // namespace vt

@@ -7,5 +7,8 @@ namespace vt {
 // Release the control, then destroy the host window (shutdown).
 void ReleaseFlashControl();
 void DestroyFlashWindow();
+// Moves the Flash host window, when there is one, over the drawn picture
+// of the main window (after its size changed).
+void FitFlashWindow();
 
 }  // namespace vt

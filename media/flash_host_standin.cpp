@@ -9,4 +9,6 @@ void ReleaseFlashControl() { NoteShutdownStep("ReleaseFlashControl"); }
 
 void DestroyFlashWindow() { NoteShutdownStep("DestroyFlashWindow"); }
 
+void FitFlashWindow() {}
+
 }  // namespace vt

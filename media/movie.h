@@ -9,5 +9,8 @@ bool MovieOccupiesWindow();
 // Release the movie of each of the two players (shutdown).
 void ReleaseMovieGraph();
 void CloseMciMovie();
+// Moves the movie window, while there is one, over the drawn picture of
+// the main window (after its size changed).
+void FitMovieWindow();
 
 }  // namespace vt

@@ -11,4 +11,6 @@ void ReleaseMovieGraph() { NoteShutdownStep("ReleaseMovieGraph"); }
 
 void CloseMciMovie() { NoteShutdownStep("CloseMciMovie"); }
 
+void FitMovieWindow() {}
+
 }  // namespace vt

@@ -140,6 +140,7 @@ void ResetHeadless() {
   ResetPrograms();
   ResetSurfaces();
   ResetWindows();
+  ResetDrops();
   ResetInstanceLocks();
   ResetProcess();
   ResetFileWriting();

@@ -39,6 +39,7 @@ std::string Describe(const Message& m) {
 bool PeekMessage(Message* out, bool remove) {
   ServiceMainThreadCalls();
   ServiceWindowRequests();
+  ServiceWindowEvents();
   std::lock_guard<std::mutex> lock(g_queueMutex);
   if (g_queue.empty()) return false;
   if (out) *out = g_queue.front();
@@ -63,6 +64,10 @@ int64_t DispatchMessage(const Message& message) {
     if (it != g_procs.end()) proc = it->second;
   }
   return proc ? proc(message.window, message.id, message.wParam, message.lParam) : 0;
+}
+
+int64_t SendMessage(WindowHandle window, uint32_t id, uint64_t wParam, int64_t lParam) {
+  return DispatchMessage(Message{window, id, wParam, lParam});
 }
 
 bool PostMessage(WindowHandle window, uint32_t id, uint64_t wParam, int64_t lParam) {

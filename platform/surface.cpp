@@ -1,8 +1,11 @@
 #include "platform/surface.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/backend_set.h"
 #include "platform/surface_backend.h"
@@ -16,6 +19,7 @@ struct Canvas {
 };
 std::mutex g_surfaceMutex;
 std::map<WindowHandle, Canvas> g_canvases;
+std::set<WindowHandle> g_changed;  // canvases to show again
 
 void Resize(Canvas& c, int32_t width, int32_t height) {
   c.width = width > 0 ? width : 0;
@@ -35,6 +39,22 @@ bool StretchDIBits(WindowHandle window, int32_t dx, int32_t dy, int32_t dw, int3
   const bool topDown = source.height < 0;
   const int64_t bmpH = topDown ? -static_cast<int64_t>(source.height) : source.height;
   const auto* src = static_cast<const uint32_t*>(source.pixels);
+  if (dw == sw && dh == sh && dw > 0 && dh > 0) {
+    // 1:1: whole rows of the clipped rectangle at once.
+    const int32_t x0 = std::max({0, -dx, -sx});
+    const int32_t x1 = std::min({dw, c.width - dx, source.width - sx});
+    for (int32_t y = 0; x0 < x1 && y < dh; ++y) {
+      const int32_t cy = dy + y;
+      const int64_t ry = static_cast<int64_t>(sy) + y;
+      if (cy < 0 || cy >= c.height || ry < 0 || ry >= bmpH) continue;
+      const int64_t memRow = topDown ? ry : bmpH - 1 - ry;
+      std::memcpy(&c.pixels[static_cast<size_t>(cy) * c.width + dx + x0], &src[memRow * source.width + sx + x0],
+                  static_cast<size_t>(x1 - x0) * 4);
+    }
+    detail::Installed().surface->blitted(window, {dx, dy, dw, dh, sx, sy, sw, sh}, c.pixels);
+    g_changed.insert(window);
+    return true;
+  }
   for (int32_t y = 0; y < std::abs(dh); ++y) {
     const int32_t cy = dy + y;
     if (cy < 0 || cy >= c.height) continue;
@@ -50,6 +70,7 @@ bool StretchDIBits(WindowHandle window, int32_t dx, int32_t dy, int32_t dw, int3
     }
   }
   detail::Installed().surface->blitted(window, {dx, dy, dw, dh, sx, sy, sw, sh}, c.pixels);
+  g_changed.insert(window);
   return true;
 }
 
@@ -64,15 +85,50 @@ std::vector<uint32_t> CanvasPixels(WindowHandle window) {
   return it == g_canvases.end() ? std::vector<uint32_t>{} : it->second.pixels;
 }
 
+bool CanvasSize(WindowHandle window, int32_t* width, int32_t* height) {
+  std::lock_guard<std::mutex> lock(g_surfaceMutex);
+  auto it = g_canvases.find(window);
+  if (it == g_canvases.end()) return false;
+  if (width) *width = it->second.width;
+  if (height) *height = it->second.height;
+  return true;
+}
+
 void SetCanvasSize(WindowHandle window, int32_t width, int32_t height) {
   std::lock_guard<std::mutex> lock(g_surfaceMutex);
   Resize(g_canvases[window], width, height);
+  g_changed.insert(window);
+}
+
+void detail::MarkCanvasChanged(WindowHandle window) {
+  std::lock_guard<std::mutex> lock(g_surfaceMutex);
+  if (g_canvases.count(window) != 0) g_changed.insert(window);
+}
+
+void detail::ShowChangedCanvases() {
+  std::set<WindowHandle> changed;
+  {
+    std::lock_guard<std::mutex> lock(g_surfaceMutex);
+    if (g_changed.empty()) return;
+    changed.swap(g_changed);
+  }
+  for (WindowHandle window : changed) {
+    Canvas copy;
+    {
+      std::lock_guard<std::mutex> lock(g_surfaceMutex);
+      auto it = g_canvases.find(window);
+      if (it == g_canvases.end()) continue;
+      copy = it->second;
+    }
+    detail::Installed().surface->show(window, copy.width, copy.height, copy.pixels);
+  }
 }
 
 void ResetSurfaces() {
   {
     std::lock_guard<std::mutex> lock(g_surfaceMutex);
     g_canvases.clear();
+    g_changed.clear();
   }
   detail::ResetFrameDump();
 }

@@ -1,6 +1,9 @@
 // Putting pixels into a window's client area (the GDI stretch blit the
-// engine uses). Every window has one persistent BGRX canvas; the headless
-// back end records every blit with a hash of the canvas.
+// engine uses). Every window has one persistent BGRX canvas of its client
+// size, which any thread may blit into; the main thread shows a changed
+// canvas 1:1 on the screen while it reads its messages (the engine scales,
+// never the screen). The headless back end records every blit with a hash
+// of the canvas.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -31,6 +34,10 @@ void FramePresented(const uint8_t* bgra, int32_t width, int32_t height);
 
 // The window's canvas as it stands (for tests and the presenter).
 std::vector<uint32_t> CanvasPixels(WindowHandle window);
+// The canvas's size; false when the window has none.
+bool CanvasSize(WindowHandle window, int32_t* width, int32_t* height);
+// Gives the canvas a new size, cleared to black (the window layer follows
+// the client size with it).
 void SetCanvasSize(WindowHandle window, int32_t width, int32_t height);
 
 void ResetSurfaces();

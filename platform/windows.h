@@ -1,22 +1,93 @@
-// Top-level windows: creation with a class name and a title, destruction,
-// and bringing a window to the front. The first window of a class answers
-// the activation requests of other processes for that class name
-// (platform/instance_lock.h). Texts are CP932. The headless back end records
-// every call and makes no window; the real one makes an SDL window.
+// Top-level windows: creation with a class name, a title and a style,
+// their geometry, show states and default message processing, dropped
+// files, and bringing a window to the front. The first window of a class
+// answers the activation requests of other processes for that class name
+// (platform/instance_lock.h). Texts are CP932.
+//
+// Geometry changes the engine makes (MoveWindow, SetWindowPos, a style
+// change with SWP_FRAMECHANGED, a show state) dispatch WM_WINDOWPOSCHANGED,
+// WM_MOVE and WM_SIZE to the window's procedure at once, with the requested
+// geometry, and the screen's later echo of the same change is dropped; only
+// changes the window manager imposes arrive as new messages, dispatched
+// while the main thread reads its messages. The headless back end records
+// every call and keeps the geometry itself (its frame is that of a common
+// desktop theme); the real one makes SDL windows, whose frame belongs to the
+// window manager and adds nothing to the geometry seen here.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/messages.h"
 
 namespace plat {
+
+// Window styles (GWL_STYLE) and extended styles (GWL_EXSTYLE).
+inline constexpr uint32_t WS_POPUP = 0x80000000u;
+inline constexpr uint32_t WS_CLIPCHILDREN = 0x02000000u;
+inline constexpr uint32_t WS_CAPTION = 0x00C00000u;
+inline constexpr uint32_t WS_SYSMENU = 0x00080000u;
+inline constexpr uint32_t WS_THICKFRAME = 0x00040000u;
+inline constexpr uint32_t WS_MINIMIZEBOX = 0x00020000u;
+inline constexpr uint32_t WS_MAXIMIZEBOX = 0x00010000u;
+inline constexpr uint32_t WS_EX_TOPMOST = 0x00000008u;
+inline constexpr uint32_t WS_EX_TOOLWINDOW = 0x00000080u;
+
+inline constexpr int32_t GWL_STYLE = -16;
+inline constexpr int32_t GWL_EXSTYLE = -20;
+
+// SetWindowPos flags and places in the z-order.
+inline constexpr uint32_t SWP_NOSIZE = 0x0001;
+inline constexpr uint32_t SWP_NOMOVE = 0x0002;
+inline constexpr uint32_t SWP_NOZORDER = 0x0004;
+inline constexpr uint32_t SWP_NOACTIVATE = 0x0010;
+inline constexpr uint32_t SWP_FRAMECHANGED = 0x0020;
+inline constexpr uint32_t SWP_NOOWNERZORDER = 0x0200;
+inline constexpr int32_t HWND_TOP = 0;
+inline constexpr int32_t HWND_NOTOPMOST = -2;
+
+// Show commands.
+inline constexpr int32_t SW_HIDE = 0;
+inline constexpr int32_t SW_MAXIMIZE = 3;
+inline constexpr int32_t SW_SHOW = 5;
+inline constexpr int32_t SW_MINIMIZE = 6;
+inline constexpr int32_t SW_RESTORE = 9;
+
+struct Rect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+  int32_t Width() const { return right - left; }
+  int32_t Height() const { return bottom - top; }
+  bool operator==(const Rect&) const = default;
+};
+
+// What WM_GETMINMAXINFO asks the procedure to fill (its lParam).
+struct MinMaxInfo {
+  int32_t maxSizeX = 0, maxSizeY = 0;
+  int32_t maxPositionX = 0, maxPositionY = 0;
+  int32_t minTrackX = 0, minTrackY = 0;
+  int32_t maxTrackX = 0, maxTrackY = 0;
+};
+
+inline constexpr int32_t USE_DEFAULT_POSITION = INT32_MIN;
 
 struct WindowCreateParams {
   std::string className;  // CP932
   std::string title;      // CP932
   int32_t clientWidth = 0;
   int32_t clientHeight = 0;
+  // Top-left corner of the window (frame included) on the screen;
+  // USE_DEFAULT_POSITION lets the system place it.
+  int32_t x = USE_DEFAULT_POSITION;
+  int32_t y = USE_DEFAULT_POSITION;
+  uint32_t style = 0;  // no frame
+  uint32_t exStyle = 0;
   bool visible = false;
+  // Kept with the window, read back by GetWindowUserData.
+  void* userData = nullptr;
 };
 
 // The new window, or 0 when it could not be made.
@@ -28,18 +99,74 @@ bool IsWindow(WindowHandle window);
 // thread may ask; the real back end acts on the thread that made the window
 // when that thread next reads messages.
 void RequestRaiseWindow(WindowHandle window);
-// Shows (showCommand 5, SW_SHOW, or any non-zero) or hides (0) a window.
-// Main thread.
+// Shows (SW_SHOW or any other non-zero command), hides (SW_HIDE),
+// minimises (SW_MINIMIZE), maximises to the work area (SW_MAXIMIZE) or
+// restores (SW_RESTORE) a window. Main thread.
 void ShowWindow(WindowHandle window, int32_t showCommand);
-// Whether the window is minimised; false for 0 or a stale handle. Any
-// thread.
+bool IsWindowVisible(WindowHandle window);
 bool IsIconic(WindowHandle window);
+bool IsZoomed(WindowHandle window);
+
+// The record a window keeps for its owner (null for an unknown window).
+void* GetWindowUserData(WindowHandle window);
+void SetWindowUserData(WindowHandle window, void* data);
+
+// GWL_STYLE or GWL_EXSTYLE; 0 for an unknown window or index.
+uint32_t GetWindowLong(WindowHandle window, int32_t index);
+// Sets the style and returns the previous one. The frame follows only with
+// SetWindowPos(SWP_FRAMECHANGED).
+uint32_t SetWindowLong(WindowHandle window, int32_t index, uint32_t value);
+
+// Grows a client rectangle to the window rectangle of that style.
+void AdjustWindowRectEx(Rect* rect, uint32_t style, uint32_t exStyle);
+// The window rectangle (frame included) and the client rectangle (origin 0,
+// 0) of a window; false for an unknown window.
+bool GetWindowRect(WindowHandle window, Rect* rect);
+bool GetClientRect(WindowHandle window, Rect* rect);
+// The part of the desktop that windows may cover (without panels); false
+// when it cannot be read.
+bool GetWorkArea(Rect* rect);
+
+// Moves and sizes the window (frame included); dispatches the geometry
+// messages at once.
+bool MoveWindow(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint);
+// SetWindowPos with SWP_* flags; insertAfter HWND_TOP or HWND_NOTOPMOST.
+bool SetWindowPos(WindowHandle window, int32_t insertAfter, int32_t x, int32_t y, int32_t width, int32_t height,
+                  uint32_t flags);
+
+// The default processing of a message: WM_SYSCOMMAND carries out SC_CLOSE
+// (sends WM_CLOSE), SC_MINIMIZE, SC_MAXIMIZE and SC_RESTORE; WM_CLOSE
+// destroys the window; everything else returns 0.
+int64_t DefWindowProc(WindowHandle window, uint32_t id, uint64_t wParam, int64_t lParam);
+
+// An item in the window's system menu. The window manager owns that menu on
+// this desktop: the real back end reports it unavailable (once) and returns
+// false; headless records the item.
+bool InsertSystemMenuItem(WindowHandle window, uint32_t position, uint32_t id, std::string_view text);
+// Lets the window take dropped files (WM_DROPFILES).
+void DragAcceptFiles(WindowHandle window, bool accept);
+
+// A capability this desktop does not have: one line on standard error the
+// first time it is named.
+void ReportUnavailable(std::string_view what);
+
+// Keeps the desktop's screensaver from starting while blocked.
+void SetScreenSaverBlocked(bool blocked);
+
+// Reads the window manager's events and dispatches or posts their messages
+// (main thread; PeekMessage calls it), then shows the canvases that changed.
+void ServiceWindowEvents();
 // Converts a screen position to the window's client coordinates.
 void ScreenToClient(WindowHandle window, int32_t* x, int32_t* y);
 // Asks the whole desktop to repaint; nothing to do under a compositor.
 void RedrawDesktop();
 // Carries out raise requests (called by the message functions).
 void ServiceWindowRequests();
+
+// Delivers one event as the real back end reads it from the window manager
+// (tests drive the headless windows with it).
+struct NativeEvent;
+void DeliverWindowEvent(const NativeEvent& event);
 
 // Headless only: where the client area of a window starts on the screen.
 void ScriptClientOrigin(WindowHandle window, int32_t x, int32_t y);

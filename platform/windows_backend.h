@@ -1,32 +1,54 @@
 // What a back end of the windows (platform/windows.h) provides: the
 // window on the screen behind a handle. The shared part keeps the handles,
-// their classes and owners, the activation listeners and the raise
-// requests; the headless back end makes nothing on a screen (its windows
-// have no native id), the real one makes SDL windows.
+// their classes and owners, styles, geometry and show states, the
+// activation listeners, the raise requests, the drops and the dispatch of
+// the geometry messages; the headless back end makes nothing on a screen
+// (its windows have no native id), the real one makes SDL windows and reads
+// the window manager's events.
 #pragma once
 #include <cstdint>
+#include <vector>
 
+#include "platform/window_events.h"
 #include "platform/windows.h"
 
 namespace plat::detail {
 
 struct WindowsBackend {
-  // Makes the window on the screen: false when it cannot be made, else
-  // true with its native id (0 when the back end has no screen).
-  bool (*create)(const WindowCreateParams& params, uint32_t* nativeId);
+  // Makes the window on the screen with the client rectangle given (screen
+  // coordinates; the position may be USE_DEFAULT_POSITION): false when it
+  // cannot be made, else true with its native id (0 when the back end has
+  // no screen).
+  bool (*create)(const WindowCreateParams& params, const Rect& client, uint32_t* nativeId);
   void (*destroy)(uint32_t nativeId);
   void (*show)(uint32_t nativeId, bool visible);
-  // *x, *y hold the client origin known so far (scripted, else 0, 0); the
-  // back end replaces it with the window's own when it can read that.
+  // *x, *y hold the client origin known so far; the back end replaces it
+  // with the window's own when it can read that.
   void (*clientOrigin)(uint32_t nativeId, int32_t* x, int32_t* y);
   // Restores the window when minimised and brings it to the front (on the
   // thread that made it).
   void (*raise)(uint32_t nativeId);
-  // Whether the window is minimised; scripted is what a test set.
-  bool (*iconic)(uint32_t nativeId, bool scripted);
+  // Puts the client area at this screen rectangle.
+  void (*setClientRect)(uint32_t nativeId, const Rect& client);
+  // Carries the style over: sizing frame, no frame, on top.
+  void (*setStyle)(uint32_t nativeId, uint32_t style, uint32_t exStyle);
+  // SW_MINIMIZE, SW_MAXIMIZE or SW_RESTORE.
+  void (*setShowState)(uint32_t nativeId, int32_t showCommand);
+  // The frame a style adds around the client area (left, top, right,
+  // bottom thicknesses).
+  Rect (*frameOf)(uint32_t style, uint32_t exStyle);
+  bool (*workArea)(Rect* rect);
+  // Whether the window's system menu can take items.
+  bool systemMenu;
+  void (*screenSaver)(bool blocked);
+  // Appends the window manager's events since the last call.
+  void (*pollEvents)(std::vector<NativeEvent>* out);
 };
 
 extern const WindowsBackend HEADLESS_WINDOWS;  // platform/headless/windows.cpp
 extern const WindowsBackend SDL_WINDOWS;       // platform/sdl/windows.cpp
+
+// The native id behind a handle (0 when none).
+uint32_t NativeWindowId(WindowHandle window);
 
 }  // namespace plat::detail

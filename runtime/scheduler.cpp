@@ -14,6 +14,8 @@
 #include "platform/dialogs.h"
 #include "platform/input.h"
 #include "platform/messages.h"
+#include "platform/windows.h"
+#include "render/presentation.h"
 #include "runtime/command_arguments.h"
 #include "runtime/errors.h"
 #include "runtime/project_config.h"
@@ -272,7 +274,12 @@ int32_t CmdRunControl() {
 
 int32_t ApplyRunControl(const RunControlArguments& args) {
   WindowRecord& main = MainWindow();
-  if (args.given[0]) g_screensaverAllowed = static_cast<uint8_t>(args.value[0]);
+  if (args.given[0]) {
+    g_screensaverAllowed = static_cast<uint8_t>(args.value[0]);
+    // The desktop asks no window whether its screensaver may start: it is
+    // switched off while the game blocks it.
+    plat::SetScreenSaverBlocked(g_screensaverAllowed == 0);
+  }
   if (args.given[1] && main.active) g_runWhileInactive.store(static_cast<uint8_t>(args.value[1]));
   if (args.given[2] && args.given[3]) {
     const int64_t w = args.value[2];

@@ -42,7 +42,7 @@ VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_media \
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_platform --gtest_filter='ThreadsTest.*'
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \
   --gtest_filter='WorkerPoolTest.*:ResampleTest.*:VcgTest.*:-VcgTest.LargestPictureLoads'
-VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_render --gtest_filter='ScalerTest.*'
+VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_render --gtest_filter='ScalerTest.*:PresentationTest.*'
 
 if ls fuzz/*.cpp >/dev/null 2>&1; then
   echo "== fuzz (a minute per target, as many at once as there are processors)"

@@ -32,5 +32,8 @@ void FreeNameRecord(MenuItemRecord* record);
 int64_t TrackPopupMenuOfTable(uint8_t table, int32_t x, int32_t y);
 // Destroys every menu of the menu tables (shutdown).
 void DestroyMenuTables();
+// Destroys the menus of the menu-bar table (a window whose end ends the
+// program).
+void DestroyMenuBarHandles();
 
 }  // namespace vt

@@ -14,4 +14,6 @@ int64_t TrackPopupMenuOfTable(uint8_t table, int32_t x, int32_t y) {
 
 void DestroyMenuTables() { NoteShutdownStep("DestroyMenuTables"); }
 
+void DestroyMenuBarHandles() {}
+
 }  // namespace vt

@@ -7,6 +7,10 @@
 
 namespace vt {
 
+// The display that holds most of the window: its index, and its size into
+// *width, *height.
+int32_t FindWindowMonitor(uint32_t window, int32_t* width, int32_t* height);
+
 // 1 full screen, 0 windowed: 0 when the mode is the current one, else 1.
 int32_t SetScreenMode(int32_t mode);
 // Leaves full screen: the desktop's display mode and the other windows'

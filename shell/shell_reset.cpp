@@ -10,6 +10,7 @@
 #include "shell/shutdown.h"
 #include "shell/startup.h"
 #include "shell/window_notices.h"
+#include "shell/windows.h"
 
 namespace vt {
 
@@ -20,6 +21,7 @@ void ResetShell() {
   ResetStartUp();
   ResetCommandLine();  // with the start-up state
   ResetWindowNotices();
+  ResetWindowProcedure();
   ResetInput();
   ResetInputScript();
   ResetCursor();

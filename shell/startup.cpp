@@ -212,7 +212,7 @@ int8_t StartUp() {
 
   ResetWindowRecord(&main, g_projectCaption);
   g_windowSlots[0] = 1;
-  if (CreateEngineWindow(&main, g_showCommand, g_instanceName, g_projectCaption) != 0) {
+  if (CreateEngineWindow(&main, g_showCommand, g_instanceName, g_projectCaption) == 0) {
     ShowMessageBox(SysText("エラー"), "%s", SysText("ウィンドウが生成できませんでした。"));
     return -1;
   }

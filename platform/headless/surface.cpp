@@ -26,11 +26,14 @@ void RecordBlit(WindowHandle window, const detail::BlitRects& r, const std::vect
                               " src=" + std::to_string(r.sx) + "," + std::to_string(r.sy) + "," + std::to_string(r.sw) +
                               "," + std::to_string(r.sh) + " hash=" + std::to_string(HashPixels(canvas)));
 }
+// No screen: the canvas is what the window shows.
+void NoScreen(WindowHandle, int32_t, int32_t, const std::vector<uint32_t>&) {}
 }  // namespace
 
 const detail::SurfaceBackend detail::HEADLESS_SURFACE = {
     .blitted = RecordBlit,
     .framePresented = detail::DumpHeadlessFrame,
+    .show = NoScreen,
 };
 
 }  // namespace plat

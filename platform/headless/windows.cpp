@@ -1,10 +1,15 @@
 // The headless windows: nothing is made on a screen. Creation is recorded
-// and fails while a test says so; the rest has nothing to do.
+// and fails while a test says so; the geometry is the shared part's, with
+// the frame of a common desktop theme (a sizing frame 8 pixels thick, a
+// fixed frame 3, a caption 23 pixels high, nothing around a pop-up or a
+// window without caption and sizing frame), and
+// the work area is the scripted desktop.
 #include "platform/windows.h"
 
 #include <mutex>
 
 #include "platform/cp932.h"
+#include "platform/display.h"
 #include "platform/record.h"
 #include "platform/windows_backend.h"
 
@@ -13,14 +18,22 @@ namespace {
 std::mutex g_mutex;
 bool g_failCreation = false;
 
-bool RecordCreation(const WindowCreateParams& params, uint32_t* nativeId) {
+constexpr int32_t SIZING_BORDER = 8;
+constexpr int32_t FIXED_BORDER = 3;
+constexpr int32_t CAPTION_HEIGHT = 23;
+
+bool RecordCreation(const WindowCreateParams& params, const Rect& client, uint32_t* nativeId) {
   bool fail = false;
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     fail = g_failCreation;
   }
-  Record("CreateWindow", "class=" + Cp932ToUtf8(params.className) + " title=" + Cp932ToUtf8(params.title) +
-                             " size=" + std::to_string(params.clientWidth) + "x" + std::to_string(params.clientHeight) +
+  std::string where;
+  if (client.left != USE_DEFAULT_POSITION)
+    where = " at=" + std::to_string(client.left) + "," + std::to_string(client.top);
+  Record("CreateWindow", "class=" + Cp932ToUtf8(params.className) + " title=" + Cp932ToUtf8(params.title) + " size=" +
+                             std::to_string(params.clientWidth) + "x" + std::to_string(params.clientHeight) + where +
+                             " style=" + std::to_string(params.style) + " exstyle=" + std::to_string(params.exStyle) +
                              (params.visible ? " visible" : " hidden") + (fail ? " failed" : ""));
   *nativeId = 0;
   return !fail;
@@ -28,18 +41,45 @@ bool RecordCreation(const WindowCreateParams& params, uint32_t* nativeId) {
 
 void NoWindow(uint32_t) {}
 void NoShow(uint32_t, bool) {}
-// No screen: the scripted origin stands.
-void ScriptedOrigin(uint32_t, int32_t*, int32_t*) {}
-bool ScriptedIconic(uint32_t, bool scripted) { return scripted; }
+// No screen: the known origin stands.
+void KnownOrigin(uint32_t, int32_t*, int32_t*) {}
+void NoGeometry(uint32_t, const Rect&) {}
+void NoStyle(uint32_t, uint32_t, uint32_t) {}
+void NoShowState(uint32_t, int32_t) {}
+
+Rect ThemeFrame(uint32_t style, uint32_t) {
+  // A pop-up, or a window without caption and sizing frame, has no frame.
+  if ((style & WS_CAPTION) != WS_CAPTION && (style & WS_THICKFRAME) == 0) return {};
+  const int32_t border = (style & WS_THICKFRAME) != 0 ? SIZING_BORDER : FIXED_BORDER;
+  const int32_t caption = (style & WS_CAPTION) == WS_CAPTION ? CAPTION_HEIGHT : 0;
+  return {border, border + caption, border, border};
+}
+
+bool DesktopWorkArea(Rect* rect) {
+  DisplayMode mode;
+  if (!DesktopMode(&mode) || mode.width <= 0 || mode.height <= 0) return false;
+  if (rect) *rect = {0, 0, mode.width, mode.height};
+  return true;
+}
+
+void NoEvents(std::vector<NativeEvent>*) {}
+void NoScreenSaver(bool) {}
 }  // namespace
 
 const detail::WindowsBackend detail::HEADLESS_WINDOWS = {
     .create = RecordCreation,
     .destroy = NoWindow,
     .show = NoShow,
-    .clientOrigin = ScriptedOrigin,
+    .clientOrigin = KnownOrigin,
     .raise = NoWindow,
-    .iconic = ScriptedIconic,
+    .setClientRect = NoGeometry,
+    .setStyle = NoStyle,
+    .setShowState = NoShowState,
+    .frameOf = ThemeFrame,
+    .workArea = DesktopWorkArea,
+    .systemMenu = true,
+    .screenSaver = NoScreenSaver,
+    .pollEvents = NoEvents,
 };
 
 void ScriptWindowCreationFailure(bool fail) {

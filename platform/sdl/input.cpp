@@ -46,6 +46,11 @@ KeyboardLayout Layout() {
   return layout;
 }
 
+}  // namespace
+
+KeyboardLayout sdl::KeyboardLayoutInUse() { return Layout(); }
+
+namespace {
 void SdlKeyboard(uint8_t out[256]) {
   if (!sdl::VideoReady()) {
     detail::HEADLESS_INPUT.keyboardState(out);

@@ -9,7 +9,12 @@ namespace plat::sdl {
 bool VideoReady() {
   static std::once_flag once;
   static bool ready = false;
-  std::call_once(once, [] { ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; });
+  std::call_once(once, [] {
+    // The engine decides when the program ends: closing the last window or
+    // a signal arrives as a message, never as an end of its own.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  });
   return ready;
 }
 

@@ -3,6 +3,9 @@
 // their module answers as the headless back end does; where SDL starts
 // anyway on a driver that draws nowhere, windows are made but dialogs fail.
 #pragma once
+#include <cstdint>
+
+#include "platform/key_table.h"
 
 namespace plat::sdl {
 
@@ -11,5 +14,9 @@ bool VideoReady();
 // True when a dialog window would be on a screen: video is ready and SDL
 // did not fall back to a driver without a display (offscreen, dummy).
 bool DialogsVisible();
+// The keyboard's layout (VANTIR_KEYBOARD, else what the keys type).
+KeyboardLayout KeyboardLayoutInUse();
+// Frees what showed a window's canvas (before the window is destroyed).
+void ForgetWindowScreen(uint32_t nativeId);
 
 }  // namespace plat::sdl

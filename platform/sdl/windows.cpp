@@ -1,27 +1,46 @@
 // The real windows: one SDL window behind each handle, by its SDL window id.
+// The frame is the window manager's: positions and sizes here are those of
+// the client area, and a style adds no frame to the geometry. The window
+// manager's events are read here and handed to the shared part as
+// NativeEvents.
 #include "platform/windows.h"
 
 #include <SDL.h>
 
 #include "platform/cp932.h"
+#include "platform/key_table.h"
 #include "platform/sdl/sdl_support.h"
+#include "platform/window_events.h"
 #include "platform/windows_backend.h"
 
 namespace plat {
 namespace {
-// A window of the given client size, hidden unless visible.
-bool CreateSdlWindow(const WindowCreateParams& params, uint32_t* nativeId) {
+uint32_t WindowFlags(uint32_t style, uint32_t exStyle) {
+  uint32_t flags = 0;
+  if ((style & WS_THICKFRAME) != 0) flags |= SDL_WINDOW_RESIZABLE;
+  if ((style & WS_POPUP) != 0 && (style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
+  if ((exStyle & WS_EX_TOPMOST) != 0) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  if ((exStyle & WS_EX_TOOLWINDOW) != 0) flags |= SDL_WINDOW_SKIP_TASKBAR;
+  return flags;
+}
+
+// A window of the given client rectangle, hidden unless visible.
+bool CreateSdlWindow(const WindowCreateParams& params, const Rect& client, uint32_t* nativeId) {
   *nativeId = 0;
   if (!sdl::VideoReady()) return false;
   const std::string title = Cp932ToUtf8(params.title);
+  const int x = client.left == USE_DEFAULT_POSITION ? SDL_WINDOWPOS_UNDEFINED : client.left;
+  const int y = client.top == USE_DEFAULT_POSITION ? SDL_WINDOWPOS_UNDEFINED : client.top;
   SDL_Window* window = SDL_CreateWindow(
-      title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, params.clientWidth > 0 ? params.clientWidth : 1,
-      params.clientHeight > 0 ? params.clientHeight : 1, params.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
+      title.c_str(), x, y, params.clientWidth > 0 ? params.clientWidth : 1,
+      params.clientHeight > 0 ? params.clientHeight : 1,
+      (params.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN) | WindowFlags(params.style, params.exStyle));
   if (window != nullptr) *nativeId = SDL_GetWindowID(window);
   return *nativeId != 0;
 }
 
 void DestroySdlWindow(uint32_t id) {
+  sdl::ForgetWindowScreen(id);
   if (SDL_Window* window = SDL_GetWindowFromID(id)) SDL_DestroyWindow(window);
 }
 
@@ -50,9 +69,148 @@ void RaiseSdlWindow(uint32_t id) {
   if ((SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0) SDL_RestoreWindow(window);
   SDL_RaiseWindow(window);
 }
-bool SdlWindowIconic(uint32_t id, bool) {
+
+void SetSdlClientRect(uint32_t id, const Rect& client) {
   SDL_Window* window = SDL_GetWindowFromID(id);
-  return window != nullptr && (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
+  if (window == nullptr) return;
+  SDL_SetWindowPosition(window, client.left, client.top);
+  SDL_SetWindowSize(window, client.Width() > 0 ? client.Width() : 1, client.Height() > 0 ? client.Height() : 1);
+}
+
+void SetSdlStyle(uint32_t id, uint32_t style, uint32_t exStyle) {
+  SDL_Window* window = SDL_GetWindowFromID(id);
+  if (window == nullptr) return;
+  const uint32_t flags = WindowFlags(style, exStyle);
+  SDL_SetWindowResizable(window, (flags & SDL_WINDOW_RESIZABLE) != 0 ? SDL_TRUE : SDL_FALSE);
+  SDL_SetWindowBordered(window, (flags & SDL_WINDOW_BORDERLESS) != 0 ? SDL_FALSE : SDL_TRUE);
+  SDL_SetWindowAlwaysOnTop(window, (flags & SDL_WINDOW_ALWAYS_ON_TOP) != 0 ? SDL_TRUE : SDL_FALSE);
+}
+
+void SetSdlShowState(uint32_t id, int32_t showCommand) {
+  SDL_Window* window = SDL_GetWindowFromID(id);
+  if (window == nullptr) return;
+  const uint32_t flags = SDL_GetWindowFlags(window);
+  if (showCommand == SW_MINIMIZE && (flags & SDL_WINDOW_MINIMIZED) == 0) SDL_MinimizeWindow(window);
+  if (showCommand == SW_MAXIMIZE && (flags & SDL_WINDOW_MAXIMIZED) == 0) SDL_MaximizeWindow(window);
+  if (showCommand == SW_RESTORE && (flags & (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) != 0)
+    SDL_RestoreWindow(window);
+}
+
+// The window manager draws the frame outside the client area.
+Rect NoFrame(uint32_t, uint32_t) { return {}; }
+
+bool SdlWorkArea(Rect* rect) {
+  if (!sdl::VideoReady()) return detail::HEADLESS_WINDOWS.workArea(rect);
+  SDL_Rect r;
+  if (SDL_GetDisplayUsableBounds(0, &r) != 0) return false;
+  if (rect) *rect = {r.x, r.y, r.x + r.w, r.y + r.h};
+  return true;
+}
+
+// The virtual key a key message carries: the input layer's scan-code table
+// on the keyboard's layout, a side's modifier as the side-less key.
+uint32_t VirtualKeyOf(const SDL_Keysym& key) {
+  const uint8_t vk = VirtualKeyOfScancode(key.scancode, sdl::KeyboardLayoutInUse());
+  const uint8_t sideless = SidelessModifier(vk);
+  return sideless != 0 ? sideless : vk;
+}
+
+void SdlScreenSaver(bool blocked) {
+  if (!sdl::VideoReady()) return;
+  if (blocked)
+    SDL_DisableScreenSaver();
+  else
+    SDL_EnableScreenSaver();
+}
+
+void PollSdlEvents(std::vector<NativeEvent>* out) {
+  if (!sdl::VideoReady()) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) {
+    NativeEvent n;
+    switch (e.type) {
+      case SDL_QUIT:
+        n.kind = NativeEventKind::TERMINATE;
+        break;
+      case SDL_WINDOWEVENT:
+        n.nativeId = e.window.windowID;
+        n.x = e.window.data1;
+        n.y = e.window.data2;
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_CLOSE:
+            n.kind = NativeEventKind::CLOSE_BOX;
+            break;
+          case SDL_WINDOWEVENT_MOVED:
+            n.kind = NativeEventKind::MOVED;
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            n.kind = NativeEventKind::RESIZED;
+            break;
+          case SDL_WINDOWEVENT_MINIMIZED:
+            n.kind = NativeEventKind::MINIMIZED;
+            break;
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            n.kind = NativeEventKind::MAXIMIZED;
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+            n.kind = NativeEventKind::RESTORED;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+            n.kind = NativeEventKind::EXPOSED;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            n.kind = NativeEventKind::FOCUS_GAINED;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            n.kind = NativeEventKind::FOCUS_LOST;
+            break;
+          default:
+            continue;
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        n.kind = NativeEventKind::MOUSE_MOTION;
+        n.nativeId = e.motion.windowID;
+        n.x = e.motion.x;
+        n.y = e.motion.y;
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        n.kind = e.type == SDL_MOUSEBUTTONDOWN ? NativeEventKind::BUTTON_DOWN : NativeEventKind::BUTTON_UP;
+        n.nativeId = e.button.windowID;
+        n.button = e.button.button;
+        n.x = e.button.x;
+        n.y = e.button.y;
+        break;
+      case SDL_MOUSEWHEEL:
+        n.kind = NativeEventKind::WHEEL;
+        n.nativeId = e.wheel.windowID;
+        n.wheelY = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        break;
+      case SDL_KEYDOWN:
+        n.kind = NativeEventKind::KEY_DOWN;
+        n.nativeId = e.key.windowID;
+        n.virtualKey = VirtualKeyOf(e.key.keysym);
+        n.altDown = (e.key.keysym.mod & KMOD_ALT) != 0;
+        break;
+      case SDL_DROPFILE:
+        n.kind = NativeEventKind::DROP_FILE;
+        n.nativeId = e.drop.windowID;
+        if (e.drop.file != nullptr) {
+          n.text = e.drop.file;
+          SDL_free(e.drop.file);
+        }
+        break;
+      case SDL_DROPCOMPLETE:
+        n.kind = NativeEventKind::DROP_COMPLETE;
+        n.nativeId = e.drop.windowID;
+        break;
+      default:
+        continue;
+    }
+    out->push_back(std::move(n));
+  }
 }
 }  // namespace
 
@@ -62,7 +220,14 @@ const detail::WindowsBackend detail::SDL_WINDOWS = {
     .show = ShowSdlWindow,
     .clientOrigin = SdlWindowOrigin,
     .raise = RaiseSdlWindow,
-    .iconic = SdlWindowIconic,
+    .setClientRect = SetSdlClientRect,
+    .setStyle = SetSdlStyle,
+    .setShowState = SetSdlShowState,
+    .frameOf = NoFrame,
+    .workArea = SdlWorkArea,
+    .systemMenu = false,
+    .screenSaver = SdlScreenSaver,
+    .pollEvents = PollSdlEvents,
 };
 
 }  // namespace plat

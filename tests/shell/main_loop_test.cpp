@@ -216,10 +216,10 @@ class FrameTest : public test::ShellTest {
 TEST_F(FrameTest, FirstFrameRunsEveryStepInOrderAndShowsTheWindow) {
   g_desktopRedrawCountdown.store(1);
   EXPECT_EQ(RunFrame(), 0);
-  // PollInput, no stand-in, runs between the redraw and the commit.
+  // The input, the compositor and the presenter are no stand-ins: only the
+  // stand-ins' steps and the platform calls are seen.
   const std::vector<std::string> expected = {
-      "RedrawDesktop", "ShowWindow",    "UpdateFullScreenMenuBar", "PresentWindow",
-      "PresentWindow", "PresentWindow", "PresentWindow",
+      "RedrawDesktop", "ShowWindow", "UpdateFullScreenMenuBar",
   };
   EXPECT_EQ(Steps(), expected);
   EXPECT_EQ(g_frameCounter, 1u);
@@ -246,7 +246,8 @@ TEST_F(FrameTest, SkippedFrameKeepsItsDirtyRectanglesButShowsThePopup) {
   g_popupX = 30;
   g_popupY = 40;
   RunFrame();
-  const std::vector<std::string> expected = {"UpdateFullScreenMenuBar", "TrackPopupMenu 2 30 40", "PostMessage"};
+  const std::vector<std::string> expected = {"UpdateFullScreenMenuBar", "TrackPopupMenu 2 30 40",
+                                             "PostMessage"};
   EXPECT_EQ(Steps(), expected);
   // A pop-up closed without a choice posts command 0.
   EXPECT_EQ(Recorded("PostMessage").back(),
@@ -265,7 +266,7 @@ TEST_F(FrameTest, SuspendedOrQuittingFramesOnlyCount) {
   EXPECT_TRUE(Steps().empty());
 }
 
-TEST_F(FrameTest, CompositionOrPresentationFailureEndsTheFrame) {
+TEST_F(FrameTest, CompositionFailureEndsTheFrame) {
   // A rule mask of another size than its layer fails the composition.
   MainWindow().logicalWidth = 64;
   MainWindow().logicalHeight = 48;
@@ -280,12 +281,6 @@ TEST_F(FrameTest, CompositionOrPresentationFailureEndsTheFrame) {
   EXPECT_EQ(RunFrame(), 1);
   EXPECT_EQ(test::ReportedCodes(), std::vector<int32_t>{ERROR_MASK_SIZE});
   EXPECT_EQ(plat::CountRecorded("ShowWindow"), 0u);
-  ResetEngine();
-  SetUp();
-  g_standInPresentResult = 1;
-  plat::ClearRecorded();
-  EXPECT_EQ(RunFrame(), 1);
-  EXPECT_EQ(Steps().back(), "PresentWindow");
 }
 
 TEST_F(FrameTest, InputSnapshotReachesTheFrame) {
