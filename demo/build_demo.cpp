@@ -10,12 +10,14 @@
 // alpha (PNG), waits for a click or a key, lets a second task fade the
 // sprite in and move it across the screen while it counts frames and turns
 // an animated star (an image sheet of eight frames, shown frame by frame)
-// and the main task waits, ends that task, waits for a click or a key
-// again, fades the tone out, saves its counters into
-// "save\demo.sd" (vtsavels prints the file) and the count of runs into
-// "save\runs.sd", writes a PNG of its screen to "save\screen.png", says how
-// many frames it counted and ends with the end command. The tone, the
-// pictures and the sheet are generated here into the pack.
+// and the main task waits, ends that task, types two pages of text into a
+// message window at the bottom of the screen, each waiting for a click or
+// Enter, hides the window, waits for a click or a key again, fades the tone
+// out, saves its counters into "save\demo.sd" (vtsavels prints the file)
+// and the count of runs into "save\runs.sd", writes a PNG of its screen to
+// "save\screen.png", says how many frames it counted and ends with the end
+// command. The tone, the pictures and the sheet are generated here into the
+// pack.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -32,6 +34,7 @@
 #include "tools/image_sheet_writer.h"
 #include "tools/image_writer.h"
 #include "tools/layer_set_writer.h"
+#include "tools/message_command_writer.h"
 #include "tools/pack_writer.h"
 #include "tools/platform_command_writer.h"
 #include "tools/project_writer.h"
@@ -39,6 +42,7 @@
 #include "tools/sound_command_writer.h"
 #include "tools/sound_writer.h"
 #include "tools/task_command_writer.h"
+#include "tools/text_style_writer.h"
 
 namespace {
 
@@ -161,6 +165,36 @@ std::vector<uint8_t> StarSheet() {
   return vt::tools::WriteImageSheet(sheet);
 }
 
+// The message window: a dark translucent panel along the bottom of the
+// screen with a lighter rim, and the transparent layer the text is typed
+// into, inset by the margin.
+constexpr int32_t WINDOW_W = 600;
+constexpr int32_t WINDOW_H = 120;
+constexpr int32_t WINDOW_X = (SCREEN_W - WINDOW_W) / 2;
+constexpr int32_t WINDOW_Y = SCREEN_H - WINDOW_H - 12;
+constexpr int32_t WINDOW_MARGIN = 16;
+
+std::vector<uint8_t> WindowPanel() {
+  std::vector<uint8_t> bgra(static_cast<size_t>(WINDOW_W) * WINDOW_H * 4);
+  for (int y = 0; y < WINDOW_H; ++y) {
+    for (int x = 0; x < WINDOW_W; ++x) {
+      uint8_t* p = &bgra[(static_cast<size_t>(y) * WINDOW_W + x) * 4];
+      const bool rim = x < 2 || y < 2 || x >= WINDOW_W - 2 || y >= WINDOW_H - 2;
+      p[0] = rim ? 230 : static_cast<uint8_t>(60 + y / 4);
+      p[1] = rim ? 210 : 30;
+      p[2] = rim ? 200 : 20;
+      p[3] = rim ? 230 : 170;
+    }
+  }
+  return bgra;
+}
+
+// The pages of the message window, typed one after another.
+constexpr const char* PAGES[][2] = {
+    {"夕暮れの丘に、小さな光が灯りました。", "クリックするか Enter を押すと次へ進みます。"},
+    {"星はゆっくりと回り続けています。", "もう一度押すと、このウィンドウを閉じます。"},
+};
+
 vt::tools::ProjectDescription DemoProject() {
   FlowWriter w;
   w.Label("SYSTEM_START");
@@ -252,6 +286,37 @@ vt::tools::ProjectDescription DemoProject() {
   vt::tools::WriteTaskStart(w, counter);
   w.WaitFrames(X().Var(RATE).Var(SECONDS).Op('*'));
   vt::tools::WriteTaskEnd(w, T("counter"));
+  // The message window: its panel, the text layer above it, and the text
+  // typed at 60 ms a character in white; each page waits for a click or
+  // Enter, then the next starts on a cleared page.
+  vt::tools::WriteLayerSet(w, LayerSetCall(T("window"))
+                                  .Set(vt::LAYER_ARG_ORDER, 4)
+                                  .Text(vt::LAYER_ARG_IMAGE, T("cg\\window"))
+                                  .Set(vt::LAYER_ARG_X, WINDOW_X)
+                                  .Set(vt::LAYER_ARG_Y, WINDOW_Y));
+  vt::tools::WriteLayerSet(w, LayerSetCall(T("message"))
+                                  .Set(vt::LAYER_ARG_ORDER, 5)
+                                  .Text(vt::LAYER_ARG_IMAGE, T("cg\\window_text"))
+                                  .Set(vt::LAYER_ARG_X, WINDOW_X + WINDOW_MARGIN)
+                                  .Set(vt::LAYER_ARG_Y, WINDOW_Y + WINDOW_MARGIN));
+  vt::tools::WriteTextStyleSet(
+      w, {.style = 0, .colour = vt::tools::StyleValue{0xFFFFFF}, .size = vt::tools::StyleValue{22}});
+  vt::tools::MessageSettingsCall window;
+  window.target = T("message");
+  window.charDelay = 60;
+  window.waitAtEnd = 1;
+  window.newPageAtEnd = 1;
+  vt::tools::WriteMessageSettings(w, window);
+  vt::tools::MessageSettingsCall lineBreak;
+  lineBreak.newLine = true;
+  for (const auto& page : PAGES) {
+    vt::tools::WriteMessageText(w, plat::Utf8ToCp932(page[0]));
+    vt::tools::WriteMessageSettings(w, lineBreak);
+    vt::tools::WriteMessageText(w, plat::Utf8ToCp932(page[1]));
+    vt::tools::WriteMessageEnd(w);
+  }
+  for (const char* layer : {"window", "message"})
+    vt::tools::WriteLayerSet(w, LayerSetCall(T(layer)).Set(vt::LAYER_ARG_VISIBLE, 0));
   // And once more before the end.
   w.Gosub("WAIT_FOR_INPUT");
   vt::tools::WriteSoundControl(w, {.path = T("bgm"), .play = 0, .fadeMs = 1000});
@@ -331,6 +396,11 @@ int main(int argc, char** argv) {
   files["cg\\sky.jpg"] = vt::tools::WriteJpegFromBgra(SCREEN_W, SCREEN_H, Background());
   files["cg\\light.png"] = vt::tools::WritePngFromBgra(SPRITE_SIZE, SPRITE_SIZE, Sprite(), true);
   files["cg\\star.vsh"] = StarSheet();
+  files["cg\\window.png"] = vt::tools::WritePngFromBgra(WINDOW_W, WINDOW_H, WindowPanel(), true);
+  files["cg\\window_text.png"] = vt::tools::WritePngFromBgra(
+      WINDOW_W - 2 * WINDOW_MARGIN, WINDOW_H - 2 * WINDOW_MARGIN,
+      std::vector<uint8_t>(static_cast<size_t>(WINDOW_W - 2 * WINDOW_MARGIN) * (WINDOW_H - 2 * WINDOW_MARGIN) * 4, 0),
+      true);
   for (const auto& [name, bytes] : files) {
     vt::tools::PackEntry e;
     e.name = name;
