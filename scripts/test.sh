@@ -25,8 +25,8 @@ cmake --build build-asan -j "$jobs"
 echo "== thread sanitizer (frames, input and the pause gate on the script thread, shutdown, the sound thread, the worker pool, the compositor)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIR_TSAN=ON -DVANTIR_WITH_SDL=OFF \
   -DCMAKE_CXX_FLAGS="-O1" >/dev/null
-cmake --build build-tsan -j "$jobs" --target tests_shell tests_media tests_layers tests_render tests_platform
-VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_shell \
+cmake --build build-tsan -j "$jobs" --target vantir tests_shell tests_media tests_layers tests_render tests_platform
+VANTIR_HEADLESS=1 VANTIR_BUILD_DIR=build-tsan TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_shell \
   --gtest_filter='FrameTest.*:RunningGameTest.*:ScriptThreadGateTest.*:ShutdownTest.*:InputScriptGameTest.*:InputPollTest.*'
 # The compositor's blends on four workers.
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \

@@ -1,6 +1,7 @@
 #include "shell/input.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "common/cursor.h"
 #include "common/frame_state.h"
@@ -112,10 +113,12 @@ void RunCursorAutoHide() {
 }
 
 // Step 7: a minimised window is not active. The record belongs to the main
-// thread, which the window procedure writes it on.
+// thread, which the window procedure writes it on; its handle is read here
+// atomically, since the main thread clears it when the window is destroyed.
 void ClearIconicActivity() {
   for (WindowRecord& w : g_windows) {
-    if (w.handle == 0 || !plat::IsIconic(w.handle)) continue;
+    const plat::WindowHandle handle = std::atomic_ref<plat::WindowHandle>(w.handle).load(std::memory_order_acquire);
+    if (handle == 0 || !plat::IsIconic(handle)) continue;
     WindowRecord* record = &w;
     plat::RunOnMainThread([record] { record->active = 0; });
   }

@@ -1,6 +1,7 @@
 #include "shell/windows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -407,7 +408,8 @@ void OnClose(WindowRecord* record) {
 void OnDestroy(WindowRecord* record) {
   if (record->id == 0) RemoveTrayIcon();
   // The window is gone: nothing may be presented into it or read from it.
-  record->handle = 0;
+  // The frame thread reads the handle (a minimised window is not active).
+  std::atomic_ref<plat::WindowHandle>(record->handle).store(0, std::memory_order_release);
   record->active = 0;
   if (record->closeMode == CLOSE_WINDOW_ONLY) return;
   DestroyMenuBarHandles();
