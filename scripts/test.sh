@@ -26,7 +26,7 @@ echo "== thread sanitizer (frames, input and the pause gate on the script thread
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIR_TSAN=ON -DVANTIR_WITH_SDL=OFF \
   -DCMAKE_CXX_FLAGS="-O1" >/dev/null
 cmake --build build-tsan -j "$jobs" --target vantir tests_shell tests_media tests_layers tests_render tests_platform
-VANTIR_HEADLESS=1 VANTIR_BUILD_DIR=build-tsan TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_shell \
+VANTIR_HEADLESS=1 VANTIR_BUILD_DIR="$root/build-tsan" TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_shell \
   --gtest_filter='FrameTest.*:RunningGameTest.*:ScriptThreadGateTest.*:ShutdownTest.*:InputScriptGameTest.*:InputPollTest.*'
 # The compositor's blends on four workers.
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \
