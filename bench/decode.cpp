@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/summary_reporter.h"
 #include "layers/bmp_decoder.h"
 #include "layers/image_buffer.h"
 #include "layers/layer_record.h"
@@ -64,18 +65,6 @@ void Record(benchmark::State& state) {
 }
 
 // The console table, and each run's time per iteration kept for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // Single runs, or the median of repetitions.
-    for (const Run& run : runs)
-      if (run.aggregate_name.empty() || run.aggregate_name == "median")
-        times[run.run_name.str()] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 void LoadThroughEngine(benchmark::State& state, const char* name, const std::vector<uint8_t>& bytes) {
   bench::EnteredTempFolder folder("vantir-decode-");
   vt::tools::WriteFileBytes((folder.path() / name).string(), bytes);
@@ -285,7 +274,7 @@ BENCHMARK(BM_LoadJpeg)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
   vt::InstallPixelOps();
   benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
+  bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto ratio = [&](const char* ours, const char* theirs) {
     const auto a = reporter.times.find(ours);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/summary_reporter.h"
 #include "layers/layer_record.h"
 #include "platform/cp932.h"
 #include "platform/fonts.h"
@@ -27,17 +28,6 @@ namespace {
 
 constexpr int32_t SIZE = 24;
 const char* const CHARACTER_UTF8 = "漢";
-
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.aggregate_name.empty() || run.aggregate_name == "median")
-        times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 // A 64 x 64 layer outside the tree, the styles built from the installed faces.
 struct Scene {
@@ -104,7 +94,7 @@ BENCHMARK(BM_FreeTypeLoadRender)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
+  bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto ratio = [&](const char* ours, const char* theirs) {
     const auto a = reporter.times.find(ours);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/summary_reporter.h"
 #include "layers/layer_record.h"
 #include "platform/cp932.h"
 #include "platform/fonts.h"
@@ -26,17 +27,6 @@ namespace {
 constexpr int32_t SIZE = 24;
 constexpr int32_t WIDTH = 800;
 constexpr int32_t HEIGHT = 600;
-
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      if (run.aggregate_name.empty() || run.aggregate_name == "median")
-        times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 // 400 characters: kana, kanji, punctuation and ASCII, as a message holds
 // them (UTF-8 here, CP932 for the engine).
@@ -142,7 +132,7 @@ BENCHMARK(BM_FreeTypeLoadRenderPage)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  SummaryReporter reporter;
+  bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto a = reporter.times.find("BM_TypewriterShowAllPage");
   const auto b = reporter.times.find("BM_FreeTypeLoadRenderPage");

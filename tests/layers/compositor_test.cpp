@@ -27,6 +27,7 @@
 #include "layers/worker_pool.h"
 #include "runtime/errors.h"
 #include "runtime/object_tree.h"
+#include "tests/layers/layer_lookup.h"
 #include "tests/support/blend_reference.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
@@ -44,10 +45,8 @@ using tools::LayerSetCall;
 ExpressionBuilder T(const std::string& cp932) { return ExpressionBuilder().Text(cp932); }
 ExpressionBuilder I(int64_t v) { return ExpressionBuilder().Int(v); }
 
-LayerRecord* RecordOf(const ObjectNode* node) {
-  return node != nullptr ? static_cast<LayerRecord*>(node->payload) : nullptr;
-}
-ObjectNode* Layer(const char* path, int8_t mode = 2) { return FindNodeByPath(g_layerRoot, path, mode); }
+using test::Layer;
+using test::RecordOf;
 
 using Bytes = std::vector<uint8_t>;
 

@@ -25,6 +25,7 @@
 #include "platform/record.h"
 #include "runtime/object_tree.h"
 #include "shell/tree_roots.h"
+#include "tests/layers/layer_lookup.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
 #include "tools/layer_command_writer.h"
@@ -49,10 +50,8 @@ constexpr uint16_t S = 1002;  // text array, "keep" in every element
 constexpr uint16_t M = 1003;  // set to 1 when the program reaches its end
 constexpr int ELEMENTS = 64;
 
-LayerRecord* RecordOf(const ObjectNode* node) {
-  return node != nullptr ? static_cast<LayerRecord*>(node->payload) : nullptr;
-}
-ObjectNode* Layer(const char* path, int8_t mode = 2) { return FindNodeByPath(g_layerRoot, path, mode); }
+using test::Layer;
+using test::RecordOf;
 
 // A plain layer with a record and a cleared image of w x h at (x, y).
 LayerRecord* PlainLayer(const char* path, int64_t order, int32_t w, int32_t h, int64_t x = 0, int64_t y = 0) {
