@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "common/frame_state.h"
+
 namespace vt {
 
 struct LayerRecord;
@@ -12,6 +14,10 @@ struct LayerRecord;
 // Set once the plug-in's library is loaded; every player operation does
 // nothing while it is 0.
 extern uint8_t g_emoteAvailable;
+
+// The layers whose players are loaded, one per slot, null when free; a new
+// player takes the first free slot.
+extern LayerRecord* EmotePlayerTable[EMOTE_PLAYER_SLOTS];
 
 // Loads the plug-in's libraries: 1 when the plug-in is available after the
 // call (start-up then turns GPU composition on).
@@ -33,5 +39,8 @@ void ReleaseEmoteDriver();
 void UnloadEmoteLibraries();
 // Sets the motion players' transforms for the main window's new size.
 void InitEmoteTransforms();
+
+// Forgets every player slot.
+void ResetEmoteBridge();
 
 }  // namespace vt

@@ -9,6 +9,8 @@ namespace vt {
 
 uint8_t g_emoteAvailable = 0;
 
+LayerRecord* EmotePlayerTable[EMOTE_PLAYER_SLOTS] = {};
+
 int32_t LoadEmoteLibraries() { return 0; }
 
 bool MotionPluginAvailable() { return false; }
@@ -21,6 +23,9 @@ void AdvanceEmotePlayer(int, float) {}
 
 void ReleaseEmotePlayer(LayerRecord* layer) {
   if (layer == nullptr || layer->motionPlayer == nullptr) return;
+  for (LayerRecord*& slot : EmotePlayerTable) {
+    if (slot == layer) slot = nullptr;
+  }
   layer->motionPlayer = nullptr;
   layer->gpuKind = GPU_KIND_TEXTURE;
 }
@@ -32,5 +37,9 @@ void ReleaseEmoteDriver() { NoteShutdownStep("ReleaseEmoteDriver"); }
 void UnloadEmoteLibraries() { NoteShutdownStep("UnloadEmoteLibraries"); }
 
 void InitEmoteTransforms() {}
+
+void ResetEmoteBridge() {
+  for (LayerRecord*& slot : EmotePlayerTable) slot = nullptr;
+}
 
 }  // namespace vt

@@ -1,9 +1,13 @@
 #include "media/media_reset.h"
 
+#include "media/emote_bridge.h"
 #include "media/sound_thread.h"
 
 namespace vt {
 
-void ResetMedia() { ResetSoundThread(); }
+void ResetMedia() {
+  ResetSoundThread();
+  ResetEmoteBridge();
+}
 
 }  // namespace vt
