@@ -152,7 +152,7 @@ constexpr int FREE_FLAGS[] = {IMAGE_FLAG_RESIZE,         IMAGE_FLAG_RESIZE_2X,  
                               IMAGE_FLAG_DRAW_OVER_SCALED, IMAGE_FLAG_CROSSFADE,      IMAGE_FLAG_RULE,
                               IMAGE_FLAG_KEEP_DIFFERING, IMAGE_FLAG_KEEP_MATCHING,    IMAGE_FLAG_MARGINS};
 
-bool FailRange(int64_t value, int argument, int64_t lo, int64_t hi) {
+bool FailRange(int64_t value, int argument, int32_t lo, int32_t hi) {
   ReportScriptErrorFormat(ERROR_ARGUMENT_RANGE, 1, CommandName(SLOT_IMAGE_OPERATION),
                           ArgumentName(SLOT_IMAGE_OPERATION, argument), value, lo, hi);
   return false;
@@ -171,7 +171,7 @@ bool Checks(const OperationRow& row, const Operation& op) {
     if (h < 1 || h > LAYER_MAX_SIDE) return FailRange(h, IMAGE_ARG_HEIGHT, 1, LAYER_MAX_SIDE);
   }
   if (row.bound != NO_BOUND && static_cast<uint32_t>(op.v) > row.bound)
-    return FailRange(op.v, IMAGE_ARG_VALUE, 0, row.bound);
+    return FailRange(op.v, IMAGE_ARG_VALUE, 0, static_cast<int32_t>(row.bound));
   if (row.wholeError != 0 && RectangleGiven()) {
     ReportScriptErrorFormat(row.wholeError, 1, CommandName(SLOT_IMAGE_OPERATION),
                             ArgumentName(SLOT_IMAGE_OPERATION, row.flag));

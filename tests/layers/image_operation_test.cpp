@@ -61,7 +61,7 @@ struct Picture {
 };
 constexpr Picture PICTURES[] = {
     {"a", "cg\\a", 24, 16, 1}, {"b", "cg\\b", 24, 16, 2}, {"r", "cg\\rule", 24, 16, 3},
-    {"o", "cg\\out", 30, 20, 4}, {"s", "cg\\small", 10, 6, 5},
+    {"o", "cg\\out", 64, 40, 4}, {"s", "cg\\small", 10, 6, 5},
 };
 
 LayerRecord* Rec(const char* path) { return test::RecordOf(test::Layer((std::string("W0/") + path).c_str())); }
@@ -105,6 +105,7 @@ class ImageOperationTest : public testing::Test {
     w.End();
     tools::ProjectDescription project = tools::MinimalProject();
     project.variableCount = 1100;
+    project.errorTexts = {{ERROR_ARGUMENT_RANGE, "%s|%s|%I64d|%d|%d"}};
     tools::AddScript(project, 0, "script\\main.txt", w.script());
     ASSERT_EQ(h_->Start(project, false, files), 0);
     h_->Run(20);
@@ -309,6 +310,179 @@ TEST_F(ImageOperationTest, EachRowReachesItsOperation) {
     c.expect(*this, c.name);
     TearDown();
   }
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// ---- Errors, precedence and the edge cases ---------------------------------------------
+
+struct EdgeCase {
+  const char* name;
+  std::vector<ImageOperationCall> calls;
+  std::vector<int32_t> codes;  // reported, in order
+  bool finishes;               // the program reaches its end
+  std::function<void(ImageOperationTest&, const std::string&)> expect = nullptr;
+};
+
+TEST_F(ImageOperationTest, ErrorsPrecedenceAndEdgeCases) {
+  const Numbers rect = {{IMAGE_ARG_X1, 1}};
+  auto with = [](Numbers a, const Numbers& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const EdgeCase cases[] = {
+      {"no target: nothing", {{"nobody", {}, {{IMAGE_FLAG_BRIGHTNESS, 1}}, I(10)}}, {}, true},
+      {"missing further layers are made empty",
+       {{"a", {"fresh", "fresh2"}, {{IMAGE_FLAG_KEEP_DIFFERING, 1}}}},
+       {},
+       true,
+       [](ImageOperationTest&, const std::string& what) {
+         for (const char* path : {"fresh", "fresh2"}) {
+           ASSERT_NE(Rec(path), nullptr) << what << " " << path;
+           EXPECT_EQ(Rec(path)->pixels, nullptr) << what;
+         }
+       }},
+      {"a group as further layer", {{"a", {"g/"}, {{IMAGE_FLAG_DRAW_OVER, 1}}}}, {ERROR_FURTHER_LAYER_IS_GROUP}, false},
+      {"brightness -1",
+       {{"a", {}, {{IMAGE_FLAG_BRIGHTNESS, 1}}, I(-1)}},
+       {ERROR_ARGUMENT_RANGE},
+       false,
+       [](ImageOperationTest& t, const std::string& what) {
+         ASSERT_FALSE(t.h_->Errors().empty());
+         EXPECT_NE(t.h_->Errors()[0].message.find("image|value|-1|0|256"), std::string::npos) << what;
+       }},
+      {"brightness 257", {{"a", {}, {{IMAGE_FLAG_BRIGHTNESS, 1}}, I(257)}}, {ERROR_ARGUMENT_RANGE}, false},
+      {"flip 2", {{"a", {}, {{IMAGE_FLAG_FLIP, 1}}, I(2)}}, {ERROR_ARGUMENT_RANGE}, false},
+      {"sepia above 0xFFFFFF", {{"a", {}, {{IMAGE_FLAG_SEPIA, 1}}, I(0x1000000)}}, {ERROR_ARGUMENT_RANGE}, false},
+      {"trim 16", {{"a", {}, {{IMAGE_FLAG_TRIM, 1}}, I(16)}}, {ERROR_ARGUMENT_RANGE}, false},
+      {"style 8", {{"a", {}, {{IMAGE_FLAG_TEXT_STYLE, 8}}}}, {ERROR_ARGUMENT_RANGE}, false},
+      {"half a pixel wide", {{"a", {}, {{IMAGE_FLAG_RESIZE, 1}, {IMAGE_ARG_WIDTH_100, 50}, {IMAGE_ARG_HEIGHT, 4}}}},
+       {ERROR_ARGUMENT_RANGE},
+       false,
+       [](ImageOperationTest& t, const std::string& what) {
+         ASSERT_FALSE(t.h_->Errors().empty());
+         EXPECT_NE(t.h_->Errors()[0].message.find("image|width|0|1|8192"), std::string::npos) << what;
+         EXPECT_EQ(PixelsOf(Rec("a")), PixelsOf(Rec("a0"))) << what;
+       }},
+      {"height 8193", {{"a", {}, {{IMAGE_FLAG_RESIZE, 1}, {IMAGE_ARG_WIDTH, 4}, {IMAGE_ARG_HEIGHT, 8193}}}},
+       {ERROR_ARGUMENT_RANGE},
+       false},
+      {"8192 pixels wide",
+       {{"a", {"b"}, {{IMAGE_FLAG_RESIZE, 1}, {IMAGE_ARG_WIDTH_100, 819200}, {IMAGE_ARG_HEIGHT, 2}}}},
+       {},
+       true,
+       [](ImageOperationTest&, const std::string& what) { EXPECT_EQ(Rec("b")->width, 8192) << what; }},
+      {"rotate with a rectangle", {{"a", {}, with({{IMAGE_FLAG_ROTATE, 1}}, rect)}}, {ERROR_ROTATE_WITH_RECTANGLE},
+       false},
+      {"mosaic with a rectangle", {{"a", {}, {{IMAGE_FLAG_MOSAIC, 1}, {IMAGE_ARG_Y2, 3}}}},
+       {ERROR_MOSAIC_WITH_RECTANGLE}, false},
+      {"scatter with a rectangle", {{"a", {}, {{IMAGE_FLAG_SCATTER, 1}, {IMAGE_ARG_X2, 3}}}},
+       {ERROR_SCATTER_WITH_RECTANGLE}, false},
+      {"swap with a rectangle", {{"a", {"b"}, with({{IMAGE_FLAG_SWAP, 1}}, rect)}}, {ERROR_SWAP_WITH_RECTANGLE}, false},
+      {"swap alone", {{"a", {}, {{IMAGE_FLAG_SWAP_ALL, 1}}}}, {ERROR_SWAP_WITHOUT_SECOND}, false},
+      {"copy alone", {{"a", {}, {{IMAGE_FLAG_COPY, 1}}}}, {ERROR_COPY_WITHOUT_SECOND}, false},
+      {"draw over alone", {{"a", {}, {{IMAGE_FLAG_DRAW_OVER, 1}}}}, {ERROR_OPERATION_WITHOUT_LAYER}, false},
+      {"crossfade without its third layer", {{"a", {"b"}, {{IMAGE_FLAG_CROSSFADE, 1}}}},
+       {ERROR_OPERATION_WITHOUT_LAYER}, false},
+      {"rule without its fourth layer", {{"a", {"b", "r"}, {{IMAGE_FLAG_RULE, 1}}}}, {ERROR_OPERATION_WITHOUT_LAYER},
+       false},
+      {"text without a text: fails without a report",
+       {{"a", {"b"}, {{IMAGE_FLAG_DRAW_TEXT, 1}, {IMAGE_FLAG_DRAW_OVER, 1}}}},
+       {},
+       true,
+       [](ImageOperationTest&, const std::string& what) {
+         EXPECT_EQ(PixelsOf(Rec("b")), PixelsOf(Rec("b0"))) << what;
+       }},
+      {"inverted rectangle: nothing",
+       {{"a", {}, {{IMAGE_FLAG_BRIGHTNESS, 1}, {IMAGE_ARG_X1, 10}, {IMAGE_ARG_X2, 5}}, I(3)}},
+       {},
+       true},
+      {"rotation before drawing over",
+       {{"a", {"o"}, {{IMAGE_FLAG_DRAW_OVER, 1}, {IMAGE_FLAG_ROTATE, 2}}, I(45)}},
+       {},
+       true,
+       [](ImageOperationTest& t, const std::string& what) {
+         ObjectNode* a = t.Twin("a0");
+         ASSERT_EQ(RotateLayer(a, t.Twin("o0"), 0, 0, 0, 0, 45, 1, ROTATE_COVERED_ONLY), 0);
+         EXPECT_EQ(PixelsOf(Rec("a")), PixelsOf(Rec("a0"))) << what;
+         EXPECT_NE(PixelsOf(Rec("o")), PixelsOf(Rec("o0"))) << what;
+       }},
+      {"a style for drawing over stays",
+       {{"s", {"o"}, {{IMAGE_FLAG_TEXT_STYLE, 3}, {IMAGE_FLAG_DRAW_OVER, 1}}}},
+       {},
+       true,
+       [](ImageOperationTest&, const std::string& what) { EXPECT_EQ(g_currentTextStyle, 3) << what; }},
+      {"a style without an operation goes back to 0",
+       {{"s", {"o"}, {{IMAGE_FLAG_TEXT_STYLE, 3}, {IMAGE_FLAG_DRAW_OVER, 1}}}, {"s", {}, {{IMAGE_FLAG_TEXT_STYLE, 5}}}},
+       {},
+       true,
+       [](ImageOperationTest&, const std::string& what) { EXPECT_EQ(g_currentTextStyle, 0) << what; }},
+      {"no flag resets the style",
+       {{"s", {"o"}, {{IMAGE_FLAG_TEXT_STYLE, 3}, {IMAGE_FLAG_DRAW_OVER, 1}}}, {"s", {}, {}}},
+       {},
+       true,
+       [](ImageOperationTest&, const std::string& what) { EXPECT_EQ(g_currentTextStyle, 0) << what; }},
+  };
+  for (const EdgeCase& c : cases) {
+    SetUp();
+    Run([&](FlowWriter& w) {
+      tools::WriteLayerSet(w, LayerSetCall(T("g/")).Set(LAYER_ARG_ORDER, 50).Set(LAYER_ARG_WIDTH, 4).Set(LAYER_ARG_HEIGHT, 4));
+      for (const ImageOperationCall& call : c.calls) tools::WriteImageOperation(w, call);
+    });
+    EXPECT_EQ(h_->Int(M), c.finishes ? 1 : 0) << c.name;
+    EXPECT_EQ(h_->ErrorCodes(), c.codes) << c.name;
+    if (c.expect) c.expect(*this, c.name);
+    TearDown();
+  }
+}
+
+// The text of argument 64: the glyphs DrawGlyph draws at the advancing pen,
+// from x1 clamped; the operation that follows takes x1 as given.
+TEST_F(ImageOperationTest, TextIsDrawnGlyphByGlyph) {
+  const std::string text = "Ab\x8A\xBF" "c";  // two bytes for the kanji
+  auto drawn = [&](ObjectNode* node, int32_t x, int32_t y, int32_t decoration) {
+    const TextStyle& s = g_textStyles[0];
+    for (size_t i = 0; i < text.size();) {
+      const size_t n = IsLeadByte(text[i]) ? 2 : 1;
+      const std::string one = text.substr(i, n);
+      x += DrawGlyph(one.c_str(), s.colour, s.colour2, s.gradient, s.orientation, s.size, s.height, s.bold,
+                     s.antialias, decoration, x, y, s.transparentCell, node);
+      i += n;
+    }
+  };
+  // Alone: x1 = -3 is clamped to 0 (the first glyph stays inside).
+  Run([&](FlowWriter& w) {
+    ImageOperationCall call{"o", {}, {{IMAGE_FLAG_DRAW_TEXT, 1}, {IMAGE_ARG_X1, -3}, {IMAGE_ARG_Y1, 1}}, I(0)};
+    call.text = text;
+    tools::WriteImageOperation(w, call);
+  });
+  ASSERT_EQ(h_->Int(M), 1);
+  ObjectNode* o = Twin("o0");
+  drawn(o, 0, 1, 0);
+  ExpectSame("o", o, "text alone");
+  EXPECT_NE(PixelsOf(Rec("o")), PixelsOf(Rec("o0")));
+  TearDown();
+
+  // Before drawing over: the pen starts at x1 as given (the drawing over
+  // takes the rectangle unclamped), and the drawing over at x1.
+  SetUp();
+  Run([&](FlowWriter& w) {
+    ImageOperationCall call{"o", {"a"}, {{IMAGE_FLAG_DRAW_TEXT, 1}, {IMAGE_FLAG_DRAW_OVER, 1}, {IMAGE_ARG_X1, -3},
+                                         {IMAGE_ARG_Y1, 2}}, I(1)};
+    call.text = text;
+    tools::WriteImageOperation(w, call);
+  });
+  ASSERT_EQ(h_->Int(M), 1);
+  ObjectNode* source = Twin("o0");
+  ObjectNode* into = Twin("a0");
+  drawn(source, -3, 2, 1);
+  ExpectSame("o", source, "text then draw over: the target");
+  ASSERT_EQ(DrawLayerOver(source, into, -3, 2, 0, 0, 1), 0);
+  ExpectSame("a", into, "text then draw over: the second layer");
 }
 
 }  // namespace
