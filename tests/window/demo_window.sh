@@ -17,6 +17,7 @@ fail() {
   echo "demo_window: $*" >&2
   exit 1
 }
+step() { echo "demo_window: [${SECONDS}s] $*"; }
 
 if [ "${1:-}" != "--inside" ]; then
   [ $# -eq 4 ] || fail "usage: demo_window.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE"
@@ -54,6 +55,7 @@ cat >"$work/input.txt" <<EOF
 EOF
 VANTIR_HEADLESS=1 VANTIR_FRAME_DUMP="$work/frames" VANTIR_INPUT_SCRIPT="$work/input.txt" \
   timeout 30 "$vantir" --game "$work/game" >"$work/headless.log" 2>&1 || fail "the headless run failed: $(tail -3 "$work/headless.log")"
+step "headless run done"
 mapfile -t stills < <(awk 'NR > 1 && $2 - t >= 500 { print n } { n = $1; t = $2 } END { print n }' "$work/frames/frames.txt")
 [ ${#stills[@]} -eq 2 ] || fail "the headless run should wait on two pictures, not on ${stills[*]}"
 first="$work/frames/frame-${stills[0]}.png"
@@ -90,10 +92,11 @@ answer_box() {
   timeout 10 xdotool keyup --window "$box" Return || fail "the box closed before Enter was released"
 }
 
-# Waits until a screenshot of the window equals the picture.
+# Waits up to fifteen seconds for a screenshot of the window that equals the
+# picture.
 expect_picture() {
-  local name=$1 picture=$2 ae=""
-  for _ in $(seq 75); do
+  local name=$1 picture=$2 ae="" deadline=$((SECONDS + 15))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     if timeout 10 import -window "$main" "$work/$name.png" 2>/dev/null; then
       if ae=$(timeout 10 compare -metric AE "$work/$name.png" "$picture" null: 2>&1); then return; fi
     fi
@@ -158,15 +161,19 @@ export SDL_AUDIODRIVER=dummy
 "$vantir" --game "$work/game" >"$work/window.log" 2>&1 &
 pid=$!
 answer_box
+step "greeting answered"
 main=$(window_id "$SIZE")
 expect_picture first "$first"
+step "first picture shown"
 # No window manager gives the window the focus: the test does.
 timeout 10 xdotool windowfocus --sync "$main"
 timeout 10 xdotool mousemove --window "$main" "$CLICK_X" "$CLICK_Y" click 1
 expect_picture clicked "$clicked"
+step "picture after the click shown"
 close_window "$main" || fail "WM_DELETE_WINDOW could not be sent"
 answer_box
 expect_exit_0 "the close box was answered Yes"
+step "closed"
 
 # SIGTERM while the picture waits.
 "$vantir" --game "$work/game" >"$work/window.log" 2>&1 &
