@@ -157,9 +157,7 @@ class ErrorDialogWindow {
   }
 
   // Enter and Space press the focused button, on their release (in Run).
-  static bool PressesFocus(SDL_Keycode key) {
-    return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE;
-  }
+  static bool PressesFocus(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE; }
 
   // The other keys: focus, scrolling, copying, mnemonics.
   Button* Key(const SDL_Keysym& key) {

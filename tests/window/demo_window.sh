@@ -66,18 +66,28 @@ windows() {
   timeout 10 xwininfo -root -tree | awk -v t="\"$TITLE\":" 'index($0, t) { print $1, $(NF - 1) }' | sed 's/+.*//'
 }
 
-# Waits for the window of the given size (or, with "box", of any other
-# size) and prints its id.
+# Waits for the shown window of the given size (or, with "box", of any
+# other size) and prints its id. SDL may replace a window it has just made
+# (to draw it another way): a window counts once it is still shown a moment
+# after it was first seen.
 window_id() {
-  local id size
-  for _ in $(seq 100); do
+  local id size seen=""
+  for _ in $(seq 60); do
+    local found=""
     while read -r id size; do
       if { [ "$1" = "$SIZE" ] && [ "$size" = "$SIZE" ]; } || { [ "$1" = box ] && [ "$size" != "$SIZE" ]; }; then
-        echo "$id"
-        return
+        if timeout 10 xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+          found=$id
+          break
+        fi
       fi
     done < <(windows)
-    sleep 0.1
+    if [ -n "$found" ] && [ "$found" = "$seen" ]; then
+      echo "$found"
+      return
+    fi
+    seen=$found
+    sleep 0.2
   done
   fail "no window \"$TITLE\" ($1) appeared"
 }
