@@ -14,9 +14,12 @@
 
 #include "common/sjis.h"
 #include "layers/image_buffer.h"
+#include "layers/blend.h"
 #include "layers/image_effects.h"
 #include "layers/layer_operations.h"
 #include "layers/layer_record.h"
+#include "layers/pixel_ops.h"
+#include "layers/pixel_tables.h"
 #include "layers/resample.h"
 #include "platform/record.h"
 #include "render/render_flags.h"
@@ -108,6 +111,10 @@ class ImageOperationTest : public testing::Test {
     project.errorTexts = {{ERROR_ARGUMENT_RANGE, "%s|%s|%I64d|%d|%d"}};
     tools::AddScript(project, 0, "script\\main.txt", w.script());
     ASSERT_EQ(h_->Start(project, false, files), 0);
+    // The tables and kernels the engine's start-up makes.
+    InstallPixelOps();
+    BuildProductTables();
+    BuildBlendTables();
     h_->Run(20);
   }
 
@@ -411,6 +418,27 @@ TEST_F(ImageOperationTest, ErrorsPrecedenceAndEdgeCases) {
          EXPECT_EQ(PixelsOf(Rec("a")), PixelsOf(Rec("a0"))) << what;
          EXPECT_NE(PixelsOf(Rec("o")), PixelsOf(Rec("o0"))) << what;
        }},
+      {"a group's picture is composed first",
+       {{"g/", {"o"}, {{IMAGE_FLAG_DRAW_OVER, 1}, {IMAGE_ARG_X1, 2}}}},
+       {},
+       true,
+       [](ImageOperationTest& t, const std::string& what) {
+         // The group holds its child's composition, and that is what was
+         // drawn over the second layer.
+         const LayerRecord* g = test::RecordOf(test::Layer("W0/g", 1));
+         ASSERT_NE(g, nullptr);
+         EXPECT_NE(Bytes(g->pixels, g->pixels + 64), Bytes(64, 0)) << what;
+         auto* group = new ObjectNode{};
+         t.twins_.push_back(group);
+         LayerRecord* copy = AttachNewLayerRecord(group);
+         uint8_t* buffer = AllocImageBuffer(nullptr, 4, 4, "t");
+         std::memcpy(buffer, g->pixels, 64);
+         SetLayerImage(copy, buffer, 4, 4, g->hasAlpha);
+         copy->opacity = g->opacity;
+         ObjectNode* o = t.Twin("o0");
+         ASSERT_EQ(DrawLayerOver(group, o, 2, 0, 0, 0, 1), 0);
+         ExpectSame("o", o, what);
+       }},
       {"a style for drawing over stays",
        {{"s", {"o"}, {{IMAGE_FLAG_TEXT_STYLE, 3}, {IMAGE_FLAG_DRAW_OVER, 1}}}},
        {},
@@ -431,6 +459,7 @@ TEST_F(ImageOperationTest, ErrorsPrecedenceAndEdgeCases) {
     SetUp();
     Run([&](FlowWriter& w) {
       tools::WriteLayerSet(w, LayerSetCall(T("g/")).Set(LAYER_ARG_ORDER, 50).Set(LAYER_ARG_WIDTH, 4).Set(LAYER_ARG_HEIGHT, 4));
+      tools::WriteLayerSet(w, LayerSetCall(T("g/c")).Set(LAYER_ARG_ORDER, 1).Text(LAYER_ARG_IMAGE, T("cg\\small")));
       for (const ImageOperationCall& call : c.calls) tools::WriteImageOperation(w, call);
     });
     EXPECT_EQ(h_->Int(M), c.finishes ? 1 : 0) << c.name;
