@@ -54,7 +54,7 @@ struct Operation {
   int32_t n;              // further layers
   int64_t v;              // the range tests read its low 32 bits
   int32_t u;
-  const char* text;       // null when absent
+  const char* text;        // null when absent
   int32_t x1, y1, x2, y2;  // pixels
   int32_t x100[2], y100[2];
   int32_t width100, height100;
@@ -83,12 +83,12 @@ enum class Kind : uint8_t {
 struct OperationRow {
   int flag;
   Kind kind;
-  int32_t number;         // effect number, resize mode base, swap mode, fill mode (EFFECT: fill below)
-  int32_t fillMode;       // EFFECT: 1..3 for the fills
-  int64_t bound;          // v at most this (-1: no range test)
-  int32_t wholeError;     // a rectangle is refused with this (0: allowed)
-  int32_t layersNeeded;   // further layers the operation needs
-  int32_t missingError;   // reported when they are not given
+  int32_t number;        // the effect, the resize mode (less the flag value) or the swap mode
+  int32_t fillMode;      // EFFECT: 1..3 for the fills
+  int64_t bound;         // v at most this (-1: no range test)
+  int32_t wholeError;    // a rectangle is refused with this (0: allowed)
+  int32_t layersNeeded;  // further layers the operation needs
+  int32_t missingError;  // reported when they are not given
 };
 
 constexpr int64_t NO_BOUND = -1;
@@ -147,10 +147,10 @@ constexpr OperationRow ROWS[] = {
 
 // The operations that take the rectangle as given (positions and margins
 // may lie outside the target).
-constexpr int FREE_FLAGS[] = {IMAGE_FLAG_RESIZE,         IMAGE_FLAG_RESIZE_2X,        IMAGE_FLAG_RESIZE_3X,
-                              IMAGE_FLAG_RESIZE_4X,      IMAGE_FLAG_RESIZE_5X,        IMAGE_FLAG_DRAW_OVER,
-                              IMAGE_FLAG_DRAW_OVER_SCALED, IMAGE_FLAG_CROSSFADE,      IMAGE_FLAG_RULE,
-                              IMAGE_FLAG_KEEP_DIFFERING, IMAGE_FLAG_KEEP_MATCHING,    IMAGE_FLAG_MARGINS};
+constexpr int FREE_FLAGS[] = {IMAGE_FLAG_RESIZE,           IMAGE_FLAG_RESIZE_2X,     IMAGE_FLAG_RESIZE_3X,
+                              IMAGE_FLAG_RESIZE_4X,        IMAGE_FLAG_RESIZE_5X,     IMAGE_FLAG_DRAW_OVER,
+                              IMAGE_FLAG_DRAW_OVER_SCALED, IMAGE_FLAG_CROSSFADE,     IMAGE_FLAG_RULE,
+                              IMAGE_FLAG_KEEP_DIFFERING,   IMAGE_FLAG_KEEP_MATCHING, IMAGE_FLAG_MARGINS};
 
 bool FailRange(int64_t value, int argument, int32_t lo, int32_t hi) {
   ReportScriptErrorFormat(ERROR_ARGUMENT_RANGE, 1, CommandName(SLOT_IMAGE_OPERATION),
@@ -193,9 +193,9 @@ void DrawTextLine(const Operation& op) {
   for (size_t i = 0; i < text.size();) {
     const size_t length = IsLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
     const char character[3] = {text[i], length == 2 ? text[i + 1] : '\0', '\0'};
-    x += DrawGlyph(character, style.colour, style.colour2, style.gradient, style.orientation, style.size,
-                   style.height, style.bold, style.antialias, static_cast<int32_t>(op.v), x, op.y1,
-                   style.transparentCell, op.layers[0]);
+    x += DrawGlyph(character, style.colour, style.colour2, style.gradient, style.orientation, style.size, style.height,
+                   style.bold, style.antialias, static_cast<int32_t>(op.v), x, op.y1, style.transparentCell,
+                   op.layers[0]);
     i += length;
   }
 }
@@ -206,8 +206,8 @@ int32_t Run(const OperationRow& row, const Operation& op) {
   const int32_t flagValue = static_cast<int32_t>(Given(row.flag)->value);
   switch (row.kind) {
     case Kind::RESIZE:
-      return ResizeLayerRegion(l[0], l[1], op.x100[0], op.y100[0], op.x100[1], op.y100[1], op.width100,
-                               op.height100, op.n, row.number == 10 ? 10 : row.number + flagValue);
+      return ResizeLayerRegion(l[0], l[1], op.x100[0], op.y100[0], op.x100[1], op.y100[1], op.width100, op.height100,
+                               op.n, row.number == 10 ? 10 : row.number + flagValue);
     case Kind::ROTATE:
       return RotateLayer(l[0], l[1], op.x1, op.y1, op.x2, op.y2, v, op.n, 10 + flagValue);
     case Kind::EFFECT:

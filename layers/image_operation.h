@@ -37,12 +37,12 @@ inline constexpr int IMAGE_ARG_HEIGHT_100 = 23;
 
 // Operation flags. The resizes, the rotation and the text style also read
 // the flag's value.
-inline constexpr int IMAGE_FLAG_RESIZE = 24;       // nearest neighbour
-inline constexpr int IMAGE_FLAG_RESIZE_2X = 25;    // mode 20 + value
-inline constexpr int IMAGE_FLAG_RESIZE_3X = 26;    // mode 30 + value
-inline constexpr int IMAGE_FLAG_RESIZE_4X = 27;    // mode 40 + value
-inline constexpr int IMAGE_FLAG_RESIZE_5X = 28;    // mode 50 + value
-inline constexpr int IMAGE_FLAG_ROTATE = 29;       // mode 10 + value, angle v
+inline constexpr int IMAGE_FLAG_RESIZE = 24;     // nearest neighbour
+inline constexpr int IMAGE_FLAG_RESIZE_2X = 25;  // mode 20 + value
+inline constexpr int IMAGE_FLAG_RESIZE_3X = 26;  // mode 30 + value
+inline constexpr int IMAGE_FLAG_RESIZE_4X = 27;  // mode 40 + value
+inline constexpr int IMAGE_FLAG_RESIZE_5X = 28;  // mode 50 + value
+inline constexpr int IMAGE_FLAG_ROTATE = 29;     // mode 10 + value, angle v
 inline constexpr int IMAGE_FLAG_SATURATION = 31;
 inline constexpr int IMAGE_FLAG_COLOUR_BALANCE = 32;
 inline constexpr int IMAGE_FLAG_SEPIA = 33;

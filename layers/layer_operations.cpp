@@ -26,9 +26,7 @@ LayerRecord* RecordOf(const ObjectNode* node) {
 
 bool HasPicture(const LayerRecord* r) { return r != nullptr && r->pixels != nullptr && r->width > 0 && r->height > 0; }
 
-size_t PictureBytes(const LayerRecord* r) {
-  return static_cast<size_t>(r->width) * 4 * static_cast<size_t>(r->height);
-}
+size_t PictureBytes(const LayerRecord* r) { return static_cast<size_t>(r->width) * 4 * static_cast<size_t>(r->height); }
 
 // The pixels to read from src while dst is written: src's own, or a copy of
 // them (kept in `keep`) when both are one buffer.
@@ -191,8 +189,7 @@ int32_t RotateLayer(ObjectNode* target, ObjectNode* second, int32_t, int32_t, in
   ObjectNode* destNode = intoSecond ? second : target;
   const uint8_t alpha = angle % 180 != 0 ? 1 : source->hasAlpha;
   std::vector<uint8_t> keep;
-  const bool inPlace =
-      intoSecond && dest->pixels != nullptr && dest->width == width && dest->height == height;
+  const bool inPlace = intoSecond && dest->pixels != nullptr && dest->width == width && dest->height == height;
   if (inPlace) {
     RotatePixels(dest->pixels, ReadableSource(source, dest, keep), width, height, t, mode);
   } else {
@@ -244,8 +241,7 @@ int32_t DrawLayerOver(ObjectNode* target, ObjectNode* second, int32_t x, int32_t
   return DrawOver(target, second, x, y, false);
 }
 
-int32_t DrawLayerOverScaled(ObjectNode* target, ObjectNode* second, int32_t x, int32_t y, int32_t, int32_t,
-                            int32_t) {
+int32_t DrawLayerOverScaled(ObjectNode* target, ObjectNode* second, int32_t x, int32_t y, int32_t, int32_t, int32_t) {
   return DrawOver(target, second, x, y, true);
 }
 
@@ -359,8 +355,7 @@ int32_t KeepPixels(ObjectNode* target, ObjectNode* second, int32_t x, int32_t y,
 
 }  // namespace
 
-int32_t KeepDifferingPixels(ObjectNode* target, ObjectNode* second, int32_t x, int32_t y, int32_t, int32_t,
-                            int32_t) {
+int32_t KeepDifferingPixels(ObjectNode* target, ObjectNode* second, int32_t x, int32_t y, int32_t, int32_t, int32_t) {
   return KeepPixels(target, second, x, y, false);
 }
 
@@ -436,7 +431,8 @@ int32_t AddCanvasMargins(ObjectNode* target, ObjectNode* second, int32_t n, int3
     return -1;
   }
   if (newW > IMAGE_MAX_SIDE || newH > IMAGE_MAX_SIDE) {
-    ShowMessageBox("", SysText("ＣＧサイズが大きすぎます。X=%d, Y=%d"), static_cast<int32_t>(std::min<int64_t>(newW, INT32_MAX)),
+    ShowMessageBox("", SysText("ＣＧサイズが大きすぎます。X=%d, Y=%d"),
+                   static_cast<int32_t>(std::min<int64_t>(newW, INT32_MAX)),
                    static_cast<int32_t>(std::min<int64_t>(newH, INT32_MAX)));
     ReportError(ERROR_OUT_OF_MEMORY, 1);
     return -1;

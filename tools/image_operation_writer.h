@@ -20,8 +20,8 @@ namespace vt::tools {
 
 struct ImageOperationCall {
   std::string target;
-  std::vector<std::string> further = {};  // second, third and fourth layer names
-  std::vector<std::pair<int, int64_t>> numbers = {};  // (argument id, value)
+  std::vector<std::string> further = {};                   // second, third and fourth layer names
+  std::vector<std::pair<int, int64_t>> numbers = {};       // (argument id, value)
   std::optional<ExpressionBuilder> value = std::nullopt;   // v
   std::optional<ExpressionBuilder> value2 = std::nullopt;  // u
   std::optional<std::string> text = std::nullopt;          // CP932

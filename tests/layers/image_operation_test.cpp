@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/sjis.h"
-#include "layers/image_buffer.h"
 #include "layers/blend.h"
+#include "layers/image_buffer.h"
 #include "layers/image_effects.h"
 #include "layers/layer_operations.h"
 #include "layers/layer_record.h"
@@ -63,7 +63,7 @@ struct Picture {
   uint32_t seed;
 };
 constexpr Picture PICTURES[] = {
-    {"a", "cg\\a", 24, 16, 1}, {"b", "cg\\b", 24, 16, 2}, {"r", "cg\\rule", 24, 16, 3},
+    {"a", "cg\\a", 24, 16, 1},   {"b", "cg\\b", 24, 16, 2},    {"r", "cg\\rule", 24, 16, 3},
     {"o", "cg\\out", 64, 40, 4}, {"s", "cg\\small", 10, 6, 5},
 };
 
@@ -77,7 +77,6 @@ void ExpectSame(const char* layer, ObjectNode* twin, const std::string& what) {
   EXPECT_EQ(PixelsOf(r), PixelsOf(RecordOf(twin))) << what;
   EXPECT_EQ(r->hasAlpha, RecordOf(twin)->hasAlpha) << what;
 }
-
 
 class ImageOperationTest : public testing::Test {
  public:
@@ -99,7 +98,8 @@ class ImageOperationTest : public testing::Test {
     tools::ProjectFiles files;
     int64_t order = 1;
     for (const Picture& p : PICTURES) {
-      files[std::string(p.file) + ".png"] = tools::WritePngFromBgra(p.w, p.h, tools::TestPatternBgra(p.w, p.h, true, p.seed), true);
+      files[std::string(p.file) + ".png"] =
+          tools::WritePngFromBgra(p.w, p.h, tools::TestPatternBgra(p.w, p.h, true, p.seed), true);
       for (const std::string& name : {std::string(p.layer), std::string(p.layer) + "0"})
         tools::WriteLayerSet(w, LayerSetCall(T(name)).Set(LAYER_ARG_ORDER, order++).Text(LAYER_ARG_IMAGE, T(p.file)));
     }
@@ -163,8 +163,8 @@ RowCase Effect(const char* name, int flag, int32_t effect, int64_t v, int32_t fi
   return {name, call, [=](ImageOperationTest& t, const std::string& what) {
             ObjectNode* a = t.Twin("a0");
             const bool whole = flag == IMAGE_FLAG_MOSAIC || flag == IMAGE_FLAG_SCATTER;
-            ASSERT_EQ(ApplyImageEffect(effect, a, nullptr, whole ? 0 : 2, whole ? 0 : 3, 23, 15, static_cast<int32_t>(v),
-                                       7, 0, fill),
+            ASSERT_EQ(ApplyImageEffect(effect, a, nullptr, whole ? 0 : 2, whole ? 0 : 3, 23, 15,
+                                       static_cast<int32_t>(v), 7, 0, fill),
                       0);
             ExpectSame("a", a, what);
           }};
@@ -172,14 +172,17 @@ RowCase Effect(const char* name, int flag, int32_t effect, int64_t v, int32_t fi
 
 TEST_F(ImageOperationTest, EachRowReachesItsOperation) {
   auto resize = [](const char* name, int flag, int64_t value, int32_t mode) {
-    return RowCase{name,
-                   {"a", {"b"}, {{flag, value}, {IMAGE_ARG_X1, 1}, {IMAGE_ARG_X2, 20}, {IMAGE_ARG_WIDTH, 13}, {IMAGE_ARG_HEIGHT, 9}}},
-                   [=](ImageOperationTest& t, const std::string& what) {
-                     ObjectNode* a = t.Twin("a0");
-                     ObjectNode* b = t.Twin("b0");
-                     ASSERT_EQ(ResizeLayerRegion(a, b, 100, 0, 2000, 1500, 1300, 900, 1, mode), 0);
-                     ExpectSame("b", b, what);
-                   }};
+    return RowCase{
+        name,
+        {"a",
+         {"b"},
+         {{flag, value}, {IMAGE_ARG_X1, 1}, {IMAGE_ARG_X2, 20}, {IMAGE_ARG_WIDTH, 13}, {IMAGE_ARG_HEIGHT, 9}}},
+        [=](ImageOperationTest& t, const std::string& what) {
+          ObjectNode* a = t.Twin("a0");
+          ObjectNode* b = t.Twin("b0");
+          ASSERT_EQ(ResizeLayerRegion(a, b, 100, 0, 2000, 1500, 1300, 900, 1, mode), 0);
+          ExpectSame("b", b, what);
+        }};
   };
   const RowCase cases[] = {
       resize("resize", IMAGE_FLAG_RESIZE, 5, RESIZE_NEAREST),
@@ -187,7 +190,8 @@ TEST_F(ImageOperationTest, EachRowReachesItsOperation) {
       resize("bicubic", IMAGE_FLAG_RESIZE_3X, 1, RESIZE_BICUBIC),
       resize("supersample", IMAGE_FLAG_RESIZE_4X, 1, RESIZE_SUPERSAMPLE),
       resize("lanczos", IMAGE_FLAG_RESIZE_5X, 1, RESIZE_LANCZOS),
-      {"rotate", {"a", {}, {{IMAGE_FLAG_ROTATE, 1}}, I(-30)},
+      {"rotate",
+       {"a", {}, {{IMAGE_FLAG_ROTATE, 1}}, I(-30)},
        [](ImageOperationTest& t, const std::string& what) {
          ObjectNode* a = t.Twin("a0");
          ASSERT_EQ(RotateLayer(a, nullptr, 0, 0, 0, 0, -30, 0, ROTATE_FILL_UNCOVERED), 0);
@@ -216,21 +220,24 @@ TEST_F(ImageOperationTest, EachRowReachesItsOperation) {
       Effect("fill", IMAGE_FLAG_FILL, 24, 0x3300FF, 1),
       Effect("fill 2", IMAGE_FLAG_FILL_2, 24, 0x3300FF, 2),
       Effect("fill 3", IMAGE_FLAG_FILL_3, 24, 0x3300FF, 3),
-      {"draw over", {"s", {"o"}, {{IMAGE_FLAG_DRAW_OVER, 1}, {IMAGE_ARG_X1, -5}, {IMAGE_ARG_Y1, 17}}},
+      {"draw over",
+       {"s", {"o"}, {{IMAGE_FLAG_DRAW_OVER, 1}, {IMAGE_ARG_X1, -5}, {IMAGE_ARG_Y1, 17}}},
        [](ImageOperationTest& t, const std::string& what) {
          ObjectNode* s = t.Twin("s0");
          ObjectNode* o = t.Twin("o0");
          ASSERT_EQ(DrawLayerOver(s, o, -5, 17, 0, 0, 1), 0);
          ExpectSame("o", o, what);
        }},
-      {"draw over scaled", {"s", {"o"}, {{IMAGE_FLAG_DRAW_OVER_SCALED, 1}, {IMAGE_ARG_X1, 25}, {IMAGE_ARG_Y1, -2}}},
+      {"draw over scaled",
+       {"s", {"o"}, {{IMAGE_FLAG_DRAW_OVER_SCALED, 1}, {IMAGE_ARG_X1, 25}, {IMAGE_ARG_Y1, -2}}},
        [](ImageOperationTest& t, const std::string& what) {
          ObjectNode* s = t.Twin("s0");
          ObjectNode* o = t.Twin("o0");
          ASSERT_EQ(DrawLayerOverScaled(s, o, 25, -2, 0, 0, 1), 0);
          ExpectSame("o", o, what);
        }},
-      {"crossfade", {"a", {"s", "o"}, {{IMAGE_FLAG_CROSSFADE, 1}, {IMAGE_ARG_X1, 3}, {IMAGE_ARG_Y1, 2}}, I(100)},
+      {"crossfade",
+       {"a", {"s", "o"}, {{IMAGE_FLAG_CROSSFADE, 1}, {IMAGE_ARG_X1, 3}, {IMAGE_ARG_Y1, 2}}, I(100)},
        [](ImageOperationTest& t, const std::string& what) {
          ObjectNode* a = t.Twin("a0");
          ObjectNode* s = t.Twin("s0");
@@ -238,7 +245,8 @@ TEST_F(ImageOperationTest, EachRowReachesItsOperation) {
          ASSERT_EQ(CrossfadeLayers(a, s, o, 3, 2, 0, 0, 100, 2), 0);
          ExpectSame("o", o, what);
        }},
-      {"rule", {"a", {"b", "r", "o"}, {{IMAGE_FLAG_RULE, 1}, {IMAGE_ARG_X1, 8}}, I(90), I(40)},
+      {"rule",
+       {"a", {"b", "r", "o"}, {{IMAGE_FLAG_RULE, 1}, {IMAGE_ARG_X1, 8}}, I(90), I(40)},
        [](ImageOperationTest& t, const std::string& what) {
          ObjectNode* a = t.Twin("a0");
          ObjectNode* b = t.Twin("b0");
@@ -247,21 +255,24 @@ TEST_F(ImageOperationTest, EachRowReachesItsOperation) {
          ASSERT_EQ(RuleTransitionLayers(a, b, r, o, 8, 0, 0, 0, 90, 40, 3), 0);
          ExpectSame("o", o, what);
        }},
-      {"keep differing", {"a", {"o"}, {{IMAGE_FLAG_KEEP_DIFFERING, 1}, {IMAGE_ARG_X1, 10}, {IMAGE_ARG_Y1, 9}}},
+      {"keep differing",
+       {"a", {"o"}, {{IMAGE_FLAG_KEEP_DIFFERING, 1}, {IMAGE_ARG_X1, 10}, {IMAGE_ARG_Y1, 9}}},
        [](ImageOperationTest& t, const std::string& what) {
          ObjectNode* a = t.Twin("a0");
          ObjectNode* o = t.Twin("o0");
          ASSERT_EQ(KeepDifferingPixels(a, o, 10, 9, 0, 0, 1), 0);
          ExpectSame("o", o, what);
        }},
-      {"keep matching", {"a", {"a0"}, {{IMAGE_FLAG_KEEP_MATCHING, 1}, {IMAGE_ARG_X1, 1}}},
+      {"keep matching",
+       {"a", {"a0"}, {{IMAGE_FLAG_KEEP_MATCHING, 1}, {IMAGE_ARG_X1, 1}}},
        [](ImageOperationTest& t, const std::string& what) {
          ObjectNode* a = t.Twin("a");
          ObjectNode* twin = t.Twin("a");
          ASSERT_EQ(KeepMatchingPixels(a, twin, 1, 0, 0, 0, 1), 0);
          ExpectSame("a0", twin, what);
        }},
-      {"trim", {"a", {"b"}, {{IMAGE_FLAG_TRIM, 1}}, I(15)},
+      {"trim",
+       {"a", {"b"}, {{IMAGE_FLAG_TRIM, 1}}, I(15)},
        [](ImageOperationTest& t, const std::string& what) {
          ObjectNode* a = t.Twin("a0");
          ObjectNode* b = t.Twin("b0");
@@ -269,42 +280,50 @@ TEST_F(ImageOperationTest, EachRowReachesItsOperation) {
          ExpectSame("b", b, what);
        }},
       {"margins",
-       {"a", {}, {{IMAGE_FLAG_MARGINS, 1}, {IMAGE_ARG_X1, 3}, {IMAGE_ARG_X2, -2}, {IMAGE_ARG_Y1, 40}, {IMAGE_ARG_Y2, 1}}},
+       {"a",
+        {},
+        {{IMAGE_FLAG_MARGINS, 1}, {IMAGE_ARG_X1, 3}, {IMAGE_ARG_X2, -2}, {IMAGE_ARG_Y1, 40}, {IMAGE_ARG_Y2, 1}}},
        [](ImageOperationTest& t, const std::string& what) {
          ObjectNode* a = t.Twin("a0");
          ASSERT_EQ(AddCanvasMargins(a, nullptr, 0, 3, -2, 40, 1), 0);
          ExpectSame("a", a, what);
        }},
-      {"copy with properties", {"a", {"b"}, {{IMAGE_FLAG_COPY_WITH_PROPERTIES, 1}, {IMAGE_ARG_X1, 2}}},
+      {"copy with properties",
+       {"a", {"b"}, {{IMAGE_FLAG_COPY_WITH_PROPERTIES, 1}, {IMAGE_ARG_X1, 2}}},
        [](ImageOperationTest& t, const std::string& what) {
          ObjectNode* a = t.Twin("a0");
          ObjectNode* b = t.Twin("b0");
          ASSERT_EQ(ApplyImageEffect(8, a, b, 2, 0, 23, 15, 0, 0, 1, 0), 0);
          ExpectSame("b", b, what);
        }},
-      {"copy", {"a", {"b"}, {{IMAGE_FLAG_COPY, 1}, {IMAGE_ARG_Y2, 4}}},
+      {"copy",
+       {"a", {"b"}, {{IMAGE_FLAG_COPY, 1}, {IMAGE_ARG_Y2, 4}}},
        [](ImageOperationTest& t, const std::string& what) {
          ObjectNode* a = t.Twin("a0");
          ObjectNode* b = t.Twin("b0");
          ASSERT_EQ(ApplyImageEffect(9, a, b, 0, 0, 23, 4, 0, 0, 1, 0), 0);
          ExpectSame("b", b, what);
        }},
-      {"swap", {"a", {"b"}, {{IMAGE_FLAG_SWAP, 1}}},
+      {"swap",
+       {"a", {"b"}, {{IMAGE_FLAG_SWAP, 1}}},
        [](ImageOperationTest&, const std::string& what) {
          // Each node takes the other's name: "a" now shows b's picture.
          EXPECT_EQ(PixelsOf(Rec("a")), PixelsOf(Rec("b0"))) << what;
          EXPECT_EQ(PixelsOf(Rec("b")), PixelsOf(Rec("a0"))) << what;
        }},
-      {"swap all", {"a", {"b"}, {{IMAGE_FLAG_SWAP_ALL, 1}}},
+      {"swap all",
+       {"a", {"b"}, {{IMAGE_FLAG_SWAP_ALL, 1}}},
        [](ImageOperationTest&, const std::string& what) {
          EXPECT_EQ(PixelsOf(Rec("a")), PixelsOf(Rec("b0"))) << what;
        }},
-      {"gpu paste", {"a", {"b"}, {{IMAGE_FLAG_GPU_PASTE, 1}}},
+      {"gpu paste",
+       {"a", {"b"}, {{IMAGE_FLAG_GPU_PASTE, 1}}},
        [](ImageOperationTest&, const std::string& what) {
          EXPECT_EQ(Recorded("GpuStandIn", "PasteLayerTilesGpu a b"), 1u) << what;
          EXPECT_EQ(g_sceneChanged, 1) << what;
        }},
-      {"gpu capture", {"a", {"b"}, {{IMAGE_FLAG_GPU_CAPTURE, 1}}},
+      {"gpu capture",
+       {"a", {"b"}, {{IMAGE_FLAG_GPU_CAPTURE, 1}}},
        [](ImageOperationTest&, const std::string& what) {
          EXPECT_EQ(Recorded("GpuStandIn", "CaptureSceneGpu a b"), 1u) << what;
        }},
@@ -367,7 +386,8 @@ TEST_F(ImageOperationTest, ErrorsPrecedenceAndEdgeCases) {
       {"sepia above 0xFFFFFF", {{"a", {}, {{IMAGE_FLAG_SEPIA, 1}}, I(0x1000000)}}, {ERROR_ARGUMENT_RANGE}, false},
       {"trim 16", {{"a", {}, {{IMAGE_FLAG_TRIM, 1}}, I(16)}}, {ERROR_ARGUMENT_RANGE}, false},
       {"style 8", {{"a", {}, {{IMAGE_FLAG_TEXT_STYLE, 8}}}}, {ERROR_ARGUMENT_RANGE}, false},
-      {"half a pixel wide", {{"a", {}, {{IMAGE_FLAG_RESIZE, 1}, {IMAGE_ARG_WIDTH_100, 50}, {IMAGE_ARG_HEIGHT, 4}}}},
+      {"half a pixel wide",
+       {{"a", {}, {{IMAGE_FLAG_RESIZE, 1}, {IMAGE_ARG_WIDTH_100, 50}, {IMAGE_ARG_HEIGHT, 4}}}},
        {ERROR_ARGUMENT_RANGE},
        false,
        [](ImageOperationTest& t, const std::string& what) {
@@ -375,7 +395,8 @@ TEST_F(ImageOperationTest, ErrorsPrecedenceAndEdgeCases) {
          EXPECT_NE(t.h_->Errors()[0].message.find("image|width|0|1|8192"), std::string::npos) << what;
          EXPECT_EQ(PixelsOf(Rec("a")), PixelsOf(Rec("a0"))) << what;
        }},
-      {"height 8193", {{"a", {}, {{IMAGE_FLAG_RESIZE, 1}, {IMAGE_ARG_WIDTH, 4}, {IMAGE_ARG_HEIGHT, 8193}}}},
+      {"height 8193",
+       {{"a", {}, {{IMAGE_FLAG_RESIZE, 1}, {IMAGE_ARG_WIDTH, 4}, {IMAGE_ARG_HEIGHT, 8193}}}},
        {ERROR_ARGUMENT_RANGE},
        false},
       {"8192 pixels wide",
@@ -383,19 +404,29 @@ TEST_F(ImageOperationTest, ErrorsPrecedenceAndEdgeCases) {
        {},
        true,
        [](ImageOperationTest&, const std::string& what) { EXPECT_EQ(Rec("b")->width, 8192) << what; }},
-      {"rotate with a rectangle", {{"a", {}, with({{IMAGE_FLAG_ROTATE, 1}}, rect)}}, {ERROR_ROTATE_WITH_RECTANGLE},
+      {"rotate with a rectangle",
+       {{"a", {}, with({{IMAGE_FLAG_ROTATE, 1}}, rect)}},
+       {ERROR_ROTATE_WITH_RECTANGLE},
        false},
-      {"mosaic with a rectangle", {{"a", {}, {{IMAGE_FLAG_MOSAIC, 1}, {IMAGE_ARG_Y2, 3}}}},
-       {ERROR_MOSAIC_WITH_RECTANGLE}, false},
-      {"scatter with a rectangle", {{"a", {}, {{IMAGE_FLAG_SCATTER, 1}, {IMAGE_ARG_X2, 3}}}},
-       {ERROR_SCATTER_WITH_RECTANGLE}, false},
+      {"mosaic with a rectangle",
+       {{"a", {}, {{IMAGE_FLAG_MOSAIC, 1}, {IMAGE_ARG_Y2, 3}}}},
+       {ERROR_MOSAIC_WITH_RECTANGLE},
+       false},
+      {"scatter with a rectangle",
+       {{"a", {}, {{IMAGE_FLAG_SCATTER, 1}, {IMAGE_ARG_X2, 3}}}},
+       {ERROR_SCATTER_WITH_RECTANGLE},
+       false},
       {"swap with a rectangle", {{"a", {"b"}, with({{IMAGE_FLAG_SWAP, 1}}, rect)}}, {ERROR_SWAP_WITH_RECTANGLE}, false},
       {"swap alone", {{"a", {}, {{IMAGE_FLAG_SWAP_ALL, 1}}}}, {ERROR_SWAP_WITHOUT_SECOND}, false},
       {"copy alone", {{"a", {}, {{IMAGE_FLAG_COPY, 1}}}}, {ERROR_COPY_WITHOUT_SECOND}, false},
       {"draw over alone", {{"a", {}, {{IMAGE_FLAG_DRAW_OVER, 1}}}}, {ERROR_OPERATION_WITHOUT_LAYER}, false},
-      {"crossfade without its third layer", {{"a", {"b"}, {{IMAGE_FLAG_CROSSFADE, 1}}}},
-       {ERROR_OPERATION_WITHOUT_LAYER}, false},
-      {"rule without its fourth layer", {{"a", {"b", "r"}, {{IMAGE_FLAG_RULE, 1}}}}, {ERROR_OPERATION_WITHOUT_LAYER},
+      {"crossfade without its third layer",
+       {{"a", {"b"}, {{IMAGE_FLAG_CROSSFADE, 1}}}},
+       {ERROR_OPERATION_WITHOUT_LAYER},
+       false},
+      {"rule without its fourth layer",
+       {{"a", {"b", "r"}, {{IMAGE_FLAG_RULE, 1}}}},
+       {ERROR_OPERATION_WITHOUT_LAYER},
        false},
       {"text without a text: fails without a report",
        {{"a", {"b"}, {{IMAGE_FLAG_DRAW_TEXT, 1}, {IMAGE_FLAG_DRAW_OVER, 1}}}},
@@ -458,7 +489,8 @@ TEST_F(ImageOperationTest, ErrorsPrecedenceAndEdgeCases) {
   for (const EdgeCase& c : cases) {
     SetUp();
     Run([&](FlowWriter& w) {
-      tools::WriteLayerSet(w, LayerSetCall(T("g/")).Set(LAYER_ARG_ORDER, 50).Set(LAYER_ARG_WIDTH, 4).Set(LAYER_ARG_HEIGHT, 4));
+      tools::WriteLayerSet(
+          w, LayerSetCall(T("g/")).Set(LAYER_ARG_ORDER, 50).Set(LAYER_ARG_WIDTH, 4).Set(LAYER_ARG_HEIGHT, 4));
       tools::WriteLayerSet(w, LayerSetCall(T("g/c")).Set(LAYER_ARG_ORDER, 1).Text(LAYER_ARG_IMAGE, T("cg\\small")));
       for (const ImageOperationCall& call : c.calls) tools::WriteImageOperation(w, call);
     });
@@ -472,14 +504,16 @@ TEST_F(ImageOperationTest, ErrorsPrecedenceAndEdgeCases) {
 // The text of argument 64: the glyphs DrawGlyph draws at the advancing pen,
 // from x1 clamped; the operation that follows takes x1 as given.
 TEST_F(ImageOperationTest, TextIsDrawnGlyphByGlyph) {
-  const std::string text = "Ab\x8A\xBF" "c";  // two bytes for the kanji
+  const std::string text =
+      "Ab\x8A\xBF"
+      "c";  // two bytes for the kanji
   auto drawn = [&](ObjectNode* node, int32_t x, int32_t y, int32_t decoration) {
     const TextStyle& s = g_textStyles[0];
     for (size_t i = 0; i < text.size();) {
       const size_t n = IsLeadByte(text[i]) ? 2 : 1;
       const std::string one = text.substr(i, n);
-      x += DrawGlyph(one.c_str(), s.colour, s.colour2, s.gradient, s.orientation, s.size, s.height, s.bold,
-                     s.antialias, decoration, x, y, s.transparentCell, node);
+      x += DrawGlyph(one.c_str(), s.colour, s.colour2, s.gradient, s.orientation, s.size, s.height, s.bold, s.antialias,
+                     decoration, x, y, s.transparentCell, node);
       i += n;
     }
   };
@@ -500,8 +534,11 @@ TEST_F(ImageOperationTest, TextIsDrawnGlyphByGlyph) {
   // takes the rectangle unclamped), and the drawing over at x1.
   SetUp();
   Run([&](FlowWriter& w) {
-    ImageOperationCall call{"o", {"a"}, {{IMAGE_FLAG_DRAW_TEXT, 1}, {IMAGE_FLAG_DRAW_OVER, 1}, {IMAGE_ARG_X1, -3},
-                                         {IMAGE_ARG_Y1, 2}}, I(1)};
+    ImageOperationCall call{
+        "o",
+        {"a"},
+        {{IMAGE_FLAG_DRAW_TEXT, 1}, {IMAGE_FLAG_DRAW_OVER, 1}, {IMAGE_ARG_X1, -3}, {IMAGE_ARG_Y1, 2}},
+        I(1)};
     call.text = text;
     tools::WriteImageOperation(w, call);
   });

@@ -177,9 +177,7 @@ TEST_F(LayerOperationsTest, PlacementClipsToBothPictures) {
 // ---- Rotation -----------------------------------------------------------------------
 
 TEST_F(LayerOperationsTest, RotationMatchesItsReferenceAtEveryAngle) {
-  const struct {
-    int32_t w, h;
-  } sizes[] = {{1, 1}, {7, 5}, {16, 9}, {2, 13}};
+  const struct { int32_t w, h; } sizes[] = {{1, 1}, {7, 5}, {16, 9}, {2, 13}};
   for (const auto& size : sizes) {
     const Pic src = Random(size.w, size.h, 11 + size.w);
     const Pic before = Random(size.w, size.h, 99 + size.h);
@@ -468,7 +466,8 @@ TEST_F(LayerOperationsTest, RuleBlendRowMatchesItsFormulaAtEveryWidth) {
     for (size_t p = 0; p < width * 4; p += 4) {
       const int32_t w = RuleRampTable[k.px[p]];
       for (int b = 0; b < 4; ++b)
-        want[p + b] = w > 1 ? static_cast<uint8_t>(s.px[p + b] - ((w * (s.px[p + b] - f.px[p + b])) >> 8)) : s.px[p + b];
+        want[p + b] =
+            w > 1 ? static_cast<uint8_t>(s.px[p + b] - ((w * (s.px[p + b] - f.px[p + b])) >> 8)) : s.px[p + b];
     }
     RuleBlendRow(f.px.data(), s.px.data(), k.px.data(), got.data(), width * 4);
     ASSERT_EQ(got, want) << width;
@@ -518,8 +517,12 @@ TEST_F(LayerOperationsTest, TrimCutsToTheOpaqueBounds) {
     int32_t sides;
     int32_t left, top, right, bottom;
   } cases[] = {
-      {&one, 15, 3, 4, 3, 4}, {&one, 0, 0, 0, 7, 7},  {&two, 15, 3, 1, 6, 4},
-      {&two, TRIM_TOP, 0, 1, 7, 7}, {&two, TRIM_LEFT | TRIM_BOTTOM, 3, 0, 7, 4}, {&two, TRIM_RIGHT, 0, 0, 6, 7},
+      {&one, 15, 3, 4, 3, 4},
+      {&one, 0, 0, 0, 7, 7},
+      {&two, 15, 3, 1, 6, 4},
+      {&two, TRIM_TOP, 0, 1, 7, 7},
+      {&two, TRIM_LEFT | TRIM_BOTTOM, 3, 0, 7, 4},
+      {&two, TRIM_RIGHT, 0, 0, 6, 7},
   };
   for (const auto& c : cases) {
     for (bool intoSecond : {false, true}) {
@@ -561,7 +564,7 @@ TEST_F(LayerOperationsTest, MarginsWidenOrCutThePicture) {
     int32_t left, right, top, bottom;
     uint8_t alphaIn, alphaOut;
   } cases[] = {
-      {10, 10, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 0}, {-5, 3, 2, -19, 0, 1}, {-3, -4, -5, -6, 1, 1},
+      {10, 10, 0, 0, 0, 1},   {0, 0, 0, 0, 0, 0},    {-5, 3, 2, -19, 0, 1}, {-3, -4, -5, -6, 1, 1},
       {-3, -4, -5, -6, 0, 0}, {0, 8172, 0, 0, 0, 1}, {0, 0, 8172, 0, 1, 1}, {-19, -0, 0, 0, 0, 0},
   };
   for (const auto& c : cases) {
