@@ -24,6 +24,41 @@ uint16_t* g_swirlDistances = nullptr;
 int32_t g_swirlWidth = 0;
 int32_t g_swirlHeight = 0;
 
+// The picture between the two passes is kept for the next blur on this
+// thread, up to this size (a 3840 x 2160 picture); a larger one is freed
+// after its call.
+constexpr size_t KEPT_SCRATCH_MAX_BYTES = size_t{3840} * 2160 * 4;
+
+struct KeptScratch {
+  uint8_t* data = nullptr;
+  size_t size = 0;
+  ~KeptScratch() { std::free(data); }
+};
+thread_local KeptScratch t_scratch;
+
+void DropKeptScratch() {
+  std::free(t_scratch.data);
+  t_scratch.data = nullptr;
+  t_scratch.size = 0;
+}
+
+// A scratch block of `bytes`; null when it cannot be allocated. Given back
+// with ReleaseScratch.
+uint8_t* TakeScratch(size_t bytes) {
+  if (bytes <= t_scratch.size) return t_scratch.data;
+  auto* block = static_cast<uint8_t*>(g_allocate(bytes));
+  if (block != nullptr && bytes <= KEPT_SCRATCH_MAX_BYTES) {
+    DropKeptScratch();
+    t_scratch.data = block;
+    t_scratch.size = bytes;
+  }
+  return block;
+}
+
+void ReleaseScratch(uint8_t* block) {
+  if (block != t_scratch.data) std::free(block);
+}
+
 int32_t RectWidth(const EffectBuffers& b) { return b.x2 - b.x1 + 1; }
 int32_t RectHeight(const EffectBuffers& b) { return b.y2 - b.y1 + 1; }
 
@@ -90,10 +125,14 @@ int32_t NextScatterRandom() {
   return static_cast<int32_t>((g_scatterState >> 16) & 0x7FFF);
 }
 
-void SetEffectScratchAllocator(void* (*allocate)(size_t)) { g_allocate = allocate != nullptr ? allocate : std::malloc; }
+void SetEffectScratchAllocator(void* (*allocate)(size_t)) {
+  g_allocate = allocate != nullptr ? allocate : std::malloc;
+  DropKeptScratch();
+}
 
 void ResetImageEffects() {
   g_allocate = std::malloc;
+  DropKeptScratch();
   g_scatterState = 1;
   std::free(g_swirlDistances);
   g_swirlDistances = nullptr;
@@ -172,8 +211,9 @@ void SaturateRect(uint8_t* dst, const uint8_t* src, int32_t x1, int32_t y1, int3
         for (int c = 0; c < 3; ++c) {
           const int64_t dc = p[c] - g;
           const int64_t candidate = p[c] + ((t0 * dc) >> 7);
-          if (candidate > 255) t = std::min(t, ((255 - p[c]) * 128) / dc);
-          if (candidate < 0) t = std::min(t, (-128 * p[c]) / dc);
+          // The quotients fit 32 bits, whose division is the faster.
+          if (candidate > 255) t = std::min<int64_t>(t, ((255 - p[c]) * 128) / static_cast<int32_t>(dc));
+          if (candidate < 0) t = std::min<int64_t>(t, (-128 * p[c]) / static_cast<int32_t>(dc));
         }
         for (int c = 0; c < 3; ++c) d[c] = ClampByte(p[c] + ((t * (p[c] - g)) >> 7));
       }
@@ -339,6 +379,14 @@ void EffectWave(const EffectBuffers& b, int32_t v, int32_t u, int32_t mode) {
   const double radians = static_cast<double>(0.017453292f);
   const bool across = mode == 1 || mode == 3;
   const bool down = mode == 2 || mode == 3;
+  auto columnOffset = [&](int64_t x) {
+    return down ? static_cast<int64_t>(std::trunc(v * std::cos(static_cast<double>(x + u) * radians))) : 0;
+  };
+  // The columns' offsets once for all rows (computed in place when the
+  // table cannot be had).
+  auto* offsets = static_cast<int64_t*>(g_allocate(static_cast<size_t>(w) * sizeof(int64_t)));
+  if (offsets != nullptr)
+    for (int32_t i = 0; i < w; ++i) offsets[i] = columnOffset(b.x1 + i);
   for (int32_t k = 0; k < h; ++k) {
     const int64_t y = b.y1 + k;
     const int64_t dx =
@@ -346,8 +394,7 @@ void EffectWave(const EffectBuffers& b, int32_t v, int32_t u, int32_t mode) {
     uint8_t* d = DstRow(b, k);
     for (int32_t i = 0; i < w; ++i, d += 4) {
       const int64_t x = b.x1 + i;
-      const int64_t dy =
-          down ? static_cast<int64_t>(std::trunc(v * std::cos(static_cast<double>(x + u) * radians))) : 0;
+      const int64_t dy = offsets != nullptr ? offsets[i] : columnOffset(x);
       int64_t sx = x + dx - b.x1;
       if (sx < 0) sx = 0;
       if (sx > b.x2) sx = b.x2 - 1;
@@ -356,6 +403,7 @@ void EffectWave(const EffectBuffers& b, int32_t v, int32_t u, int32_t mode) {
       std::memcpy(d, SrcAt(b, sx, sy), 4);
     }
   }
+  std::free(offsets);
 }
 
 bool EffectSwirl(const EffectBuffers& b, int32_t v) {
@@ -491,41 +539,62 @@ bool BlurAcross(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcSt
   return true;
 }
 
-// Adds (sign 1) or subtracts a row of `lanes` bytes to the column sums.
-void AddRow(int32_t* sums, const uint8_t* row, size_t lanes, bool add) {
+// The bytes of 16 lanes widened to four vectors of 32-bit lanes.
+void Widen(const uint8_t* bytes, __m128i parts[4]) {
   const __m128i zero = _mm_setzero_si128();
-  size_t i = 0;
-  for (; i + 16 <= lanes; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-    const __m128i lo = _mm_unpacklo_epi8(bytes, zero);
-    const __m128i hi = _mm_unpackhi_epi8(bytes, zero);
-    const __m128i parts[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero), _mm_unpacklo_epi16(hi, zero),
-                              _mm_unpackhi_epi16(hi, zero)};
-    for (int j = 0; j < 4; ++j) {
-      __m128i* at = reinterpret_cast<__m128i*>(sums + i + 4 * j);
-      const __m128i current = _mm_loadu_si128(at);
-      _mm_storeu_si128(at, add ? _mm_add_epi32(current, parts[j]) : _mm_sub_epi32(current, parts[j]));
-    }
-  }
-  for (; i < lanes; ++i) sums[i] += add ? row[i] : -static_cast<int32_t>(row[i]);
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i lo = _mm_unpacklo_epi8(v, zero);
+  const __m128i hi = _mm_unpackhi_epi8(v, zero);
+  parts[0] = _mm_unpacklo_epi16(lo, zero);
+  parts[1] = _mm_unpackhi_epi16(lo, zero);
+  parts[2] = _mm_unpacklo_epi16(hi, zero);
+  parts[3] = _mm_unpackhi_epi16(hi, zero);
 }
 
-void StoreRow(uint8_t* row, const int32_t* sums, size_t lanes, int32_t n) {
+// Adds a row of `lanes` bytes to the column sums.
+void AddRow(int32_t* sums, const uint8_t* row, size_t lanes) {
+  size_t i = 0;
+  for (; i + 16 <= lanes; i += 16) {
+    __m128i parts[4];
+    Widen(row + i, parts);
+    for (int j = 0; j < 4; ++j) {
+      __m128i* at = reinterpret_cast<__m128i*>(sums + i + 4 * j);
+      _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), parts[j]));
+    }
+  }
+  for (; i < lanes; ++i) sums[i] += row[i];
+}
+
+// One step down: the entering row added to the column sums and the leaving
+// one taken off (each when the template says so), then the averages over n
+// rows written to out.
+template <bool ENTER, bool LEAVE>
+void StepRow(int32_t* sums, const uint8_t* enter, const uint8_t* leave, uint8_t* out, size_t lanes, int32_t n) {
   size_t i = 0;
   if (n <= FLOAT_WINDOW_MAX) {
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128 inverse = _mm_set1_ps(1.0f / static_cast<float>(n));
-    auto quotient = [&](size_t at) {
-      const __m128 sum = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + at)));
-      return _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(sum, half), inverse));
-    };
     for (; i + 16 <= lanes; i += 16) {
-      const __m128i lo = _mm_packs_epi32(quotient(i), quotient(i + 4));
-      const __m128i hi = _mm_packs_epi32(quotient(i + 8), quotient(i + 12));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_packus_epi16(lo, hi));
+      __m128i in[4], away[4], q[4];
+      if (ENTER) Widen(enter + i, in);
+      if (LEAVE) Widen(leave + i, away);
+      for (int j = 0; j < 4; ++j) {
+        __m128i* at = reinterpret_cast<__m128i*>(sums + i + 4 * j);
+        __m128i sum = _mm_loadu_si128(at);
+        if (ENTER) sum = _mm_add_epi32(sum, in[j]);
+        if (LEAVE) sum = _mm_sub_epi32(sum, away[j]);
+        if (ENTER || LEAVE) _mm_storeu_si128(at, sum);
+        q[j] = _mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_cvtepi32_ps(sum), half), inverse));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_packus_epi16(_mm_packs_epi32(q[0], q[1]), _mm_packs_epi32(q[2], q[3])));
     }
   }
-  for (; i < lanes; ++i) row[i] = static_cast<uint8_t>(sums[i] / n);
+  for (; i < lanes; ++i) {
+    if (ENTER) sums[i] += enter[i];
+    if (LEAVE) sums[i] -= leave[i];
+    out[i] = static_cast<uint8_t>(sums[i] / n);
+  }
 }
 
 // Averages down each column, as BlurAcross.
@@ -536,15 +605,21 @@ bool BlurDown(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStri
   std::memset(sums, 0, lanes * sizeof(int32_t));
   const int32_t reach = static_cast<int32_t>(std::min<int64_t>(r, h));
   auto row = [&](int32_t k) { return src + static_cast<size_t>(k) * srcStride * 4; };
-  for (int32_t y = 0; y <= std::min(h - 1, reach); ++y) AddRow(sums, row(y), lanes, true);
-  StoreRow(dst, sums, lanes, WindowCount(0, reach, h));
+  for (int32_t y = 0; y <= std::min(h - 1, reach); ++y) AddRow(sums, row(y), lanes);
+  StepRow<false, false>(sums, nullptr, nullptr, dst, lanes, WindowCount(0, reach, h));
   for (int32_t p = 1; p < h; ++p) {
     const int32_t enter = p + reach;
     const int32_t leave = p - reach - 1;
-    if (enter <= h - 1) AddRow(sums, row(enter), lanes, true);
-    if (leave >= 0) AddRow(sums, row(leave), lanes, false);
-    StoreRow(dst + static_cast<size_t>(p) * dstStride * 4, sums, lanes,
-             std::min(h - 1, enter) - std::max(0, p - reach) + 1);
+    const int32_t n = std::min(h - 1, enter) - std::max(0, p - reach) + 1;
+    uint8_t* out = dst + static_cast<size_t>(p) * dstStride * 4;
+    if (enter <= h - 1 && leave >= 0)
+      StepRow<true, true>(sums, row(enter), row(leave), out, lanes, n);
+    else if (enter <= h - 1)
+      StepRow<true, false>(sums, row(enter), nullptr, out, lanes, n);
+    else if (leave >= 0)
+      StepRow<false, true>(sums, nullptr, row(leave), out, lanes, n);
+    else
+      StepRow<false, false>(sums, nullptr, nullptr, out, lanes, n);
   }
   std::free(sums);
   return true;
@@ -576,11 +651,11 @@ bool BlurBoth(const EffectBuffers& b, int32_t v, BlurKind kind, uint8_t hasAlpha
   if (!Valid(b)) return true;
   const int32_t w = RectWidth(b);
   const int32_t h = RectHeight(b);
-  uint8_t* scratch = static_cast<uint8_t*>(g_allocate(static_cast<size_t>(w) * 4 * static_cast<size_t>(h)));
+  uint8_t* scratch = TakeScratch(static_cast<size_t>(w) * 4 * static_cast<size_t>(h));
   if (scratch == nullptr) return false;
   const bool done = BlurAcross(scratch, w, SrcRow(b, 0), b.srcWidth, w, h, Radius(v)) &&
                     BlurDown(b.dst, b.dstStride, scratch, w, w, h, Radius(v));
-  std::free(scratch);
+  ReleaseScratch(scratch);
   if (done) FinishBlur(b, kind, hasAlpha);
   return done;
 }

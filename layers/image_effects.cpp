@@ -234,7 +234,11 @@ int32_t ApplyImageEffect(int32_t effect, ObjectNode* target, ObjectNode* second,
   if (dest == nullptr) return 0;
   const int32_t outWidth = inPlace ? width : w;
   const int32_t outHeight = inPlace ? height : h;
-  uint8_t* out = AllocImageBuffer(nullptr, outWidth, outHeight, nullptr);
+  // A second picture of the result's size is written over (the kernels
+  // leave it untouched when they fail), unless the target reads it.
+  const bool reuse = dest->pixels != nullptr && dest->pixels != source->pixels && dest->width == outWidth &&
+                     dest->height == outHeight && outWidth <= IMAGE_MAX_SIDE;
+  uint8_t* out = reuse ? dest->pixels : AllocImageBuffer(nullptr, outWidth, outHeight, nullptr);
   if (out == nullptr) return -1;
   uint8_t hasAlpha = source->hasAlpha;
   if (inPlace) {
@@ -245,7 +249,7 @@ int32_t ApplyImageEffect(int32_t effect, ObjectNode* target, ObjectNode* second,
   } else {
     const EffectBuffers b{out, source->pixels, x1, y1, x2, y2, width, height, w, h};
     if (!RunKernel(effect, b, v, u, source->hasAlpha)) {
-      std::free(out);
+      if (!reuse) std::free(out);
       ReportNoMemory();
       return -1;
     }
@@ -253,7 +257,7 @@ int32_t ApplyImageEffect(int32_t effect, ObjectNode* target, ObjectNode* second,
   if (effect == EFFECT_COPY_DISPLAY || effect == EFFECT_COPY) MoveMotionPlayer(effect, source, dest);
   // The target may share the second layer's record: its buffer is read for
   // the last time above.
-  std::free(dest->pixels);
+  if (dest->pixels != out) std::free(dest->pixels);
   dest->pixels = out;
   dest->width = outWidth;
   dest->height = outHeight;

@@ -145,7 +145,7 @@ TEST_F(ImageEffectsTest, EveryEffectMatchesItsReference) {
   for (const Sweep& s : sweeps) {
     int32_t round = 0;
     for (int32_t width = 1; width <= 67; ++width) {
-      const int32_t height = 1 + width % 6;
+      const int32_t height = 1 + (width + 5) % 6;  // 1 x 1 first
       // Rectangles: the whole picture, touching the left and top edges,
       // touching the right and bottom edges, inside (odd and even starts),
       // and one reaching beyond the picture (clamped).
@@ -168,7 +168,12 @@ TEST_F(ImageEffectsTest, EveryEffectMatchesItsReference) {
         const uint8_t hasAlpha = static_cast<uint8_t>(round & 1);
         const int32_t n = (round / 2) % 2;
         const RefPicture target = RandomPicture(width, height, static_cast<uint32_t>(round * 131 + s.effect), hasAlpha);
-        const RefPicture old = RandomPicture(3, 2, 9, 0);
+        // The second layer's picture: small, or of the result's size (then
+        // written over, so every pixel must be written).
+        const bool whole = s.effect == 19 || s.effect == 24;
+        const int32_t rw = whole ? width : std::min(a.x2, width - 1) - std::max(a.x1, 0) + 1;
+        const int32_t rh = whole ? height : std::min(a.y2, height - 1) - std::max(a.y1, 0) + 1;
+        const RefPicture old = round % 3 == 0 ? RandomPicture(rw, rh, 10, 0) : RandomPicture(3, 2, 9, 0);
         const auto want =
             test::RefApply(s.effect, target, old, a.x1, a.y1, a.x2, a.y2, v, u, n, s.fillMode, scatterState);
         ObjectNode* t = Layer(&target);
@@ -334,17 +339,21 @@ TEST_F(ImageEffectsTest, FailuresReportAndChangeNothing) {
                {"shadow", EFFECT_SHADOW, 1},
                {"running shadow", EFFECT_SHADOW_RUNNING, 2},
                {"swirl", EFFECT_SWIRL, 900}};
+  // The second layer's own picture, of another size or of the result's
+  // (which the effect would write over).
+  const RefPicture sameSize = RandomPicture(10, 7, 6, 0);
   for (const Case& c : cases) {
-    for (int32_t n = 0; n < 2; ++n) {
+    for (int32_t n = 0; n < 3; ++n) {
       ResetErrorReporter();
       SetEffectScratchAllocator(FailingAllocate);
       ObjectNode* t = Layer(&pic);
-      ObjectNode* second = Layer(&old);
-      EXPECT_EQ(ApplyImageEffect(c.effect, t, second, 1, 1, 10, 7, c.v, 0, n, 0), -1) << c.what;
+      const RefPicture& before = n == 2 ? sameSize : old;
+      ObjectNode* second = Layer(&before);
+      EXPECT_EQ(ApplyImageEffect(c.effect, t, second, 1, 1, 10, 7, c.v, 0, n != 0 ? 1 : 0, 0), -1) << c.what;
       SetEffectScratchAllocator(nullptr);
       EXPECT_EQ(test::ReportedCodes(), std::vector<int32_t>{ERROR_FILE_NO_MEMORY}) << c.what;
       ExpectSame(PictureOf(t), pic, c.what);
-      ExpectSame(PictureOf(second), old, c.what);
+      ExpectSame(PictureOf(second), before, c.what);
     }
   }
 
