@@ -324,6 +324,58 @@ TEST_F(ImageEffectsTest, PlacementsCropInPlaceAndIntoTheSecondLayer) {
   ExpectSame(PictureOf(self), test::RefKernel(EFFECT_SEPIA, pic, 20, 30, 59, 49, 0, 0, state), "self");
 }
 
+// The kernels on plain buffers: the result lands at (0, 0) of a larger
+// destination, whose other pixels stay; arguments outside the pictures
+// write nothing.
+TEST_F(ImageEffectsTest, KernelsWriteOnlyTheirResult) {
+  const RefPicture src = RandomPicture(13, 9, 21, 1);
+  const int32_t stride = 20, rows = 12;
+  const Bytes canvas(static_cast<size_t>(stride) * rows * 4, 0xA5);
+  using Kernel = void (*)(const EffectBuffers&, int32_t v);
+  const struct {
+    const char* what;
+    int32_t effect, v;
+    Kernel run;
+  } kernels[] = {
+      {"saturation", EFFECT_SATURATION, 200,
+       [](const EffectBuffers& b, int32_t v) {
+         SaturateRect(b.dst, b.src, b.x1, b.y1, b.x2, b.y2, b.srcWidth, b.srcHeight, b.dstStride, b.dstHeight, v);
+       }},
+      {"blur", EFFECT_BLUR, 2, [](const EffectBuffers& b, int32_t v) { EffectBlur(b, v, 1); }},
+      {"mirror", EFFECT_MIRROR, 0, [](const EffectBuffers& b, int32_t) { EffectMirror(b); }},
+      {"swirl", EFFECT_SWIRL, 900, [](const EffectBuffers& b, int32_t v) { EffectSwirl(b, v); }},
+      {"wave", EFFECT_WAVE_BOTH, 3, [](const EffectBuffers& b, int32_t v) { EffectWave(b, v, 0, 3); }},
+  };
+  for (const auto& k : kernels) {
+    const int32_t v = k.v;
+    Bytes out = canvas;
+    k.run({out.data(), src.pixels.data(), 2, 1, 11, 7, 13, 9, stride, rows}, v);
+    uint32_t state = 1;
+    const RefPicture want = test::RefKernel(k.effect, src, 2, 1, 11, 7, v, 0, state);
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < stride; ++x) {
+        const uint8_t* got = &out[(static_cast<size_t>(y) * stride + x) * 4];
+        if (x < want.width && y < want.height) {
+          ASSERT_EQ(std::memcmp(got, &want.pixels[(static_cast<size_t>(y) * want.width + x) * 4], 4), 0)
+              << k.what << " at " << x << "," << y;
+        } else {
+          ASSERT_EQ(std::memcmp(got, &canvas[0], 4), 0) << k.what << " wrote outside at " << x << "," << y;
+        }
+      }
+    // Outside the source, inverted, or larger than the destination.
+    for (const EffectBuffers& bad : {EffectBuffers{out.data(), src.pixels.data(), 0, 0, 13, 8, 13, 9, stride, rows},
+                                     EffectBuffers{out.data(), src.pixels.data(), -1, 0, 5, 8, 13, 9, stride, rows},
+                                     EffectBuffers{out.data(), src.pixels.data(), 5, 0, 4, 8, 13, 9, stride, rows},
+                                     EffectBuffers{out.data(), src.pixels.data(), 0, 0, 12, 8, 13, 9, 12, rows},
+                                     EffectBuffers{out.data(), src.pixels.data(), 0, 0, 12, 8, 13, 9, stride, 8},
+                                     EffectBuffers{nullptr, src.pixels.data(), 0, 0, 12, 8, 13, 9, stride, rows}}) {
+      out = canvas;
+      k.run(bad, v);
+      EXPECT_EQ(out, canvas) << k.what;
+    }
+  }
+}
+
 void* FailingAllocate(size_t) { return nullptr; }
 
 TEST_F(ImageEffectsTest, FailuresReportAndChangeNothing) {
