@@ -165,8 +165,11 @@ TEST_F(ImageEffectsTest, EveryEffectMatchesItsReference) {
         ++round;
         const int32_t v = s.values[static_cast<size_t>(round) % s.values.size()];
         const int32_t u = (round * 37) % 720 - 360;
-        const uint8_t hasAlpha = static_cast<uint8_t>(round & 1);
-        const int32_t n = (round / 2) % 2;
+        // Each value meets both alpha flags, with and without a second
+        // layer, as the rounds cycle through the values.
+        const int32_t cycle = round / static_cast<int32_t>(s.values.size());
+        const uint8_t hasAlpha = static_cast<uint8_t>(cycle & 1);
+        const int32_t n = (cycle / 2) % 2;
         const RefPicture target = RandomPicture(width, height, static_cast<uint32_t>(round * 131 + s.effect), hasAlpha);
         // The second layer's picture: small, or of the result's size (then
         // written over, so every pixel must be written).
@@ -550,6 +553,32 @@ TEST_F(ImageEffectsTest, GoldenHashesOfLibmAndGeneratorEffects) {
     ASSERT_EQ(ApplyImageEffect(c.effect, t, nullptr, c.x1, c.y1, c.x2, c.y2, c.v, c.u, 0, 0), 0);
     const RefPicture out = PictureOf(t);
     EXPECT_EQ(ComputeCrc32(out.pixels.data(), out.pixels.size()), c.crc) << "effect " << c.effect << " v " << c.v;
+  }
+}
+
+// The averages at the sums where a division in single precision could
+// round wrongly: exact multiples k n and one below, for every k and window
+// counts n up to 600 and at the ends of the single-precision range.
+TEST_F(ImageEffectsTest, WindowAveragesAreExactAtEveryMultiple) {
+  std::vector<int32_t> counts;
+  for (int32_t n = 1; n <= 600; ++n) counts.push_back(n);
+  for (int32_t n : {1023, 4095, 8191, 8192, 16383, 16384, 16385}) counts.push_back(n);
+  const int32_t w = 64;  // 256 lanes: lane k sums to k n (or k n - 1)
+  for (int32_t n : counts) {
+    for (int32_t below = 0; below < 2; ++below) {
+      Bytes src(static_cast<size_t>(w) * 4 * n);
+      for (int32_t y = 0; y < n; ++y)
+        for (int32_t k = 0; k < 256; ++k) src[static_cast<size_t>(y) * w * 4 + k] = static_cast<uint8_t>(k);
+      if (below != 0)
+        for (int32_t k = 1; k < 256; ++k) src[k] = static_cast<uint8_t>(k - 1);  // row 0 one less
+      Bytes out(src.size(), 0);
+      ASSERT_TRUE(EffectBlurVertical({out.data(), src.data(), 0, 0, w - 1, n - 1, w, n, w, n}, n, 1));
+      for (int32_t y = 0; y < n; y += std::max(1, n / 7))
+        for (int32_t k = 0; k < 256; ++k) {
+          const int32_t want = below != 0 && k > 0 ? k - 1 : k;
+          ASSERT_EQ(out[static_cast<size_t>(y) * w * 4 + k], want) << "n " << n << " k " << k << " below " << below;
+        }
+    }
   }
 }
 
