@@ -2,15 +2,12 @@
 // both modes and the exact quarter turn, beside pixman's transform of the
 // same buffer (bilinear filter, no repeat) into a buffer of the same size.
 // Items are destination pixels, so the rates compare directly. Part of the
-// effects benchmark; run alone, main prints ours against pixman's.
+// effects program (bench/effects.cpp holds its main).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
 #include "layers/layer_operations.h"
@@ -83,37 +80,3 @@ BENCHMARK(BM_PixmanRotate)->ArgName("angle")->Arg(30)->Arg(90)->Unit(benchmark::
 #endif
 
 }  // namespace
-
-#ifdef VANTIR_BENCH_ROTATION_MAIN
-namespace {
-
-// Keeps each benchmark's rate for the summary.
-class Summary : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      const auto it = r.counters.find("items_per_second");
-      if (it != r.counters.end()) rates[r.benchmark_name()] = it->second.value;
-    }
-  }
-  std::map<std::string, double> rates;
-};
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  Summary summary;
-  benchmark::RunSpecifiedBenchmarks(&summary);
-  std::printf("\nrotation 1920x1080, Mpix/s, ours against pixman's bilinear transform at the same angle:\n");
-  for (const auto& [name, rate] : summary.rates) {
-    if (name.find("BM_RotateLayer") == std::string::npos) continue;
-    const std::string angle = name.find("angle:90") != std::string::npos ? "90" : "30";
-    const auto pixman = summary.rates.find("BM_PixmanRotate/angle:" + angle);
-    const double ratio = pixman != summary.rates.end() && pixman->second > 0 ? rate / pixman->second : 0;
-    std::printf("  %-40s %8.1f Mpix/s  %5.2fx\n", name.c_str(), rate / 1e6, ratio);
-  }
-  return 0;
-}
-#endif

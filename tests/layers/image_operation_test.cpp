@@ -162,6 +162,7 @@ RowCase Effect(const char* name, int flag, int32_t effect, int64_t v, int32_t fi
   if (flag == IMAGE_FLAG_MOSAIC || flag == IMAGE_FLAG_SCATTER) call.numbers = {{flag, 1}};
   return {name, call, [=](ImageOperationTest& t, const std::string& what) {
             ObjectNode* a = t.Twin("a0");
+            ResetImageEffects();  // the scatter's generator as the script found it
             const bool whole = flag == IMAGE_FLAG_MOSAIC || flag == IMAGE_FLAG_SCATTER;
             ASSERT_EQ(ApplyImageEffect(effect, a, nullptr, whole ? 0 : 2, whole ? 0 : 3, 23, 15,
                                        static_cast<int32_t>(v), 7, 0, fill),
