@@ -272,29 +272,62 @@ TEST_F(AppendedDataTest, APreviewLengthPastTheEndIsNotRead) {
   EXPECT_EQ(image, SmallPreview());
 }
 
-TEST(AppendedProgramTest, TheDemoStampedIntoOneProgramRunsWithoutAGameFolder) {
+// The demo and the vantir of this build, or empty when the demo is not built.
+std::string DemoFolder() {
   const char* build = std::getenv("VANTIR_BUILD_DIR");
   const std::string demo = fs::absolute(std::string(build != nullptr ? build : ".") + "/demo").string();
-  if (!fs::exists(demo + "/data.vpf")) GTEST_SKIP() << "the demo is not built";
+  return fs::exists(demo + "/data.vpf") ? demo : std::string();
+}
+
+// Stamps vantir with the demo's pack (and a preview) by the vtstamp program.
+std::string StampDemo(const std::string& folder, const std::string& demo, const std::string& preview = {}) {
+  const char* build = std::getenv("VANTIR_BUILD_DIR");
+  const std::string vtstamp = std::string(build != nullptr ? build : ".") + "/tools/vtstamp";
+  const std::string game = folder + "/OneFileDemo";
+  std::vector<std::string> args{test::VantirPath(), demo + "/data.vpf", game};
+  if (!preview.empty()) args.insert(args.end(), {"--preview", preview});
+  const test::ProgramRun stamp = test::RunProgram(vtstamp, args);
+  EXPECT_EQ(stamp.exitCode, 0) << stamp.err;
+  return game;
+}
+
+TEST(AppendedProgramTest, TheDemoStampedIntoOneProgramRunsWithoutAGameFolder) {
+  const std::string demo = DemoFolder();
+  if (demo.empty()) GTEST_SKIP() << "the demo is not built";
   test::UseOwnLockScope();
   test::ProjectFolder folder;
-  std::vector<uint8_t> program;
-  std::vector<uint8_t> pack;
-  ASSERT_TRUE(tools::ReadFileBytes(test::VantirPath(), &program));
-  ASSERT_TRUE(tools::ReadFileBytes(demo + "/data.vpf", &pack));
-  std::vector<uint8_t> stamped;
-  std::string error;
-  ASSERT_TRUE(tools::StampProgram(program, pack, {}, &stamped, &error)) << error;
-  const std::string game = folder.path() + "/OneFileDemo";
-  ASSERT_TRUE(tools::WriteFileBytes(game, stamped));
-  fs::permissions(game, fs::perms::owner_exec, fs::perm_options::add);
-
+  const std::string game = StampDemo(folder.path(), demo);
   setenv("VANTIR_INPUT_SCRIPT", (demo + "/input.txt").c_str(), 1);
   const test::ProgramRun run = test::RunProgram(game, {});
   unsetenv("VANTIR_INPUT_SCRIPT");
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_FALSE(run.timedOut);
   // The game ran from the program file: its saves are beside it.
+  EXPECT_TRUE(fs::exists(folder.path() + "/save/runs.sd")) << run.err;
+}
+
+TEST(AppendedProgramTest, TheDemoStampedAsAScreensaver) {
+  const std::string demo = DemoFolder();
+  if (demo.empty()) GTEST_SKIP() << "the demo is not built";
+  test::UseOwnLockScope();
+  test::ProjectFolder folder;
+  ASSERT_TRUE(tools::WriteFileBytes(folder.path() + "/preview.bmp", SmallPreview()));
+  const std::string game = StampDemo(folder.path(), demo, folder.path() + "/preview.bmp");
+
+  // The information box, and no game.
+  const test::ProgramRun info = test::RunProgram(game, {"/c"});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE((info.out + info.err).find("Version 1.00"), std::string::npos);
+  EXPECT_FALSE(fs::exists(folder.path() + "/save"));
+  // The preview has no foreign window on the desktop: one line, the end.
+  const test::ProgramRun preview = test::RunProgram(game, {"/p", "1234"}, false, 20);
+  EXPECT_FALSE(preview.timedOut);
+  EXPECT_NE(preview.err.find("preview cannot be shown"), std::string::npos) << preview.err;
+  // The switch s runs the game.
+  setenv("VANTIR_INPUT_SCRIPT", (demo + "/input.txt").c_str(), 1);
+  const test::ProgramRun run = test::RunProgram(game, {"/s"});
+  unsetenv("VANTIR_INPUT_SCRIPT");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(fs::exists(folder.path() + "/save/runs.sd")) << run.err;
 }
 
