@@ -15,6 +15,7 @@
 
 #include "common/byte_order.h"
 #include "common/program_paths.h"
+#include "platform/backend.h"
 #include "platform/dialogs.h"
 #include "platform/recorded_size.h"
 #include "platform/record.h"
@@ -320,9 +321,18 @@ TEST(AppendedProgramTest, TheDemoStampedAsAScreensaver) {
   EXPECT_NE((info.out + info.err).find("Version 1.00"), std::string::npos);
   EXPECT_FALSE(fs::exists(folder.path() + "/save"));
   // The preview has no foreign window on the desktop: one line, the end.
-  const test::ProgramRun preview = test::RunProgram(game, {"/p", "1234"}, false, 20);
-  EXPECT_FALSE(preview.timedOut);
-  EXPECT_NE(preview.err.find("preview cannot be shown"), std::string::npos) << preview.err;
+  // Headless it is shown once and closed.
+  plat::SelectBackend(plat::Backend::REAL);
+  const bool real = plat::CurrentBackend() == plat::Backend::REAL;
+  plat::SelectBackend(plat::Backend::HEADLESS);
+  for (const bool headless : {true, false}) {
+    if (!headless && !real) continue;  // built without the real back end
+    SCOPED_TRACE(headless ? "headless" : "desktop");
+    const test::ProgramRun preview = test::RunProgram(game, {"/p", "1234"}, headless, 20);
+    EXPECT_FALSE(preview.timedOut);
+    EXPECT_EQ(preview.exitCode, 0);
+    EXPECT_EQ(preview.err.find("preview cannot be shown") != std::string::npos, !headless) << preview.err;
+  }
   // The switch s runs the game.
   setenv("VANTIR_INPUT_SCRIPT", (demo + "/input.txt").c_str(), 1);
   const test::ProgramRun run = test::RunProgram(game, {"/s"});

@@ -321,15 +321,18 @@ TEST_F(WindowCommandTest, TheInformationCommand) {
   EXPECT_TRUE(h_->Errors().empty());
   EXPECT_EQ(h_->Int(N), 77);
   EXPECT_EQ(h_->Text(S), "info");
+  EXPECT_EQ(h_->Decimal(D), 1.0);
 
   // A window that was not made: 0, 0.0 and "".
   TearDown();
   SetUp();
   Info(3, N, WINDOW_INFO_EXISTS);
   Info(3, S, WINDOW_INFO_TITLE);
+  Info(3, D, WINDOW_INFO_ALPHA);
   Run();
   EXPECT_EQ(h_->Int(N), 0);
   EXPECT_EQ(h_->Text(S), "");
+  EXPECT_EQ(h_->Decimal(D), 0.0);
 
   // Existence into a text is refused.
   TearDown();
