@@ -8,8 +8,8 @@ namespace {
 // The section's bytes, read through a volatile object so that the value
 // stamped into the file is what the program sees, never the 4 it was
 // compiled with.
-__attribute__((section(".vt_res"), used)) volatile const uint8_t RECORDED_SIZE_BYTES[4] = {
-    RECORDED_SIZE_UNSTAMPED, 0, 0, 0};
+__attribute__((section(".vt_res"), used)) volatile const uint8_t RECORDED_SIZE_BYTES[4] = {RECORDED_SIZE_UNSTAMPED, 0,
+                                                                                           0, 0};
 
 std::atomic<bool> g_scripted{false};
 std::atomic<uint32_t> g_scriptedSize{0};

@@ -616,8 +616,8 @@ bool SetWindowZOrder(WindowHandle window, ZOrder place, WindowHandle behind) {
 bool FlashWindow(WindowHandle window, uint32_t count, uint32_t timeoutMs) {
   WindowState s;
   if (!Find(window, &s)) return false;
-  Record("FlashWindow", std::to_string(window) + " count=" + std::to_string(count) +
-                            " timeout=" + std::to_string(timeoutMs));
+  Record("FlashWindow",
+         std::to_string(window) + " count=" + std::to_string(count) + " timeout=" + std::to_string(timeoutMs));
   return s.backend->flash(s.nativeId);
 }
 
@@ -663,8 +663,8 @@ WindowHandle CreateForeignChildWindow(uint64_t parentId, const WindowCreateParam
   int32_t width = 0;
   int32_t height = 0;
   const bool made = state.backend->createForeignChild(parentId, params, &state.nativeId, &width, &height);
-  Record("CreateForeignChildWindow", "parent=" + std::to_string(parentId) + " class=" +
-                                         Cp932ToUtf8(params.className) + (made ? "" : " failed"));
+  Record("CreateForeignChildWindow",
+         "parent=" + std::to_string(parentId) + " class=" + Cp932ToUtf8(params.className) + (made ? "" : " failed"));
   if (!made) return 0;
   state.windowRect = {0, 0, std::max(width, 0), std::max(height, 0)};
   state.client = state.windowRect;

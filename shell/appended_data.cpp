@@ -85,7 +85,8 @@ int32_t HasAppendedMarker() {
   const int handle = plat::OpenFileRead(ProgramFile());
   if (handle <= 0) return 0;
   char marker[4] = {};
-  const bool found = ReadAt(handle, g_recordedSize, marker, sizeof marker) && std::memcmp(marker, APPENDED_MARKER, 4) == 0;
+  const bool found =
+      ReadAt(handle, g_recordedSize, marker, sizeof marker) && std::memcmp(marker, APPENDED_MARKER, 4) == 0;
   plat::CloseFile(handle);
   return found ? 1 : 0;
 }
@@ -115,8 +116,9 @@ int32_t HandleScreenSaverArguments() {
       g_previewParent = std::strtoull(args[2].c_str(), nullptr, 10);
       if (CreatePreviewWindow() != 0) {
         // Nothing would ever end the preview's loop without its window.
-        plat::WriteErrorLine("vantir: the screensaver preview cannot be shown: no window of another program can "
-                             "hold it here");
+        plat::WriteErrorLine(
+            "vantir: the screensaver preview cannot be shown: no window of another program can "
+            "hold it here");
       } else {
         // A headless preview has no foreign window to close it: it is
         // shown once and closed.
@@ -184,8 +186,7 @@ bool DecodePreviewBitmap(const uint8_t* image, size_t size, PreviewPicture* pict
   const uint16_t bitCount = ReadLe16(image + 28);
   const uint32_t compression = ReadLe32(image + 30);
   if (infoSize < BITMAP_INFO_HEADER_SIZE || bitCount != 24 || compression != 0) return false;
-  if (width <= 0 || width > PREVIEW_MAX_SIDE || height == 0 || height < -PREVIEW_MAX_SIDE ||
-      height > PREVIEW_MAX_SIDE)
+  if (width <= 0 || width > PREVIEW_MAX_SIDE || height == 0 || height < -PREVIEW_MAX_SIDE || height > PREVIEW_MAX_SIDE)
     return false;
   const int64_t rows = height < 0 ? -static_cast<int64_t>(height) : height;
   const int64_t stride = (static_cast<int64_t>(width) * 3 + 3) & ~int64_t{3};

@@ -101,10 +101,10 @@ int32_t ApplySizesAndCreate(int32_t number, WindowRecord* record) {
   const int32_t oldWidth = record->logicalWidth;
   const int32_t oldHeight = record->logicalHeight;
   if (!exists) {
-    record->logicalWidth = Given(WINDOW_ARG_WIDTH) ? static_cast<int32_t>(ValueOf(WINDOW_ARG_WIDTH))
-                                                   : SUB_WINDOW_DEFAULT_SIZE;
-    record->logicalHeight = Given(WINDOW_ARG_HEIGHT) ? static_cast<int32_t>(ValueOf(WINDOW_ARG_HEIGHT))
-                                                     : SUB_WINDOW_DEFAULT_SIZE;
+    record->logicalWidth =
+        Given(WINDOW_ARG_WIDTH) ? static_cast<int32_t>(ValueOf(WINDOW_ARG_WIDTH)) : SUB_WINDOW_DEFAULT_SIZE;
+    record->logicalHeight =
+        Given(WINDOW_ARG_HEIGHT) ? static_cast<int32_t>(ValueOf(WINDOW_ARG_HEIGHT)) : SUB_WINDOW_DEFAULT_SIZE;
   } else if (free) {
     if (Given(WINDOW_ARG_WIDTH)) record->logicalWidth = static_cast<int32_t>(ValueOf(WINDOW_ARG_WIDTH));
     if (Given(WINDOW_ARG_HEIGHT)) record->logicalHeight = static_cast<int32_t>(ValueOf(WINDOW_ARG_HEIGHT));
@@ -150,8 +150,8 @@ int32_t ApplySizesAndCreate(int32_t number, WindowRecord* record) {
 int32_t ApplyZOrder(int32_t number, WindowRecord* record) {
   const int64_t place = ValueOf(WINDOW_ARG_Z_ORDER);
   if (place == 3 && number == 0) return ReportBadValue(WINDOW_ARG_Z_ORDER, place);
-  const uint32_t flags = plat::SWP_NOMOVE | plat::SWP_NOSIZE | plat::SWP_NOACTIVATE | plat::SWP_FRAMECHANGED |
-                         plat::SWP_NOOWNERZORDER;
+  const uint32_t flags =
+      plat::SWP_NOMOVE | plat::SWP_NOSIZE | plat::SWP_NOACTIVATE | plat::SWP_FRAMECHANGED | plat::SWP_NOOWNERZORDER;
   const plat::WindowHandle window = record->handle;
   if (place == 1) {
     plat::SetWindowZOrder(window, plat::ZOrder::TOPMOST);
@@ -340,10 +340,21 @@ int32_t RunWindowInfo() {
     return 0;
   }
   static constexpr int QUERIES[] = {
-      WINDOW_INFO_EXISTS,         WINDOW_INFO_ALPHA,          WINDOW_INFO_VISIBLE,         WINDOW_INFO_ACTIVE,
-      WINDOW_INFO_TITLE,          WINDOW_INFO_X,              WINDOW_INFO_Y,               WINDOW_INFO_LOGICAL_WIDTH,
-      WINDOW_INFO_LOGICAL_HEIGHT, WINDOW_INFO_CLIENT_WIDTH,   WINDOW_INFO_CLIENT_HEIGHT,   WINDOW_INFO_FULL_SCREEN,
-      WINDOW_INFO_MAXIMIZED,      WINDOW_INFO_MONITOR,        WINDOW_INFO_ICONIC,
+      WINDOW_INFO_EXISTS,
+      WINDOW_INFO_ALPHA,
+      WINDOW_INFO_VISIBLE,
+      WINDOW_INFO_ACTIVE,
+      WINDOW_INFO_TITLE,
+      WINDOW_INFO_X,
+      WINDOW_INFO_Y,
+      WINDOW_INFO_LOGICAL_WIDTH,
+      WINDOW_INFO_LOGICAL_HEIGHT,
+      WINDOW_INFO_CLIENT_WIDTH,
+      WINDOW_INFO_CLIENT_HEIGHT,
+      WINDOW_INFO_FULL_SCREEN,
+      WINDOW_INFO_MAXIMIZED,
+      WINDOW_INFO_MONITOR,
+      WINDOW_INFO_ICONIC,
   };
   int query = -1;
   for (int id : QUERIES) {

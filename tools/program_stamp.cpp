@@ -28,7 +28,10 @@ bool Inside(uint64_t offset, uint64_t length, uint64_t size) { return offset <= 
 bool FindElfSection(const std::vector<uint8_t>& elf, const std::string& name, uint64_t* offset, uint64_t* size,
                     std::string* error) {
   const uint8_t* p = elf.data();
-  if (elf.size() < ELF_HEADER_SIZE || std::memcmp(p, "\x7f" "ELF", 4) != 0) {
+  if (elf.size() < ELF_HEADER_SIZE || std::memcmp(p,
+                                                  "\x7f"
+                                                  "ELF",
+                                                  4) != 0) {
     *error = "not an ELF file";
     return false;
   }

@@ -17,8 +17,8 @@
 #include "common/program_paths.h"
 #include "platform/backend.h"
 #include "platform/dialogs.h"
-#include "platform/recorded_size.h"
 #include "platform/record.h"
+#include "platform/recorded_size.h"
 #include "platform/windows.h"
 #include "runtime/appended_block.h"
 #include "runtime/packs.h"
@@ -166,10 +166,11 @@ TEST_F(AppendedDataTest, TheScreensaverSwitches) {
     bool preview;
   };
   const Case cases[] = {
-      {{}, -1, true, false},           {{"/c"}, -1, true, false},          {{"-C"}, -1, true, false},
-      {{"/p", "1234"}, -1, false, true}, {{"/a", "x"}, -1, false, false}, {{"/s"}, 0, false, false},
-      {{"/p"}, 0, false, false},       {{"/c", "1"}, 0, false, false},     {{"c"}, 0, false, false},
-      {{"/"}, 0, false, false},
+      {{}, -1, true, false},           {{"/c"}, -1, true, false},
+      {{"-C"}, -1, true, false},       {{"/p", "1234"}, -1, false, true},
+      {{"/a", "x"}, -1, false, false}, {{"/s"}, 0, false, false},
+      {{"/p"}, 0, false, false},       {{"/c", "1"}, 0, false, false},
+      {{"c"}, 0, false, false},        {{"/"}, 0, false, false},
   };
   for (const Case& c : cases) {
     std::string name;
@@ -232,10 +233,14 @@ TEST_F(AppendedDataTest, PreviewBitmapsAreCheckedAndReadWithTheirPadding) {
     uint32_t value;
   };
   const Bad bad[] = {
-      {"a width larger than the image", 18, 5000},   {"a height larger than the image", 22, 3000},
-      {"a negative width", 18, 0xFFFFFFFF},          {"no rows", 22, 0},
-      {"pixels past the end", 10, 60},               {"pixels inside the header", 10, 20},
-      {"32 bits per pixel", 28, 32},                 {"compressed", 30, 1},
+      {"a width larger than the image", 18, 5000},
+      {"a height larger than the image", 22, 3000},
+      {"a negative width", 18, 0xFFFFFFFF},
+      {"no rows", 22, 0},
+      {"pixels past the end", 10, 60},
+      {"pixels inside the header", 10, 20},
+      {"32 bits per pixel", 28, 32},
+      {"compressed", 30, 1},
   };
   for (const Bad& b : bad) {
     SCOPED_TRACE(b.what);

@@ -40,7 +40,9 @@ constexpr uint16_t S = 1002;  // text
 constexpr uint16_t M = 1003;  // set after the commands under test
 
 ScriptArgument Num(int id, int64_t v) { return Argument(static_cast<uint8_t>(id), I(v)); }
-ScriptArgument Text(int id, const std::string& cp932) { return Argument(static_cast<uint8_t>(id), T(cp932), KIND_TEXT); }
+ScriptArgument Text(int id, const std::string& cp932) {
+  return Argument(static_cast<uint8_t>(id), T(cp932), KIND_TEXT);
+}
 
 class WindowCommandTest : public testing::Test {
  protected:
@@ -57,9 +59,9 @@ class WindowCommandTest : public testing::Test {
   void Window(std::vector<ScriptArgument> args) { w_.Add(SLOT_WINDOW, std::move(args)); }
   // The information command with one query into a variable.
   void Info(int window, uint16_t variable, int query) {
-    w_.Add(SLOT_WINDOW_INFO, {Num(WINDOW_INFO_NUMBER, window),
-                              Argument(WINDOW_INFO_RESULT, X().Var(variable, tools::SIGIL_BYTE_BACKQUOTE)),
-                              Num(query, 1)});
+    w_.Add(SLOT_WINDOW_INFO,
+           {Num(WINDOW_INFO_NUMBER, window),
+            Argument(WINDOW_INFO_RESULT, X().Var(variable, tools::SIGIL_BYTE_BACKQUOTE)), Num(query, 1)});
   }
 
   // Writes the program, starts it with a main window and runs it.
@@ -212,8 +214,7 @@ TEST_F(WindowCommandTest, TheZOrderRequests) {
     Run();
     EXPECT_TRUE(h_->Errors().empty());
     EXPECT_EQ(Recorded("SetWindowZOrder"), c.requests);
-    EXPECT_EQ((plat::GetWindowLong(g_windows[2].handle, plat::GWL_EXSTYLE) & plat::WS_EX_TOPMOST) != 0,
-              c.value == 1);
+    EXPECT_EQ((plat::GetWindowLong(g_windows[2].handle, plat::GWL_EXSTYLE) & plat::WS_EX_TOPMOST) != 0, c.value == 1);
   }
 }
 
@@ -244,8 +245,7 @@ TEST_F(WindowCommandTest, TheShapeComesFromTheLayerAndGoesToTheMainWindow) {
   });
   EXPECT_TRUE(h_->Errors().empty());
   EXPECT_EQ(h_->Int(M), 1);
-  EXPECT_EQ(Recorded("SetWindowShape"),
-            std::vector<std::string>{std::to_string(MainWindow().handle) + " 1 1,1,2x1"});
+  EXPECT_EQ(Recorded("SetWindowShape"), std::vector<std::string>{std::to_string(MainWindow().handle) + " 1 1,1,2x1"});
 }
 
 TEST_F(WindowCommandTest, AShapeOfTooManyRunsLeavesTheWindowAndReturnsOne) {
@@ -385,8 +385,8 @@ TEST_F(WindowCommandTest, TitlesFlashMinimiseAndTheFrame) {
   EXPECT_TRUE(h_->Errors().empty());
   EXPECT_EQ(std::string(MainWindow().title), std::string(258, 'a'));
   EXPECT_EQ(Recorded("SetWindowText").size(), 1u);
-  EXPECT_EQ(Recorded("FlashWindow"), std::vector<std::string>{std::to_string(MainWindow().handle) +
-                                                              " count=3 timeout=0"});
+  EXPECT_EQ(Recorded("FlashWindow"),
+            std::vector<std::string>{std::to_string(MainWindow().handle) + " count=3 timeout=0"});
   EXPECT_TRUE(plat::IsIconic(MainWindow().handle));
   EXPECT_FALSE(plat::IsWindowVisible(MainWindow().handle));
   EXPECT_NE(plat::GetWindowLong(MainWindow().handle, plat::GWL_STYLE) & plat::WS_THICKFRAME, 0u);
