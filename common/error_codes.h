@@ -74,6 +74,13 @@ inline constexpr int32_t ERROR_NO_OPEN_FRAME = 101300;
 inline constexpr int32_t ERROR_EMPTY_TEXT = 101450;
 inline constexpr int32_t ERROR_TOO_DEEP = 101600;
 
+// The window commands: a value the window cannot take (naming the command,
+// the argument and the value); a new sub window without a title; the main
+// window cannot be hidden.
+inline constexpr int32_t ERROR_WINDOW_ARGUMENT = 101310;
+inline constexpr int32_t ERROR_WINDOW_NEEDS_TITLE = 101320;
+inline constexpr int32_t ERROR_MAIN_WINDOW_HIDDEN = 101330;
+
 // Tasks.
 inline constexpr int32_t ERROR_TASK_GROUP_PATH = 101293;  // a task name that names a group
 inline constexpr int32_t ERROR_NO_SUCH_TASK = 101400;

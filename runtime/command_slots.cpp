@@ -18,6 +18,7 @@
 #include "runtime/variable_commands.h"
 #include "shell/input.h"
 #include "shell/platform_commands.h"
+#include "shell/window_command.h"
 #include "text/message_commands.h"
 #include "text/text_style.h"
 
@@ -42,8 +43,7 @@ struct SlotHandler {
 //                             70 CmdCursor               71 CmdMoviePlay
 //  72 CmdMovieStop            73 CmdMovieStatus
 //                                                         98 CmdTrayIcon
-//                                                        103 CmdWindow              104 CmdWindowHide
-// 105 CmdWindowInfo          106 CmdMessageAppendText      107 CmdImageSheet
+//                                                                                   106 CmdMessageAppendText      107 CmdImageSheet
 // 108 CmdImageSheetFree      109 CmdImageSheetInfo         110 CmdMessageAppendValue
 // clang-format off
 const SlotHandler SLOT_HANDLERS[] = {
@@ -117,6 +117,9 @@ const SlotHandler SLOT_HANDLERS[] = {
     {100, CmdVariableOperation},
     {101, CmdVariableInfo},
     {102, CmdWait},
+    {SLOT_WINDOW, CmdWindow},
+    {SLOT_WINDOW_HIDE, CmdWindowHide},
+    {SLOT_WINDOW_INFO, CmdWindowInfo},
     {SLOT_IMAGE_SHEET, CmdImageSheet},
     {SLOT_IMAGE_SHEET_FREE, CmdImageSheetFree},
     {SLOT_IMAGE_SHEET_INFO, CmdImageSheetInfo},

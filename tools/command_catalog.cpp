@@ -206,6 +206,30 @@ std::vector<ArgumentDefinition> ImageOperationArguments() {
   return args;
 }
 
+// The window command: the window number (0..3), its texts (title, shown
+// layer, menu folder, shape and drag layers) and numbers; sizes 1..8192.
+std::vector<ArgumentDefinition> WindowArguments() {
+  std::vector<ArgumentDefinition> args = NamedArguments(
+      {"window",   "title",      "alpha",       "visible",    "x",        "y",         "order",
+       "width",    "height",     "aspectwidth", "aspectheight", "foreground", "maxbox", "fullscreen",
+       "minimize", "maximize",   "allowmax",    "allowmin",   "close",    "flash",     "flashms",
+       "layer",    "menu",       "shape",       "drag",       "resizable"},
+      {1, 21, 22, 23, 24});
+  args[0].checkClass = 28;
+  for (int id : {7, 8, 9, 10}) args[static_cast<size_t>(id)].checkClass = 21;
+  return args;
+}
+
+// The window information: the window, the variable, then the queries.
+std::vector<ArgumentDefinition> WindowInfoArguments() {
+  std::vector<ArgumentDefinition> args = NamedArguments(
+      {"window", "dst", "exists", "alpha", "visible", "active", "title", "x", "y", "unused9", "width", "height",
+       "clientwidth", "clientheight", "monitor", "fullscreen", "maximized", "iconic"});
+  args[0].checkClass = 28;
+  args[9].evaluationType = EVAL_UNEVALUATED;
+  return args;
+}
+
 std::vector<CommandDefinition> MakeCatalog() {
   // Names by slot; "" marks a slot that no command uses.
   // clang-format off
@@ -255,6 +279,9 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[91].arguments =
       NamedArguments({"screensaver", "inactive", "width", "height", "clock1", "clock2", "clock3", "clock4"});
   catalog[102].arguments = NamedArguments({"frames", "ms"});
+  catalog[103].arguments = WindowArguments();
+  catalog[104].arguments = {{"window", EVAL_NUMBER, 28}};
+  catalog[105].arguments = WindowInfoArguments();
   catalog[26].arguments = DeclarationArguments();
   catalog[51].arguments = DeclarationArguments();
   catalog[90].arguments = DeclarationArguments();
