@@ -105,16 +105,16 @@ uint8_t PaceFrame() {
   const uint32_t periodMs = acc >> 16;
   const uint32_t elapsed = now - p.reference;
 
-  if (MotionPluginAvailable()) {
+  if (g_emoteAvailable != 0) {
     // Each player advances by the time measured in the frame before.
     for (int i = 0; i < EMOTE_PLAYER_SLOTS; ++i) {
-      if (EmoteSlotHoldsLayer(i) && g_emoteElapsed[i] != 0.0f) {
-        AdvanceEmotePlayer(i, g_emoteElapsed[i]);
+      if (EmotePlayerTable[i] != nullptr && g_emoteElapsed[i] != 0.0f) {
+        AdvanceEmotePlayer(EmotePlayerTable[i], g_emoteElapsed[i]);
         g_emoteElapsed[i] = 0.0f;
       }
     }
     for (int i = 0; i < EMOTE_PLAYER_SLOTS; ++i) {
-      if (EmoteSlotHoldsLayer(i))
+      if (EmotePlayerTable[i] != nullptr)
         g_emoteElapsed[i] = elapsed > 10000 ? LONG_GAP_ELAPSED_MS : static_cast<float>(elapsed);
     }
   }
@@ -254,7 +254,7 @@ uint8_t RunFrame() {
 
   g_skipNextFrame = PaceFrame();
 
-  if (MotionPluginAvailable() && AreMotionsAnimating() != 0) MarkSceneChanged();
+  if (g_emoteAvailable != 0 && AreMotionsAnimating() != 0) MarkSceneChanged();
   UpdateFullScreenMenuBar();
 
   if (FrameComposed()) {

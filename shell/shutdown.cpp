@@ -86,7 +86,7 @@ void ShutDownEngine() {
   g_quitRequested.store(1);
 
   StopWorkerThreads();
-  if (MotionPluginAvailable()) {
+  if (g_emoteAvailable != 0) {
     ReleaseEmotePlayers();
     ReleaseEmoteDriver();
   }
@@ -108,7 +108,7 @@ void ShutDownEngine() {
   FreeSaveBuffer(-1);
   ReleaseFlashControl();
   DestroyFlashWindow();
-  if (MotionPluginAvailable()) UnloadEmoteLibraries();
+  if (g_emoteAvailable != 0) UnloadEmoteLibraries();
 }
 
 void EndTimerPeriod() {
