@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <memory>
 #include <mutex>
 
 #include "platform/ascii_case.h"
@@ -88,16 +89,23 @@ std::string ConvertCp932ToUtf8(const char* text, size_t n) {
     }
   };
   static thread_local ThreadConverter converter;
-  std::string out;
-  if (text == nullptr || n == 0) return out;
+  if (text == nullptr || n == 0) return {};
   if (converter.handle == reinterpret_cast<iconv_t>(-1)) return std::string(text, n);
-  // At most three UTF-8 bytes per CP932 byte (a one-byte katakana).
-  out.resize(3 * n + 1);
+  // At most three UTF-8 bytes per CP932 byte (a one-byte katakana); names
+  // of up to a few hundred bytes convert on the stack.
+  char small[1024];
+  std::unique_ptr<char[]> large;
+  const size_t capacity = 3 * n + 1;
+  char* out = small;
+  if (capacity > sizeof small) {
+    large.reset(new char[capacity]);
+    out = large.get();
+  }
   iconv(converter.handle, nullptr, nullptr, nullptr, nullptr);
   char* src = const_cast<char*>(text);
   size_t srcLeft = n;
-  char* dst = out.data();
-  size_t dstLeft = out.size();
+  char* dst = out;
+  size_t dstLeft = capacity;
   while (srcLeft > 0) {
     const size_t r = iconv(converter.handle, &src, &srcLeft, &dst, &dstLeft);
     if (r != static_cast<size_t>(-1)) break;
@@ -108,8 +116,7 @@ std::string ConvertCp932ToUtf8(const char* text, size_t n) {
     ++src;
     --srcLeft;
   }
-  out.resize(out.size() - dstLeft);
-  return out;
+  return std::string(out, static_cast<size_t>(dst - out));
 }
 
 std::string FoldCp932Case(std::string_view text) {

@@ -47,11 +47,11 @@ TEST_F(EmoteVariablesTest, ApplySplitsOnlyAtTheSeparatorCharacter) {
     std::string text;
     std::vector<std::string> calls;
   } cases[] = {
-      {"pairs", "a" + POUND + "1000" + POUND + "b" + POUND + "-500" + POUND,
-       {"233 a 1 0 0", "233 b -0.5 0 0"}},
+      {"pairs", "a" + POUND + "1000" + POUND + "b" + POUND + "-500" + POUND, {"233 a 1 0 0", "233 b -0.5 0 0"}},
       {"a name whose trail byte is 0x81", "\x88\x81" + POUND + "250" + POUND, {"233 \x88\x81 0.25 0 0"}},
       {"a name whose trail byte is 0x92", "\x83\x92" + POUND + "2000" + POUND, {"233 \x83\x92 2 0 0"}},
-      {"0x81 0x92 across two characters", std::string("\x88\x81\x92\x40") + POUND + "1" + POUND,
+      {"0x81 0x92 across two characters",
+       std::string("\x88\x81\x92\x40") + POUND + "1" + POUND,
        {"233 \x88\x81\x92\x40 0.001 0 0"}},
       {"text after the last separator", "a" + POUND + "5" + POUND + "b" + POUND + "7", {"233 a 0.005 0 0"}},
       {"a name without its value", "a" + POUND + "5" + POUND + "b" + POUND, {"233 a 0.005 0 0"}},
@@ -59,7 +59,8 @@ TEST_F(EmoteVariablesTest, ApplySplitsOnlyAtTheSeparatorCharacter) {
       {"a value that is no number", "x" + POUND + "abc" + POUND, {"233 x 0 0 0"}},
       {"a value beyond 64 bits", "x" + POUND + "99999999999999999999" + POUND, {"233 x 9.22337e+15 0 0"}},
       {"the longest name", name511 + POUND + "1000" + POUND, {"233 " + name511 + " 1 0 0"}},
-      {"a longer name is refused, the next pair taken", name512 + POUND + "1" + POUND + "c" + POUND + "3000" + POUND,
+      {"a longer name is refused, the next pair taken",
+       name512 + POUND + "1" + POUND + "c" + POUND + "3000" + POUND,
        {"233 c 3 0 0"}},
       {"empty", "", {}},
   };
@@ -98,8 +99,8 @@ TEST_F(EmoteVariablesTest, ListingKeepsWholePairsWithinItsBuffer) {
 
   variables.assign({{"huge", 1e12f}, {"tiny", -1e12f}, {"cut", 1.2345f}});
   ListEmoteVariables(&layer_, text);
-  EXPECT_EQ(std::string(text),
-            "huge" + POUND + "2147483647" + POUND + "tiny" + POUND + "-2147483648" + POUND + "cut" + POUND + "1234" + POUND);
+  EXPECT_EQ(std::string(text), "huge" + POUND + "2147483647" + POUND + "tiny" + POUND + "-2147483648" + POUND + "cut" +
+                                   POUND + "1234" + POUND);
 }
 
 TEST_F(EmoteVariablesTest, TimelineNamesAreHeldToTheirBuffers) {
