@@ -233,6 +233,10 @@ int32_t CreateEmoteDriver(void* eglDisplay, void* eglContext, void* (*getProcAdd
   return g_emoteDriver != nullptr ? 0 : 1;
 }
 
+int32_t CreateEmoteDriver(void** device) {
+  return CreateEmoteDriver(device != nullptr ? *device : nullptr, nullptr, nullptr);
+}
+
 void InitEmoteTransforms() {
   if (Loaded()) SetEmoteTransforms(0.0f, 0.0f, 0.0f, 1.0f, 1.0f);
 }
@@ -362,10 +366,8 @@ void ReleaseEmotePlayer(LayerRecord* layer) {
 
 // ---- Per frame ---------------------------------------------------------------
 
-void SetEmoteTone(LayerRecord* layer) {
-  if (!Loaded() || PlayerOf(layer) == nullptr || layer->colourTone == EMOTE_NEUTRAL_TONE) return;
-  const uint32_t rgba = (static_cast<uint32_t>(layer->colourTone) << 8) + 0xFFu;
-  EmoteEntryTable.setTone(PlayerOf(layer), rgba, 0.0f, 0.0f);
+void SetEmoteColourTone(LayerRecord* layer, uint32_t rgba) {
+  if (Loaded() && PlayerOf(layer) != nullptr) EmoteEntryTable.setTone(PlayerOf(layer), rgba, 0.0f, 0.0f);
 }
 
 void SetEmotePosition(LayerRecord* layer, float x, float y) {
@@ -384,6 +386,10 @@ void AdvanceEmotePlayer(LayerRecord* layer, float ms) {
   if (Loaded() && PlayerOf(layer) != nullptr) EmoteEntryTable.advance(PlayerOf(layer), ms * FRAMES_PER_MS);
 }
 
+void AdvanceEmotePlayer(int slot, float ms) {
+  if (slot >= 0 && slot < EMOTE_PLAYER_SLOTS) AdvanceEmotePlayer(EmotePlayerTable[slot], ms);
+}
+
 void PrepareEmoteDriver(uint32_t texture, int32_t width, int32_t height) {
   if (Loaded() && g_emoteDriver != nullptr) EmoteEntryTable.setTarget(g_emoteDriver, texture, width, height);
 }
@@ -395,7 +401,8 @@ void DrawEmotePlayer(LayerRecord* layer) {
 void DrawEmoteLayer(LayerRecord* layer, uint32_t texture, int32_t textureWidth, int32_t textureHeight,
                     int32_t backWidth, int32_t backHeight) {
   if (!Loaded() || PlayerOf(layer) == nullptr) return;
-  SetEmoteTone(layer);
+  if (layer->colourTone != EMOTE_NEUTRAL_TONE)
+    SetEmoteColourTone(layer, (static_cast<uint32_t>(layer->colourTone) << 8) + 0xFFu);
   const double playerX = static_cast<double>(layer->playerX);
   const double playerY = static_cast<double>(layer->playerY);
   SetEmotePosition(layer, static_cast<float>(-playerX / 200.0), static_cast<float>(playerY / 200.0));
@@ -588,8 +595,7 @@ void SnapshotEmoteState() {
 }
 
 void ReleaseEmoteDeviceState() {
-  if (!Loaded()) return;
-  for (LayerRecord* layer : EmotePlayerTable) ReleaseEmotePlayer(layer);
+  ReleaseEmotePlayers();
   ReleaseEmoteDriver();
 }
 
@@ -635,7 +641,7 @@ void DisableEmotePlugin() {
   g_emoteAvailable = 0;
 }
 
-void ReleaseEmotePlayers() {
+void FreeEmoteLayerState() {
   if (!Loaded()) return;
   for (LayerRecord* layer : EmotePlayerTable) {
     if (layer == nullptr) continue;
@@ -643,8 +649,12 @@ void ReleaseEmotePlayers() {
     std::free(layer->motionMainTimeline);
     std::free(layer->motionSubTimeline);
     layer->motionVariables = layer->motionMainTimeline = layer->motionSubTimeline = nullptr;
-    ReleaseEmotePlayer(layer);
   }
+}
+
+void ReleaseEmotePlayers() {
+  if (!Loaded()) return;
+  for (LayerRecord* layer : EmotePlayerTable) ReleaseEmotePlayer(layer);
   for (LayerRecord*& slot : EmotePlayerTable) slot = nullptr;
 }
 

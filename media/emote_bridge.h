@@ -71,6 +71,7 @@ inline constexpr const char* EMOTE_PLUGIN_DIR_VARIABLE = "VANTIR_MOTION_PLUGIN_D
 // Set once the wrapper library is loaded with every entry the bridge calls;
 // every operation below does nothing while it is 0.
 extern uint8_t g_emoteAvailable;
+inline bool MotionPluginAvailable() { return g_emoteAvailable != 0; }
 
 // The wrapper library's entry points by ordinal (null where it has none),
 // and the called ones typed.
@@ -143,6 +144,9 @@ bool InstallEmoteEntries(const void* const* table, uint32_t count);
 // lookup; all may be null without a GPU context) unless one exists: 0 when
 // a driver exists afterwards, 1 when the plug-in made none.
 int32_t CreateEmoteDriver(void* eglDisplay, void* eglContext, void* (*getProcAddress)(const char*));
+// The same with the device pointer alone (*device, may be null): the
+// plug-in then has no GL context to draw with.
+int32_t CreateEmoteDriver(void** device);
 // SetEmoteTransforms (0, 0, 0, 1, 1) while the plug-in is loaded.
 void InitEmoteTransforms();
 // Computes and keeps the plug-in's world (rotation about z by -2 pi c /
@@ -168,13 +172,16 @@ void ReleaseEmotePlayer(LayerRecord* layer);
 
 // ---- Per frame (the GPU pass) -------------------------------------------------
 
-// The tone call, made only when the layer's colourTone is not neutral.
-void SetEmoteTone(LayerRecord* layer);
+// The tone colour, (colourTone << 8) + 0xFF; the pass gives it only when
+// colourTone is not neutral.
+void SetEmoteColourTone(LayerRecord* layer, uint32_t rgba);
 void SetEmotePosition(LayerRecord* layer, float x, float y);
 void SetEmoteScale(LayerRecord* layer, float scale);
 void SetEmoteRotation(LayerRecord* layer, float radians);
 // Advances the layer's player by ms milliseconds.
 void AdvanceEmotePlayer(LayerRecord* layer, float ms);
+// The same for the layer in a table slot (nothing for a free slot).
+void AdvanceEmotePlayer(int slot, float ms);
 // The GL texture (and its size) the next draw goes into.
 void PrepareEmoteDriver(uint32_t texture, int32_t width, int32_t height);
 void DrawEmotePlayer(LayerRecord* layer);
@@ -217,7 +224,8 @@ void ApplyEmoteVariables(LayerRecord* layer, const char* text);
 // Before the device is re-created: keeps each table player's variables and
 // still-playing timelines in its layer.
 void SnapshotEmoteState();
-// Releases every table player, then the driver.
+// Releases every table player (each layer keeps its snapshot and timeline
+// names), then the driver.
 void ReleaseEmoteDeviceState();
 // After a layer's file is loaded again: its stored values and switch.
 void ApplyEmoteLayerValues(LayerRecord* layer);
@@ -227,8 +235,10 @@ void ReplayEmoteState();
 // processor, a re-creation failed): players and driver are released and
 // the plug-in counts as not loaded.
 void DisableEmotePlugin();
-// Shutdown, in this order: the players (with their kept state), the
-// driver, then (last of all) the library.
+// Shutdown, in this order: the table layers' kept state, the players, the
+// driver, then (last of all) the library. ReleaseEmotePlayers and
+// ReleaseEmoteDriver together are ReleaseEmoteDeviceState.
+void FreeEmoteLayerState();
 void ReleaseEmotePlayers();
 void ReleaseEmoteDriver();
 void UnloadEmoteLibraries();

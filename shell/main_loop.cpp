@@ -105,7 +105,7 @@ uint8_t PaceFrame() {
   const uint32_t periodMs = acc >> 16;
   const uint32_t elapsed = now - p.reference;
 
-  if (g_emoteAvailable != 0) {
+  if (MotionPluginAvailable()) {
     // Each player advances by the time measured in the frame before.
     for (int i = 0; i < EMOTE_PLAYER_SLOTS; ++i) {
       if (EmotePlayerTable[i] != nullptr && g_emoteElapsed[i] != 0.0f) {
@@ -254,7 +254,7 @@ uint8_t RunFrame() {
 
   g_skipNextFrame = PaceFrame();
 
-  if (g_emoteAvailable != 0 && AreMotionsAnimating() != 0) MarkSceneChanged();
+  if (MotionPluginAvailable() && AreMotionsAnimating() != 0) MarkSceneChanged();
   UpdateFullScreenMenuBar();
 
   if (FrameComposed()) {

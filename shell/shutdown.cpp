@@ -86,7 +86,8 @@ void ShutDownEngine() {
   g_quitRequested.store(1);
 
   StopWorkerThreads();
-  if (g_emoteAvailable != 0) {
+  if (MotionPluginAvailable()) {
+    FreeEmoteLayerState();
     ReleaseEmotePlayers();
     ReleaseEmoteDriver();
   }
@@ -108,7 +109,7 @@ void ShutDownEngine() {
   FreeSaveBuffer(-1);
   ReleaseFlashControl();
   DestroyFlashWindow();
-  if (g_emoteAvailable != 0) UnloadEmoteLibraries();
+  if (MotionPluginAvailable()) UnloadEmoteLibraries();
 }
 
 void EndTimerPeriod() {

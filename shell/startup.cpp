@@ -233,7 +233,7 @@ int8_t StartUp() {
 
   if (g_osCode >= 65 || MotionPluginFileFound()) {
     LoadEmoteLibraries();
-    if (g_emoteAvailable != 0) {
+    if (MotionPluginAvailable()) {
       g_gpuCompose = 1;
       g_gpuPresent = 0;
       g_bilinearScaling = std::min(g_bilinearScaling, 1);

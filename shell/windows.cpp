@@ -616,7 +616,7 @@ void OnSize(WindowRecord* record) {
     plat::MoveWindow(record->handle, x, y, cw + ex, ch + ey, true);
     if (main) FitMediaWindows();
   }
-  if (g_emoteAvailable != 0) InitEmoteTransforms();
+  if (MotionPluginAvailable()) InitEmoteTransforms();
 }
 
 void OnWindowPosChanged(WindowRecord* record) {
