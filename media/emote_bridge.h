@@ -184,6 +184,12 @@ void AdvanceEmotePlayer(LayerRecord* layer, float ms);
 void AdvanceEmotePlayer(int slot, float ms);
 // The GL texture (and its size) the next draw goes into.
 void PrepareEmoteDriver(uint32_t texture, int32_t width, int32_t height);
+// The same for a texture record with a GL name, width and height (the GPU
+// device's tiles); nothing for null.
+template <typename Texture>
+void PrepareEmoteDriver(const Texture* texture) {
+  if (texture != nullptr) PrepareEmoteDriver(texture->name, texture->width, texture->height);
+}
 void DrawEmotePlayer(LayerRecord* layer);
 // One kind-2 layer's whole frame, after the pass has cleared its tile:
 // tone, position, scale, rotation, the transforms for the back buffer of

@@ -357,6 +357,14 @@ TEST_F(EmoteGameTest, PlayersAreMadeDrawnAndReleased) {
   SetEmoteLayerSwitch(chara, 0);
   DrawEmoteLayer(chara, 7, 640, 480, 640, 480);
   EXPECT_EQ(Last(plugin_->Lines({"256"})), "256 p1 off");
+  // The device's tiles name their texture and size.
+  struct Tile {
+    uint32_t name;
+    int32_t width;
+    int32_t height;
+  } tile = {9, 32, 16};
+  PrepareEmoteDriver(&tile);
+  EXPECT_EQ(Last(plugin_->Lines()), "121 d1 9 32 16");
 
   // Deleting the layer releases its player; shutdown releases the rest,
   // then the driver, then closes the library.
