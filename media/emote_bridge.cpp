@@ -147,6 +147,16 @@ bool TakeName(const ArgumentEntry* a, char* out) {
 
 const EmoteTransforms& CurrentEmoteTransforms() { return g_transforms; }
 
+namespace {
+
+// An entry of the table as the function type the bridge calls it by.
+template <typename Function>
+Function EntryAs(const void* entry) {
+  return reinterpret_cast<Function>(const_cast<void*>(entry));
+}
+
+}  // namespace
+
 // ---- Loading ---------------------------------------------------------------
 
 bool InstallEmoteEntries(const void* const* table, uint32_t count) {
@@ -158,39 +168,39 @@ bool InstallEmoteEntries(const void* const* table, uint32_t count) {
     if (taken) e.byOrdinal[ordinal] = table[ordinal];
   }
   const void* const* o = e.byOrdinal;
-  e.createDriver = reinterpret_cast<VtMotionCreateDriver>(o[2]);
-  e.prepareImage = reinterpret_cast<VtMotionPrepareImage>(o[3]);
-  e.releaseDriver = reinterpret_cast<VtMotionReleaseDriver>(o[102]);
-  e.loadPlayer = reinterpret_cast<VtMotionLoadPlayer>(o[119]);
-  e.setTarget = reinterpret_cast<VtMotionSetTarget>(o[121]);
-  e.releasePlayer = reinterpret_cast<VtMotionPlayerCall>(o[202]);
-  e.startPlayer = reinterpret_cast<VtMotionPlayerCall>(o[205]);
-  e.setSwitch = reinterpret_cast<VtMotionSetSwitch>(o[208]);
-  e.setFlag = reinterpret_cast<VtMotionSetFlag>(o[212]);
-  e.setValue1 = reinterpret_cast<VtMotionSetValue>(o[214]);
-  e.setValue3 = reinterpret_cast<VtMotionSetValue>(o[216]);
-  e.setValue2 = reinterpret_cast<VtMotionSetValue>(o[218]);
-  e.setPosition = reinterpret_cast<VtMotionSetPosition>(o[220]);
-  e.setScale = reinterpret_cast<VtMotionSetScalar>(o[222]);
-  e.setRotation = reinterpret_cast<VtMotionSetScalar>(o[224]);
-  e.setTone = reinterpret_cast<VtMotionSetTone>(o[226]);
-  e.countVariables = reinterpret_cast<VtMotionCountVariables>(o[228]);
-  e.variableName = reinterpret_cast<VtMotionVariableName>(o[229]);
-  e.setVariable = reinterpret_cast<VtMotionSetVariable>(o[233]);
-  e.getVariable = reinterpret_cast<VtMotionGetVariable>(o[234]);
-  e.setParameters = reinterpret_cast<VtMotionSetParameters>(o[235]);
-  e.resetParameters = reinterpret_cast<VtMotionPlayerCall>(o[236]);
-  e.timelineExists = reinterpret_cast<VtMotionTimelineQuery>(o[244]);
-  e.playTimeline = reinterpret_cast<VtMotionPlayTimeline>(o[245]);
-  e.timelinePlaying = reinterpret_cast<VtMotionTimelineQuery>(o[246]);
-  e.stopTimeline = reinterpret_cast<VtMotionStopTimeline>(o[247]);
-  e.blendTimeline = reinterpret_cast<VtMotionBlendTimeline>(o[248]);
-  e.fadeOutTimeline = reinterpret_cast<VtMotionFadeOutTimeline>(o[251]);
-  e.queryByte = reinterpret_cast<VtMotionPlayerQuery>(o[252]);
-  e.requestAction = reinterpret_cast<VtMotionPlayerCall>(o[253]);
-  e.advance = reinterpret_cast<VtMotionAdvance>(o[254]);
-  e.animating = reinterpret_cast<VtMotionPlayerQuery>(o[255]);
-  e.draw = reinterpret_cast<VtMotionPlayerCall>(o[256]);
+  e.createDriver = EntryAs<VtMotionCreateDriver>(o[2]);
+  e.prepareImage = EntryAs<VtMotionPrepareImage>(o[3]);
+  e.releaseDriver = EntryAs<VtMotionReleaseDriver>(o[102]);
+  e.loadPlayer = EntryAs<VtMotionLoadPlayer>(o[119]);
+  e.setTarget = EntryAs<VtMotionSetTarget>(o[121]);
+  e.releasePlayer = EntryAs<VtMotionPlayerCall>(o[202]);
+  e.startPlayer = EntryAs<VtMotionPlayerCall>(o[205]);
+  e.setSwitch = EntryAs<VtMotionSetSwitch>(o[208]);
+  e.setFlag = EntryAs<VtMotionSetFlag>(o[212]);
+  e.setValue1 = EntryAs<VtMotionSetValue>(o[214]);
+  e.setValue3 = EntryAs<VtMotionSetValue>(o[216]);
+  e.setValue2 = EntryAs<VtMotionSetValue>(o[218]);
+  e.setPosition = EntryAs<VtMotionSetPosition>(o[220]);
+  e.setScale = EntryAs<VtMotionSetScalar>(o[222]);
+  e.setRotation = EntryAs<VtMotionSetScalar>(o[224]);
+  e.setTone = EntryAs<VtMotionSetTone>(o[226]);
+  e.countVariables = EntryAs<VtMotionCountVariables>(o[228]);
+  e.variableName = EntryAs<VtMotionVariableName>(o[229]);
+  e.setVariable = EntryAs<VtMotionSetVariable>(o[233]);
+  e.getVariable = EntryAs<VtMotionGetVariable>(o[234]);
+  e.setParameters = EntryAs<VtMotionSetParameters>(o[235]);
+  e.resetParameters = EntryAs<VtMotionPlayerCall>(o[236]);
+  e.timelineExists = EntryAs<VtMotionTimelineQuery>(o[244]);
+  e.playTimeline = EntryAs<VtMotionPlayTimeline>(o[245]);
+  e.timelinePlaying = EntryAs<VtMotionTimelineQuery>(o[246]);
+  e.stopTimeline = EntryAs<VtMotionStopTimeline>(o[247]);
+  e.blendTimeline = EntryAs<VtMotionBlendTimeline>(o[248]);
+  e.fadeOutTimeline = EntryAs<VtMotionFadeOutTimeline>(o[251]);
+  e.queryByte = EntryAs<VtMotionPlayerQuery>(o[252]);
+  e.requestAction = EntryAs<VtMotionPlayerCall>(o[253]);
+  e.advance = EntryAs<VtMotionAdvance>(o[254]);
+  e.animating = EntryAs<VtMotionPlayerQuery>(o[255]);
+  e.draw = EntryAs<VtMotionPlayerCall>(o[256]);
   // A plug-in without an entry the bridge calls would have it called as
   // null: without all of them the plug-in counts as absent.
   static constexpr int CALLED[] = {2,   3,   102, 119, 121, 202, 205, 208, 212, 214, 216, 218, 220, 222, 224, 226, 228,
