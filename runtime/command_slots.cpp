@@ -5,6 +5,7 @@
 #include "layers/image_sheet.h"
 #include "layers/layer_commands.h"
 #include "layers/layer_set_command.h"
+#include "media/emote_bridge.h"
 #include "media/sound_requests.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
@@ -33,8 +34,6 @@ struct SlotHandler {
 
 // Slots 17 to 20, 30 to 42, 60, 83 and 111 to 118 are never assigned.
 // Handlers still to come, by slot:
-//                                                        12 CmdEmoteControl
-//  13 CmdEmoteQuery
 //                                                        23 CmdFlashOpen
 //  24 CmdFlashClose           25 CmdFlashStatus
 //  27 CmdTextStyleSet         28 CmdTextStyleInfo
@@ -59,6 +58,8 @@ const SlotHandler SLOT_HANDLERS[] = {
     {9, CmdNoOperation},
     {10, CmdMessageBox},
     {11, CmdElseIf},
+    {12, CmdEmoteControl},
+    {13, CmdEmoteQuery},
     {14, CmdEndProgram},
     {15, CmdSetOptionFlags},
     {16, CmdArgumentsOnly16},

@@ -179,10 +179,10 @@ std::vector<ArgumentDefinition> TextStyleSetArguments() {
 }
 
 std::vector<ArgumentDefinition> TextStyleInfoArguments() {
-  return NamedArguments({"font", "name", "antialias", "colour", "colour2", "gradient", "turn", "transparent", "size",
-                         "height", "bold", "count", "zero", "script", "width", "glyphheight", "unused16", "text",
-                         "dst"},
-                        {17});
+  return NamedArguments(
+      {"font", "name", "antialias", "colour", "colour2", "gradient", "turn", "transparent", "size", "height", "bold",
+       "count", "zero", "script", "width", "glyphheight", "unused16", "text", "dst"},
+      {17});
 }
 
 // The image operation: four layer names and their numbers, two values the
@@ -295,6 +295,13 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[6].arguments = NamedArguments({"mode", "dst"}, {1});
   catalog[10].arguments = MessageBoxArguments();
   catalog[14].arguments = NamedArguments({"restart"});
+  catalog[12].arguments =
+      NamedArguments({"name",   "num",    "switch", "unused3", "flag",   "value1", "value2", "value3",
+                      "params", "param1", "param2", "param3",  "param4", "param5", "action", "timeline",
+                      "play",   "stop",   "ms",     "weight",  "names",  "values", "count",  "vars"},
+                     {0, 15, 23});
+  catalog[13].arguments =
+      NamedArguments({"name", "num", "timeline", "dst", "byte", "playing", "exists", "vars"}, {0, 2});
   catalog[27].arguments = TextStyleSetArguments();
   catalog[28].arguments = TextStyleInfoArguments();
   catalog[29].arguments = {{"fps", EVAL_NUMBER, 16}, {"skip", EVAL_NUMBER, 0}};
@@ -324,12 +331,13 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[109].arguments = NamedArguments({"name", "num", "dst", "count", "info1", "info2", "info3"}, {0});
   // The message end evaluates nothing: its first record carries two words.
   catalog[79].arguments = {{"words", EVAL_UNEVALUATED, 0}};
-  catalog[96].arguments = NamedArguments({"layer", "mode", "advance1", "advance2", "advance3", "advance4", "skip1",
-                                          "skip2", "skip3", "skip4", "delay", "newline", "newpage", "newline2",
-                                          "newpage2", "wait", "clear", "endnewline", "endnewpage", "endwait"},
-                                         {0});
-  catalog[97].arguments = NamedArguments(
-      {"unused0", "mode", "penx", "peny", "waiting", "endnewline", "endnewpage", "endwait", "dst"});
+  catalog[96].arguments =
+      NamedArguments({"layer",    "mode",  "advance1", "advance2",   "advance3",   "advance4", "skip1",
+                      "skip2",    "skip3", "skip4",    "delay",      "newline",    "newpage",  "newline2",
+                      "newpage2", "wait",  "clear",    "endnewline", "endnewpage", "endwait"},
+                     {0});
+  catalog[97].arguments =
+      NamedArguments({"unused0", "mode", "penx", "peny", "waiting", "endnewline", "endnewpage", "endwait", "dst"});
   catalog[97].arguments[0].evaluationType = EVAL_UNEVALUATED;
   // Both appending commands read their first operand themselves.
   catalog[106].arguments = {{"text", EVAL_RAW, 0}};
