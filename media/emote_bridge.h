@@ -40,6 +40,26 @@ void UnloadEmoteLibraries();
 // Sets the motion players' transforms for the main window's new size.
 void InitEmoteTransforms();
 
+// The GPU device's calls into the bridge: the driver on a new device, the
+// players' state kept over a device re-creation, and one player drawn into
+// its layer's tile. Stand-ins until the bridge is built.
+struct GpuTexture;
+// Makes the plug-in's driver on the device: 0, or 1 when it gives none.
+int32_t CreateEmoteDriver(void** device);
+void SnapshotEmoteState();
+void ReplayEmoteState();
+void SetEmoteColourTone(LayerRecord* layer, int32_t colour);
+void SetEmotePosition(LayerRecord* layer, float x, float y);
+void SetEmoteScale(LayerRecord* layer, float scale);
+void SetEmoteRotation(LayerRecord* layer, float radians);
+void SetEmoteTransforms(float s, float b, float c, float width, float height);
+void PrepareEmoteDriver(GpuTexture* texture);
+void DrawEmotePlayer(LayerRecord* layer);
+void SetEmoteFloatA(LayerRecord* layer, float value);
+void SetEmoteFloatB(LayerRecord* layer, float value);
+void SetEmoteFloatC(LayerRecord* layer, float value);
+void SetEmoteLayerSwitch(LayerRecord* layer, uint8_t value);
+
 // Forgets every player slot.
 void ResetEmoteBridge();
 

@@ -38,6 +38,22 @@ void UnloadEmoteLibraries() { NoteShutdownStep("UnloadEmoteLibraries"); }
 
 void InitEmoteTransforms() {}
 
+// The GPU device's calls: nothing to do without the plug-in.
+int32_t CreateEmoteDriver(void**) { return 1; }
+void SnapshotEmoteState() {}
+void ReplayEmoteState() {}
+void SetEmoteColourTone(LayerRecord*, int32_t) {}
+void SetEmotePosition(LayerRecord*, float, float) {}
+void SetEmoteScale(LayerRecord*, float) {}
+void SetEmoteRotation(LayerRecord*, float) {}
+void SetEmoteTransforms(float, float, float, float, float) {}
+void PrepareEmoteDriver(GpuTexture*) {}
+void DrawEmotePlayer(LayerRecord*) {}
+void SetEmoteFloatA(LayerRecord*, float) {}
+void SetEmoteFloatB(LayerRecord*, float) {}
+void SetEmoteFloatC(LayerRecord*, float) {}
+void SetEmoteLayerSwitch(LayerRecord*, uint8_t) {}
+
 void ResetEmoteBridge() {
   for (LayerRecord*& slot : EmotePlayerTable) slot = nullptr;
 }
