@@ -112,7 +112,8 @@ struct GpuState {
   GLuint renderTarget = 0;  // 0 until set
   std::map<GLuint, std::pair<int32_t, int32_t>> textureSizes;
   // Scripted behaviour.
-  std::map<std::string, int32_t, std::less<>> failures;  // call -> calls left before the failing one
+  // call -> calls left up to the first failing one, and the failures then.
+  std::map<std::string, std::pair<int32_t, int32_t>, std::less<>> failures;
   int32_t shaderVersion = 0;
   int32_t lostAnswers = -1;  // -1: none scripted
   std::string library;
@@ -134,8 +135,8 @@ bool Fails(std::string_view call) {
   auto& failures = State().failures;
   auto it = failures.find(call);
   if (it == failures.end()) return false;
-  if (--it->second > 0) return false;
-  failures.erase(it);
+  if (--it->second.first > 0) return false;
+  if (--it->second.second <= 0) failures.erase(it);
   Record("GpuFailure", call);
   return true;
 }
@@ -642,9 +643,9 @@ bool GpuCallSucceeds(std::string_view call) {
   return !Fails(call);
 }
 
-void ScriptGpuFailure(std::string_view call, int32_t nth) {
+void ScriptGpuFailure(std::string_view call, int32_t nth, int32_t count) {
   GpuLock lock;
-  State().failures[std::string(call)] = nth;
+  State().failures[std::string(call)] = {nth, count};
 }
 
 void ScriptGpuShaderVersion(int32_t version) {

@@ -130,8 +130,8 @@ void ReleaseDisplay();
 bool GpuCallSucceeds(std::string_view call);
 
 // Headless only (scripted behaviour; a test resets it with ResetGpu):
-// fail the n-th (1-based) next call of `call`;
-void ScriptGpuFailure(std::string_view call, int32_t nth);
+// fail the n-th (1-based) next call of `call` and the count - 1 after it;
+void ScriptGpuFailure(std::string_view call, int32_t nth, int32_t count = 1);
 // report this pixel-shader version instead of the device's;
 void ScriptGpuShaderVersion(int32_t version);
 // answer GPU_DEVICE_LOST `times` times, then GPU_DEVICE_NOT_RESET once;
