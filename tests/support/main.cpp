@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
   plat::SelectBackend(plat::Backend::HEADLESS);
   setenv("FONTCONFIG_FILE", VANTIR_TEST_FONTS, 0);
   setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  setenv("LP_NUM_THREADS", "2", 0);  // the rasteriser's threads: the machine is shared
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
