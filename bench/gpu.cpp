@@ -74,6 +74,8 @@ void MakeScene() {
   LayerRecord* capture = AttachNewLayerRecord(CreateNode(g_layerRoot, "capture", 0, 0));
   SetLayerImage(capture, AllocImageBuffer(nullptr, W, H, nullptr), W, H, 0);
   g_sceneCaptureLayer = capture;
+  // The driver compiles its shaders at the first draw: not timed.
+  if (g_deviceReady) RenderSceneGpu();
 }
 
 void SetKind(uint8_t kind) {

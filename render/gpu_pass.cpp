@@ -135,8 +135,8 @@ bool RefreshLayer(LayerRecord* r, int32_t mode) {
     return true;
   }
   if (mode != 2) return true;
+  char name[LAYER_TEXT_SIZE] = "";
   if (r->imageFileName != nullptr && r->imageFileName[0] != '\0') {
-    char name[LAYER_TEXT_SIZE];
     std::memcpy(name, r->imageFileName, LAYER_TEXT_SIZE);
     name[LAYER_TEXT_SIZE - 1] = '\0';
     r->imageFileName[0] = '\0';
@@ -149,7 +149,7 @@ bool RefreshLayer(LayerRecord* r, int32_t mode) {
     }
   }
   if (UploadLayerTextures(r, r->tileUploadMode, r->tileCapWidth, r->tileCapHeight) != 0) {
-    plat::Record("GpuLog", "[ID:" + std::string(r->imageFileName != nullptr ? r->imageFileName : "") + "] reload error");
+    plat::Record("GpuLog", std::string("[ID:") + name + "] " + SysText("読み込みエラー.."));
     return false;
   }
   return true;
