@@ -43,22 +43,25 @@ void InitEmoteTransforms();
 // The GPU device's calls into the bridge: the driver on a new device, the
 // players' state kept over a device re-creation, and one player drawn into
 // its layer's tile. Stand-ins until the bridge is built.
-struct GpuTexture;
-// Makes the plug-in's driver on the device: 0, or 1 when it gives none.
-int32_t CreateEmoteDriver(void** device);
+// Makes the driver on the device (EGL display and context, the GL function
+// lookup): 0 when a driver exists afterwards, 1 when the plug-in made none.
+int32_t CreateEmoteDriver(void* eglDisplay, void* eglContext, void* (*getProcAddress)(const char*));
 void SnapshotEmoteState();
 void ReplayEmoteState();
-void SetEmoteColourTone(LayerRecord* layer, int32_t colour);
+// The tone call, made only when the layer's colourTone is not neutral.
+void SetEmoteTone(LayerRecord* layer);
 void SetEmotePosition(LayerRecord* layer, float x, float y);
 void SetEmoteScale(LayerRecord* layer, float scale);
 void SetEmoteRotation(LayerRecord* layer, float radians);
-void SetEmoteTransforms(float s, float b, float c, float width, float height);
-void PrepareEmoteDriver(GpuTexture* texture);
+void SetEmoteTransforms(float s, float b, float c, float w, float h);
+void AdvanceEmotePlayer(LayerRecord* layer, float ms);
+// The GL texture (and its size) the next draw goes into.
+void PrepareEmoteDriver(uint32_t texture, int32_t width, int32_t height);
 void DrawEmotePlayer(LayerRecord* layer);
-void SetEmoteFloatA(LayerRecord* layer, float value);
-void SetEmoteFloatB(LayerRecord* layer, float value);
-void SetEmoteFloatC(LayerRecord* layer, float value);
-void SetEmoteLayerSwitch(LayerRecord* layer, uint8_t value);
+void SetEmoteFloatA(LayerRecord* layer, float v);
+void SetEmoteFloatB(LayerRecord* layer, float v);
+void SetEmoteFloatC(LayerRecord* layer, float v);
+void SetEmoteLayerSwitch(LayerRecord* layer, uint8_t on);
 
 // Forgets every player slot.
 void ResetEmoteBridge();

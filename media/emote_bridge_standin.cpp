@@ -39,15 +39,16 @@ void UnloadEmoteLibraries() { NoteShutdownStep("UnloadEmoteLibraries"); }
 void InitEmoteTransforms() {}
 
 // The GPU device's calls: nothing to do without the plug-in.
-int32_t CreateEmoteDriver(void**) { return 1; }
+int32_t CreateEmoteDriver(void*, void*, void* (*)(const char*)) { return 1; }
 void SnapshotEmoteState() {}
 void ReplayEmoteState() {}
-void SetEmoteColourTone(LayerRecord*, int32_t) {}
+void SetEmoteTone(LayerRecord*) {}
 void SetEmotePosition(LayerRecord*, float, float) {}
 void SetEmoteScale(LayerRecord*, float) {}
 void SetEmoteRotation(LayerRecord*, float) {}
 void SetEmoteTransforms(float, float, float, float, float) {}
-void PrepareEmoteDriver(GpuTexture*) {}
+void AdvanceEmotePlayer(LayerRecord*, float) {}
+void PrepareEmoteDriver(uint32_t, int32_t, int32_t) {}
 void DrawEmotePlayer(LayerRecord*) {}
 void SetEmoteFloatA(LayerRecord*, float) {}
 void SetEmoteFloatB(LayerRecord*, float) {}

@@ -382,6 +382,21 @@ std::string GpuRendererName() {
 
 uint32_t GpuGeneration() { return State().generation; }
 
+namespace {
+void* LookUpGlFunction(const char* name) {
+  Egl& egl = State().egl;
+  void* p = egl.eglGetProcAddress != nullptr ? reinterpret_cast<void*>(egl.eglGetProcAddress(name)) : nullptr;
+  if (p == nullptr && egl.library != nullptr) p = dlsym(egl.library, name);
+  return p;
+}
+}  // namespace
+
+GpuNativeHandles GpuNative() {
+  GpuState& s = State();
+  if (s.context == EGL_NO_CONTEXT) return {nullptr, nullptr, nullptr};
+  return {s.display, s.context, LookUpGlFunction};
+}
+
 bool GpuDeviceExists() { return State().context != EGL_NO_CONTEXT; }
 
 int32_t TestCooperativeLevel() {

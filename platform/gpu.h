@@ -93,6 +93,15 @@ std::string GpuRendererName();
 uint32_t GpuGeneration();
 bool GpuDeviceExists();
 
+// The EGL display and context and the GL function lookup, for a plug-in
+// that draws on the same device (all null without one).
+struct GpuNativeHandles {
+  void* display;
+  void* context;
+  void* (*getProcAddress)(const char* name);
+};
+GpuNativeHandles GpuNative();
+
 // GPU_OK, GPU_DEVICE_LOST or GPU_DEVICE_NOT_RESET.
 int32_t TestCooperativeLevel();
 

@@ -389,8 +389,8 @@ int32_t InitDirect3D() {
   }
   if (MotionPluginAvailable()) {
     InitEmoteTransforms();
-    void* device = nullptr;  // the plug-in's driver draws through its own context
-    CreateEmoteDriver(&device);
+    const plat::GpuNativeHandles native = plat::GpuNative();
+    CreateEmoteDriver(native.display, native.context, native.getProcAddress);
   }
   if (CheckDeviceCaps() != 0) {
     ReleaseDirect3D();

@@ -69,6 +69,10 @@ DrawStates g_states = DEFAULT_STATES;
 
 bool g_effectBegun = false;
 
+// The capture and screen sizes the size box last named: it is shown once
+// per pair, not at every changed frame.
+int32_t g_sizeBoxShown[4] = {-1, -1, -1, -1};
+
 LayerRecord* RecordOf(const ObjectNode* node) {
   return node != nullptr ? static_cast<LayerRecord*>(node->payload) : nullptr;
 }
@@ -104,7 +108,7 @@ bool FindNamedLayer(const char* name, LayerRecord** out) {
 void DrawMotionPlayer(LayerRecord* layer) {
   GpuTexture* tile = layer->textures[0];
   if (!GpuTextureLive(tile)) return;
-  if (layer->colourTone != 0x808080) SetEmoteColourTone(layer, (layer->colourTone << 8) + 0xFF);
+  if (layer->colourTone != 0x808080) SetEmoteTone(layer);
   if (plat::SetRenderTarget(tile->name) != 0) return;
   plat::Clear(0x00808080u);
   SetEmotePosition(layer, -static_cast<float>(layer->playerX) / 200.0f, static_cast<float>(layer->playerY) / 200.0f);
@@ -117,11 +121,11 @@ void DrawMotionPlayer(LayerRecord* layer) {
                      0.0f, w, h);
   for (int slot = 0; slot < EMOTE_PLAYER_SLOTS; ++slot) {
     if (EmotePlayerTable[slot] == layer && g_emoteElapsed[slot] != 0.0f) {
-      AdvanceEmotePlayer(slot, g_emoteElapsed[slot]);
+      AdvanceEmotePlayer(layer, g_emoteElapsed[slot]);
       g_emoteElapsed[slot] = 0.0f;
     }
   }
-  PrepareEmoteDriver(tile);
+  PrepareEmoteDriver(tile->name, tile->width, tile->height);
   DrawEmotePlayer(layer);
   plat::SetRenderTarget(0);
 }
@@ -368,6 +372,9 @@ int32_t RenderSceneGpu() {
   EndEffect();
   const WindowRecord& main = MainWindow();
   if (capture->width != main.logicalWidth || capture->height != main.logicalHeight) {
+    const int32_t pair[4] = {capture->width, capture->height, main.logicalWidth, main.logicalHeight};
+    if (std::equal(pair, pair + 4, g_sizeBoxShown)) return 0;
+    std::copy_n(pair, 4, g_sizeBoxShown);
     ShowMessageBox("", SysText("転送先バッファとオフスクリーンバッファのサイズが異なります。\r\n(%d, %d) --- (%d, %d)"),
                    capture->width, capture->height, main.logicalWidth, main.logicalHeight);
     return 0;
@@ -449,6 +456,7 @@ int32_t RecreateDeviceAndReload() {
 }
 
 void ResetGpuPass() {
+  std::fill_n(g_sizeBoxShown, 4, -1);
   g_captureSaturation = 128;
   g_captureColourTone = 0x808080;
   ResetDrawStates();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <thread>
 
 #include "common/engine_settings.h"
 #include "layers/compositor.h"
@@ -293,8 +294,8 @@ TEST_F(GpuTest, EffectPasses) {
   EXPECT_EQ(DrawLayerTreeGpu(test::Layer("W0", 1)), -1);
 }
 
-// A capture layer of another size than the screen: the box, its pixels
-// unchanged.
+// A capture layer of another size than the screen: the box (once for the
+// pair of sizes, not at every frame), its pixels unchanged.
 TEST_F(GpuTest, CaptureOfAnotherSizeKeepsItsPixels) {
   Start(128, 32);
   MakeLayer("bg", 128, 32, 1, Solid(128, 32, 0xff112233u), true);
@@ -303,6 +304,8 @@ TEST_F(GpuTest, CaptureOfAnotherSizeKeepsItsPixels) {
   EXPECT_EQ(RenderSceneGpu(), 0);
   EXPECT_TRUE(BoxShown("転送先バッファとオフスクリーンバッファのサイズが異なります。"));
   EXPECT_TRUE(BoxShown("(32, 32) --- (128, 32)"));
+  EXPECT_EQ(RenderSceneGpu(), 0);
+  EXPECT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Bytes(wrong->pixels, wrong->pixels + 32 * 32 * 4), Solid(32, 32, 0x01020304u));
 }
 
@@ -399,6 +402,26 @@ TEST_F(GpuTest, LossAndReload) {
   EXPECT_EQ(g_presentFilter, 0);
   EXPECT_FALSE(plat::GpuDeviceExists());
   EXPECT_EQ(Bytes(capture->pixels, capture->pixels + 128 * 32 * 4), kept);
+}
+
+// The script thread uploads while the frame thread draws: the device lock
+// lets one at a time hold the context, and the last picture drawn is the
+// last one uploaded.
+TEST_F(GpuTest, ThreadsTakeTurnsOnTheDevice) {
+  Start(128, 32);
+  LayerRecord* r = MakeLayer("a", 128, 32, 1, Solid(128, 32, 0xff000000u), true);
+  const Bytes last = Solid(128, 32, 0xff00ff00u);
+  Capture();
+  std::thread uploader([&] {
+    for (int i = 0; i < 20; ++i) {
+      plat::GpuLock lock;
+      std::memcpy(r->pixels, (i == 19 ? last : Solid(128, 32, 0xff000000u + i)).data(), last.size());
+      EXPECT_EQ(UploadLayerTextures(r, 0, 512, 256), 0);
+    }
+  });
+  for (int i = 0; i < 20; ++i) RenderSceneGpu();
+  uploader.join();
+  EXPECT_EQ(RenderScene(), last);
 }
 
 }  // namespace
