@@ -1,6 +1,7 @@
 // Which handler sits in which slot of the command table. A slot that is not
 // listed holds CmdUnknown. A handler joins the table by a line here (and
 // the include of its header) when its command is built.
+#include "layers/image_operation.h"
 #include "layers/image_sheet.h"
 #include "layers/layer_commands.h"
 #include "layers/layer_set_command.h"
@@ -31,7 +32,6 @@ struct SlotHandler {
 
 // Slots 17 to 20, 30 to 42, 60, 83 and 111 to 118 are never assigned.
 // Handlers still to come, by slot:
-//                                                         2 CmdImageOperation
 //                                                        12 CmdEmoteControl
 //  13 CmdEmoteQuery
 //                                                        23 CmdFlashOpen
@@ -49,6 +49,7 @@ struct SlotHandler {
 const SlotHandler SLOT_HANDLERS[] = {
     {0, CmdArgumentsOnly0},
     {1, CmdLayerSet},
+    {SLOT_IMAGE_OPERATION, CmdImageOperation},
     {3, CmdObjectDelete},
     {4, CmdObjectInfo},
     {5, CmdCopyTextToClipboard},

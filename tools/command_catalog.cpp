@@ -185,6 +185,27 @@ std::vector<ArgumentDefinition> TextStyleInfoArguments() {
                         {17});
 }
 
+// The image operation: four layer names and their numbers, two values the
+// command evaluates itself, the text, the rectangle and size in pixels and
+// in 1/100 pixel, then the operation flags; ids 8 and 30 are not read.
+std::vector<ArgumentDefinition> ImageOperationArguments() {
+  std::vector<ArgumentDefinition> args = NamedArguments(
+      {"name",   "second",  "third",   "fourth",  "num",      "num2",      "num3",     "num4",      "unused8",
+       "value",  "value2",  "text",    "x1",      "y1",       "x2",        "y2",       "width",     "height",
+       "x1h",    "y1h",     "x2h",     "y2h",     "widthh",   "heighth",   "resize",   "bilinear",  "bicubic",
+       "supersample", "lanczos", "rotate", "unused30", "saturation", "colourbalance", "sepia", "drawover",
+       "drawoverscaled", "crossfade", "rule", "differ", "match", "trim", "margins", "brightness", "threshold",
+       "flip", "mirror", "mosaic", "blur", "blur3", "blur4", "blur5", "shadow", "shadow7", "scatter", "wave",
+       "wave22", "wave23", "negative", "fill", "fill2", "fill3", "swirl", "style", "drawtext", "copywith", "copy",
+       "swap", "swapall", "gpupaste", "gpucapture"},
+      {0, 1, 2, 3, 11});
+  args[8].evaluationType = EVAL_UNEVALUATED;
+  args[30].evaluationType = EVAL_UNEVALUATED;
+  args[9].evaluationType = EVAL_RAW;
+  args[10].evaluationType = EVAL_RAW;
+  return args;
+}
+
 std::vector<CommandDefinition> MakeCatalog() {
   // Names by slot; "" marks a slot that no command uses.
   // clang-format off
@@ -240,6 +261,7 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[100].arguments = VariableOperationArguments();
   catalog[101].arguments = VariableInfoArguments();
   catalog[1].arguments = LayerSetArguments();
+  catalog[2].arguments = ImageOperationArguments();
   catalog[3].arguments = NamedArguments({"name", "num"}, {0});
   catalog[4].arguments = ObjectInfoArguments();
   catalog[5].arguments = NamedArguments({"mode", "text"}, {1});
