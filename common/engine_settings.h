@@ -15,9 +15,10 @@ enum DrawMethod : int32_t { DRAW_GPU_BICUBIC = 0, DRAW_GPU_SHARP = 1, DRAW_CPU_B
 // Texture formats of the Direct3D texture tiles.
 inline constexpr uint32_t TEXTURE_FORMAT_A8R8G8B8 = 21;
 inline constexpr uint32_t TEXTURE_FORMAT_A4R4G4B4 = 26;
-// Texture filters.
-inline constexpr int32_t TEXTURE_FILTER_POINT = 1;
-inline constexpr int32_t TEXTURE_FILTER_LINEAR = 2;
+// Texture filters of the GPU pass's samplers (2, anisotropic, samples as
+// linear); 0 until "vtcfg.dat" is read, so a game without it samples points.
+inline constexpr int32_t TEXTURE_FILTER_POINT = 0;
+inline constexpr int32_t TEXTURE_FILTER_LINEAR = 1;
 
 struct EngineSettings {
   int32_t sseKernels = 1;   // index 2: SSE kernels allowed

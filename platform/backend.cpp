@@ -11,6 +11,7 @@
 #include "platform/clipboard_backend.h"
 #include "platform/clock.h"
 #include "platform/fonts.h"
+#include "platform/gpu.h"
 #include "platform/clock_backend.h"
 #include "platform/dialogs.h"
 #include "platform/dialogs_backend.h"
@@ -149,6 +150,7 @@ void ResetHeadless() {
   ResetThreads();
   ResetFonts();
   ResetRecordedSize();
+  ResetGpu();
 }
 
 }  // namespace plat

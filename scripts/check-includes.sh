@@ -3,7 +3,7 @@
 # include what"), checked both ways:
 # - engine code reaches the operating system only through platform/: no
 #   file of the engine folders includes SDL, FreeType, fontconfig, iconv,
-#   X11, POSIX or FFmpeg (libav*, libsw*) headers, nor calls the C library's streams, files, clock or
+#   X11, POSIX, FFmpeg (libav*, libsw*) or EGL/OpenGL (EGL/, GLES*/, GL/) headers, nor calls the C library's streams, files, clock or
 #   random numbers directly (the platform layer has those services; the
 #   engine has its own generator);
 # - platform/ stands below the engine: no platform file includes an engine
@@ -29,7 +29,7 @@ mapfile -t engine < <(present "${engine_folders[@]}")
 mapfile -t subsystems < <(present "${subsystem_folders[@]}")
 
 include='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]'
-os_headers='SDL[^>"]*|ft2build\.h|freetype/[^>"]*|fontconfig/[^>"]*|iconv\.h|X11/[^>"]*|unistd\.h|fcntl\.h|sys/[^>"]*|dirent\.h|dlfcn\.h|pthread\.h|semaphore\.h|spawn\.h|poll\.h|termios\.h|pwd\.h|grp\.h|glob\.h|fnmatch\.h|langinfo\.h|netinet/[^>"]*|arpa/[^>"]*|mqueue\.h|libav[a-z]*/[^>"]*|libsw[a-z]*/[^>"]*'
+os_headers='SDL[^>"]*|ft2build\.h|freetype/[^>"]*|fontconfig/[^>"]*|iconv\.h|X11/[^>"]*|unistd\.h|fcntl\.h|sys/[^>"]*|dirent\.h|dlfcn\.h|pthread\.h|semaphore\.h|spawn\.h|poll\.h|termios\.h|pwd\.h|grp\.h|glob\.h|fnmatch\.h|langinfo\.h|netinet/[^>"]*|arpa/[^>"]*|mqueue\.h|libav[a-z]*/[^>"]*|libsw[a-z]*/[^>"]*|EGL/[^>"]*|GLES[0-9]*/[^>"]*|GL/[^>"]*'
 engine_headers="$(IFS='|'; echo "${engine_folders[*]}")"
 above_common="$(IFS='|'; echo "${engine_folders[*]/common/}" | sed 's/||/|/; s/^|//; s/|$//')"
 # Calls of the C and C++ libraries that the platform layer serves (its

@@ -14,6 +14,7 @@
 #include "layers/layer_record.h"
 #include "layers/layer_set_command.h"
 #include "platform/record.h"
+#include "render/gpu_device.h"
 #include "render/render_flags.h"
 #include "runtime/command_table.h"
 #include "runtime/errors.h"
@@ -470,8 +471,9 @@ TEST_F(LayerSetTest, OnlyDrawnChangesMarkTheLayer) {
   EXPECT_EQ(w0->dirtyRect.y2, 119);
 }
 
-// The GPU arguments reach the renderer only while the GPU composes; the
-// capture layer is set either way.
+// The GPU arguments reach the renderer only while the GPU composes (the
+// layer's tiles uploaded with the command's caps, the pass drawn on the
+// device); the capture layer is set either way.
 TEST_F(LayerSetTest, GpuArguments) {
   for (uint8_t gpu : {0, 1}) {
     SCOPED_TRACE(gpu);
@@ -485,19 +487,18 @@ TEST_F(LayerSetTest, GpuArguments) {
                                   .Set(LAYER_ARG_PRESENT, 1));
     });
     g_gpuCompose = gpu;
-    g_recordFrameStandIns = 1;
+    if (gpu != 0) {
+      ASSERT_EQ(InitDirect3D(), 0);
+    }
     plat::ClearRecorded();
     h_->Run(10);
     EXPECT_TRUE(h_->ErrorCodes().empty());
     EXPECT_EQ(g_sceneCaptureLayer, Rec("W0/a"));
     EXPECT_EQ(Rec("W0/a")->gpuKind, gpu != 0 ? GPU_KIND_TEXTURE : GPU_KIND_NONE);
-    std::vector<std::string> steps;
-    for (const auto& call : plat::RecordedCalls())
-      if (call.what == "FrameStep" && call.detail.rfind("CommitLayerChanges", 0) != 0) steps.push_back(call.detail);
-    const std::vector<std::string> expected =
-        gpu != 0 ? std::vector<std::string>{"UploadLayerTextures 2 512 256", "RenderSceneGpu"}
-                 : std::vector<std::string>{};
-    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(GpuTextureLive(Rec("W0/a")->textures[0]), gpu != 0);
+    EXPECT_EQ(Rec("W0/a")->tileCapWidth, gpu != 0 ? 512 : 0);
+    EXPECT_EQ(Rec("W0/a")->tileCapHeight, gpu != 0 ? 256 : 0);
+    EXPECT_EQ(plat::CountRecorded("DrawPrimitiveUP") > 0, gpu != 0);
   }
   // A freed record is no longer the capture layer.
   DestroyNode(Layer("W0/a"));

@@ -606,6 +606,7 @@ TEST_F(ShutdownTest, ReleasesInOrderOnce) {
   for (const plat::RecordedCall& c : plat::RecordedCalls()) {
     if (c.what == "ShutdownStep") steps.push_back(c.detail);
     if (c.what == "TimeEndPeriod") steps.push_back("TimeEndPeriod " + c.detail);
+    if (c.what == "ReleaseRenderTargets" || c.what == "ReleaseDirect3D") steps.push_back(c.what);
   }
   const std::vector<std::string> expected = {
       "ReleaseRenderTargets", "ReleaseDirect3D", "ReleaseMovieGraph",   "CloseMciMovie",      "DestroyMenuTables",

@@ -32,6 +32,7 @@
 #include "platform/record.h"
 #include "platform/threads.h"
 #include "platform/windows.h"
+#include "platform/gpu.h"
 #include "render/gpu_device.h"
 #include "runtime/command_table.h"
 #include "runtime/errors.h"
@@ -307,24 +308,27 @@ TEST_F(StartUpTest, Direct3DFailures) {
     test::WriteSettingsValues(folder_.path() + "/vtcfg.dat", values);
   };
   prepareGpu();
-  g_standInInitDirect3DResult = 1;
+  plat::ScriptGpuFailure("Direct3DCreate9", 1);
   EXPECT_EQ(StartUp(), 0);
+  EXPECT_TRUE(BoxShown("flags=4096 caption= text=", "[DX]オブジェクトを生成できませんでした。"));
   EXPECT_TRUE(BoxShown("flags=4096 caption= text=", "GPU描画が出来ませんでした。CPU描画に移行します。"));
   EXPECT_EQ(g_gpuPresent, 0);
   EXPECT_EQ(g_presentFilter, 0);
   EXPECT_EQ(g_bilinearScaling, 1);
 
+  // A capture texture that cannot be made ends the start-up after its box.
   prepareGpu();
-  g_standInInitDirect3DResult = -1;
+  plat::ScriptGpuFailure("CreateTexture", 2);
   EXPECT_EQ(StartUp(), -1);
-  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(BoxShown("flags=4096 caption= text=", "GetSS テクスチャを生成できませんでした。"));
   EXPECT_EQ(g_quitRequested.load(), 1);
   EXPECT_EQ(g_gpuPresent, 0);
 
+  // The device on the machine's driver (llvmpipe in the tests).
   prepareGpu();
-  g_standInInitDirect3DResult = 0;
   EXPECT_EQ(StartUp(), 0);
   EXPECT_EQ(g_gpuPresent, 1);
+  EXPECT_TRUE(g_gpuDevice.device);
 }
 
 TEST_F(StartUpTest, AMotionPluginInTheGameFolderTurnsGpuCompositionOn) {
@@ -336,18 +340,16 @@ TEST_F(StartUpTest, AMotionPluginInTheGameFolderTurnsGpuCompositionOn) {
                   fs::copy_options::overwrite_existing);
   std::ofstream(fs::path(folder_.path()) / "d3dx9_43.dll") << "probe";
   Prepare(test::LoadableProject());
-  g_standInInitDirect3DResult = 0;
   EXPECT_EQ(StartUp(), 0);
   EXPECT_EQ(g_emoteAvailable, 1);
   EXPECT_EQ(g_gpuCompose, 1);
-  EXPECT_EQ(g_gpuPresent, 0);
+  EXPECT_TRUE(g_gpuDevice.device) << "the device on the machine's driver (llvmpipe in the tests)";
   // Without a GPU device nobody would draw the players: the plug-in lets go.
   Prepare(test::LoadableProject());
-  g_standInInitDirect3DResult = 1;
+  plat::ScriptGpuFailure("Direct3DCreate9", 1);
   EXPECT_EQ(StartUp(), 0);
   EXPECT_EQ(g_gpuCompose, 0);
   EXPECT_EQ(g_emoteAvailable, 0);
-  g_standInInitDirect3DResult = 0;
 }
 
 TEST_F(StartUpTest, ReadOnlyWorkingFolderIsNoticed) {
