@@ -29,6 +29,7 @@
 #include "platform/memory_status.h"
 #include "platform/memory_status_backend.h"
 #include "platform/messages.h"
+#include "platform/movie.h"
 #include "platform/process.h"
 #include "platform/process_backend.h"
 #include "platform/programs.h"
@@ -124,6 +125,7 @@ void SelectBackendFromEnvironment() {
 }
 
 void ResetHeadless() {
+  ResetMovies();  // before the sound buffers and the recording go
   ClearRecorded();
   ResetClock();
   ResetDisplay();
