@@ -29,6 +29,7 @@
 #include "platform/memory_status.h"
 #include "platform/memory_status_backend.h"
 #include "platform/messages.h"
+#include "platform/host_rects.h"
 #include "platform/movie.h"
 #include "platform/process.h"
 #include "platform/process_backend.h"
@@ -149,6 +150,7 @@ void ResetHeadless() {
   ResetAudio();
   ResetThreads();
   ResetFonts();
+  ResetHostRects();
 }
 
 }  // namespace plat

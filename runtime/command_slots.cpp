@@ -4,6 +4,8 @@
 #include "layers/image_sheet.h"
 #include "layers/layer_commands.h"
 #include "layers/layer_set_command.h"
+#include "media/flash_host.h"
+#include "media/movie.h"
 #include "media/sound_requests.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
@@ -34,13 +36,10 @@ struct SlotHandler {
 //                                                         2 CmdImageOperation
 //                                                        12 CmdEmoteControl
 //  13 CmdEmoteQuery
-//                                                        23 CmdFlashOpen
-//  24 CmdFlashClose           25 CmdFlashStatus
 //  27 CmdTextStyleSet         28 CmdTextStyleInfo
 //  63 CmdMenuItemSet          64 CmdPopupMenu            65 CmdMenuItemDelete
 //  66 CmdMenuItemGet
-//                             70 CmdCursor               71 CmdMoviePlay
-//  72 CmdMovieStop            73 CmdMovieStatus
+//                             70 CmdCursor
 //                                                         98 CmdTrayIcon
 //                                                        103 CmdWindow              104 CmdWindowHide
 // 105 CmdWindowInfo          106 CmdMessageAppendText      107 CmdImageSheet
@@ -63,6 +62,9 @@ const SlotHandler SLOT_HANDLERS[] = {
     {16, CmdArgumentsOnly16},
     {21, CmdFileOperation},
     {22, CmdFileQuery},
+    {SLOT_FLASH_OPEN, CmdFlashOpen},
+    {SLOT_FLASH_CLOSE, CmdFlashClose},
+    {SLOT_FLASH_STATUS, CmdFlashStatus},
     {26, CmdDeclareDecimal},
     {27, CmdTextStyleSet},
     {28, CmdTextStyleInfo},
@@ -89,6 +91,9 @@ const SlotHandler SLOT_HANDLERS[] = {
     {67, CmdArgumentsOnly67},
     {68, CmdArgumentsOnly68},
     {69, CmdArgumentsOnly69},
+    {SLOT_MOVIE_PLAY, CmdMoviePlay},
+    {SLOT_MOVIE_STOP, CmdMovieStop},
+    {SLOT_MOVIE_STATUS, CmdMovieStatus},
     {74, CmdArgumentsOnly74},
     {75, CmdNoOperation},
     {76, CmdReadRegistry},
