@@ -178,7 +178,10 @@ MovieOpenResult OpenMovie(std::string_view gamePath, const MovieParams& params, 
   auto* p = new MoviePlayer();
   p->params = params;
   const MovieOpenResult r = p->decoder.OpenFile(gamePath, 1);
-  Record("MovieOpen", std::string(gamePath) + " " + std::to_string(static_cast<int>(r)));
+  Record("MovieOpen", std::string(gamePath) + " " + std::to_string(static_cast<int>(r)) + " " +
+                          std::to_string(params.x) + " " + std::to_string(params.y) + " " +
+                          std::to_string(params.width) + " " + std::to_string(params.height) + " " +
+                          std::to_string(params.volume));
   if (r != MovieOpenResult::OK) {
     delete p;
     return r;

@@ -20,6 +20,8 @@
 #include "media/flash_host.h"
 #include "media/movie.h"
 #include "media/sound_thread.h"
+#include "runtime/command_arguments.h"
+#include "runtime/project_config.h"
 #include "platform/audio.h"
 #include "platform/host_rects.h"
 #include "platform/movie.h"
@@ -221,6 +223,174 @@ TEST_P(MoviePlaysTest, EveryFrameShowsOnceInOrderOverAPausedFrameWithItsSound) {
   int peak = 0;
   for (int16_t s : heard) peak = std::max(peak, std::abs(static_cast<int>(s)));
   EXPECT_NEAR(peak, spec.amplitude * std::pow(10.0, attenuation / 2000.0), spec.amplitude / 10) << c.name;
+  EXPECT_EQ(plat::MovieCount(), 0u);
+}
+
+TEST_F(MovieGameTest, ReplayMoveAndStatusAnswerAsTheScriptAsks) {
+  Start(
+      [&](FlowWriter& w) {
+        tools::WriteMoviePlay(w, {.file = T("m1.mpg"), .play = 1, .x = 16, .y = 8, .width = 64, .height = 48,
+                                  .volume = 64});
+        WaitForMovie(w, "FIRST", 1);
+        // Only id 1: the same file, rectangle and volume again.
+        tools::WriteMoviePlay(w, {.play = 1});
+        WaitForMovie(w, "SECOND", 1);
+        // The add operator moves it 10 pixels right of its last place.
+        tools::WriteMoviePlay(w, {.play = 1, .x = 10, .xOperator = ASSIGN_ADD});
+        tools::WriteMovieStatus(w, MOVIE_INFO_X, At(3));
+        tools::WriteMovieStatus(w, MOVIE_INFO_Y, At(4));
+        tools::WriteMovieStatus(w, MOVIE_INFO_WIDTH, At(5));
+        tools::WriteMovieStatus(w, MOVIE_INFO_HEIGHT, At(6));
+        tools::WriteMovieStatus(w, MOVIE_INFO_VOLUME, At(7));
+        // Stopped with id 1 = 0: it stays, stopped, until the stop command.
+        w.WaitFrames(I(3));
+        tools::WriteMoviePlay(w, {.play = 0});
+        tools::WriteMovieStatus(w, MOVIE_INFO_PLAYING, At(8));
+        tools::WriteMovieStop(w);
+        tools::WriteMovieStatus(w, MOVIE_INFO_VOLUME, At(9));
+        // The MPEG probe.
+        const char* probes[] = {"p2.bin", "p1.bin", "es.bin", "none.bin", "m1.mpg", "m2.mpg", "m4.avi"};
+        for (int k = 0; k < 7; ++k) tools::WriteMovieProbe(w, T(probes[k]), At(10 + k));
+      },
+      MOVIE_DIRECTSHOW);
+  MovieSpec spec;
+  spec.frames = 4;
+  WriteMovie("m1.mpg", spec);
+  spec.kind = tools::MovieKind::MPEG2_PS;
+  WriteMovie("m2.mpg", spec);
+  spec.kind = tools::MovieKind::MPEG4_AVI;
+  WriteMovie("m4.avi", spec);
+  WriteFile("p2.bin", std::string("\x00\x00\x01\xBA\x44", 5));
+  WriteFile("p1.bin", std::string("\x00\x00\x01\xBA\x21", 5));
+  WriteFile("es.bin", std::string("\x00\x00\x01\xB3\x44", 5));
+  Run();
+  const std::vector<std::string> opens = Details("MovieOpen");
+  ASSERT_EQ(opens.size(), 3u);
+  const std::string volume = std::to_string(DirectShowAttenuation(64));
+  EXPECT_EQ(opens[0], "m1.mpg 0 16 8 64 48 " + volume);
+  EXPECT_EQ(opens[1], opens[0]);
+  EXPECT_EQ(opens[2], "m1.mpg 0 26 8 64 48 " + volume);
+  EXPECT_EQ(harness_.Int(R, 3), 26);
+  EXPECT_EQ(harness_.Int(R, 4), 8);
+  EXPECT_EQ(harness_.Int(R, 5), 64);
+  EXPECT_EQ(harness_.Int(R, 6), 48);
+  EXPECT_EQ(harness_.Int(R, 7), 64);
+  EXPECT_EQ(harness_.Int(R, 8), 0);
+  EXPECT_EQ(harness_.Int(R, 9), MOVIE_FULL_VOLUME);  // the stop command resets it
+  EXPECT_EQ(Details("MovieStop").size(), 1u);
+  const int64_t probes[] = {2, 1, 255, 0, 1, 2, 255};
+  for (int k = 0; k < 7; ++k) EXPECT_EQ(harness_.Int(R, 10 + k), probes[k]) << "probe " << k;
+  EXPECT_EQ(plat::MovieCount(), 0u);
+}
+
+// The AVI's sound stream said to be of a format no decoder knows.
+std::string WithUnknownSoundFormat(std::string avi) {
+  const size_t auds = avi.find("auds");
+  const size_t strf = auds == std::string::npos ? auds : avi.find("strf", auds);
+  if (strf == std::string::npos) return {};
+  avi[strf + 8] = '\x34';
+  avi[strf + 9] = '\x12';
+  return avi;
+}
+
+struct BadMovie {
+  const char* name;
+  int32_t backend;
+  int32_t error;  // the report, or 0
+  bool plays;     // frames are shown
+};
+const BadMovie BAD_MOVIES[] = {
+    {"missing", MOVIE_DIRECTSHOW, ERROR_FILE_NOT_FOUND, false},
+    {"missing", MOVIE_MCI, ERROR_FILE_NOT_FOUND, false},
+    {"no name", MOVIE_DIRECTSHOW, ERROR_MOVIE_NO_NAME, false},
+    {"no name", MOVIE_MCI, 0, false},
+    {"not a movie", MOVIE_DIRECTSHOW, ERROR_MOVIE_NOT_PLAYED, false},
+    {"not a movie", MOVIE_MCI, 0, false},
+    {"truncated", MOVIE_DIRECTSHOW, 0, true},
+    {"truncated", MOVIE_MCI, 0, true},
+    {"damaged frames", MOVIE_DIRECTSHOW, 0, true},
+    {"damaged frames", MOVIE_MCI, 0, true},
+    {"undecodable sound", MOVIE_DIRECTSHOW, 0, true},
+    {"undecodable sound", MOVIE_MCI, 0, true},
+};
+
+class BadMovieTest : public MovieGameTest, public testing::WithParamInterface<BadMovie> {};
+
+TEST_P(BadMovieTest, GivesItsReportOrNoneAndTheScriptGoesOn) {
+  const BadMovie& c = GetParam();
+  MovieSpec spec;
+  spec.frames = 25;
+  spec.kind = tools::MovieKind::MPEG4_AVI;
+  std::string error;
+  const std::vector<uint8_t> good = tools::WriteMovieBytes(spec, &error);
+  ASSERT_EQ(error, "");
+  const std::string goodText(good.begin(), good.end());
+  {
+    const std::string name = std::string(c.name) == "missing" ? "gone.avi" : "bad.avi";
+    Start(
+        [&](FlowWriter& w) {
+          if (std::string(c.name) == "no name") {
+            tools::WriteMoviePlay(w, {.file = T("bad.avi")});
+            tools::WriteMovieStop(w);  // forgets the name
+            tools::WriteMoviePlay(w, {.play = 1});
+          } else {
+            tools::WriteMoviePlay(w, {.file = T(name), .play = 1});
+          }
+          WaitForMovie(w, "WAIT", 1);
+          w.Let(Val(2), I(1));
+          if (c.backend == MOVIE_MCI) tools::WriteMovieStop(w);
+        },
+        c.backend);
+    std::string bytes = goodText;
+    if (std::string(c.name) == "not a movie") bytes = "This is a text, not a movie.";
+    if (std::string(c.name) == "truncated") bytes.resize(bytes.size() / 2);
+    if (std::string(c.name) == "damaged frames")
+      for (size_t i = bytes.size() / 4; i < bytes.size(); i += 61) bytes[i] = static_cast<char>(bytes[i] ^ 0x55);
+    if (std::string(c.name) == "undecodable sound") bytes = WithUnknownSoundFormat(bytes);
+    ASSERT_FALSE(bytes.empty());
+    WriteFile("bad.avi", bytes);
+    expectErrors_ = c.error != 0;
+    EXPECT_EQ(RunMainLoop(), 0);
+    const std::vector<int32_t> codes = harness_.ErrorCodes();
+    if (c.error != 0) {
+      ASSERT_EQ(codes.size(), 1u);
+      EXPECT_EQ(codes[0], c.error);
+    } else {
+      EXPECT_TRUE(codes.empty());
+    }
+    // 104060 ends the program; otherwise the script went on past the movie.
+    EXPECT_EQ(harness_.Int(R, 2), c.error == ERROR_FILE_NOT_FOUND ? 0 : 1);
+    EXPECT_LE(harness_.Int(R, 1), 25 * 40 / 16 + 3);
+    EXPECT_EQ(Details("MovieFrame").empty(), !c.plays);
+    EXPECT_EQ(plat::MovieCount(), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadMovieTest, testing::ValuesIn(BAD_MOVIES),
+                         [](const testing::TestParamInfo<BadMovie>& info) {
+                           std::string name = std::string(info.param.name) +
+                                              (info.param.backend == MOVIE_MCI ? "_MCI" : "_DirectShow");
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+TEST_F(MovieGameTest, ThreadedFramesPlayThroughTheMainThread) {
+  Start(
+      [&](FlowWriter& w) {
+        tools::WriteMoviePlay(w, {.file = T("m.mpg"), .play = 1, .x = 8, .y = 8, .width = 32, .height = 32});
+        WaitForMovie(w, "WAIT", 1);
+      },
+      MOVIE_DIRECTSHOW);
+  MovieSpec spec;
+  spec.frames = MOVIE_FRAMES;
+  WriteMovie("m.mpg", spec);
+  g_projectConfig.framesOnOwnThread = 1;
+  StartScriptThread();
+  EXPECT_EQ(RunMainLoop(), 0);
+  ShutDownEngine();
+  EXPECT_EQ(Details("MovieFrame").size(), static_cast<size_t>(MOVIE_FRAMES));
+  EXPECT_EQ(Details("MovieRelease").size(), 1u);
   EXPECT_EQ(plat::MovieCount(), 0u);
 }
 
