@@ -3,12 +3,17 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/backend_set.h"
 #include "platform/clock.h"
+#include "platform/movie_backend.h"
 #include "platform/record.h"
 #include "platform/surface.h"
 
@@ -23,6 +28,8 @@ constexpr uint32_t SOUND_AHEAD_FRAMES = MIX_RATE / 5;
 constexpr uint32_t BYTES_PER_FRAME = 4;
 // How long the last frame shows when the movie does not say.
 constexpr int64_t LAST_FRAME_MS = 40;
+// Frames the decode thread keeps ready.
+constexpr size_t FRAMES_AHEAD = 3;
 
 uint32_t Crc(const std::vector<uint32_t>& pixels) {
   uLong crc = crc32(0L, Z_NULL, 0);
@@ -39,9 +46,30 @@ uint32_t Crc(const std::vector<uint32_t>& pixels) {
 
 }  // namespace
 
+struct DecodedFrame {
+  std::vector<uint32_t> pixels;
+  int32_t width = 0;
+  int32_t height = 0;
+  int64_t timeMs = 0;
+};
+
 struct MoviePlayer {
   MovieParams params;
+  // The decoder: the decode thread's frames and the pump's sound take
+  // turns at it.
+  std::mutex decoderMutex;
   MovieDecoder decoder;
+  // The decode thread (real back end): frames at the size asked for, a few
+  // ahead of the pump.
+  bool threaded = false;
+  std::thread worker;
+  std::mutex queueMutex;
+  std::condition_variable queueChanged;
+  std::deque<DecodedFrame> queue;
+  bool stopWorker = false;
+  bool workerDone = false;
+  int32_t wantWidth = 1;
+  int32_t wantHeight = 1;
   uint32_t startMs = 0;     // clock time of the movie's start
   uint32_t stoppedAt = 0;   // movie time where it stopped
   bool stopped = false;
@@ -90,9 +118,12 @@ void FeedSound(MoviePlayer* p, bool first) {
   const uint64_t target = p->playedFrames + SOUND_AHEAD_FRAMES;
   if (p->writtenFrames >= target) return;
   const auto want = static_cast<uint32_t>(std::min<uint64_t>(target - p->writtenFrames, SOUND_BUFFER_FRAMES - 1));
-  p->decoder.DecodeSoundAhead(want);
   p->scratch.assign(static_cast<size_t>(want) * 2, 0);
-  p->decoder.TakeSound(p->scratch.data(), want);
+  {
+    std::lock_guard<std::mutex> lock(p->decoderMutex);
+    p->decoder.DecodeSoundAhead(want);
+    p->decoder.TakeSound(p->scratch.data(), want);
+  }
   const uint32_t offset = static_cast<uint32_t>(p->writtenFrames % SOUND_BUFFER_FRAMES) * BYTES_PER_FRAME;
   void* part1 = nullptr;
   void* part2 = nullptr;
@@ -106,20 +137,85 @@ void FeedSound(MoviePlayer* p, bool first) {
   p->writtenFrames += want;
 }
 
-// Decodes the next frame at the rectangle's size; false at the end.
+// The decode thread: keeps FRAMES_AHEAD frames ready until the movie ends
+// or the player goes.
+void DecodeAhead(MoviePlayer* p) {
+  for (;;) {
+    DecodedFrame f;
+    {
+      std::unique_lock<std::mutex> lock(p->queueMutex);
+      p->queueChanged.wait(lock, [p] { return p->stopWorker || p->queue.size() < FRAMES_AHEAD; });
+      if (p->stopWorker) return;
+      f.width = p->wantWidth;
+      f.height = p->wantHeight;
+    }
+    f.pixels.resize(static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
+    bool got = false;
+    {
+      std::lock_guard<std::mutex> lock(p->decoderMutex);
+      got = p->decoder.NextFrame(reinterpret_cast<uint8_t*>(f.pixels.data()), f.width, f.height, &f.timeMs);
+    }
+    std::lock_guard<std::mutex> lock(p->queueMutex);
+    if (!got) {
+      p->workerDone = true;
+      return;
+    }
+    p->queue.push_back(std::move(f));
+  }
+}
+
+// The next frame at the rectangle's size: decoded here, or taken from the
+// decode thread; false when there is none (yet, or at the end).
 bool DecodeNext(MoviePlayer* p) {
   if (p->decoderDone) return false;
+  if (p->threaded) {
+    std::lock_guard<std::mutex> lock(p->queueMutex);
+    if (p->queue.empty()) {
+      if (p->workerDone) p->decoderDone = true;
+      return false;
+    }
+    DecodedFrame& f = p->queue.front();
+    p->next.swap(f.pixels);
+    p->nextWidth = f.width;
+    p->nextHeight = f.height;
+    p->nextMs = f.timeMs;
+    p->queue.pop_front();
+    p->queueChanged.notify_all();
+    return true;
+  }
   p->nextWidth = std::clamp(p->params.width, 1, MOVIE_MAX_SIDE);
   p->nextHeight = std::clamp(p->params.height, 1, MOVIE_MAX_SIDE);
   p->next.resize(static_cast<size_t>(p->nextWidth) * static_cast<size_t>(p->nextHeight));
   int64_t t = 0;
-  if (!p->decoder.NextFrame(reinterpret_cast<uint8_t*>(p->next.data()), p->nextWidth, p->nextHeight, &t)) {
+  bool got = false;
+  {
+    std::lock_guard<std::mutex> lock(p->decoderMutex);
+    got = p->decoder.NextFrame(reinterpret_cast<uint8_t*>(p->next.data()), p->nextWidth, p->nextHeight, &t);
+  }
+  if (!got) {
     p->decoderDone = true;
     p->nextMs = -1;
     return false;
   }
   p->nextMs = t;
   return true;
+}
+
+void StartDecodeThread(MoviePlayer* p) {
+  p->threaded = true;
+  p->wantWidth = std::clamp(p->params.width, 1, MOVIE_MAX_SIDE);
+  p->wantHeight = std::clamp(p->params.height, 1, MOVIE_MAX_SIDE);
+  p->worker = std::thread(DecodeAhead, p);
+}
+
+void StopDecodeThread(MoviePlayer* p) {
+  if (!p->worker.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(p->queueMutex);
+    p->stopWorker = true;
+  }
+  p->queueChanged.notify_all();
+  p->worker.join();
 }
 
 void Show(MoviePlayer* p) {
@@ -162,6 +258,7 @@ void Pump(MoviePlayer* p) {
 }
 
 void Release(MoviePlayer* p) {
+  StopDecodeThread(p);
   if (p->buffer != nullptr) {
     StopAudioBuffer(p->buffer);
     ReleaseAudioBuffer(p->buffer);
@@ -206,6 +303,7 @@ MovieOpenResult OpenMovie(std::string_view gamePath, const MovieParams& params, 
     PlayAudioBuffer(p->buffer, true);
   }
   p->startMs = TimeGetTime();
+  if (detail::Installed().movie->decodeThread()) StartDecodeThread(p);
   g_players.insert(p);
   *out = p;
   return MovieOpenResult::OK;
@@ -223,6 +321,11 @@ bool SetMovieRect(MoviePlayer* player, int32_t x, int32_t y, int32_t width, int3
   m.y = y;
   m.width = width;
   m.height = height;
+  if (player->threaded) {
+    std::lock_guard<std::mutex> queueLock(player->queueMutex);
+    player->wantWidth = std::clamp(width, 1, MOVIE_MAX_SIDE);
+    player->wantHeight = std::clamp(height, 1, MOVIE_MAX_SIDE);
+  }
   if (moved) {
     // The picture shown so far moves with the window; the next frame comes
     // at the new size.
@@ -275,6 +378,7 @@ void ResetMovies() {
   std::lock_guard<std::mutex> lock(g_movieMutex);
   for (MoviePlayer* p : g_players) Release(p);
   g_players.clear();
+  SetHeadlessMovieThread(false);
 }
 
 }  // namespace plat

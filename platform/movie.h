@@ -6,9 +6,10 @@
 // the sound device at a volume in hundredths of a decibel.
 //
 // The main thread's pump (PumpMovies, run while it reads its messages)
-// shows each frame at its time on the clock from the start (headless: the
-// virtual clock, so every run is the same) and keeps the sound buffer a
-// little ahead. When the last frame's time is over (or the movie fails
+// shows each frame at its time on the clock from the start and keeps the
+// sound buffer a little ahead. The real back end decodes on a thread of its
+// own a few frames ahead; the headless one decodes each frame in the pump
+// when it is due on the virtual clock, so every run is the same. When the last frame's time is over (or the movie fails
 // while playing) the player posts the end message given at the open to the
 // owner once. Every call is safe from any thread.
 #pragma once
@@ -57,7 +58,11 @@ void PumpMovies();
 // Players that exist.
 size_t MovieCount();
 
-// Headless: every player released.
+// Headless only: decode on a thread a few frames ahead, as the real back
+// end does (the frames shown stay the same; when they show depends on the
+// thread).
+void SetHeadlessMovieThread(bool on);
+// Headless: every player released, no decode thread.
 void ResetMovies();
 
 }  // namespace plat

@@ -194,6 +194,37 @@ TEST_F(MoviePlayerTest, FramesShowOverTheCanvasAtTheirTimesAndTheEndIsPostedOnce
   EXPECT_EQ(plat::MovieCount(), 0u);
 }
 
+TEST_F(MoviePlayerTest, TheDecodeThreadGivesTheSameFramesAhead) {
+  MovieSpec spec;
+  spec.frames = 12;
+  folder_.WriteHostFile("m.mpg", AsText(Movie(spec)));
+  plat::AudioDevice* device = nullptr;
+  ASSERT_EQ(plat::CreateAudioDevice(&device), plat::AUDIO_OK);
+  for (bool thread : {false, true}) {
+    SCOPED_TRACE(thread ? "decode thread" : "in the pump");
+    plat::ClearRecorded();
+    plat::SetHeadlessMovieThread(thread);
+    plat::MovieParams params;
+    params.owner = window_;
+    params.width = 24;
+    params.height = 16;
+    params.sound = device;
+    params.endMessage = plat::WM_APP + 1;
+    plat::MoviePlayer* player = nullptr;
+    ASSERT_EQ(plat::OpenMovie("m.mpg", params, &player), plat::MovieOpenResult::OK);
+    // A move while it plays: later frames come at the new size.
+    plat::AdvanceVirtualTime(100);
+    plat::PumpMovies();
+    EXPECT_TRUE(plat::SetMovieRect(player, 4, 4, 32, 20));
+    EXPECT_GE(RunUntilEnd(3000), 0);
+    const std::vector<std::string> frames = Frames();
+    ASSERT_EQ(frames.size(), 12u);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(frames[k].substr(0, frames[k].find(' ')), std::to_string(k));
+    plat::ReleaseMovie(player);
+  }
+  plat::ReleaseAudioDevice(device);
+}
+
 TEST_F(MoviePlayerTest, SoundPlaysInOneBufferAtTheVolumeGiven) {
   plat::AudioDevice* device = nullptr;
   ASSERT_EQ(plat::CreateAudioDevice(&device), plat::AUDIO_OK);
