@@ -425,11 +425,13 @@ int main(int argc, char** argv) {
     e.compress = true;
     pack.entries.push_back(std::move(e));
   }
-  // The intro: eight frames of 25 per second, without sound.
+  // The intro: four frames of 50 per second, without sound (short, so that
+  // the input scripts' first click still finds the greeting's picture).
   vt::tools::MovieSpec intro;
   intro.width = 160;
   intro.height = 120;
-  intro.frames = 8;
+  intro.frames = 4;
+  intro.fps = 50;
   intro.sound = false;
   const std::string movieFolder = std::string(argv[1]) + "/movie";
   mkdir(movieFolder.c_str(), 0755);
