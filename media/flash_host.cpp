@@ -119,10 +119,9 @@ int32_t CmdFlashOpen() {
     ReleaseFlashControl();
     DestroyFlashWindow();
   }
-  f.flashWindow = plat::CreateHostRect(
-      MainWindow().handle, g_drawnOffsetX + f.flashX, g_drawnOffsetY + f.flashY,
-      Scaled(f.flashWidth, g_drawnWidth, MainWindow().logicalWidth),
-      Scaled(f.flashHeight, g_drawnHeight, MainWindow().logicalHeight));
+  f.flashWindow = plat::CreateHostRect(MainWindow().handle, g_drawnOffsetX + f.flashX, g_drawnOffsetY + f.flashY,
+                                       Scaled(f.flashWidth, g_drawnWidth, MainWindow().logicalWidth),
+                                       Scaled(f.flashHeight, g_drawnHeight, MainWindow().logicalHeight));
   if (f.flashWindow == 0) {
     ShowMessageBox(nullptr, "%s", FLASH_NO_WINDOW_TEXT);
     return 0;

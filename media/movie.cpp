@@ -97,7 +97,6 @@ void RepaintUnderMovie() {
   if (MainWindow().handle != 0) plat::PostMessage(MainWindow().handle, plat::WM_PAINT, 0, 0);
 }
 
-
 }  // namespace
 
 int32_t DirectShowAttenuation(int32_t volume) { return LevelToAttenuation(volume); }

@@ -53,9 +53,9 @@ inline constexpr size_t MOVIE_NAME_SIZE = 4096;
 inline constexpr int32_t MOVIE_FULL_VOLUME = 256;
 
 struct MovieState {
-  char movieFileName[MOVIE_NAME_SIZE];  // lower-cased ASCII, '\' separators
-  std::atomic<int32_t> mciOpen;         // 1 while an MCI movie is open
-  std::atomic<int8_t> moviePlaying;     // 1 while a movie plays
+  char movieFileName[MOVIE_NAME_SIZE];              // lower-cased ASCII, '\' separators
+  std::atomic<int32_t> mciOpen;                     // 1 while an MCI movie is open
+  std::atomic<int8_t> moviePlaying;                 // 1 while a movie plays
   int32_t movieX, movieY, movieWidth, movieHeight;  // logical screen pixels
   int32_t movieVolume;                              // 0..256
   // The players of the two back ends (main thread only).

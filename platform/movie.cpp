@@ -70,8 +70,8 @@ struct MoviePlayer {
   bool workerDone = false;
   int32_t wantWidth = 1;
   int32_t wantHeight = 1;
-  uint32_t startMs = 0;     // clock time of the movie's start
-  uint32_t stoppedAt = 0;   // movie time where it stopped
+  uint32_t startMs = 0;    // clock time of the movie's start
+  uint32_t stoppedAt = 0;  // movie time where it stopped
   bool stopped = false;
   bool ended = false;       // the end was posted
   bool endPending = false;  // the end event waits to be taken
@@ -128,8 +128,7 @@ void FeedSound(MoviePlayer* p, bool first) {
   void* part1 = nullptr;
   void* part2 = nullptr;
   uint32_t bytes1 = 0, bytes2 = 0;
-  if (LockAudioBuffer(p->buffer, offset, want * BYTES_PER_FRAME, &part1, &bytes1, &part2, &bytes2) != AUDIO_OK)
-    return;
+  if (LockAudioBuffer(p->buffer, offset, want * BYTES_PER_FRAME, &part1, &bytes1, &part2, &bytes2) != AUDIO_OK) return;
   const auto* source = reinterpret_cast<const uint8_t*>(p->scratch.data());
   if (part1 != nullptr) std::copy(source, source + bytes1, static_cast<uint8_t*>(part1));
   if (part2 != nullptr) std::copy(source + bytes1, source + bytes1 + bytes2, static_cast<uint8_t*>(part2));
@@ -225,8 +224,7 @@ void Show(MoviePlayer* p) {
   }
   if (p->lastShownMs >= 0) p->lastIntervalMs = std::max<int64_t>(1, p->nextMs - p->lastShownMs);
   p->lastShownMs = p->nextMs;
-  Record("MovieFrame",
-         std::to_string(p->shown) + " " + std::to_string(p->nextMs) + " " + std::to_string(Crc(p->next)));
+  Record("MovieFrame", std::to_string(p->shown) + " " + std::to_string(p->nextMs) + " " + std::to_string(Crc(p->next)));
   ++p->shown;
   // The window's picture with the frame over it goes to the frame dump.
   int32_t w = 0, h = 0;
@@ -314,8 +312,8 @@ bool SetMovieRect(MoviePlayer* player, int32_t x, int32_t y, int32_t width, int3
   std::lock_guard<std::mutex> lock(g_movieMutex);
   if (g_players.count(player) == 0) return false;
   MovieParams& m = player->params;
-  Record("MovieRect", std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
-                          std::to_string(height));
+  Record("MovieRect",
+         std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " + std::to_string(height));
   const bool moved = m.x != x || m.y != y || m.width != width || m.height != height;
   m.x = x;
   m.y = y;

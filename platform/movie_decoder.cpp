@@ -118,9 +118,7 @@ struct MovieDecoder::State {
   }
 
   // Nested opens (playlists, other files, URLs) are refused.
-  static int RefuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) {
-    return AVERROR(EPERM);
-  }
+  static int RefuseOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**) { return AVERROR(EPERM); }
 
   static int Interrupt(void* opaque) {
     auto* s = static_cast<State*>(opaque);
@@ -220,8 +218,7 @@ struct MovieDecoder::State {
     const size_t at = sound.size();
     sound.resize(at + static_cast<size_t>(room) * 2);
     uint8_t* out = reinterpret_cast<uint8_t*>(sound.data() + at);
-    const int got =
-        swr_convert(resampler, &out, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    const int got = swr_convert(resampler, &out, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     sound.resize(at + static_cast<size_t>(std::max(got, 0)) * 2);
     if (got < 0) soundEnded = true;
   }
@@ -293,8 +290,7 @@ MovieOpenResult MovieDecoder::Open(int threads) {
   s.audioIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, s.videoIndex, &soundDecoder, 0);
   if (s.audioIndex >= 0 && soundDecoder != nullptr) {
     s.audio = avcodec_alloc_context3(soundDecoder);
-    if (s.audio == nullptr ||
-        avcodec_parameters_to_context(s.audio, s.format->streams[s.audioIndex]->codecpar) < 0 ||
+    if (s.audio == nullptr || avcodec_parameters_to_context(s.audio, s.format->streams[s.audioIndex]->codecpar) < 0 ||
         avcodec_open2(s.audio, soundDecoder, nullptr) < 0) {
       avcodec_free_context(&s.audio);
     } else {
@@ -331,8 +327,8 @@ bool MovieDecoder::NextFrame(uint8_t* bgra, int32_t width, int32_t height, int64
       s.failed = true;
       break;
     }
-    s.scaler = sws_getCachedContext(s.scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), width,
-                                    height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    s.scaler = sws_getCachedContext(s.scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), width, height,
+                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (s.scaler == nullptr) {
       s.failed = true;
       break;

@@ -41,9 +41,9 @@ class MovieDecoder {
   MovieOpenResult OpenFile(std::string_view gamePath, int threads = 1);
   MovieOpenResult OpenMemory(const uint8_t* bytes, size_t size, int threads = 1);
 
-  int32_t Width() const;   // the coded picture's size
+  int32_t Width() const;  // the coded picture's size
   int32_t Height() const;
-  bool HasSound() const;   // a sound stream that decodes
+  bool HasSound() const;  // a sound stream that decodes
 
   // Decodes the next picture into bgra (width x height x 4 bytes, rows top
   // down, alpha 255), scaled to that size; its time in ms from the movie's

@@ -30,13 +30,11 @@ void WriteMoviePlay(FlowWriter& w, const MoviePlayCall& call) { WriteOpen(w, SLO
 void WriteMovieStop(FlowWriter& w) { w.Add(SLOT_MOVIE_STOP, {}); }
 
 void WriteMovieStatus(FlowWriter& w, int info, const ExpressionBuilder& destination) {
-  w.Add(SLOT_MOVIE_STATUS,
-        {Argument(static_cast<uint8_t>(info), Int(1)), Argument(MOVIE_INFO_OUTPUT, destination)});
+  w.Add(SLOT_MOVIE_STATUS, {Argument(static_cast<uint8_t>(info), Int(1)), Argument(MOVIE_INFO_OUTPUT, destination)});
 }
 
 void WriteMovieProbe(FlowWriter& w, const ExpressionBuilder& file, const ExpressionBuilder& destination) {
-  w.Add(SLOT_MOVIE_STATUS,
-        {Argument(MOVIE_INFO_PROBE, file, KIND_TEXT), Argument(MOVIE_INFO_OUTPUT, destination)});
+  w.Add(SLOT_MOVIE_STATUS, {Argument(MOVIE_INFO_PROBE, file, KIND_TEXT), Argument(MOVIE_INFO_OUTPUT, destination)});
 }
 
 void WriteFlashOpen(FlowWriter& w, const MoviePlayCall& call) {
@@ -46,8 +44,7 @@ void WriteFlashOpen(FlowWriter& w, const MoviePlayCall& call) {
 void WriteFlashClose(FlowWriter& w) { w.Add(SLOT_FLASH_CLOSE, {}); }
 
 void WriteFlashStatus(FlowWriter& w, int info, const ExpressionBuilder& destination) {
-  w.Add(SLOT_FLASH_STATUS,
-        {Argument(static_cast<uint8_t>(info), Int(1)), Argument(FLASH_INFO_OUTPUT, destination)});
+  w.Add(SLOT_FLASH_STATUS, {Argument(static_cast<uint8_t>(info), Int(1)), Argument(FLASH_INFO_OUTPUT, destination)});
 }
 
 }  // namespace vt::tools

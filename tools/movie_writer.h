@@ -10,10 +10,10 @@
 namespace vt::tools {
 
 enum class MovieKind : uint8_t {
-  MPEG1_PS,    // MPEG-1 video, MP2 sound, an MPEG-1 program stream
-  MPEG2_PS,    // MPEG-2 video, MP2 sound, an MPEG-2 program stream
-  MPEG4_AVI,   // MPEG-4 Part 2 video, 16-bit PCM sound, AVI
-  MPEG4_MP3,   // MPEG-4 Part 2 video, MP3 sound, AVI
+  MPEG1_PS,   // MPEG-1 video, MP2 sound, an MPEG-1 program stream
+  MPEG2_PS,   // MPEG-2 video, MP2 sound, an MPEG-2 program stream
+  MPEG4_AVI,  // MPEG-4 Part 2 video, 16-bit PCM sound, AVI
+  MPEG4_MP3,  // MPEG-4 Part 2 video, MP3 sound, AVI
 };
 
 struct MovieSpec {

@@ -1,6 +1,7 @@
+#include "platform/movie.h"
+
 #include <atomic>
 
-#include "platform/movie.h"
 #include "platform/movie_backend.h"
 
 namespace plat {

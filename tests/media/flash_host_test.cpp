@@ -2,6 +2,8 @@
 // control the open succeeds as a missing control library lets it (its box
 // once per run, 0 frames), the status answers what the host knows, and the
 // close resets the control's answers.
+#include "media/flash_host.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +13,6 @@
 #include "common/error_codes.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
-#include "media/flash_host.h"
 #include "platform/cp932.h"
 #include "platform/host_rects.h"
 #include "platform/record.h"

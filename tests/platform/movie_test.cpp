@@ -37,7 +37,8 @@ int ColourError(uint32_t bgra, int k) {
   const uint32_t want = vt::tools::MovieFrameColour(k);
   int worst = 0;
   for (int shift : {0, 8, 16})
-    worst = std::max(worst, std::abs(static_cast<int>((bgra >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)));
+    worst =
+        std::max(worst, std::abs(static_cast<int>((bgra >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)));
   return worst;
 }
 
@@ -181,7 +182,8 @@ TEST_F(MoviePlayerTest, FramesShowOverTheCanvasAtTheirTimesAndTheEndIsPostedOnce
   EXPECT_EQ(RunUntilEnd(2000), 1000 + 8 * 40);
   const std::vector<std::string> frames = Frames();
   ASSERT_EQ(frames.size(), 8u);
-  for (int k = 0; k < 8; ++k) EXPECT_EQ(frames[k].substr(0, frames[k].rfind(' ')), std::to_string(k) + " " + std::to_string(k * 40));
+  for (int k = 0; k < 8; ++k)
+    EXPECT_EQ(frames[k].substr(0, frames[k].rfind(' ')), std::to_string(k) + " " + std::to_string(k * 40));
   // The last frame lies over the canvas, clipped to it.
   const std::vector<uint32_t> pixels = plat::CanvasPixels(window_);
   EXPECT_LE(ColourError(pixels[15 * 160 + 155], 7), COLOUR_TOLERANCE);

@@ -20,14 +20,14 @@
 #include "media/flash_host.h"
 #include "media/movie.h"
 #include "media/sound_thread.h"
-#include "runtime/command_arguments.h"
-#include "runtime/project_config.h"
 #include "platform/audio.h"
 #include "platform/host_rects.h"
 #include "platform/movie.h"
 #include "platform/record.h"
 #include "platform/surface.h"
 #include "platform/windows.h"
+#include "runtime/command_arguments.h"
+#include "runtime/project_config.h"
 #include "shell/main_loop.h"
 #include "shell/shutdown.h"
 #include "shell/windows.h"
@@ -99,7 +99,8 @@ class MovieGameTest : public test::ShellTest {
     project.settings.soundEnabled = 1;
     tools::AddScript(project, 0, "script\\main.txt", w.script());
     tools::ProjectFiles files;
-    files["cg\\bg.png"] = tools::WritePngFromBgra(SCREEN_W, SCREEN_H, tools::TestPatternBgra(SCREEN_W, SCREEN_H, false, 3), false);
+    files["cg\\bg.png"] =
+        tools::WritePngFromBgra(SCREEN_W, SCREEN_H, tools::TestPatternBgra(SCREEN_W, SCREEN_H, false, 3), false);
     ASSERT_EQ(harness_.Start(project, true, files), 0);
     BuildBlendTables();
     g_movieBackend = backend;
@@ -182,8 +183,8 @@ TEST_P(MoviePlaysTest, EveryFrameShowsOnceInOrderOverAPausedFrameWithItsSound) {
   const bool mci = c.backend == MOVIE_MCI;
   Start(
       [&](FlowWriter& w) {
-        tools::WriteMoviePlay(w, {.file = T("Movie/Intro.MPG"), .play = 1, .x = 16, .y = 8, .width = 64,
-                                  .height = 48, .volume = 128});
+        tools::WriteMoviePlay(
+            w, {.file = T("Movie/Intro.MPG"), .play = 1, .x = 16, .y = 8, .width = 64, .height = 48, .volume = 128});
         WaitForMovie(w, "WAIT", 1);
         w.WaitFrames(I(3));  // the last frame stays with MCI until the stop
         if (mci) tools::WriteMovieStop(w);
@@ -195,6 +196,10 @@ TEST_P(MoviePlaysTest, EveryFrameShowsOnceInOrderOverAPausedFrameWithItsSound) {
   std::system("mkdir -p movie");
   WriteMovie("movie/intro.mpg", spec);
   Run();
+  // Both settings lay the movie at (16, 8), 64 x 48 (MCI too takes the
+  // width and height, not the far corner).
+  ASSERT_EQ(Details("MovieOpen").size(), 1u);
+  EXPECT_NE(Details("MovieOpen")[0].find(" 0 16 8 64 48 "), std::string::npos) << Details("MovieOpen")[0];
   // Each frame once, in order, at its time.
   const std::vector<std::string> frames = Details("MovieFrame");
   ASSERT_EQ(frames.size(), static_cast<size_t>(MOVIE_FRAMES));
@@ -229,8 +234,8 @@ TEST_P(MoviePlaysTest, EveryFrameShowsOnceInOrderOverAPausedFrameWithItsSound) {
 TEST_F(MovieGameTest, ReplayMoveAndStatusAnswerAsTheScriptAsks) {
   Start(
       [&](FlowWriter& w) {
-        tools::WriteMoviePlay(w, {.file = T("m1.mpg"), .play = 1, .x = 16, .y = 8, .width = 64, .height = 48,
-                                  .volume = 64});
+        tools::WriteMoviePlay(
+            w, {.file = T("m1.mpg"), .play = 1, .x = 16, .y = 8, .width = 64, .height = 48, .volume = 64});
         WaitForMovie(w, "FIRST", 1);
         // Only id 1: the same file, rectangle and volume again.
         tools::WriteMoviePlay(w, {.play = 1});
