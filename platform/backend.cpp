@@ -27,6 +27,7 @@
 #include "platform/input_backend.h"
 #include "platform/instance_lock.h"
 #include "platform/memory_status.h"
+#include "platform/recorded_size.h"
 #include "platform/memory_status_backend.h"
 #include "platform/messages.h"
 #include "platform/host_rects.h"
@@ -154,6 +155,7 @@ void ResetHeadless() {
   ResetThreads();
   ResetFonts();
   ResetHostRects();
+  ResetRecordedSize();
 }
 
 }  // namespace plat

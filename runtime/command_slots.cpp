@@ -1,6 +1,7 @@
 // Which handler sits in which slot of the command table. A slot that is not
 // listed holds CmdUnknown. A handler joins the table by a line here (and
 // the include of its header) when its command is built.
+#include "layers/image_operation.h"
 #include "layers/image_sheet.h"
 #include "layers/layer_commands.h"
 #include "layers/layer_set_command.h"
@@ -19,6 +20,7 @@
 #include "runtime/variable_commands.h"
 #include "shell/input.h"
 #include "shell/platform_commands.h"
+#include "shell/window_command.h"
 #include "text/message_commands.h"
 #include "text/text_style.h"
 
@@ -33,7 +35,6 @@ struct SlotHandler {
 
 // Slots 17 to 20, 30 to 42, 60, 83 and 111 to 118 are never assigned.
 // Handlers still to come, by slot:
-//                                                         2 CmdImageOperation
 //                                                        12 CmdEmoteControl
 //  13 CmdEmoteQuery
 //  27 CmdTextStyleSet         28 CmdTextStyleInfo
@@ -41,13 +42,13 @@ struct SlotHandler {
 //  66 CmdMenuItemGet
 //                             70 CmdCursor
 //                                                         98 CmdTrayIcon
-//                                                        103 CmdWindow              104 CmdWindowHide
-// 105 CmdWindowInfo          106 CmdMessageAppendText      107 CmdImageSheet
+//                                                                                   106 CmdMessageAppendText      107 CmdImageSheet
 // 108 CmdImageSheetFree      109 CmdImageSheetInfo         110 CmdMessageAppendValue
 // clang-format off
 const SlotHandler SLOT_HANDLERS[] = {
     {0, CmdArgumentsOnly0},
     {1, CmdLayerSet},
+    {SLOT_IMAGE_OPERATION, CmdImageOperation},
     {3, CmdObjectDelete},
     {4, CmdObjectInfo},
     {5, CmdCopyTextToClipboard},
@@ -121,6 +122,9 @@ const SlotHandler SLOT_HANDLERS[] = {
     {100, CmdVariableOperation},
     {101, CmdVariableInfo},
     {102, CmdWait},
+    {SLOT_WINDOW, CmdWindow},
+    {SLOT_WINDOW_HIDE, CmdWindowHide},
+    {SLOT_WINDOW_INFO, CmdWindowInfo},
     {SLOT_IMAGE_SHEET, CmdImageSheet},
     {SLOT_IMAGE_SHEET_FREE, CmdImageSheetFree},
     {SLOT_IMAGE_SHEET_INFO, CmdImageSheetInfo},

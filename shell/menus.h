@@ -8,6 +8,7 @@
 namespace vt {
 
 struct ObjectNode;
+struct WindowRecord;
 
 inline constexpr int MENU_CAPTION_SIZE = 261;
 
@@ -27,6 +28,9 @@ MenuItemRecord* AttachNameRecord(ObjectNode* node, const char* text);
 // Frees a record made by AttachNameRecord with its caption (null: nothing).
 void FreeNameRecord(MenuItemRecord* record);
 
+// Builds the menu bar of the window from the menu folder (a resolved path;
+// empty: the bar is removed) and attaches it: 0, or -1 after a report.
+int32_t BuildMenuBar(const char* folder, WindowRecord* record);
 // Shows the pop-up menu of menu table `table` at a screen position and
 // returns the chosen command id, 0 when closed without a choice.
 int64_t TrackPopupMenuOfTable(uint8_t table, int32_t x, int32_t y);

@@ -12,6 +12,12 @@ int64_t TrackPopupMenuOfTable(uint8_t table, int32_t x, int32_t y) {
   return 0;
 }
 
+// The bar is not built; the folder is recorded.
+int32_t BuildMenuBar(const char* folder, WindowRecord*) {
+  NoteFrameStep("BuildMenuBar", folder != nullptr ? folder : "");
+  return 0;
+}
+
 void DestroyMenuTables() { NoteShutdownStep("DestroyMenuTables"); }
 
 void DestroyMenuBarHandles() {}
