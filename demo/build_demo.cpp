@@ -3,8 +3,8 @@
 // writer. Run it as `vantir --game DIR`.
 //
 // The game opens with a short intro movie (written by our movie writer
-// beside the pack as "movie\intro.mpg", since movies are read as files)
-// and waits until it has played, then starts a tone loop that fades in, asks whether its run
+// beside the pack as "movie\intro.mpg", since movies are read as files;
+// skipped where there is none) and waits until it has played, then starts a tone loop that fades in, asks whether its run
 // counter's save file "save\runs.sd" exists and loads the count from it,
 // picks one of three greetings with a random number and shows it with the
 // count of runs in a message box whose text it builds from variables, sets
@@ -233,15 +233,19 @@ constexpr const char* PAGES[][2] = {
 vt::tools::ProjectDescription DemoProject() {
   FlowWriter w;
   w.Label("SYSTEM_START");
-  // The intro movie over the whole screen; the script waits a frame at a
-  // time until it has played.
+  // The intro movie over the whole screen, when it lies beside the game (a
+  // game stamped into one program has only its pack); the script waits a
+  // frame at a time until it has played.
+  w.DeclareInteger(X().Var(INTRO), I(0));
+  vt::tools::WriteMovieProbe(w, T("movie\\intro.mpg"), X().Var(INTRO, vt::tools::SIGIL_BYTE_BACKQUOTE));
+  w.If(X().Var(INTRO).Int(0).Op('!'));
   vt::tools::WriteMoviePlay(w, {.file = T("movie\\intro.mpg"), .play = 1});
-  w.DeclareInteger(X().Var(INTRO), I(1));
   w.Label("INTRO");
   vt::tools::WriteMovieStatus(w, vt::MOVIE_INFO_PLAYING, X().Var(INTRO, vt::tools::SIGIL_BYTE_BACKQUOTE));
   w.If(X().Var(INTRO).Int(1).Op('='));
   w.WaitFrames(I(1));
   w.Goto("INTRO");
+  w.EndIf();
   w.EndIf();
   // The tone loop fades in over a second and plays until the end.
   vt::tools::WriteSoundControl(
