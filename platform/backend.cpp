@@ -12,6 +12,8 @@
 #include "platform/clock.h"
 #include "platform/fonts.h"
 #include "platform/clock_backend.h"
+#include "platform/cursor.h"
+#include "platform/cursor_backend.h"
 #include "platform/dialogs.h"
 #include "platform/dialogs_backend.h"
 #include "platform/display.h"
@@ -28,6 +30,8 @@
 #include "platform/instance_lock.h"
 #include "platform/memory_status.h"
 #include "platform/memory_status_backend.h"
+#include "platform/menus.h"
+#include "platform/menus_backend.h"
 #include "platform/messages.h"
 #include "platform/process.h"
 #include "platform/process_backend.h"
@@ -43,6 +47,8 @@
 #include "platform/surface_backend.h"
 #include "platform/threads.h"
 #include "platform/threads_backend.h"
+#include "platform/tray.h"
+#include "platform/tray_backend.h"
 #include "platform/windows.h"
 #include "platform/windows_backend.h"
 
@@ -55,6 +61,7 @@ const BackendSet HEADLESS_BACKENDS = {
     .audio = &HEADLESS_AUDIO,
     .clipboard = &HEADLESS_CLIPBOARD,
     .clock = &HEADLESS_CLOCK,
+    .cursor = &HEADLESS_CURSOR,
     .dialogs = &HEADLESS_DIALOGS,
     .display = &HEADLESS_DISPLAY,
     .errorDialog = &HEADLESS_ERROR_DIALOG,
@@ -62,6 +69,7 @@ const BackendSet HEADLESS_BACKENDS = {
     .hostSystem = &HEADLESS_HOST_SYSTEM,
     .input = &HEADLESS_INPUT,
     .memoryStatus = &HEADLESS_MEMORY_STATUS,
+    .menus = &HEADLESS_MENUS,
     .process = &HEADLESS_PROCESS,
     .programs = &HEADLESS_PROGRAMS,
     .record = &HEADLESS_RECORD,
@@ -69,6 +77,7 @@ const BackendSet HEADLESS_BACKENDS = {
     .sharedMemory = &HEADLESS_SHARED_MEMORY,
     .surface = &HEADLESS_SURFACE,
     .threads = &HEADLESS_THREADS,
+    .tray = &HEADLESS_TRAY,
     .windows = &HEADLESS_WINDOWS,
 };
 
@@ -79,6 +88,7 @@ const BackendSet SDL_BACKENDS = {
     .audio = &SDL_AUDIO,
     .clipboard = &SDL_CLIPBOARD,
     .clock = &SDL_CLOCK,
+    .cursor = &SDL_CURSOR,
     .dialogs = &SDL_DIALOGS,
     .display = &SDL_DISPLAY,
     .errorDialog = &SDL_ERROR_DIALOG,
@@ -86,6 +96,7 @@ const BackendSet SDL_BACKENDS = {
     .hostSystem = &SDL_HOST_SYSTEM,
     .input = &SDL_INPUT,
     .memoryStatus = &SDL_MEMORY_STATUS,
+    .menus = &SDL_MENUS,
     .process = &SDL_PROCESS,
     .programs = &SDL_PROGRAMS,
     .record = &SDL_RECORD,
@@ -93,6 +104,7 @@ const BackendSet SDL_BACKENDS = {
     .sharedMemory = &SDL_SHARED_MEMORY,
     .surface = &SDL_SURFACE,
     .threads = &SDL_THREADS,
+    .tray = &SDL_TRAY,
     .windows = &SDL_WINDOWS,
 };
 constexpr const BackendSet* REAL_BACKENDS = &SDL_BACKENDS;
@@ -127,6 +139,9 @@ void ResetHeadless() {
   ClearRecorded();
   ResetClock();
   ResetDisplay();
+  ResetCursor();
+  ResetMenus();
+  ResetTray();
   ResetHostSystem();
   ResetSharedMemory();
   ResetMessages();

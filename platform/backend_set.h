@@ -13,6 +13,7 @@ namespace plat::detail {
 struct AudioBackend;
 struct ClipboardBackend;
 struct ClockBackend;
+struct CursorBackend;
 struct DialogsBackend;
 struct DisplayBackend;
 struct ErrorDialogBackend;
@@ -20,6 +21,7 @@ struct FilesBackend;
 struct HostSystemBackend;
 struct InputBackend;
 struct MemoryStatusBackend;
+struct MenusBackend;
 struct ProcessBackend;
 struct ProgramsBackend;
 struct RecordBackend;
@@ -27,6 +29,7 @@ struct RegistryBackend;
 struct SharedMemoryBackend;
 struct SurfaceBackend;
 struct ThreadsBackend;
+struct TrayBackend;
 struct WindowsBackend;
 
 // One back end: an instance of every module's interface.
@@ -35,6 +38,7 @@ struct BackendSet {
   const AudioBackend* audio;
   const ClipboardBackend* clipboard;
   const ClockBackend* clock;
+  const CursorBackend* cursor;
   const DialogsBackend* dialogs;
   const DisplayBackend* display;
   const ErrorDialogBackend* errorDialog;
@@ -42,6 +46,7 @@ struct BackendSet {
   const HostSystemBackend* hostSystem;
   const InputBackend* input;
   const MemoryStatusBackend* memoryStatus;
+  const MenusBackend* menus;
   const ProcessBackend* process;
   const ProgramsBackend* programs;
   const RecordBackend* record;
@@ -49,6 +54,7 @@ struct BackendSet {
   const SharedMemoryBackend* sharedMemory;
   const SurfaceBackend* surface;
   const ThreadsBackend* threads;
+  const TrayBackend* tray;
   const WindowsBackend* windows;
 };
 

@@ -15,8 +15,11 @@
 #include "runtime/task_commands.h"
 #include "runtime/text_data.h"
 #include "runtime/variable_commands.h"
+#include "shell/cursor.h"
 #include "shell/input.h"
+#include "shell/menus.h"
 #include "shell/platform_commands.h"
+#include "shell/tray.h"
 #include "text/message_commands.h"
 #include "text/text_style.h"
 
@@ -37,11 +40,8 @@ struct SlotHandler {
 //                                                        23 CmdFlashOpen
 //  24 CmdFlashClose           25 CmdFlashStatus
 //  27 CmdTextStyleSet         28 CmdTextStyleInfo
-//  63 CmdMenuItemSet          64 CmdPopupMenu            65 CmdMenuItemDelete
-//  66 CmdMenuItemGet
-//                             70 CmdCursor               71 CmdMoviePlay
+//                                                        71 CmdMoviePlay
 //  72 CmdMovieStop            73 CmdMovieStatus
-//                                                         98 CmdTrayIcon
 //                                                        103 CmdWindow              104 CmdWindowHide
 // 105 CmdWindowInfo          106 CmdMessageAppendText      107 CmdImageSheet
 // 108 CmdImageSheetFree      109 CmdImageSheetInfo         110 CmdMessageAppendValue
@@ -86,9 +86,14 @@ const SlotHandler SLOT_HANDLERS[] = {
     {59, CmdLoopEnd},
     {61, CmdMath},
     {62, CmdComputeGeometry},
+    {SLOT_MENU_ITEM_SET, CmdMenuItemSet},
+    {SLOT_POPUP_MENU, CmdPopupMenu},
+    {SLOT_MENU_ITEM_DELETE, CmdMenuItemDelete},
+    {SLOT_MENU_ITEM_GET, CmdMenuItemGet},
     {67, CmdArgumentsOnly67},
     {68, CmdArgumentsOnly68},
     {69, CmdArgumentsOnly69},
+    {SLOT_CURSOR, CmdCursor},
     {74, CmdArgumentsOnly74},
     {75, CmdNoOperation},
     {76, CmdReadRegistry},
@@ -112,6 +117,7 @@ const SlotHandler SLOT_HANDLERS[] = {
     {95, CmdTaskInfo},
     {96, CmdMessageSettings},
     {97, CmdMessageInfo},
+    {SLOT_TRAY_ICON, CmdTrayIcon},
     {99, CmdArgumentsOnly99},
     {100, CmdVariableOperation},
     {101, CmdVariableInfo},
