@@ -2,7 +2,8 @@
 # Sets up a fresh machine, builds vantir and runs every test: the normal
 # build, the tools, the include check, the unit tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the threaded frames and
-# the sound thread and the worker pool under ThreadSanitizer, and a minute of fuzzing per target.
+# the sound thread and the worker pool under ThreadSanitizer, the demo in a
+# real window on a virtual X server (a ctest test), and a minute of fuzzing per target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)

@@ -73,7 +73,14 @@ class ErrorDialogWindow {
           if (e.wheel.windowID == id) ScrollBy(-3 * e.wheel.y);
           break;
         case SDL_KEYDOWN:
-          if (e.key.windowID == id) activated = Key(e.key.keysym);
+          if (e.key.windowID != id) break;
+          if (PressesFocus(e.key.keysym.sym))
+            answerKey_.Down(e.key);
+          else
+            activated = Key(e.key.keysym);
+          break;
+        case SDL_KEYUP:
+          if (e.key.windowID == id && answerKey_.Up(e.key)) activated = focus_;
           break;
         default:
           break;
@@ -149,12 +156,12 @@ class ErrorDialogWindow {
     return b != nullptr && b == ButtonAt(x, y) ? b : nullptr;
   }
 
+  // Enter and Space press the focused button, on their release (in Run).
+  static bool PressesFocus(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE; }
+
+  // The other keys: focus, scrolling, copying, mnemonics.
   Button* Key(const SDL_Keysym& key) {
     switch (key.sym) {
-      case SDLK_RETURN:
-      case SDLK_KP_ENTER:
-      case SDLK_SPACE:
-        return focus_;
       case SDLK_TAB:
         if (edit_.shown && edit_.enabled) focus_ = focus_ == &edit_ ? &close_ : &edit_;
         return nullptr;
@@ -201,7 +208,10 @@ class ErrorDialogWindow {
   void Fill(const Box& b, uint32_t color) { FillBox(canvas_, b, color); }
   void Frame(const Box& b, uint32_t color) { FrameBox(canvas_, b, color); }
 
-  void DrawButton(const Button& b) { sdl::DrawButton(canvas_, font_, b, &b == focus_ && b.enabled, &b == pressed_); }
+  void DrawButton(const Button& b) {
+    sdl::DrawButton(canvas_, font_, b, &b == focus_ && b.enabled,
+                    &b == pressed_ || (&b == focus_ && answerKey_.Held() != 0));
+  }
 
   void Present() {
     Fill(WINDOW, FACE_COLOR);
@@ -227,6 +237,7 @@ class ErrorDialogWindow {
   Button close_;
   Button* focus_ = nullptr;
   Button* pressed_ = nullptr;
+  sdl::AnswerKey answerKey_;
   std::vector<std::u32string> lines_;
   int top_ = 0;
   bool dragging_ = false;

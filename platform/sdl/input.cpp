@@ -51,6 +51,31 @@ KeyboardLayout Layout() {
 KeyboardLayout sdl::KeyboardLayoutInUse() { return Layout(); }
 
 namespace {
+// The presses seen since the last read (LatchKeyDown, LatchButtonDown).
+std::mutex g_latchMutex;
+bool g_latchedKeys[SDL_NUM_SCANCODES] = {};
+Uint32 g_latchedButtons = 0;
+}  // namespace
+
+void sdl::LatchKeyDown(int scancode) {
+  if (scancode <= 0 || scancode >= SDL_NUM_SCANCODES) return;
+  std::lock_guard<std::mutex> lock(g_latchMutex);
+  g_latchedKeys[scancode] = true;
+}
+
+void sdl::LatchButtonDown(uint8_t button) {
+  if (button == 0 || button > 32) return;
+  std::lock_guard<std::mutex> lock(g_latchMutex);
+  g_latchedButtons |= SDL_BUTTON(button);
+}
+
+namespace {
+void ClearLatches() {
+  std::lock_guard<std::mutex> lock(g_latchMutex);
+  std::memset(g_latchedKeys, 0, sizeof g_latchedKeys);
+  g_latchedButtons = 0;
+}
+
 void SdlKeyboard(uint8_t out[256]) {
   if (!sdl::VideoReady()) {
     detail::HEADLESS_INPUT.keyboardState(out);
@@ -60,8 +85,10 @@ void SdlKeyboard(uint8_t out[256]) {
   const KeyboardLayout layout = Layout();
   int count = 0;
   const Uint8* keys = SDL_GetKeyboardState(&count);
+  std::unique_lock<std::mutex> latches(g_latchMutex);
   for (int scancode = 0; scancode < count && scancode < SCANCODE_COUNT; ++scancode) {
-    if (keys[scancode] == 0) continue;
+    const bool latched = scancode < SDL_NUM_SCANCODES && g_latchedKeys[scancode];
+    if (keys[scancode] == 0 && !latched) continue;
     const uint8_t vk = VirtualKeyOfScancode(scancode, layout);
     if (vk == 0) continue;
     out[vk] |= 0x80;
@@ -72,7 +99,10 @@ void SdlKeyboard(uint8_t out[256]) {
   if (mods & KMOD_NUM) out[VK_NUMLOCK] |= 1;
   if (mods & KMOD_SCROLL) out[VK_SCROLL] |= 1;
   // SDL's own record of the buttons over its windows, like the keyboard.
-  const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr);
+  const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr) | g_latchedButtons;
+  std::memset(g_latchedKeys, 0, sizeof g_latchedKeys);
+  g_latchedButtons = 0;
+  latches.unlock();
   if (buttons & SDL_BUTTON(SDL_BUTTON_LEFT)) out[VK_LBUTTON] |= 0x80;
   if (buttons & SDL_BUTTON(SDL_BUTTON_RIGHT)) out[VK_RBUTTON] |= 0x80;
   if (buttons & SDL_BUTTON(SDL_BUTTON_MIDDLE)) out[VK_MBUTTON] |= 0x80;
@@ -80,8 +110,9 @@ void SdlKeyboard(uint8_t out[256]) {
   if (buttons & SDL_BUTTON(SDL_BUTTON_X2)) out[VK_XBUTTON2] |= 0x80;
 }
 
-// SDL resets its own key state when the window loses the focus.
-void NoClear() {}
+// SDL resets its own key state when the window loses the focus; the
+// presses seen while no window was active are dropped.
+void SdlClearKeyboard() { ClearLatches(); }
 
 // ---- Pads ----------------------------------------------------------------
 
@@ -177,7 +208,7 @@ void ReadSdlPads(JoystickPosition out[JOYSTICK_SLOTS], uint8_t connected[JOYSTIC
 const detail::InputBackend detail::SDL_INPUT = {
     .cursorPos = DesktopCursorPos,
     .keyboardState = SdlKeyboard,
-    .clearKeyboard = NoClear,
+    .clearKeyboard = SdlClearKeyboard,
     .joystickSlots = SdlJoystickSlots,
     .readJoysticks = ReadSdlPads,
 };

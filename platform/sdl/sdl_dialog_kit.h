@@ -88,6 +88,30 @@ Button MakeButton(const Box& box, const char* captionUtf8);
 // focus dots, a pressed one in the pressed colour.
 void DrawButton(SDL_Surface* canvas, Font& font, const Button& b, bool isDefault, bool pressed);
 
+// The key that answers a dialog (Enter, Space, Escape) answers on its
+// release, after the dialog saw it go down: the whole keystroke stays with
+// the dialog. Answered on the press, the release would reach a window that
+// is gone, SDL would keep the key down, and the game's window would read it
+// held (a wait for a key would end at once). A key already held when the
+// dialog opened (its repeats) answers nothing.
+class AnswerKey {
+ public:
+  void Down(const SDL_KeyboardEvent& e) {
+    if (e.repeat == 0) armed_ = e.keysym.sym;
+  }
+  // True when this release ends the keystroke whose press the dialog saw.
+  bool Up(const SDL_KeyboardEvent& e) {
+    const bool ends = armed_ != 0 && e.keysym.sym == armed_;
+    if (ends) armed_ = 0;
+    return ends;
+  }
+  // The key that will answer on its release, else 0.
+  SDL_Keycode Held() const { return armed_; }
+
+ private:
+  SDL_Keycode armed_ = 0;
+};
+
 // A dialog window of w x h pixels, centred and always on top (with any
 // further SDL window flags), and an ARGB canvas of its size to draw into;
 // false, with nothing left open, when either could not be made.

@@ -51,7 +51,14 @@ class InputDialogWindow {
           if (e.text.windowID == id) Insert(DecodeUtf8(e.text.text));
           break;
         case SDL_KEYDOWN:
-          if (e.key.windowID == id) done = Key(e.key.keysym);
+          if (e.key.windowID != id) break;
+          if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
+            answerKey_.Down(e.key);
+          else
+            Key(e.key.keysym);
+          break;
+        case SDL_KEYUP:
+          if (e.key.windowID == id) done = answerKey_.Up(e.key);
           break;
         case SDL_MOUSEBUTTONDOWN:
           if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT) {
@@ -97,11 +104,9 @@ class InputDialogWindow {
     }
   }
 
-  bool Key(const SDL_Keysym& key) {
+  // The editing keys (Enter answers on its release, in Run).
+  void Key(const SDL_Keysym& key) {
     switch (key.sym) {
-      case SDLK_RETURN:
-      case SDLK_KP_ENTER:
-        return true;
       case SDLK_BACKSPACE:
         if (cursor_ > 0) text_.erase(--cursor_, 1);
         break;
@@ -131,7 +136,6 @@ class InputDialogWindow {
       default:
         break;
     }
-    return false;
   }
 
   Box TextArea() const { return {EDIT.x + EDIT_MARGIN, EDIT.y + 1, EDIT.w - 2 * EDIT_MARGIN, EDIT.h - 2}; }
@@ -191,7 +195,7 @@ class InputDialogWindow {
     int x = area.x - scroll_;
     for (char32_t c : text_) x += font_.Draw(canvas_, x, baseline, c, TEXT_COLOR, area);
     FillBox(canvas_, {area.x + cursorX - scroll_, area.y + 1, 1, area.h - 2}, TEXT_COLOR);
-    DrawButton(canvas_, font_, ok_, true, pressed_);
+    DrawButton(canvas_, font_, ok_, true, pressed_ || answerKey_.Held() != 0);
     PresentCanvas(window_, canvas_);
   }
 
@@ -202,6 +206,7 @@ class InputDialogWindow {
   size_t cursor_ = 0;
   int scroll_ = 0;
   bool pressed_ = false;
+  AnswerKey answerKey_;
   std::vector<std::u32string> lines_;
   SDL_Window* window_ = nullptr;
   SDL_Surface* canvas_ = nullptr;

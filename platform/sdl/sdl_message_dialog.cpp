@@ -131,7 +131,15 @@ class MessageDialogWindow {
           }
           break;
         case SDL_KEYDOWN:
-          if (e.key.windowID == id || e.key.windowID == 0) chosen = Key(e.key.keysym);
+          if (e.key.windowID != id && e.key.windowID != 0) break;
+          if (AnswersOnRelease(e.key.keysym.sym))
+            answerKey_.Down(e.key);
+          else
+            MoveFocus(e.key.keysym);
+          break;
+        case SDL_KEYUP:
+          if ((e.key.windowID == id || e.key.windowID == 0) && answerKey_.Up(e.key))
+            chosen = e.key.keysym.sym == SDLK_ESCAPE ? CloseAnswer() : buttons_.ids[focus_];
           break;
         default:
           break;
@@ -188,27 +196,26 @@ class MessageDialogWindow {
     return -1;
   }
 
-  // The id of the button a key chose, else -1.
-  int Key(const SDL_Keysym& key) {
+  // Enter and Space press the focused button, Escape closes the box.
+  static bool AnswersOnRelease(SDL_Keycode key) {
+    return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE || key == SDLK_ESCAPE;
+  }
+
+  // Tab and the arrows move the focus between the buttons.
+  void MoveFocus(const SDL_Keysym& key) {
     const int n = buttons_.count;
     switch (key.sym) {
-      case SDLK_RETURN:
-      case SDLK_KP_ENTER:
-      case SDLK_SPACE:
-        return buttons_.ids[focus_];
-      case SDLK_ESCAPE:
-        return CloseAnswer();
       case SDLK_TAB:
         focus_ = (key.mod & KMOD_SHIFT) != 0 ? (focus_ + n - 1) % n : (focus_ + 1) % n;
-        return -1;
+        break;
       case SDLK_LEFT:
         focus_ = std::max(0, focus_ - 1);
-        return -1;
+        break;
       case SDLK_RIGHT:
         focus_ = std::min(n - 1, focus_ + 1);
-        return -1;
+        break;
       default:
-        return -1;
+        break;
     }
   }
 
@@ -241,7 +248,8 @@ class MessageDialogWindow {
       font_.DrawLine(canvas_, textX_, textY_ + static_cast<int>(k) * lineHeight + font_.Ascent(), lines_[k], TEXT_COLOR,
                      area);
     for (int i = 0; i < buttons_.count; ++i)
-      DrawButton(canvas_, font_, buttonBoxes_[static_cast<size_t>(i)], i == focus_, i == pressed_);
+      DrawButton(canvas_, font_, buttonBoxes_[static_cast<size_t>(i)], i == focus_,
+                 i == pressed_ || (i == focus_ && answerKey_.Held() != 0 && answerKey_.Held() != SDLK_ESCAPE));
     PresentCanvas(window_, canvas_);
   }
 
@@ -252,6 +260,7 @@ class MessageDialogWindow {
   bool hasIcon_;
   int focus_ = 0;
   int pressed_ = -1;
+  AnswerKey answerKey_;
   std::vector<std::u32string> lines_;
   int textX_ = MARGIN;
   int textY_ = MARGIN;

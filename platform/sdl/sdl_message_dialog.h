@@ -23,7 +23,7 @@ MessageBoxButtons ButtonsOf(uint32_t flags);
 // Shows the box until a button is chosen; *answer is the button's id.
 // Enter and Space press the focused button (at first the default button of
 // the flags), Escape and the close box answer Cancel (OK in an OK box; a
-// Yes/No box ignores them). False when no window could be shown.
+// Yes/No box ignores them); keys answer on their release. False when no window could be shown.
 bool RunMessageDialog(const std::string& captionUtf8, const std::string& textUtf8, uint32_t flags, int* answer);
 
 }  // namespace plat::sdl

@@ -16,6 +16,11 @@ bool VideoReady();
 bool DialogsVisible();
 // The keyboard's layout (VANTIR_KEYBOARD, else what the keys type).
 KeyboardLayout KeyboardLayoutInUse();
+// Presses the event pump saw, kept until the keyboard state is next read:
+// a key or button pressed and released between two reads still reads as
+// down once, so that a short click or tap reaches the frames.
+void LatchKeyDown(int scancode);
+void LatchButtonDown(uint8_t button);
 // Frees what showed a window's canvas (before the window is destroyed).
 void ForgetWindowScreen(uint32_t nativeId);
 

@@ -178,6 +178,7 @@ void PollSdlEvents(std::vector<NativeEvent>* out) {
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         n.kind = e.type == SDL_MOUSEBUTTONDOWN ? NativeEventKind::BUTTON_DOWN : NativeEventKind::BUTTON_UP;
+        if (e.type == SDL_MOUSEBUTTONDOWN) sdl::LatchButtonDown(e.button.button);
         n.nativeId = e.button.windowID;
         n.button = e.button.button;
         n.x = e.button.x;
@@ -189,6 +190,7 @@ void PollSdlEvents(std::vector<NativeEvent>* out) {
         n.wheelY = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
         break;
       case SDL_KEYDOWN:
+        if (e.key.repeat == 0) sdl::LatchKeyDown(e.key.keysym.scancode);
         n.kind = NativeEventKind::KEY_DOWN;
         n.nativeId = e.key.windowID;
         n.virtualKey = VirtualKeyOf(e.key.keysym);

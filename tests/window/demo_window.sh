@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# The demo in a real window on a virtual X server, against the headless run:
+# the picture it waits on after its greeting and the picture a click leads
+# to are screenshots of the window equal pixel for pixel to the headless
+# frame dump's; the close box asks and Yes ends the program with 0; SIGTERM
+# ends it with 0.
+#
+#   demo_window.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE
+#
+# Needs xvfb-run, xwininfo, ImageMagick, xdotool and python3
+# (scripts/deps.sh installs them); a missing one fails the test. WORK_DIR
+# keeps the frames, the screenshots and a difference picture of a failed
+# comparison.
+set -euo pipefail
+
+fail() {
+  echo "demo_window: $*" >&2
+  exit 1
+}
+step() { echo "demo_window: [${SECONDS}s] $*"; }
+
+if [ "${1:-}" != "--inside" ]; then
+  [ $# -eq 4 ] || fail "usage: demo_window.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE"
+  for tool in xvfb-run xauth Xvfb xwininfo import compare xdotool python3 timeout; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
+  done
+  rm -rf "$3"
+  mkdir -p "$3"
+  # A fixed screen on a free display number; the whole test in a minute.
+  exec timeout 60 xvfb-run -a -e "$3/xvfb.log" -s "-screen 0 1024x768x24" bash "$0" --inside "$@"
+fi
+shift
+pid=""
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true' EXIT
+vantir=$1
+work=$3
+export FONTCONFIG_FILE=$4
+export LC_ALL=C.UTF-8
+mkdir -p "$work/game"
+cp "$2/data.vpf" "$work/game/"
+
+readonly TITLE="vantir デモ"
+readonly SIZE=640x480
+# Where both runs click, in client pixels.
+readonly CLICK_X=320 CLICK_Y=240
+
+# The headless run: a click once the first picture waits, the close box
+# (answered Yes) while the message window waits. Its still pictures (no
+# change for half a second) are what the window must show: first the
+# picture after the greeting, then the first page typed after the click.
+cat >"$work/input.txt" <<EOF
+30 mouse $CLICK_X $CLICK_Y
+31 click left
+250 close 0
+EOF
+VANTIR_HEADLESS=1 VANTIR_FRAME_DUMP="$work/frames" VANTIR_INPUT_SCRIPT="$work/input.txt" \
+  timeout 30 "$vantir" --game "$work/game" >"$work/headless.log" 2>&1 || fail "the headless run failed: $(tail -3 "$work/headless.log")"
+step "headless run done"
+mapfile -t stills < <(awk 'NR > 1 && $2 - t >= 500 { print n } { n = $1; t = $2 } END { print n }' "$work/frames/frames.txt")
+[ ${#stills[@]} -eq 2 ] || fail "the headless run should wait on two pictures, not on ${stills[*]}"
+first="$work/frames/frame-${stills[0]}.png"
+clicked="$work/frames/frame-${stills[1]}.png"
+
+# The windows titled TITLE: "id WxH" a line.
+windows() {
+  timeout 10 xwininfo -root -tree | awk -v t="\"$TITLE\":" 'index($0, t) { print $1, $(NF - 1) }' | sed 's/+.*//'
+}
+
+# Waits for the shown window of the given size (or, with "box", of any
+# other size) and prints its id. SDL may replace a window it has just made
+# (to draw it another way): a window counts once it is still shown a moment
+# after it was first seen.
+window_id() {
+  local id size seen=""
+  for _ in $(seq 60); do
+    local found=""
+    while read -r id size; do
+      if { [ "$1" = "$SIZE" ] && [ "$size" = "$SIZE" ]; } || { [ "$1" = box ] && [ "$size" != "$SIZE" ]; }; then
+        if timeout 10 xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+          found=$id
+          break
+        fi
+      fi
+    done < <(windows)
+    if [ -n "$found" ] && [ "$found" = "$seen" ]; then
+      echo "$found"
+      return
+    fi
+    seen=$found
+    sleep 0.2
+  done
+  fail "no window \"$TITLE\" ($1) appeared"
+}
+
+# Answers the message box with Enter (its default button), the press and the
+# release a moment apart: the box must keep the keystroke to itself.
+answer_box() {
+  local box
+  box=$(window_id box)
+  timeout 10 xdotool keydown --window "$box" Return
+  sleep 0.3
+  timeout 10 xdotool keyup --window "$box" Return || fail "the box closed before Enter was released"
+}
+
+# Waits up to fifteen seconds for a screenshot of the window that equals the
+# picture.
+expect_picture() {
+  local name=$1 picture=$2 ae="" deadline=$((SECONDS + 15))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if timeout 10 import -window "$main" "$work/$name.png" 2>/dev/null; then
+      if ae=$(timeout 10 compare -metric AE "$work/$name.png" "$picture" null: 2>&1); then return; fi
+    fi
+    sleep 0.2
+  done
+  timeout 10 compare "$work/$name.png" "$picture" "$work/$name-diff.png" 2>/dev/null || true
+  fail "the window never showed $(basename "$picture") ($name): $ae pixels differ; see $work/$name-diff.png"
+}
+
+# Waits up to ten seconds for the program to end; fails unless with 0.
+expect_exit_0() {
+  local rc=0
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "vantir did not end after $1"
+  wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || fail "vantir ended with $rc after $1: $(tail -3 "$work/window.log")"
+}
+
+# Sends the window WM_DELETE_WINDOW, as a window manager's close box does.
+close_window() {
+  timeout 10 python3 - "$1" <<'EOF'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XFlush.argtypes = x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit("no display")
+e = Event()
+e.xclient.type = 33  # ClientMessage
+e.xclient.display = display
+e.xclient.window = int(sys.argv[1], 16)
+e.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+e.xclient.format = 32
+e.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+sent = x.XSendEvent(display, e.xclient.window, 0, 0, ctypes.byref(e))
+x.XFlush(display)
+x.XCloseDisplay(display)
+sys.exit(0 if sent else "not sent")
+EOF
+}
+
+# The server has no sound device; SDL's silent one keeps the sound error
+# box away.
+export SDL_AUDIODRIVER=dummy
+
+# The window: the greeting answered, the first picture; a click, the first
+# page; the close box asks, Yes ends it.
+"$vantir" --game "$work/game" >"$work/window.log" 2>&1 &
+pid=$!
+answer_box
+step "greeting answered"
+main=$(window_id "$SIZE")
+expect_picture first "$first"
+step "first picture shown"
+# No window manager gives the window the focus: the test does.
+timeout 10 xdotool windowfocus --sync "$main"
+timeout 10 xdotool mousemove --window "$main" "$CLICK_X" "$CLICK_Y" click 1
+expect_picture clicked "$clicked"
+step "picture after the click shown"
+close_window "$main" || fail "WM_DELETE_WINDOW could not be sent"
+answer_box
+expect_exit_0 "the close box was answered Yes"
+step "closed"
+
+# SIGTERM while the picture waits.
+"$vantir" --game "$work/game" >"$work/window.log" 2>&1 &
+pid=$!
+answer_box
+main=$(window_id "$SIZE")
+expect_picture first-again "$first"
+kill -TERM "$pid"
+expect_exit_0 SIGTERM
+echo "demo_window: passed"
