@@ -263,6 +263,7 @@ void CreateMenuHostWindow() {
   params.y = 0;
   params.style = plat::WS_POPUP;
   params.visible = false;
+  params.pseudo = true;  // its bar is drawn over the top of the main window
   const plat::WindowHandle host = plat::CreateWindow(params);
   g_menuHostWindow = host;
   if (host == 0) return;
