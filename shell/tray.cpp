@@ -52,7 +52,11 @@ std::vector<uint8_t> IconPixels(const LayerRecord* layer) {
     ShowMessageBox("", "%s", SysText("ICON CreateDIBSection エラー"));
     return {};
   }
-  return std::vector<uint8_t>(layer->pixels, layer->pixels + side * side * 4);
+  std::vector<uint8_t> pixels(layer->pixels, layer->pixels + side * side * 4);
+  // A layer without alpha is opaque, whatever its fourth bytes hold.
+  if (!layer->hasAlpha)
+    for (size_t i = 3; i < pixels.size(); i += 4) pixels[i] = 0xFF;
+  return pixels;
 }
 
 }  // namespace
