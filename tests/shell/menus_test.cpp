@@ -385,13 +385,26 @@ TEST_F(CursorTrayTest, CursorCommandMovesAndSetsShapes) {
   layer.hotX = I(0x10002);  // 16 bits: 2
   layer.hotY = I(5);
   tools::WriteCursor(w_, layer);  // no such layer yet: nothing
+  w_.WaitFrames(I(1));
   tools::CursorCall move;
   move.x = I(100);
   move.y = I(50);
   move.delay = I(900);
   tools::WriteCursor(w_, move);
-  Run();
+  Run(1);
+  // The picture is drawn at twice its size, 10 pixels from the left: script
+  // pixels are scaled to the client's.
+  g_drawnWidth = 1280;
+  g_drawnHeight = 960;
+  g_drawnOffsetX = 10;
+  h_->Run(10);
   ASSERT_TRUE(h_->Finished()) << ::testing::PrintToString(h_->ErrorCodes());
+  std::vector<std::string> moves;
+  for (const auto& c : plat::RecordedCalls())
+    if (c.what == "MoveCursor") moves.push_back(c.detail);
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[0].substr(0, 4), "210 ");
+  EXPECT_EQ(moves[1].substr(moves[1].find(' ')), " 100");
   EXPECT_EQ(g_cursorAutoHideDelay, 900);
   EXPECT_EQ(MainWindow().cursorX, 100);
   EXPECT_EQ(MainWindow().cursorY, 50);
@@ -424,7 +437,7 @@ TEST_F(CursorTrayTest, TrayIconTable) {
     w_.WaitFrames(I(1));  // the icon's layer is made meanwhile
     tools::TrayIconCall call;
     call.on = I(1);
-    call.tip = T(std::string(130, 'x'));
+    call.tip = T(std::string(126, 'x') + "\x82\xa0" + "zz");
     call.menu = T("M0/t");
     if (c.side != 0) call.layer = T("icon/");
     tools::WriteTrayIcon(w_, call);
@@ -441,7 +454,9 @@ TEST_F(CursorTrayTest, TrayIconTable) {
     EXPECT_EQ(plat::CountRecorded("MessageBox"), c.boxes);
     if (!c.shown) continue;
     EXPECT_EQ(icon.pixels.empty(), !c.picture);
-    EXPECT_EQ(icon.tip, std::string(127, 'x'));
+    // The tip holds 127 bytes: the two-byte character across the 127th
+    // is left out whole.
+    EXPECT_EQ(icon.tip, std::string(126, 'x'));
     EXPECT_EQ(icon.id, TRAY_ICON_ID);
     // A right click asks for the tray menu's pop-up.
     EXPECT_EQ(OnTrayNotify(TRAY_ICON_ID, plat::WM_RBUTTONUP), 1);

@@ -133,6 +133,23 @@ class ScreenModesTest : public test::ShellTest {
   static std::string Handle() { return std::to_string(MainWindow().handle); }
 };
 
+TEST_F(ScreenModesTest, DrawnSizeTheBufferCannotTakeKeepsTheOldOne) {
+  // A cover of a tall script on a wide client: 1920 wide, 1920 x 9000 / 1000
+  // = 17280 high, more than a frame buffer may be.
+  g_scaleMode = SCALE_COVER;
+  uint32_t* const kept = g_frameBuffer;
+  EXPECT_EQ(ComputeDrawnSize(1000, 9000, 1920, 1080), ERROR_OUT_OF_MEMORY);
+  EXPECT_EQ(g_drawnWidth, 640);
+  EXPECT_EQ(g_drawnHeight, 480);
+  EXPECT_EQ(g_frameBuffer, kept);
+  // The same script fitted is drawn.
+  g_scaleMode = SCALE_FIT;
+  EXPECT_EQ(ComputeDrawnSize(1000, 9000, 1920, 1080), 0);
+  EXPECT_EQ(g_drawnWidth, 120);
+  EXPECT_EQ(g_drawnHeight, 1080);
+  EXPECT_EQ(g_fitKind, FIT_CLIENT_HEIGHT);
+}
+
 TEST_F(ScreenModesTest, FullScreenOverTheDesktopAndBack) {
   EXPECT_EQ(SetScreenMode(0), 0);  // already windowed
   EXPECT_EQ(SetScreenMode(1), 1);
