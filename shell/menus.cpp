@@ -157,8 +157,10 @@ int32_t InsertMenuItems(uint8_t table, ObjectNode* folder) {
     } else {
       m.text = item->caption;
       if (submenu) {
+        // A submenu the table has no room for ends the build here.
+        if (g_menuCounter >= MENU_TABLE_LIMIT) return -1;
         m.submenu = plat::CreateMenu();
-        entries[g_menuCounter < MENU_TABLE_SIZE ? g_menuCounter : MENU_TABLE_SIZE - 1] = m.submenu;
+        entries[g_menuCounter] = m.submenu;
       }
     }
     plat::InsertMenuItem(menu, position++, m);
