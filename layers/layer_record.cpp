@@ -17,14 +17,14 @@
 
 namespace vt {
 
-namespace {
-
 void FreeGifFrames(LayerRecord* record) {
   if (record->gifFrames == nullptr) return;
   for (int i = 0; i < GIF_FRAME_TABLE_SIZE; ++i) std::free(record->gifFrames[i]);
   std::free(record->gifFrames);
   record->gifFrames = nullptr;
 }
+
+namespace {
 
 // Everything the record owns, then the record.
 void FreeLayerRecord(LayerRecord* record) {

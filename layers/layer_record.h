@@ -136,6 +136,8 @@ void DestroyNode(ObjectNode* node);
 void FreeChildren(ObjectNode* node);
 // FreeChildren, then DestroyNode.
 void FreeSubtreeAndNode(ObjectNode* node);
+// Frees the record's GIF frame table and its frames and clears the pointer.
+void FreeGifFrames(LayerRecord* record);
 // Frees the record's image sheet and clears the pointer.
 void FreeLayerExtraData(LayerRecord* record);
 // Drops one reference; the last frees the pixels, texts, GIF frames, image

@@ -2,6 +2,7 @@
 
 #include "layers/blend.h"
 #include "layers/compositor.h"
+#include "layers/image_effects.h"
 #include "layers/image_sheet.h"
 #include "layers/jpeg_decoder.h"
 #include "layers/pixel_ops.h"
@@ -22,6 +23,7 @@ void ResetLayers() {
   ResetImageSheets();
   ResetJpegDecoder();
   ResetResample();
+  ResetImageEffects();
 }
 
 }  // namespace vt
