@@ -54,6 +54,17 @@ inline constexpr int32_t ERROR_NEW_MENU_ITEM_WITHOUT_CAPTION = 100260;
 // Screen modes: the display refused the full-screen mode.
 inline constexpr int32_t ERROR_DISPLAY_MODE_REFUSED = 105210;
 
+// The image operation command: a rectangle given to an operation on the
+// whole layer (swaps, rotation, mosaic, scatter), a further layer named as a
+// group, and operations without the further layers they need.
+inline constexpr int32_t ERROR_SWAP_WITH_RECTANGLE = 101281;
+inline constexpr int32_t ERROR_ROTATE_WITH_RECTANGLE = 101282;
+inline constexpr int32_t ERROR_MOSAIC_WITH_RECTANGLE = 101283;
+inline constexpr int32_t ERROR_SCATTER_WITH_RECTANGLE = 101284;
+inline constexpr int32_t ERROR_FURTHER_LAYER_IS_GROUP = 101291;
+inline constexpr int32_t ERROR_COPY_WITHOUT_SECOND = 101296;
+inline constexpr int32_t ERROR_SWAP_WITHOUT_SECOND = 101297;
+inline constexpr int32_t ERROR_OPERATION_WITHOUT_LAYER = 101298;
 // A sound file named for a sound folder.
 inline constexpr int32_t ERROR_SOUND_FILE_FOR_FOLDER = 101292;
 
@@ -67,6 +78,13 @@ inline constexpr int32_t ERROR_NOT_ASSIGNABLE = 101150;
 inline constexpr int32_t ERROR_NO_OPEN_FRAME = 101300;
 inline constexpr int32_t ERROR_EMPTY_TEXT = 101450;
 inline constexpr int32_t ERROR_TOO_DEEP = 101600;
+
+// The window commands: a value the window cannot take (naming the command,
+// the argument and the value); a new sub window without a title; the main
+// window cannot be hidden.
+inline constexpr int32_t ERROR_WINDOW_ARGUMENT = 101310;
+inline constexpr int32_t ERROR_WINDOW_NEEDS_TITLE = 101320;
+inline constexpr int32_t ERROR_MAIN_WINDOW_HIDDEN = 101330;
 
 // Tasks.
 inline constexpr int32_t ERROR_TASK_GROUP_PATH = 101293;  // a task name that names a group

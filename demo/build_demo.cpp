@@ -7,11 +7,13 @@
 // picks one of three greetings with a random number and shows it with the
 // count of runs in a message box whose text it builds from variables, sets
 // the frame rate, shows a background picture (JPEG) and a sprite with
-// alpha (PNG), waits for a click or a key, lets a second task fade the
+// alpha (PNG), lets night fall over half the sky by a rule transition to a
+// second picture, waits for a click or a key, lets a second task fade the
 // sprite in and move it across the screen while it counts frames and turns
 // an animated star (an image sheet of eight frames, shown frame by frame)
-// and the main task waits, ends that task, types two pages of text into a
-// message window at the bottom of the screen, each waiting for a click or
+// and the main task waits, ends that task, puts a blurred sepia copy of
+// the background behind a message window at the bottom of the screen, types
+// two pages of text into it, each waiting for a click or
 // Enter, hides the window, waits for a click or a key again, fades the tone
 // out, saves its counters into "save\demo.sd" (vtsavels prints the file)
 // and the count of runs into "save\runs.sd", writes a PNG of its screen to
@@ -30,6 +32,7 @@
 #include "tools/expression_builder.h"
 #include "tools/file_command_writer.h"
 #include "tools/flow_writer.h"
+#include "tools/image_operation_writer.h"
 #include "tools/image_sheet_command_writer.h"
 #include "tools/image_sheet_writer.h"
 #include "tools/image_writer.h"
@@ -121,6 +124,31 @@ std::vector<uint8_t> Background() {
       p[3] = 255;
     }
   }
+  return bgra;
+}
+
+// The same hills at night: a deep blue sky with a few stars.
+std::vector<uint8_t> Night() {
+  std::vector<uint8_t> bgra = Background();
+  for (int y = 0; y < SCREEN_H; ++y) {
+    for (int x = 0; x < SCREEN_W; ++x) {
+      uint8_t* p = &bgra[(static_cast<size_t>(y) * SCREEN_W + x) * 4];
+      const bool star = (x * 37 + y * 91) % 997 == 0 && y < 280;
+      p[0] = star ? 255 : static_cast<uint8_t>(p[0] / 2 + 50);
+      p[1] = star ? 250 : static_cast<uint8_t>(p[1] / 3);
+      p[2] = star ? 240 : static_cast<uint8_t>(p[2] / 4);
+    }
+  }
+  return bgra;
+}
+
+// The rule picture of the transition: a diagonal wipe from the top left,
+// in the blue byte.
+std::vector<uint8_t> DiagonalRule() {
+  std::vector<uint8_t> bgra(static_cast<size_t>(SCREEN_W) * SCREEN_H * 4, 255);
+  for (int y = 0; y < SCREEN_H; ++y)
+    for (int x = 0; x < SCREEN_W; ++x)
+      bgra[(static_cast<size_t>(y) * SCREEN_W + x) * 4] = static_cast<uint8_t>((x + y) * 255 / (SCREEN_W + SCREEN_H));
   return bgra;
 }
 
@@ -303,6 +331,20 @@ vt::tools::ProjectDescription DemoProject() {
                                   .Set(vt::LAYER_ARG_X, 540)
                                   .Set(vt::LAYER_ARG_Y, 40));
   vt::tools::WriteImageSheetCommand(w, {.path = T("star"), .file = T("cg\\star.vsh"), .frame = I(0)});
+  // Night falls over the top left half of the sky: a rule transition from
+  // the evening picture to the night one through a diagonal rule, written
+  // back into the background.
+  vt::tools::WriteLayerSet(w, LayerSetCall(T("night"))
+                                  .Set(vt::LAYER_ARG_ORDER, 1)
+                                  .Text(vt::LAYER_ARG_IMAGE, T("cg\\night"))
+                                  .Set(vt::LAYER_ARG_VISIBLE, 0));
+  vt::tools::WriteLayerSet(w, LayerSetCall(T("rule"))
+                                  .Set(vt::LAYER_ARG_ORDER, 1)
+                                  .Text(vt::LAYER_ARG_IMAGE, T("cg\\rule"))
+                                  .Set(vt::LAYER_ARG_VISIBLE, 0));
+  vt::tools::WriteImageOperation(
+      w, {.target = "bg", .further = {"night", "rule", "bg"}, .numbers = {{vt::IMAGE_FLAG_RULE, 1}}, .value = I(110),
+          .value2 = I(48)});
   // The picture waits for a click or a key.
   w.Gosub("WAIT_FOR_INPUT");
   // The counter runs in its own task while the main task waits.
@@ -312,16 +354,31 @@ vt::tools::ProjectDescription DemoProject() {
   vt::tools::WriteTaskStart(w, counter);
   w.WaitFrames(X().Var(RATE).Var(SECONDS).Op('*'));
   vt::tools::WriteTaskEnd(w, T("counter"));
+  // Behind the message window, a blurred sepia copy of the background's
+  // part it covers.
+  vt::tools::WriteLayerSet(w, LayerSetCall(T("backdrop"))
+                                  .Set(vt::LAYER_ARG_ORDER, 4)
+                                  .Text(vt::LAYER_ARG_IMAGE, T(""))
+                                  .Set(vt::LAYER_ARG_X, WINDOW_X)
+                                  .Set(vt::LAYER_ARG_Y, WINDOW_Y));
+  vt::tools::WriteImageOperation(w, {.target = "bg",
+                                     .further = {"backdrop"},
+                                     .numbers = {{vt::IMAGE_FLAG_SEPIA, 1},
+                                                 {vt::IMAGE_ARG_X1, WINDOW_X},
+                                                 {vt::IMAGE_ARG_Y1, WINDOW_Y},
+                                                 {vt::IMAGE_ARG_X2, WINDOW_X + WINDOW_W - 1},
+                                                 {vt::IMAGE_ARG_Y2, WINDOW_Y + WINDOW_H - 1}}});
+  vt::tools::WriteImageOperation(w, {.target = "backdrop", .numbers = {{vt::IMAGE_FLAG_BLUR, 1}}, .value = I(6)});
   // The message window: its panel, the text layer above it, and the text
   // typed at 60 ms a character in white; each page waits for a click or
   // Enter, then the next starts on a cleared page.
   vt::tools::WriteLayerSet(w, LayerSetCall(T("window"))
-                                  .Set(vt::LAYER_ARG_ORDER, 4)
+                                  .Set(vt::LAYER_ARG_ORDER, 5)
                                   .Text(vt::LAYER_ARG_IMAGE, T("cg\\window"))
                                   .Set(vt::LAYER_ARG_X, WINDOW_X)
                                   .Set(vt::LAYER_ARG_Y, WINDOW_Y));
   vt::tools::WriteLayerSet(w, LayerSetCall(T("message"))
-                                  .Set(vt::LAYER_ARG_ORDER, 5)
+                                  .Set(vt::LAYER_ARG_ORDER, 6)
                                   .Text(vt::LAYER_ARG_IMAGE, T("cg\\window_text"))
                                   .Set(vt::LAYER_ARG_X, WINDOW_X + WINDOW_MARGIN)
                                   .Set(vt::LAYER_ARG_Y, WINDOW_Y + WINDOW_MARGIN));
@@ -341,7 +398,7 @@ vt::tools::ProjectDescription DemoProject() {
     vt::tools::WriteMessageText(w, plat::Utf8ToCp932(page[1]));
     vt::tools::WriteMessageEnd(w);
   }
-  for (const char* layer : {"window", "message"})
+  for (const char* layer : {"backdrop", "window", "message"})
     vt::tools::WriteLayerSet(w, LayerSetCall(T(layer)).Set(vt::LAYER_ARG_VISIBLE, 0));
   // And once more before the end.
   w.Gosub("WAIT_FOR_INPUT");
@@ -442,6 +499,8 @@ int main(int argc, char** argv) {
   const std::string tone = ToneLoop();
   files["sound\\tone.ogg"] = std::vector<uint8_t>(tone.begin(), tone.end());
   files["cg\\sky.jpg"] = vt::tools::WriteJpegFromBgra(SCREEN_W, SCREEN_H, Background());
+  files["cg\\night.png"] = vt::tools::WritePngFromBgra(SCREEN_W, SCREEN_H, Night(), false);
+  files["cg\\rule.png"] = vt::tools::WritePngFromBgra(SCREEN_W, SCREEN_H, DiagonalRule(), false);
   files["cg\\light.png"] = vt::tools::WritePngFromBgra(SPRITE_SIZE, SPRITE_SIZE, Sprite(), true);
   files["cg\\star.vsh"] = StarSheet();
   files["cg\\window.png"] = vt::tools::WritePngFromBgra(WINDOW_W, WINDOW_H, WindowPanel(), true);

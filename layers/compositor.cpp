@@ -253,7 +253,10 @@ void BuildRuleRamp(int32_t progress, int32_t softness, int32_t opacity) {
     if (k == 256) {
       w = i < 256 - p ? 0 : 256;
     } else {
-      w = std::min(255, ((i * k) >> 1) + (k >> 1) * p - 128 * k + p) + 1;
+      // In 64 bits: a script's softness may be any 32-bit value. Weights of
+      // 1 or less all leave the pixel alone, so the floor changes nothing.
+      const int64_t raw = ((int64_t{i} * k) >> 1) + int64_t{k >> 1} * p - int64_t{128} * k + p;
+      w = static_cast<int32_t>(std::clamp<int64_t>(raw, -65536, 255)) + 1;
     }
     RuleRampTable[i] = (opacity * w) >> 8;
   }

@@ -16,6 +16,7 @@
 #include "layers/png_decoder.h"
 #include "layers/psd_probe.h"
 #include "layers/vcg_decoder.h"
+#include "media/emote_bridge.h"
 #include "runtime/command_table.h"
 #include "runtime/errors.h"
 #include "runtime/resources.h"
@@ -42,6 +43,7 @@ constexpr DecoderRow DECODERS[] = {
     {FILE_TYPE_GIF, DecodeGif, ERROR_GIF_DAMAGED, false},
     {FILE_TYPE_PSD, ProbePsd, 0, false},
     {FILE_TYPE_VCG, DecodeVcg, 0, false},
+    {FILE_TYPE_PSB, Load_PSB, 0, false},
 };
 
 const DecoderRow* FindDecoder(uint8_t type) {

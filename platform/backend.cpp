@@ -29,6 +29,7 @@
 #include "platform/input_backend.h"
 #include "platform/instance_lock.h"
 #include "platform/memory_status.h"
+#include "platform/recorded_size.h"
 #include "platform/memory_status_backend.h"
 #include "platform/menus.h"
 #include "platform/menus_backend.h"
@@ -162,6 +163,7 @@ void ResetHeadless() {
   ResetAudio();
   ResetThreads();
   ResetFonts();
+  ResetRecordedSize();
 }
 
 }  // namespace plat

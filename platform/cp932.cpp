@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <memory>
 #include <mutex>
 
 #include "platform/ascii_case.h"
@@ -79,6 +80,44 @@ Converter& ToCp932() {
 std::string Cp932ToUtf8(std::string_view cp932) { return ToUtf8().Convert(cp932); }
 std::string Utf8ToCp932(std::string_view utf8) { return ToCp932().Convert(utf8); }
 bool Utf8ToCp932Exact(std::string_view utf8, std::string* cp932) { return ToCp932().ConvertStrict(utf8, cp932); }
+
+std::string ConvertCp932ToUtf8(const char* text, size_t n) {
+  struct ThreadConverter {
+    iconv_t handle = iconv_open("UTF-8", "CP932");
+    ~ThreadConverter() {
+      if (handle != reinterpret_cast<iconv_t>(-1)) iconv_close(handle);
+    }
+  };
+  static thread_local ThreadConverter converter;
+  if (text == nullptr || n == 0) return {};
+  if (converter.handle == reinterpret_cast<iconv_t>(-1)) return std::string(text, n);
+  // At most three UTF-8 bytes per CP932 byte (a one-byte katakana); names
+  // of up to a few hundred bytes convert on the stack.
+  char small[1024];
+  std::unique_ptr<char[]> large;
+  const size_t capacity = 3 * n + 1;
+  char* out = small;
+  if (capacity > sizeof small) {
+    large.reset(new char[capacity]);
+    out = large.get();
+  }
+  iconv(converter.handle, nullptr, nullptr, nullptr, nullptr);
+  char* src = const_cast<char*>(text);
+  size_t srcLeft = n;
+  char* dst = out;
+  size_t dstLeft = capacity;
+  while (srcLeft > 0) {
+    const size_t r = iconv(converter.handle, &src, &srcLeft, &dst, &dstLeft);
+    if (r != static_cast<size_t>(-1)) break;
+    iconv(converter.handle, nullptr, nullptr, nullptr, nullptr);
+    if (errno == E2BIG || dstLeft == 0) break;  // cannot happen within 3n bytes
+    *dst++ = '?';
+    --dstLeft;
+    ++src;
+    --srcLeft;
+  }
+  return std::string(out, static_cast<size_t>(dst - out));
+}
 
 std::string FoldCp932Case(std::string_view text) {
   std::string out(text);

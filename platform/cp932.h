@@ -14,6 +14,11 @@ std::string Utf8ToCp932(std::string_view utf8);
 // Converts all of utf8 or fails: false (and cp932 empty) when the input is
 // not valid UTF-8 or holds a character that CP932 lacks.
 bool Utf8ToCp932Exact(std::string_view utf8, std::string* cp932);
+// The first n bytes of a CP932 text as UTF-8, for the motion plug-in's
+// timeline names: each thread keeps its own converter, so the call takes
+// no lock. A byte that does not convert becomes '?'; a lead byte that ends
+// the text is not read past.
+std::string ConvertCp932ToUtf8(const char* text, size_t n);
 
 // Whether the byte starts a two-byte character.
 constexpr bool IsCp932LeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }

@@ -9,6 +9,7 @@ namespace plat {
 
 using WindowHandle = uint32_t;  // 0 = none
 
+inline constexpr uint32_t WM_CREATE = 0x0001;
 inline constexpr uint32_t WM_DESTROY = 0x0002;
 inline constexpr uint32_t WM_MOVE = 0x0003;      // lParam: client origin, x low word, y high word
 inline constexpr uint32_t WM_SIZE = 0x0005;      // wParam SIZE_*; lParam: client width, height

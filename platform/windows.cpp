@@ -576,6 +576,109 @@ void SetScreenSaverBlocked(bool blocked) {
   detail::Installed().windows->screenSaver(blocked);
 }
 
+void SetWindowText(WindowHandle window, std::string_view titleCp932) {
+  WindowState s;
+  if (!Find(window, &s)) return;
+  const std::string title = Cp932ToUtf8(titleCp932);
+  Record("SetWindowText", std::to_string(window) + " " + title);
+  s.backend->setTitle(s.nativeId, title);
+}
+
+bool SetWindowZOrder(WindowHandle window, ZOrder place, WindowHandle behind) {
+  static constexpr const char* PLACE_NAMES[] = {"topmost", "not-topmost", "top", "bottom", "behind"};
+  WindowState s;
+  if (!Find(window, &s)) return false;
+  uint32_t behindId = 0;
+  if (place == ZOrder::BEHIND) {
+    WindowState other;
+    if (!Find(behind, &other)) return false;
+    behindId = other.nativeId;
+  }
+  Record("SetWindowZOrder", std::to_string(window) + " " + PLACE_NAMES[static_cast<int>(place)] +
+                                (place == ZOrder::BEHIND ? " " + std::to_string(behind) : std::string()));
+  if (place == ZOrder::TOPMOST || place == ZOrder::NOT_TOPMOST) {
+    // Being on top is part of the extended style, as a frame change
+    // carries the style over again.
+    std::lock_guard<std::mutex> lock(g_windowMutex);
+    auto it = g_windows.find(window);
+    if (it == g_windows.end()) return false;
+    if (place == ZOrder::TOPMOST)
+      it->second.exStyle |= WS_EX_TOPMOST;
+    else
+      it->second.exStyle &= ~WS_EX_TOPMOST;
+  }
+  if (s.backend->zOrder(s.nativeId, place, behindId)) return true;
+  ReportUnavailable(place == ZOrder::BOTTOM ? "a window put at the bottom (X11 only)"
+                                            : "a window put behind another (X11 only)");
+  return false;
+}
+
+bool FlashWindow(WindowHandle window, uint32_t count, uint32_t timeoutMs) {
+  WindowState s;
+  if (!Find(window, &s)) return false;
+  Record("FlashWindow",
+         std::to_string(window) + " count=" + std::to_string(count) + " timeout=" + std::to_string(timeoutMs));
+  return s.backend->flash(s.nativeId);
+}
+
+bool SetWindowShape(WindowHandle window, const std::vector<Rect>* rectangles) {
+  WindowState s;
+  if (!Find(window, &s)) return false;
+  std::string detail = std::to_string(window);
+  if (rectangles == nullptr) {
+    detail += " none";
+  } else {
+    detail += " " + std::to_string(rectangles->size());
+    for (const Rect& r : *rectangles) detail += " " + RectText(r);
+  }
+  Record("SetWindowShape", detail);
+  if (s.backend->shape(s.nativeId, rectangles)) return true;
+  ReportUnavailable("window shapes (X11 only)");
+  return false;
+}
+
+void SetForegroundWindow(WindowHandle window) {
+  WindowState s;
+  if (!Find(window, &s)) return;
+  Record("SetForegroundWindow", std::to_string(window));
+  s.backend->raise(s.nativeId);
+}
+
+void DisableTextInput(WindowHandle window) {
+  WindowState s;
+  if (!Find(window, &s)) return;
+  Record("DisableTextInput", std::to_string(window));
+  s.backend->stopTextInput(s.nativeId);
+}
+
+WindowHandle CreateForeignChildWindow(uint64_t parentId, const WindowCreateParams& params) {
+  WindowState state;
+  state.className = params.className;
+  state.backend = detail::Installed().windows;
+  state.owner = std::this_thread::get_id();
+  state.style = params.style;
+  state.exStyle = params.exStyle;
+  state.visible = true;
+  state.userData = params.userData;
+  int32_t width = 0;
+  int32_t height = 0;
+  const bool made = state.backend->createForeignChild(parentId, params, &state.nativeId, &width, &height);
+  Record("CreateForeignChildWindow",
+         "parent=" + std::to_string(parentId) + " class=" + Cp932ToUtf8(params.className) + (made ? "" : " failed"));
+  if (!made) return 0;
+  state.windowRect = {0, 0, std::max(width, 0), std::max(height, 0)};
+  state.client = state.windowRect;
+  state.restoredClient = state.windowRect;
+  WindowHandle handle = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_windowMutex);
+    handle = g_nextHandle++;
+    g_windows[handle] = state;
+  }
+  SetCanvasSize(handle, state.client.Width(), state.client.Height());
+  return handle;
+}
+
 void DeliverWindowEvent(const NativeEvent& event) { DeliverEvent(event); }
 
 void ServiceWindowEvents() {

@@ -157,6 +157,38 @@ void ReportUnavailable(std::string_view what);
 // Keeps the desktop's screensaver from starting while blocked.
 void SetScreenSaverBlocked(bool blocked);
 
+// ---- The window command's requests ---------------------------------------
+// The title bar's text.
+void SetWindowText(WindowHandle window, std::string_view titleCp932);
+// Places in the z-order: always on top (WS_EX_TOPMOST set), no longer on
+// top, the top of the normal windows (which also activates: the desktop
+// raises only with the focus), the bottom, or directly behind another
+// window. BOTTOM and BEHIND need an X11 desktop; elsewhere they are
+// reported unavailable and false.
+enum class ZOrder { TOPMOST, NOT_TOPMOST, TOP, BOTTOM, BEHIND };
+bool SetWindowZOrder(WindowHandle window, ZOrder place, WindowHandle behind = 0);
+// Draws the user's attention to the window (its task-bar entry); the
+// desktop has no count or timeout, they are recorded only. False when the
+// desktop cannot.
+bool FlashWindow(WindowHandle window, uint32_t count, uint32_t timeoutMs);
+// Gives the window the outline of these rectangles (client coordinates;
+// empty: nothing of it is shown) or, with null, its plain rectangle again.
+// Needs an X11 desktop: elsewhere reported unavailable and false.
+bool SetWindowShape(WindowHandle window, const std::vector<Rect>* rectangles);
+// Brings the window to the front with the focus, at once (main thread).
+void SetForegroundWindow(WindowHandle window);
+// Turns text input (the input method) off for the window.
+void DisableTextInput(WindowHandle window);
+
+// A window of this program inside a window of another program, named by
+// its system id (the screensaver preview): as large as that window and
+// shown. The real back end cannot embed in a
+// foreign window on this desktop and returns 0; headless records the parent
+// and makes a window of PREVIEW_WIDTH x PREVIEW_HEIGHT.
+inline constexpr int32_t PREVIEW_WIDTH = 152;
+inline constexpr int32_t PREVIEW_HEIGHT = 112;
+WindowHandle CreateForeignChildWindow(uint64_t parentId, const WindowCreateParams& params);
+
 // Reads the window manager's events and dispatches or posts their messages
 // (main thread; PeekMessage calls it), then shows the canvases that changed.
 void ServiceWindowEvents();

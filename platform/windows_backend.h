@@ -7,6 +7,7 @@
 // the window manager's events.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/window_events.h"
@@ -41,6 +42,18 @@ struct WindowsBackend {
   // Whether the window's system menu can take items.
   bool systemMenu;
   void (*screenSaver)(bool blocked);
+  // The window command's requests: the title (UTF-8), a place in the
+  // z-order (behind: the other window's native id), a flash and an
+  // outline (null: none). Each returns false where the desktop cannot.
+  void (*setTitle)(uint32_t nativeId, const std::string& titleUtf8);
+  bool (*zOrder)(uint32_t nativeId, ZOrder place, uint32_t behindNativeId);
+  bool (*flash)(uint32_t nativeId);
+  bool (*shape)(uint32_t nativeId, const std::vector<Rect>* rectangles);
+  void (*stopTextInput)(uint32_t nativeId);
+  // A window inside a foreign one: false where that cannot be made, else
+  // true with its native id and the foreign window's client size.
+  bool (*createForeignChild)(uint64_t parentId, const WindowCreateParams& params, uint32_t* nativeId,
+                             int32_t* width, int32_t* height);
   // Appends the window manager's events since the last call.
   void (*pollEvents)(std::vector<NativeEvent>* out);
 };

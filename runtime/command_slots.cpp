@@ -1,9 +1,11 @@
 // Which handler sits in which slot of the command table. A slot that is not
 // listed holds CmdUnknown. A handler joins the table by a line here (and
 // the include of its header) when its command is built.
+#include "layers/image_operation.h"
 #include "layers/image_sheet.h"
 #include "layers/layer_commands.h"
 #include "layers/layer_set_command.h"
+#include "media/emote_bridge.h"
 #include "media/sound_requests.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
@@ -20,6 +22,7 @@
 #include "shell/menus.h"
 #include "shell/platform_commands.h"
 #include "shell/tray.h"
+#include "shell/window_command.h"
 #include "text/message_commands.h"
 #include "text/text_style.h"
 
@@ -34,21 +37,18 @@ struct SlotHandler {
 
 // Slots 17 to 20, 30 to 42, 60, 83 and 111 to 118 are never assigned.
 // Handlers still to come, by slot:
-//                                                         2 CmdImageOperation
-//                                                        12 CmdEmoteControl
-//  13 CmdEmoteQuery
 //                                                        23 CmdFlashOpen
 //  24 CmdFlashClose           25 CmdFlashStatus
 //  27 CmdTextStyleSet         28 CmdTextStyleInfo
 //                                                        71 CmdMoviePlay
 //  72 CmdMovieStop            73 CmdMovieStatus
-//                                                        103 CmdWindow              104 CmdWindowHide
-// 105 CmdWindowInfo          106 CmdMessageAppendText      107 CmdImageSheet
+//                                                                                   106 CmdMessageAppendText      107 CmdImageSheet
 // 108 CmdImageSheetFree      109 CmdImageSheetInfo         110 CmdMessageAppendValue
 // clang-format off
 const SlotHandler SLOT_HANDLERS[] = {
     {0, CmdArgumentsOnly0},
     {1, CmdLayerSet},
+    {SLOT_IMAGE_OPERATION, CmdImageOperation},
     {3, CmdObjectDelete},
     {4, CmdObjectInfo},
     {5, CmdCopyTextToClipboard},
@@ -58,6 +58,8 @@ const SlotHandler SLOT_HANDLERS[] = {
     {9, CmdNoOperation},
     {10, CmdMessageBox},
     {11, CmdElseIf},
+    {12, CmdEmoteControl},
+    {13, CmdEmoteQuery},
     {14, CmdEndProgram},
     {15, CmdSetOptionFlags},
     {16, CmdArgumentsOnly16},
@@ -122,6 +124,9 @@ const SlotHandler SLOT_HANDLERS[] = {
     {100, CmdVariableOperation},
     {101, CmdVariableInfo},
     {102, CmdWait},
+    {SLOT_WINDOW, CmdWindow},
+    {SLOT_WINDOW_HIDE, CmdWindowHide},
+    {SLOT_WINDOW_INFO, CmdWindowInfo},
     {SLOT_IMAGE_SHEET, CmdImageSheet},
     {SLOT_IMAGE_SHEET_FREE, CmdImageSheetFree},
     {SLOT_IMAGE_SHEET_INFO, CmdImageSheetInfo},

@@ -317,7 +317,8 @@ int OpenPackHandle(PackHandle* handle, const char* path) {
   if (g_embeddedData) {
     base = static_cast<int64_t>(g_recordedSize) + g_appendedPackOffset;
     if (base < 0) return -1;
-    fd = plat::OpenFileRead(g_programPath);
+    // The program file itself, by its exact path when known.
+    fd = plat::OpenFileRead(g_programFile.empty() ? std::string_view(g_programPath) : std::string_view(g_programFile));
   } else {
     fd = plat::OpenFileRead(path != nullptr ? path : "");
   }

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (optimised) and runs them all, or those named. With
+# Builds the benchmarks (optimised) and runs them all, or those named (effects:
+# the image effects and the rotation beside pixman). With
 # script_loop, the same loop also runs in Lua 5.4 as the reference, and the
 # ratio of the two speeds is printed.
 set -euo pipefail

@@ -108,13 +108,13 @@ uint8_t PaceFrame() {
   if (MotionPluginAvailable()) {
     // Each player advances by the time measured in the frame before.
     for (int i = 0; i < EMOTE_PLAYER_SLOTS; ++i) {
-      if (EmoteSlotHoldsLayer(i) && g_emoteElapsed[i] != 0.0f) {
-        AdvanceEmotePlayer(i, g_emoteElapsed[i]);
+      if (EmotePlayerTable[i] != nullptr && g_emoteElapsed[i] != 0.0f) {
+        AdvanceEmotePlayer(EmotePlayerTable[i], g_emoteElapsed[i]);
         g_emoteElapsed[i] = 0.0f;
       }
     }
     for (int i = 0; i < EMOTE_PLAYER_SLOTS; ++i) {
-      if (EmoteSlotHoldsLayer(i))
+      if (EmotePlayerTable[i] != nullptr)
         g_emoteElapsed[i] = elapsed > 10000 ? LONG_GAP_ELAPSED_MS : static_cast<float>(elapsed);
     }
   }

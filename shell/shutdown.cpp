@@ -87,6 +87,7 @@ void ShutDownEngine() {
 
   StopWorkerThreads();
   if (MotionPluginAvailable()) {
+    FreeEmoteLayerState();
     ReleaseEmotePlayers();
     ReleaseEmoteDriver();
   }

@@ -85,11 +85,14 @@ bool MotionPluginFileFound() {
   return loose() || handover() || loose() || pack();
 }
 
+// Without a GPU device no motion player would ever be drawn: the plug-in
+// lets go of its players and driver and counts as not loaded.
 void ClearGpuFlags() {
   g_presentFilter = 0;
   g_bilinearScaling = 1;
   g_gpuCompose = 0;
   g_gpuPresent = 0;
+  DisableEmotePlugin();
 }
 
 }  // namespace
@@ -229,7 +232,8 @@ int8_t StartUp() {
   g_startTime = plat::GetLocalTime();
 
   if (g_osCode >= 65 || MotionPluginFileFound()) {
-    if (LoadEmoteLibraries() == 1) {
+    LoadEmoteLibraries();
+    if (MotionPluginAvailable()) {
       g_gpuCompose = 1;
       g_gpuPresent = 0;
       g_bilinearScaling = std::min(g_bilinearScaling, 1);

@@ -179,10 +179,55 @@ std::vector<ArgumentDefinition> TextStyleSetArguments() {
 }
 
 std::vector<ArgumentDefinition> TextStyleInfoArguments() {
-  return NamedArguments({"font", "name", "antialias", "colour", "colour2", "gradient", "turn", "transparent", "size",
-                         "height", "bold", "count", "zero", "script", "width", "glyphheight", "unused16", "text",
-                         "dst"},
-                        {17});
+  return NamedArguments(
+      {"font", "name", "antialias", "colour", "colour2", "gradient", "turn", "transparent", "size", "height", "bold",
+       "count", "zero", "script", "width", "glyphheight", "unused16", "text", "dst"},
+      {17});
+}
+
+// The image operation: four layer names and their numbers, two values the
+// command evaluates itself, the text, the rectangle and size in pixels and
+// in 1/100 pixel, then the operation flags; ids 8 and 30 are not read.
+std::vector<ArgumentDefinition> ImageOperationArguments() {
+  std::vector<ArgumentDefinition> args = NamedArguments(
+      {"name",   "second",  "third",   "fourth",  "num",      "num2",      "num3",     "num4",      "unused8",
+       "value",  "value2",  "text",    "x1",      "y1",       "x2",        "y2",       "width",     "height",
+       "x1h",    "y1h",     "x2h",     "y2h",     "widthh",   "heighth",   "resize",   "bilinear",  "bicubic",
+       "supersample", "lanczos", "rotate", "unused30", "saturation", "colourbalance", "sepia", "drawover",
+       "drawoverscaled", "crossfade", "rule", "differ", "match", "trim", "margins", "brightness", "threshold",
+       "flip", "mirror", "mosaic", "blur", "blur3", "blur4", "blur5", "shadow", "shadow7", "scatter", "wave",
+       "wave22", "wave23", "negative", "fill", "fill2", "fill3", "swirl", "style", "drawtext", "copywith", "copy",
+       "swap", "swapall", "gpupaste", "gpucapture"},
+      {0, 1, 2, 3, 11});
+  args[8].evaluationType = EVAL_UNEVALUATED;
+  args[30].evaluationType = EVAL_UNEVALUATED;
+  args[9].evaluationType = EVAL_RAW;
+  args[10].evaluationType = EVAL_RAW;
+  return args;
+}
+
+// The window command: the window number (0..3), its texts (title, shown
+// layer, menu folder, shape and drag layers) and numbers; sizes 1..8192.
+std::vector<ArgumentDefinition> WindowArguments() {
+  std::vector<ArgumentDefinition> args = NamedArguments(
+      {"window",   "title",      "alpha",       "visible",    "x",        "y",         "order",
+       "width",    "height",     "aspectwidth", "aspectheight", "foreground", "maxbox", "fullscreen",
+       "minimize", "maximize",   "allowmax",    "allowmin",   "close",    "flash",     "flashms",
+       "layer",    "menu",       "shape",       "drag",       "resizable"},
+      {1, 21, 22, 23, 24});
+  args[0].checkClass = 28;
+  for (int id : {7, 8, 9, 10}) args[static_cast<size_t>(id)].checkClass = 21;
+  return args;
+}
+
+// The window information: the window, the variable, then the queries.
+std::vector<ArgumentDefinition> WindowInfoArguments() {
+  std::vector<ArgumentDefinition> args = NamedArguments(
+      {"window", "dst", "exists", "alpha", "visible", "active", "title", "x", "y", "unused9", "width", "height",
+       "clientwidth", "clientheight", "monitor", "fullscreen", "maximized", "iconic"});
+  args[0].checkClass = 28;
+  args[9].evaluationType = EVAL_UNEVALUATED;
+  return args;
 }
 
 std::vector<CommandDefinition> MakeCatalog() {
@@ -234,18 +279,29 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[91].arguments =
       NamedArguments({"screensaver", "inactive", "width", "height", "clock1", "clock2", "clock3", "clock4"});
   catalog[102].arguments = NamedArguments({"frames", "ms"});
+  catalog[103].arguments = WindowArguments();
+  catalog[104].arguments = {{"window", EVAL_NUMBER, 28}};
+  catalog[105].arguments = WindowInfoArguments();
   catalog[26].arguments = DeclarationArguments();
   catalog[51].arguments = DeclarationArguments();
   catalog[90].arguments = DeclarationArguments();
   catalog[100].arguments = VariableOperationArguments();
   catalog[101].arguments = VariableInfoArguments();
   catalog[1].arguments = LayerSetArguments();
+  catalog[2].arguments = ImageOperationArguments();
   catalog[3].arguments = NamedArguments({"name", "num"}, {0});
   catalog[4].arguments = ObjectInfoArguments();
   catalog[5].arguments = NamedArguments({"mode", "text"}, {1});
   catalog[6].arguments = NamedArguments({"mode", "dst"}, {1});
   catalog[10].arguments = MessageBoxArguments();
   catalog[14].arguments = NamedArguments({"restart"});
+  catalog[12].arguments =
+      NamedArguments({"name",   "num",    "switch", "unused3", "flag",   "value1", "value2", "value3",
+                      "params", "param1", "param2", "param3",  "param4", "param5", "action", "timeline",
+                      "play",   "stop",   "ms",     "weight",  "names",  "values", "count",  "vars"},
+                     {0, 15, 23});
+  catalog[13].arguments =
+      NamedArguments({"name", "num", "timeline", "dst", "byte", "playing", "exists", "vars"}, {0, 2});
   catalog[27].arguments = TextStyleSetArguments();
   catalog[28].arguments = TextStyleInfoArguments();
   catalog[29].arguments = {{"fps", EVAL_NUMBER, 16}, {"skip", EVAL_NUMBER, 0}};
@@ -285,12 +341,13 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[98].arguments = NamedArguments({"on", "tip", "layer", "menu"}, {1, 2, 3});
   // The message end evaluates nothing: its first record carries two words.
   catalog[79].arguments = {{"words", EVAL_UNEVALUATED, 0}};
-  catalog[96].arguments = NamedArguments({"layer", "mode", "advance1", "advance2", "advance3", "advance4", "skip1",
-                                          "skip2", "skip3", "skip4", "delay", "newline", "newpage", "newline2",
-                                          "newpage2", "wait", "clear", "endnewline", "endnewpage", "endwait"},
-                                         {0});
-  catalog[97].arguments = NamedArguments(
-      {"unused0", "mode", "penx", "peny", "waiting", "endnewline", "endnewpage", "endwait", "dst"});
+  catalog[96].arguments =
+      NamedArguments({"layer",    "mode",  "advance1", "advance2",   "advance3",   "advance4", "skip1",
+                      "skip2",    "skip3", "skip4",    "delay",      "newline",    "newpage",  "newline2",
+                      "newpage2", "wait",  "clear",    "endnewline", "endnewpage", "endwait"},
+                     {0});
+  catalog[97].arguments =
+      NamedArguments({"unused0", "mode", "penx", "peny", "waiting", "endnewline", "endnewpage", "endwait", "dst"});
   catalog[97].arguments[0].evaluationType = EVAL_UNEVALUATED;
   // Both appending commands read their first operand themselves.
   catalog[106].arguments = {{"text", EVAL_RAW, 0}};

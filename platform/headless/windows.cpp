@@ -62,6 +62,24 @@ bool DesktopWorkArea(Rect* rect) {
   return true;
 }
 
+void NoTitle(uint32_t, const std::string&) {}
+// Every request of the window command can be carried out (and is recorded
+// by the shared part).
+bool AnyZOrder(uint32_t, ZOrder, uint32_t) { return true; }
+bool AnyFlash(uint32_t) { return true; }
+bool AnyShape(uint32_t, const std::vector<Rect>*) { return true; }
+void NoTextInput(uint32_t) {}
+
+// The preview inside a foreign window: a window of the preview's common
+// size, failing while creation fails.
+bool ForeignChild(uint64_t, const WindowCreateParams&, uint32_t* nativeId, int32_t* width, int32_t* height) {
+  *nativeId = 0;
+  *width = PREVIEW_WIDTH;
+  *height = PREVIEW_HEIGHT;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return !g_failCreation;
+}
+
 void NoEvents(std::vector<NativeEvent>*) {}
 void NoScreenSaver(bool) {}
 }  // namespace
@@ -79,6 +97,12 @@ const detail::WindowsBackend detail::HEADLESS_WINDOWS = {
     .workArea = DesktopWorkArea,
     .systemMenu = true,
     .screenSaver = NoScreenSaver,
+    .setTitle = NoTitle,
+    .zOrder = AnyZOrder,
+    .flash = AnyFlash,
+    .shape = AnyShape,
+    .stopTextInput = NoTextInput,
+    .createForeignChild = ForeignChild,
     .pollEvents = NoEvents,
 };
 

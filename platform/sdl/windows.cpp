@@ -10,6 +10,7 @@
 #include "platform/cp932.h"
 #include "platform/key_table.h"
 #include "platform/sdl/sdl_support.h"
+#include "platform/sdl/sdl_x11.h"
 #include "platform/window_events.h"
 #include "platform/windows_backend.h"
 
@@ -123,6 +124,50 @@ void SdlScreenSaver(bool blocked) {
     SDL_EnableScreenSaver();
 }
 
+void SetSdlTitle(uint32_t id, const std::string& titleUtf8) {
+  if (SDL_Window* window = SDL_GetWindowFromID(id)) SDL_SetWindowTitle(window, titleUtf8.c_str());
+}
+
+bool SdlZOrder(uint32_t id, ZOrder place, uint32_t behindId) {
+  SDL_Window* window = SDL_GetWindowFromID(id);
+  if (window == nullptr) return false;
+  switch (place) {
+    case ZOrder::TOPMOST:
+    case ZOrder::NOT_TOPMOST:
+      SDL_SetWindowAlwaysOnTop(window, place == ZOrder::TOPMOST ? SDL_TRUE : SDL_FALSE);
+      return true;
+    case ZOrder::TOP:
+      SDL_RaiseWindow(window);
+      return true;
+    case ZOrder::BOTTOM:
+      return sdl::LowerWindowX11(window);
+    case ZOrder::BEHIND:
+      return sdl::RestackBehindX11(window, SDL_GetWindowFromID(behindId));
+  }
+  return false;
+}
+
+bool SdlFlash(uint32_t id) {
+  SDL_Window* window = SDL_GetWindowFromID(id);
+  return window != nullptr && SDL_FlashWindow(window, SDL_FLASH_BRIEFLY) == 0;
+}
+
+bool SdlShape(uint32_t id, const std::vector<Rect>* rectangles) {
+  SDL_Window* window = SDL_GetWindowFromID(id);
+  return window != nullptr && sdl::ShapeWindowX11(window, rectangles);
+}
+
+// SDL's text input is one switch for all windows.
+void StopSdlTextInput(uint32_t) {
+  if (sdl::VideoReady()) SDL_StopTextInput();
+}
+
+// No window of this program can live inside another program's window here.
+bool NoForeignChild(uint64_t, const WindowCreateParams&, uint32_t* nativeId, int32_t*, int32_t*) {
+  *nativeId = 0;
+  return false;
+}
+
 void PollSdlEvents(std::vector<NativeEvent>* out) {
   if (!sdl::VideoReady()) return;
   SDL_Event e;
@@ -229,6 +274,12 @@ const detail::WindowsBackend detail::SDL_WINDOWS = {
     .workArea = SdlWorkArea,
     .systemMenu = false,
     .screenSaver = SdlScreenSaver,
+    .setTitle = SetSdlTitle,
+    .zOrder = SdlZOrder,
+    .flash = SdlFlash,
+    .shape = SdlShape,
+    .stopTextInput = StopSdlTextInput,
+    .createForeignChild = NoForeignChild,
     .pollEvents = PollSdlEvents,
 };
 

@@ -38,6 +38,25 @@ TEST_F(PlatformTest, Cp932RoundTrip) {
   EXPECT_EQ(plat::Cp932ToUtf8("a\x81"), "a?");     // a cut character becomes '?'
 }
 
+TEST_F(PlatformTest, ConvertCp932ToUtf8TakesCountedBytes) {
+  const struct {
+    std::string cp932;
+    size_t n;
+    std::string utf8;
+  } cases[] = {
+      {"wave", 4, "wave"},
+      {"\x83\x81\x83\x82\x95\x5C", 6, "メモ表"},
+      {"\xB1\xB2", 2, "ｱｲ"},     // one-byte katakana: three UTF-8 bytes each
+      {"ab\x83\x81", 3, "ab?"},  // a lead byte ending the count is not read past
+      {"\x81\x92x", 2, "￡"},    // the count, not the terminator, ends the text
+      {"a\xFF\x80"
+       "b",
+       4, "a??b"},  // bytes CP932 lacks
+      {"", 0, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::ConvertCp932ToUtf8(c.cp932.data(), c.n), c.utf8) << c.utf8;
+}
+
 TEST_F(PlatformTest, HeadlessMessageBoxAnswersAndRecords) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(plat::MessageBox(0, "text", "caption", plat::MB_YESNO), plat::IDYES);

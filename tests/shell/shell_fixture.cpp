@@ -120,9 +120,14 @@ bool WaitUntil(pid_t pid, int* status, std::chrono::steady_clock::time_point dea
 }  // namespace
 
 ProgramRun RunVantir(const std::vector<std::string>& args, bool headless, int limitSeconds) {
+  return RunProgram(VantirPath(), args, headless, limitSeconds);
+}
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, bool headless,
+                      int limitSeconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
   ProgramRun run;
-  std::vector<std::string> all{VantirPath()};
+  std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());

@@ -42,6 +42,9 @@ std::string VantirPath();
 // limitSeconds before it is killed, and returns its exit code and both
 // outputs.
 ProgramRun RunVantir(const std::vector<std::string>& args, bool headless = true, int limitSeconds = 60);
+// The same for another program file (a stamped copy of vantir).
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, bool headless = true,
+                      int limitSeconds = 60);
 
 class ShellTest : public testing::Test {
  protected:

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "common/window_record.h"
 #include "layers/pixel_tables.h"
 #include "layers/worker_pool.h"
+#include "media/emote_bridge.h"
 #include "media/sound_thread.h"
 #include "platform/backend.h"
 #include "platform/cp932.h"
@@ -323,6 +326,29 @@ TEST_F(StartUpTest, Direct3DFailures) {
   g_standInInitDirect3DResult = 0;
   EXPECT_EQ(StartUp(), 0);
   EXPECT_EQ(g_gpuPresent, 1);
+}
+
+TEST_F(StartUpTest, AMotionPluginInTheGameFolderTurnsGpuCompositionOn) {
+  // The plug-in's test double in the game folder, and the file whose
+  // presence makes start-up look for it.
+  namespace fs = std::filesystem;
+  for (const char* library : {EMOTE_DRIVER_LIBRARY, EMOTE_WRAPPER_LIBRARY})
+    fs::copy_file(fs::path(VANTIR_MOTION_DOUBLE_ROOT) / "full" / library, fs::path(folder_.path()) / library,
+                  fs::copy_options::overwrite_existing);
+  std::ofstream(fs::path(folder_.path()) / "d3dx9_43.dll") << "probe";
+  Prepare(test::LoadableProject());
+  g_standInInitDirect3DResult = 0;
+  EXPECT_EQ(StartUp(), 0);
+  EXPECT_EQ(g_emoteAvailable, 1);
+  EXPECT_EQ(g_gpuCompose, 1);
+  EXPECT_EQ(g_gpuPresent, 0);
+  // Without a GPU device nobody would draw the players: the plug-in lets go.
+  Prepare(test::LoadableProject());
+  g_standInInitDirect3DResult = 1;
+  EXPECT_EQ(StartUp(), 0);
+  EXPECT_EQ(g_gpuCompose, 0);
+  EXPECT_EQ(g_emoteAvailable, 0);
+  g_standInInitDirect3DResult = 0;
 }
 
 TEST_F(StartUpTest, ReadOnlyWorkingFolderIsNoticed) {

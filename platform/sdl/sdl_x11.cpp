@@ -1,0 +1,81 @@
+#include "platform/sdl/sdl_x11.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include <limits>
+
+namespace plat::sdl {
+namespace {
+
+struct X11Window {
+  Display* display = nullptr;
+  Window window = 0;
+};
+
+bool X11Of(SDL_Window* sdlWindow, X11Window* out) {
+  if (sdlWindow == nullptr) return false;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(sdlWindow, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+  out->display = info.info.x11.display;
+  out->window = info.info.x11.window;
+  return out->display != nullptr && out->window != 0;
+}
+
+short ClampShort(int32_t v) {
+  if (v < std::numeric_limits<short>::min()) return std::numeric_limits<short>::min();
+  if (v > std::numeric_limits<short>::max()) return std::numeric_limits<short>::max();
+  return static_cast<short>(v);
+}
+
+unsigned short ClampSize(int32_t v) {
+  if (v <= 0) return 0;
+  if (v > std::numeric_limits<unsigned short>::max()) return std::numeric_limits<unsigned short>::max();
+  return static_cast<unsigned short>(v);
+}
+
+}  // namespace
+
+bool LowerWindowX11(SDL_Window* window) {
+  X11Window x;
+  if (!X11Of(window, &x)) return false;
+  XLowerWindow(x.display, x.window);
+  XFlush(x.display);
+  return true;
+}
+
+bool RestackBehindX11(SDL_Window* window, SDL_Window* above) {
+  X11Window x;
+  X11Window a;
+  if (!X11Of(window, &x) || !X11Of(above, &a) || a.display != x.display) return false;
+  // The first window of the list stays, the others are put below it in order.
+  Window order[2] = {a.window, x.window};
+  XRestackWindows(x.display, order, 2);
+  XFlush(x.display);
+  return true;
+}
+
+bool ShapeWindowX11(SDL_Window* window, const std::vector<Rect>* rectangles) {
+  X11Window x;
+  if (!X11Of(window, &x)) return false;
+  int eventBase = 0;
+  int errorBase = 0;
+  if (!XShapeQueryExtension(x.display, &eventBase, &errorBase)) return false;
+  if (rectangles == nullptr) {
+    XShapeCombineMask(x.display, x.window, ShapeBounding, 0, 0, None, ShapeSet);
+  } else {
+    std::vector<XRectangle> list;
+    list.reserve(rectangles->size());
+    for (const Rect& r : *rectangles)
+      list.push_back({ClampShort(r.left), ClampShort(r.top), ClampSize(r.Width()), ClampSize(r.Height())});
+    XShapeCombineRectangles(x.display, x.window, ShapeBounding, 0, 0, list.data(), static_cast<int>(list.size()),
+                            ShapeSet, Unsorted);
+  }
+  XFlush(x.display);
+  return true;
+}
+
+}  // namespace plat::sdl
