@@ -231,7 +231,9 @@ TEST(MotionRoadTest, APsbLayerIsDrawnByThePluginIntoTheCapturedFrames) {
     std::vector<std::string> expected = {"226 p1 408080ff 0 0", "220 p1 -0 0 0 0", "222 p1 1 0 0",
                                          "224 p1 -0 0 0"};
     std::vector<std::string> got = frame;
-    // 254 carries the measured time; it is checked for presence and sign.
+    // 254 comes only after a frame whose work took time (the pacer's
+    // measure); under the headless virtual clock none does, and a frame
+    // that has it advances by a positive number of frames.
     for (auto it = got.begin(); it != got.end();) {
       if (it->compare(0, 4, "254 ") == 0) {
         EXPECT_GT(std::stof(it->substr(7)), 0.0f) << *it;
@@ -266,8 +268,11 @@ TEST(MotionRoadTest, APsbLayerIsDrawnByThePluginIntoTheCapturedFrames) {
     const std::vector<uint8_t> rgb = ReadRgbPng(dump + name);
     if (Mismatch(rgb, black, rectangle, 2 * LAYER_X, 2 * LAYER_Y - 1, 8, 4).empty()) ++shown;
   }
-  EXPECT_GE(shown, 1) << "first frame: " << Mismatch(ReadRgbPng(dump + "/frame-000001.png"), black, rectangle,
-                                                     2 * LAYER_X, 2 * LAYER_Y - 1, 8, 4);
+  // Every changed frame while the layer lives shows the rectangle, then
+  // one more frame without it.
+  EXPECT_EQ(shown, static_cast<int>(road.frames.size())) << Mismatch(ReadRgbPng(dump + "/frame-000001.png"), black,
+                                                                     rectangle, 2 * LAYER_X, 2 * LAYER_Y - 1, 8, 4);
+  EXPECT_EQ(frames.size(), road.frames.size() + 1);
   char last[32];
   std::snprintf(last, sizeof last, "/frame-%06zu.png", frames.size());
   EXPECT_EQ(Mismatch(ReadRgbPng(dump + last), black, black, 0, 0, 0, 0), "");
