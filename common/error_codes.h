@@ -110,6 +110,10 @@ inline constexpr int32_t ERROR_MESSAGE_TEXT_FULL = 102000;
 inline constexpr int32_t ERROR_MESSAGE_VALUE_TOO_LONG = 102030;
 inline constexpr int32_t ERROR_FONT_NOT_CREATED = 102040;
 
+// Movies: no file name for the DirectShow player; the movie did not play.
+inline constexpr int32_t ERROR_MOVIE_NO_NAME = 101510;
+inline constexpr int32_t ERROR_MOVIE_NOT_PLAYED = 101520;
+
 // Files and packs.
 inline constexpr int32_t ERROR_FILE_UNREADABLE = 104010;
 inline constexpr int32_t ERROR_FILE_NO_MEMORY = 104030;

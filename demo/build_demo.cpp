@@ -2,7 +2,9 @@
 // project writer and the flow writer, packed into DIR/data.vpf by the pack
 // writer. Run it as `vantir --game DIR`.
 //
-// The game starts a tone loop that fades in, asks whether its run
+// The game opens with a short intro movie (written by our movie writer
+// beside the pack as "movie\intro.mpg", since movies are read as files;
+// skipped where there is none) and waits until it has played, then starts a tone loop that fades in, asks whether its run
 // counter's save file "save\runs.sd" exists and loads the count from it,
 // picks one of three greetings with a random number and shows it with the
 // count of runs in a message box whose text it builds from variables, sets
@@ -20,6 +22,8 @@
 // "save\screen.png", says how many frames it counted and ends with the end
 // command. The tone, the pictures and the sheet are generated here into the
 // pack.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +42,8 @@
 #include "tools/image_writer.h"
 #include "tools/layer_set_writer.h"
 #include "tools/message_command_writer.h"
+#include "tools/movie_command_writer.h"
+#include "tools/movie_writer.h"
 #include "tools/pack_writer.h"
 #include "tools/platform_command_writer.h"
 #include "tools/project_writer.h"
@@ -65,6 +71,7 @@ constexpr uint16_t TEXT = 1004;     // the greeting
 constexpr uint16_t PICK = 1005;     // which greeting: 1..3
 constexpr uint16_t RUNS = 1006;     // how often the game has run, this run included
 constexpr uint16_t SAVED = 1007;    // the run counter's save file exists
+constexpr uint16_t INTRO = 1008;    // the intro movie still plays
 // The counters of script keys 0 and 1: our key map makes them key 0 (any
 // key the frames poll) and key 1 (the left button).
 constexpr uint16_t ANY_KEY_COUNTER = vt::SYS_MAPPED_KEY_COUNTER_FIRST;
@@ -226,6 +233,20 @@ constexpr const char* PAGES[][2] = {
 vt::tools::ProjectDescription DemoProject() {
   FlowWriter w;
   w.Label("SYSTEM_START");
+  // The intro movie over the whole screen, when it lies beside the game (a
+  // game stamped into one program has only its pack); the script waits a
+  // frame at a time until it has played.
+  w.DeclareInteger(X().Var(INTRO), I(0));
+  vt::tools::WriteMovieProbe(w, T("movie\\intro.mpg"), X().Var(INTRO, vt::tools::SIGIL_BYTE_BACKQUOTE));
+  w.If(X().Var(INTRO).Int(0).Op('!'));
+  vt::tools::WriteMoviePlay(w, {.file = T("movie\\intro.mpg"), .play = 1});
+  w.Label("INTRO");
+  vt::tools::WriteMovieStatus(w, vt::MOVIE_INFO_PLAYING, X().Var(INTRO, vt::tools::SIGIL_BYTE_BACKQUOTE));
+  w.If(X().Var(INTRO).Int(1).Op('='));
+  w.WaitFrames(I(1));
+  w.Goto("INTRO");
+  w.EndIf();
+  w.EndIf();
   // The tone loop fades in over a second and plays until the end.
   vt::tools::WriteSoundControl(
       w, {.path = T("bgm"), .file = T("sound\\tone"), .play = 1, .fadeMs = 1000, .level = I(200)});
@@ -466,6 +487,21 @@ int main(int argc, char** argv) {
     e.data = bytes;
     e.compress = true;
     pack.entries.push_back(std::move(e));
+  }
+  // The intro: four frames of 50 per second, without sound (short, so that
+  // the input scripts' first click still finds the greeting's picture).
+  vt::tools::MovieSpec intro;
+  intro.width = 160;
+  intro.height = 120;
+  intro.frames = 4;
+  intro.fps = 50;
+  intro.sound = false;
+  const std::string movieFolder = std::string(argv[1]) + "/movie";
+  mkdir(movieFolder.c_str(), 0755);
+  const std::string movieError = vt::tools::WriteMovieFile(movieFolder + "/intro.mpg", intro);
+  if (!movieError.empty()) {
+    std::fprintf(stderr, "build_demo: the intro movie could not be written: %s\n", movieError.c_str());
+    return 1;
   }
   const std::string path = std::string(argv[1]) + "/data.vpf";
   if (!vt::tools::WritePack(pack, path)) {

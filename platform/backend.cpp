@@ -31,6 +31,9 @@
 #include "platform/recorded_size.h"
 #include "platform/memory_status_backend.h"
 #include "platform/messages.h"
+#include "platform/host_rects.h"
+#include "platform/movie.h"
+#include "platform/movie_backend.h"
 #include "platform/process.h"
 #include "platform/process_backend.h"
 #include "platform/programs.h"
@@ -64,6 +67,7 @@ const BackendSet HEADLESS_BACKENDS = {
     .hostSystem = &HEADLESS_HOST_SYSTEM,
     .input = &HEADLESS_INPUT,
     .memoryStatus = &HEADLESS_MEMORY_STATUS,
+    .movie = &HEADLESS_MOVIE,
     .process = &HEADLESS_PROCESS,
     .programs = &HEADLESS_PROGRAMS,
     .record = &HEADLESS_RECORD,
@@ -88,6 +92,7 @@ const BackendSet SDL_BACKENDS = {
     .hostSystem = &SDL_HOST_SYSTEM,
     .input = &SDL_INPUT,
     .memoryStatus = &SDL_MEMORY_STATUS,
+    .movie = &SDL_MOVIE,
     .process = &SDL_PROCESS,
     .programs = &SDL_PROGRAMS,
     .record = &SDL_RECORD,
@@ -126,6 +131,7 @@ void SelectBackendFromEnvironment() {
 }
 
 void ResetHeadless() {
+  ResetMovies();  // before the sound buffers and the recording go
   ClearRecorded();
   ResetClock();
   ResetDisplay();
@@ -149,6 +155,7 @@ void ResetHeadless() {
   ResetAudio();
   ResetThreads();
   ResetFonts();
+  ResetHostRects();
   ResetRecordedSize();
   ResetGpu();
 }

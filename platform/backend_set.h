@@ -20,6 +20,7 @@ struct FilesBackend;
 struct HostSystemBackend;
 struct InputBackend;
 struct MemoryStatusBackend;
+struct MovieBackend;
 struct ProcessBackend;
 struct ProgramsBackend;
 struct RecordBackend;
@@ -42,6 +43,7 @@ struct BackendSet {
   const HostSystemBackend* hostSystem;
   const InputBackend* input;
   const MemoryStatusBackend* memoryStatus;
+  const MovieBackend* movie;
   const ProcessBackend* process;
   const ProgramsBackend* programs;
   const RecordBackend* record;

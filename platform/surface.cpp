@@ -17,14 +17,35 @@ struct Canvas {
   int32_t height = 0;
   std::vector<uint32_t> pixels;
 };
+struct Overlay {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+  std::vector<uint32_t> pixels;
+};
 std::mutex g_surfaceMutex;
 std::map<WindowHandle, Canvas> g_canvases;
+std::map<WindowHandle, Overlay> g_overlays;
 std::set<WindowHandle> g_changed;  // canvases to show again
 
 void Resize(Canvas& c, int32_t width, int32_t height) {
   c.width = width > 0 ? width : 0;
   c.height = height > 0 ? height : 0;
   c.pixels.assign(static_cast<size_t>(c.width) * static_cast<size_t>(c.height), 0);
+}
+// The canvas's pixels with the window's overlay over them, clipped.
+std::vector<uint32_t> Composed(WindowHandle window, const Canvas& c) {
+  std::vector<uint32_t> pixels = c.pixels;
+  auto it = g_overlays.find(window);
+  if (it == g_overlays.end()) return pixels;
+  const Overlay& o = it->second;
+  const int32_t x0 = std::max(0, -o.x);
+  const int32_t x1 = std::min(o.width, c.width - o.x);
+  for (int32_t y = std::max(0, -o.y); x0 < x1 && y < o.height && o.y + y < c.height; ++y)
+    std::memcpy(&pixels[static_cast<size_t>(o.y + y) * c.width + (o.x + x0)],
+                &o.pixels[static_cast<size_t>(y) * o.width + x0], static_cast<size_t>(x1 - x0) * 4);
+  return pixels;
 }
 }  // namespace
 
@@ -82,7 +103,30 @@ void FramePresented(const uint8_t* bgra, int32_t width, int32_t height) {
 std::vector<uint32_t> CanvasPixels(WindowHandle window) {
   std::lock_guard<std::mutex> lock(g_surfaceMutex);
   auto it = g_canvases.find(window);
-  return it == g_canvases.end() ? std::vector<uint32_t>{} : it->second.pixels;
+  return it == g_canvases.end() ? std::vector<uint32_t>{} : Composed(window, it->second);
+}
+
+void SetCanvasOverlay(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height,
+                      const uint32_t* pixels) {
+  if (window == 0 || pixels == nullptr || width <= 0 || height <= 0) return;
+  std::lock_guard<std::mutex> lock(g_surfaceMutex);
+  Overlay& o = g_overlays[window];
+  o.x = x;
+  o.y = y;
+  o.width = width;
+  o.height = height;
+  o.pixels.assign(pixels, pixels + static_cast<size_t>(width) * static_cast<size_t>(height));
+  if (g_canvases.count(window) != 0) g_changed.insert(window);
+}
+
+void ClearCanvasOverlay(WindowHandle window) {
+  std::lock_guard<std::mutex> lock(g_surfaceMutex);
+  if (g_overlays.erase(window) != 0 && g_canvases.count(window) != 0) g_changed.insert(window);
+}
+
+bool HasCanvasOverlay(WindowHandle window) {
+  std::lock_guard<std::mutex> lock(g_surfaceMutex);
+  return g_overlays.count(window) != 0;
 }
 
 bool CanvasSize(WindowHandle window, int32_t* width, int32_t* height) {
@@ -118,7 +162,9 @@ void detail::ShowChangedCanvases() {
       std::lock_guard<std::mutex> lock(g_surfaceMutex);
       auto it = g_canvases.find(window);
       if (it == g_canvases.end()) continue;
-      copy = it->second;
+      copy.width = it->second.width;
+      copy.height = it->second.height;
+      copy.pixels = Composed(window, it->second);
     }
     detail::Installed().surface->show(window, copy.width, copy.height, copy.pixels);
   }
@@ -128,6 +174,7 @@ void ResetSurfaces() {
   {
     std::lock_guard<std::mutex> lock(g_surfaceMutex);
     g_canvases.clear();
+    g_overlays.clear();
     g_changed.clear();
   }
   detail::ResetFrameDump();

@@ -39,6 +39,13 @@ bool CanvasSize(WindowHandle window, int32_t* width, int32_t* height);
 // Gives the canvas a new size, cleared to black (the window layer follows
 // the client size with it).
 void SetCanvasSize(WindowHandle window, int32_t width, int32_t height);
+// One overlay per window (a movie's picture): width x height BGRA pixels
+// at (x, y) of the client area, shown over the canvas and clipped to it
+// until cleared; CanvasPixels includes it. Setting copies the pixels.
+void SetCanvasOverlay(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height,
+                      const uint32_t* pixels);
+void ClearCanvasOverlay(WindowHandle window);
+bool HasCanvasOverlay(WindowHandle window);
 
 void ResetSurfaces();
 

@@ -18,6 +18,7 @@
 #include "platform/instance_lock.h"
 #include "platform/messages.h"
 #include "platform/process.h"
+#include "platform/movie.h"
 #include "platform/record.h"
 #include "platform/surface.h"
 #include "platform/surface_backend.h"
@@ -686,6 +687,7 @@ void ServiceWindowEvents() {
   std::vector<NativeEvent> events;
   detail::Installed().windows->pollEvents(&events);
   for (const NativeEvent& e : events) DeliverEvent(e);
+  PumpMovies();
   detail::ShowChangedCanvases();
 }
 

@@ -6,6 +6,8 @@
 #include "layers/layer_commands.h"
 #include "layers/layer_set_command.h"
 #include "media/emote_bridge.h"
+#include "media/flash_host.h"
+#include "media/movie.h"
 #include "media/sound_requests.h"
 #include "runtime/command_arguments.h"
 #include "runtime/command_table.h"
@@ -34,13 +36,10 @@ struct SlotHandler {
 
 // Slots 17 to 20, 30 to 42, 60, 83 and 111 to 118 are never assigned.
 // Handlers still to come, by slot:
-//                                                        23 CmdFlashOpen
-//  24 CmdFlashClose           25 CmdFlashStatus
 //  27 CmdTextStyleSet         28 CmdTextStyleInfo
 //  63 CmdMenuItemSet          64 CmdPopupMenu            65 CmdMenuItemDelete
 //  66 CmdMenuItemGet
-//                             70 CmdCursor               71 CmdMoviePlay
-//  72 CmdMovieStop            73 CmdMovieStatus
+//                             70 CmdCursor
 //                                                         98 CmdTrayIcon
 //                                                                                   106 CmdMessageAppendText      107 CmdImageSheet
 // 108 CmdImageSheetFree      109 CmdImageSheetInfo         110 CmdMessageAppendValue
@@ -65,6 +64,9 @@ const SlotHandler SLOT_HANDLERS[] = {
     {16, CmdArgumentsOnly16},
     {21, CmdFileOperation},
     {22, CmdFileQuery},
+    {SLOT_FLASH_OPEN, CmdFlashOpen},
+    {SLOT_FLASH_CLOSE, CmdFlashClose},
+    {SLOT_FLASH_STATUS, CmdFlashStatus},
     {26, CmdDeclareDecimal},
     {27, CmdTextStyleSet},
     {28, CmdTextStyleInfo},
@@ -91,6 +93,9 @@ const SlotHandler SLOT_HANDLERS[] = {
     {67, CmdArgumentsOnly67},
     {68, CmdArgumentsOnly68},
     {69, CmdArgumentsOnly69},
+    {SLOT_MOVIE_PLAY, CmdMoviePlay},
+    {SLOT_MOVIE_STOP, CmdMovieStop},
+    {SLOT_MOVIE_STATUS, CmdMovieStatus},
     {74, CmdArgumentsOnly74},
     {75, CmdNoOperation},
     {76, CmdReadRegistry},

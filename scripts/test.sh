@@ -23,12 +23,12 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIR_SANITIZE=ON 
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs")
 
-echo "== thread sanitizer (frames, input and the pause gate on the script thread, shutdown, the sound thread, the worker pool, the compositor)"
+echo "== thread sanitizer (frames, input and the pause gate on the script thread, shutdown, the sound thread, the worker pool, the compositor, movies)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIR_TSAN=ON -DVANTIR_WITH_SDL=OFF \
   -DCMAKE_CXX_FLAGS="-O1" >/dev/null
 cmake --build build-tsan -j "$jobs" --target vantir tests_shell tests_media tests_layers tests_render tests_platform
 VANTIR_HEADLESS=1 VANTIR_BUILD_DIR="$root/build-tsan" TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_shell \
-  --gtest_filter='FrameTest.*:RunningGameTest.*:ScriptThreadGateTest.*:ShutdownTest.*:InputScriptGameTest.*:InputPollTest.*'
+  --gtest_filter='FrameTest.*:RunningGameTest.*:ScriptThreadGateTest.*:ShutdownTest.*:InputScriptGameTest.*:InputPollTest.*:MovieGameTest.ThreadedFramesPlayThroughTheMainThread'
 # The compositor's blends on four workers.
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \
   --gtest_filter='CompositorTest.*:CompositorCaseTest.*'
@@ -40,7 +40,7 @@ VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_media \
 # four workers, two submitters at once, start failures and shutdown; the
 # resamplers' bands and VCG parts inflated on one to four workers (small
 # images; the 8192 x 8192 picture left out).
-VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_platform --gtest_filter='ThreadsTest.*'
+VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_platform --gtest_filter='ThreadsTest.*:MoviePlayerTest.*'
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \
   --gtest_filter='WorkerPoolTest.*:ResampleTest.*:VcgTest.*:-VcgTest.LargestPictureLoads'
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_render --gtest_filter='ScalerTest.*:PresentationTest.*'

@@ -280,7 +280,11 @@ int64_t EngineWindowProc(plat::WindowHandle window, uint32_t id, uint64_t wParam
       return OnCaptionDoubleClick(record) != 0 ? 0 : byDefault();
     case plat::MM_MCINOTIFY:
     case WM_MOVIE_NOTIFY:
+      OnMciNotify(wParam);
       return 0;
+    case WM_GRAPH_NOTIFY:
+      OnGraphEvent();
+      return byDefault();
     case plat::WM_CLOSE:
       OnClose(record);
       return 0;

@@ -309,6 +309,13 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[87].arguments = SoundControlArguments();
   catalog[88].arguments = NamedArguments({"path"}, {0});
   catalog[89].arguments = SoundStatusArguments();
+  // The Flash and movie commands: the file names are texts; the status
+  // commands write into the element named by id 9 (Flash) and 7 (movie).
+  catalog[23].arguments = NamedArguments({"file", "open", "x", "y", "width", "height", "user"}, {0});
+  catalog[25].arguments = NamedArguments(
+      {"playing", "variable", "x", "y", "width", "height", "frame", "user", "frames", "dst"});
+  catalog[71].arguments = NamedArguments({"file", "play", "x", "y", "width", "height", "volume"}, {0});
+  catalog[73].arguments = NamedArguments({"playing", "x", "y", "width", "height", "volume", "probe", "dst"}, {6});
   // The assignment reads its two records itself: the target and the value.
   catalog[54].arguments = {{"target", EVAL_UNEVALUATED, 0}, {"value", EVAL_UNEVALUATED, 0}};
   catalog[55].arguments = NamedArguments({"name", "slot", "dno", "var", "layer", "layerno"}, {0, 4});

@@ -505,7 +505,7 @@ TEST_F(RunningGameTest, ShutdownGoesOnWhenTheScriptThreadHangs) {
   while (!g_blocked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   g_shutdownWaitLimitMs = 100;
   ShutDownEngine();  // waits its limit, then goes on
-  EXPECT_EQ(Recorded("ShutdownStep").back(), "DestroyFlashWindow");
+  EXPECT_EQ(Recorded("DestroyFlashWindow").size(), 1u);  // the last step ran
   g_release = true;
   for (int i = 0; i < 2000 && g_scriptThreadState.load() != SCRIPT_THREAD_FINISHED; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -607,6 +607,9 @@ TEST_F(ShutdownTest, ReleasesInOrderOnce) {
     if (c.what == "ShutdownStep") steps.push_back(c.detail);
     if (c.what == "TimeEndPeriod") steps.push_back("TimeEndPeriod " + c.detail);
     if (c.what == "ReleaseRenderTargets" || c.what == "ReleaseDirect3D") steps.push_back(c.what);
+    // The movie and Flash releases record under their own names.
+    for (const char* release : {"ReleaseMovieGraph", "CloseMciMovie", "ReleaseFlashControl", "DestroyFlashWindow"})
+      if (c.what == release) steps.push_back(c.what);
   }
   const std::vector<std::string> expected = {
       "ReleaseRenderTargets", "ReleaseDirect3D", "ReleaseMovieGraph",   "CloseMciMovie",      "DestroyMenuTables",
@@ -629,7 +632,10 @@ TEST_F(ShutdownTest, EarlyEndSkipsWhatWasNeverStarted) {
   ShutDownEngine();
   EXPECT_EQ(plat::TimeGetTime(), before);  // no thread to wait for
   EXPECT_EQ(plat::CountRecorded("TimeEndPeriod"), 0u);
-  EXPECT_EQ(plat::CountRecorded("ShutdownStep"), 5u);  // no Direct3D, no full screen
+  size_t steps = plat::CountRecorded("ShutdownStep");
+  for (const char* release : {"ReleaseMovieGraph", "CloseMciMovie", "ReleaseFlashControl", "DestroyFlashWindow"})
+    steps += plat::CountRecorded(release);
+  EXPECT_EQ(steps, 5u);  // no Direct3D, no full screen
 }
 
 TEST_F(ShutdownTest, WaitsForTheSoundThreadToFinish) {

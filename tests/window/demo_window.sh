@@ -38,6 +38,8 @@ export FONTCONFIG_FILE=$4
 export LC_ALL=C.UTF-8
 mkdir -p "$work/game"
 cp "$2/data.vpf" "$work/game/"
+# The intro movie is read as a file beside the pack.
+cp -r "$2/movie" "$work/game/"
 
 readonly TITLE="vantir デモ"
 readonly SIZE=640x480
