@@ -56,9 +56,8 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 
 TEST(MotionDeviceLossTest, PlayersComeBackAfterTheDeviceIsRemade) {
-  const std::string log = (std::filesystem::temp_directory_path() /
-                           ("vantir-motion-loss-" + std::to_string(::getpid()) + ".log"))
-                              .string();
+  const std::string log =
+      (std::filesystem::temp_directory_path() / ("vantir-motion-loss-" + std::to_string(::getpid()) + ".log")).string();
   std::remove(log.c_str());
   ::setenv("VANTIR_TEST_MOTION_LOG", log.c_str(), 1);
   ::setenv(EMOTE_PLUGIN_DIR_VARIABLE, VANTIR_MOTION_DOUBLE_ROOT "/full", 1);
@@ -79,9 +78,13 @@ TEST(MotionDeviceLossTest, PlayersComeBackAfterTheDeviceIsRemade) {
   // The main timeline "wave" (10 frames) will have ended; the blended
   // "blink" still plays.
   tools::WriteEmoteControl(w, EmoteCall().Layer(T("chara")).Text(EMOTE_ARG_TIMELINE, T("wave")).Set(EMOTE_ARG_PLAY, 1));
-  tools::WriteEmoteControl(
-      w, EmoteCall().Layer(T("chara")).Text(EMOTE_ARG_TIMELINE, T("blink")).Set(EMOTE_ARG_PLAY, 2).Set(EMOTE_ARG_WEIGHT, 50));
-  tools::WriteEmoteControl(w, EmoteCall().Layer(T("chara")).Text(EMOTE_ARG_VAR_TEXT, T("mouth" + POUND + "750" + POUND)));
+  tools::WriteEmoteControl(w, EmoteCall()
+                                  .Layer(T("chara"))
+                                  .Text(EMOTE_ARG_TIMELINE, T("blink"))
+                                  .Set(EMOTE_ARG_PLAY, 2)
+                                  .Set(EMOTE_ARG_WEIGHT, 50));
+  tools::WriteEmoteControl(w,
+                           EmoteCall().Layer(T("chara")).Text(EMOTE_ARG_VAR_TEXT, T("mouth" + POUND + "750" + POUND)));
   w.End();
   tools::ProjectDescription project = tools::MinimalProject();
   project.settings.screenWidth = W;

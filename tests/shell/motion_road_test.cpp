@@ -43,9 +43,9 @@ ExpressionBuilder T(const std::string& text) { return ExpressionBuilder().Text(t
 
 constexpr int32_t W = 160;
 constexpr int32_t H = 120;
-constexpr uint16_t S = 1001;               // the variable text the query answers
-const std::string POUND = "\x81\x92";       // the variable text's separator
-constexpr int32_t LAYER_X = 10;            // the motion layer's position
+constexpr uint16_t S = 1001;           // the variable text the query answers
+const std::string POUND = "\x81\x92";  // the variable text's separator
+constexpr int32_t LAYER_X = 10;        // the motion layer's position
 constexpr int32_t LAYER_Y = 20;
 
 // An 8 x 4 rectangle, BGRA bytes 20 40 C0 FF, that stays where it is, with a
@@ -134,8 +134,7 @@ std::vector<uint8_t> ReadRgbPng(const std::string& path) {
   if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
   image.format = PNG_FORMAT_RGB;
   std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-  if (image.width != W || image.height != H ||
-      png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
+  if (image.width != W || image.height != H || png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
     png_image_free(&image);
     return {};
   }
@@ -145,8 +144,8 @@ std::vector<uint8_t> ReadRgbPng(const std::string& path) {
 // Where the frame differs from the picture of `background` with the
 // rectangle [left, left + w) x [top, top + h) of `inside`, as "x,y" of the
 // first such pixel; "" when it matches.
-std::string Mismatch(const std::vector<uint8_t>& rgb, const uint8_t background[3], const uint8_t inside[3],
-                     int left, int top, int w, int h) {
+std::string Mismatch(const std::vector<uint8_t>& rgb, const uint8_t background[3], const uint8_t inside[3], int left,
+                     int top, int w, int h) {
   if (rgb.size() != size_t{W} * H * 3) return "no picture";
   for (int y = 0; y < H; ++y) {
     for (int x = 0; x < W; ++x) {
@@ -204,19 +203,10 @@ TEST(MotionRoadTest, APsbLayerIsDrawnByThePluginIntoTheCapturedFrames) {
   // calls, the release with the layer, then at shutdown the driver.
   const Road road = Split(ReadLines(log));
   const std::string size = std::to_string(motion_double::WriteMotionFile(Motion()).size());
-  const std::vector<std::string> rest = {"2 d1 gl=1",
-                                         "3 " + size,
-                                         "119 p1 colour=ffc04020",
-                                         "205 p1",
-                                         "245 p1 wave 1",
-                                         "233 p1 mouth 0.25 0 0",
-                                         "228 p1 1",
-                                         "229 p1 0",
-                                         "234 p1 mouth",
+  const std::vector<std::string> rest = {"2 d1 gl=1", "3 " + size, "119 p1 colour=ffc04020", "205 p1", "245 p1 wave 1",
+                                         "233 p1 mouth 0.25 0 0", "228 p1 1", "229 p1 0", "234 p1 mouth",
                                          // The query's text applied again.
-                                         "233 p1 mouth 0.25 0 0",
-                                         "202 p1",
-                                         "102 d1"};
+                                         "233 p1 mouth 0.25 0 0", "202 p1", "102 d1"};
   std::vector<std::string> calls;  // the log without the frames' calls and 255/246 (asked each frame)
   for (const std::string& line : road.rest)
     if (line.compare(0, 4, "255 ") != 0 && line.compare(0, 4, "246 ") != 0) calls.push_back(line);
@@ -228,8 +218,7 @@ TEST(MotionRoadTest, APsbLayerIsDrawnByThePluginIntoTheCapturedFrames) {
   // the back buffer's size as the target, the drawing.
   ASSERT_GE(road.frames.size(), 2u);
   for (const std::vector<std::string>& frame : road.frames) {
-    std::vector<std::string> expected = {"226 p1 408080ff 0 0", "220 p1 -0 0 0 0", "222 p1 1 0 0",
-                                         "224 p1 -0 0 0"};
+    std::vector<std::string> expected = {"226 p1 408080ff 0 0", "220 p1 -0 0 0 0", "222 p1 1 0 0", "224 p1 -0 0 0"};
     std::vector<std::string> got = frame;
     // 254 comes only after a frame whose work took time (the pacer's
     // measure); under the headless virtual clock none does, and a frame
@@ -270,8 +259,8 @@ TEST(MotionRoadTest, APsbLayerIsDrawnByThePluginIntoTheCapturedFrames) {
   }
   // Every changed frame while the layer lives shows the rectangle, then
   // one more frame without it.
-  EXPECT_EQ(shown, static_cast<int>(road.frames.size())) << Mismatch(ReadRgbPng(dump + "/frame-000001.png"), black,
-                                                                     rectangle, 2 * LAYER_X, 2 * LAYER_Y - 1, 8, 4);
+  EXPECT_EQ(shown, static_cast<int>(road.frames.size()))
+      << Mismatch(ReadRgbPng(dump + "/frame-000001.png"), black, rectangle, 2 * LAYER_X, 2 * LAYER_Y - 1, 8, 4);
   EXPECT_EQ(frames.size(), road.frames.size() + 1);
   char last[32];
   std::snprintf(last, sizeof last, "/frame-%06zu.png", frames.size());
