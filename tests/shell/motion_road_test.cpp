@@ -196,6 +196,7 @@ TEST(MotionRoadTest, APsbLayerIsDrawnByThePluginIntoTheCapturedFrames) {
   const test::ProgramRun run = test::RunVantir({"--game", folder.path()});
   unsetenv("VANTIR_FRAME_DUMP");
   unsetenv("VANTIR_TEST_MOTION_LOG");
+  unsetenv("LP_NUM_THREADS");
   ASSERT_EQ(run.exitCode, 0) << run.err;
 
   // The calls: the driver on the device's EGL context, the player from the
