@@ -1,5 +1,6 @@
 #include "common/common_reset.h"
 
+#include "common/drawn_size.h"
 #include "common/engine_settings.h"
 #include "common/frame_state.h"
 #include "common/globals.h"
@@ -15,6 +16,7 @@ namespace vt {
 void ResetCommon() {
   ResetGlobals();
   ResetScreenState();  // with the window records
+  ResetDrawnSize();
   ResetFrameState();
   ResetKeyStates();
   ResetSettings();

@@ -1,15 +1,43 @@
 // The drawn size: how large the script screen is drawn in the main
-// window's client area, which the screen modes and the run-control command
-// change and the frame buffer follows. Declared here because the scheduler
-// (runtime/) calls it. Not built yet: common/drawn_size_standin.cpp fills
-// the client area.
+// window's client area, which the screen modes, the window procedure and
+// the run-control command change and the frame buffer follows. Declared
+// here because the scheduler (runtime/) calls it; the screen modes
+// (shell/screen_modes.h) report its failures, which this floor cannot.
 #pragma once
 #include <cstdint>
 
 namespace vt {
 
-// Fits the drawn size into a client size as the screen mode says, and the
-// frame buffer with it: ResizeFrameBuffer's result.
+// How the last drawn size was found (the presenter reads it).
+inline constexpr uint8_t FIT_UNSCALED = 0;
+inline constexpr uint8_t FIT_CLIENT_WIDTH = 1;   // the whole client width
+inline constexpr uint8_t FIT_CLIENT_HEIGHT = 2;  // the whole client height
+inline constexpr uint8_t FIT_STRETCHED = 3;
+extern uint8_t g_fitKind;
+
+struct DrawnSizeInput {
+  int32_t logicalWidth = 0;
+  int32_t logicalHeight = 0;
+  int32_t clientWidth = 0;
+  int32_t clientHeight = 0;
+  int32_t scaleMode = 0;   // SCALE_*
+  bool maximized = false;  // maximised outside full screen: always fitted
+  int32_t desktopWidth = 0;
+  int32_t desktopHeight = 0;
+};
+
+// The drawn size for a client, as the scale mode says: fitted inside the
+// client keeping the ratio, covering it, stretched to it or unscaled;
+// anything but a cover clamped to the desktop. A logical side of 0 or less
+// counts as 1. False for an unknown scale mode (the size stays as it was).
+bool DrawnSizeFor(const DrawnSizeInput& in, int32_t* width, int32_t* height, uint8_t* fitKind);
+
+// Sets the drawn size of the main window's logical size in a client size,
+// and the frame buffer with it. 0, or ResizeFrameBuffer's error code with
+// the drawn size and the buffer left as they were.
 int32_t ComputeDrawnSize(int32_t clientWidth, int32_t clientHeight);
+int32_t ComputeDrawnSize(int32_t logicalWidth, int32_t logicalHeight, int32_t clientWidth, int32_t clientHeight);
+
+void ResetDrawnSize();
 
 }  // namespace vt

@@ -29,7 +29,7 @@ inline constexpr int32_t ERROR_PSD_REFUSED = 100220;  // Photoshop files are not
 // Object paths.
 inline constexpr int32_t ERROR_NO_FOLDER = 100230;  // a folder of the path does not exist
 inline constexpr int32_t ERROR_BAD_PATH = 100242;   // a blank in a segment, or too long
-inline constexpr int32_t ERROR_NO_SUCH_LAYER = 101250;
+inline constexpr int32_t ERROR_NO_SUCH_LAYER = 101250;  // a layer, or a menu bar's folder, that does not exist
 
 // Command arguments (the check classes of the definitions).
 inline constexpr int32_t ERROR_ARGUMENT_RANGE = 101000;
@@ -43,12 +43,17 @@ inline constexpr int32_t ERROR_ARGUMENT_ABOVE_COUNT = 101240;
 
 // Layers.
 inline constexpr int32_t ERROR_POINT_NEEDS_BOTH_COORDINATES = 101295;  // an image point without x or y
-inline constexpr int32_t ERROR_NEW_LAYER_WITHOUT_ORDER = 100240;       // a new plain layer without an order key
+inline constexpr int32_t ERROR_NEW_LAYER_WITHOUT_ORDER = 100240;       // a new plain layer or menu item without an order key
 inline constexpr int32_t ERROR_RESIZE_NEEDS_BOTH_SIDES = 100243;       // a plain layer's width without height
 inline constexpr int32_t ERROR_RESIZE_WITHOUT_IMAGE = 100244;          // a plain layer resized without a load
 inline constexpr int32_t ERROR_NO_LAYER_TO_SET = 101230;  // a missing plain layer without image or share
 inline constexpr int32_t ERROR_GROUP_WITH_IMAGE = 101280;  // an image or shared record for a group
 inline constexpr int32_t ERROR_MASK_SIZE = 100310;         // a rule mask of another size than its layer
+// Menus: a new menu item without a caption.
+inline constexpr int32_t ERROR_NEW_MENU_ITEM_WITHOUT_CAPTION = 100260;
+// Screen modes: the display refused the full-screen mode.
+inline constexpr int32_t ERROR_DISPLAY_MODE_REFUSED = 105210;
+
 // The image operation command: a rectangle given to an operation on the
 // whole layer (swaps, rotation, mosaic, scatter), a further layer named as a
 // group, and operations without the further layers they need.

@@ -37,7 +37,7 @@ void ResetWindowRecords() {
 }
 
 int32_t ResizeFrameBuffer() {
-  if (g_drawnWidth > MAX_DRAWN_WIDTH) return ERROR_OUT_OF_MEMORY;
+  if (g_drawnWidth > MAX_DRAWN_WIDTH || g_drawnHeight > MAX_DRAWN_HEIGHT) return ERROR_OUT_OF_MEMORY;
   const size_t width = static_cast<size_t>(std::max(g_drawnWidth, 0));
   const size_t height = static_cast<size_t>(std::max(g_drawnHeight, 0));
   const size_t bytes = width * 4 * height + width * 4 + 4;

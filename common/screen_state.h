@@ -24,13 +24,14 @@ extern uint8_t g_screensaverAllowed;  // the system screensaver may start
 extern uint32_t* g_frameBuffer;
 extern size_t g_frameBufferBytes;
 
-// The widest frame buffer there may be.
+// The widest and the tallest frame buffer there may be.
 inline constexpr int32_t MAX_DRAWN_WIDTH = 8192;
+inline constexpr int32_t MAX_DRAWN_HEIGHT = 8192;
 
 // Reallocates the frame buffer for the drawn size (nothing to do when it
 // has that size already). Returns 0, or the error code for the caller to
 // report, the buffer left as it was: 100010 when the drawn width is over
-// MAX_DRAWN_WIDTH, 104030 when there is no memory.
+// MAX_DRAWN_WIDTH or the height over MAX_DRAWN_HEIGHT, 104030 when there is no memory.
 int32_t ResizeFrameBuffer();
 
 void ResetScreenState();

@@ -41,6 +41,7 @@
 #include "tools/image_sheet_writer.h"
 #include "tools/image_writer.h"
 #include "tools/layer_set_writer.h"
+#include "tools/menu_command_writer.h"
 #include "tools/message_command_writer.h"
 #include "tools/movie_command_writer.h"
 #include "tools/movie_writer.h"
@@ -76,6 +77,13 @@ constexpr uint16_t INTRO = 1008;    // the intro movie still plays
 // key the frames poll) and key 1 (the left button).
 constexpr uint16_t ANY_KEY_COUNTER = vt::SYS_MAPPED_KEY_COUNTER_FIRST;
 constexpr uint16_t LEFT_BUTTON_COUNTER = vt::SYS_MAPPED_KEY_COUNTER_FIRST + 1;
+// The right button's own counter (virtual key 2).
+constexpr int64_t RIGHT_BUTTON_KEY = 2;
+
+// The ids of the game menu's items.
+constexpr int64_t MENU_NEXT = 30002;
+constexpr int64_t MENU_FULL_SCREEN = 30003;
+constexpr int64_t MENU_QUIT = 30004;
 
 // The greeting's opening words, picked by PICK.
 constexpr const char* OPENINGS[] = {"ようこそ、", "こんにちは、", "おかえりなさい、"};
@@ -258,6 +266,24 @@ vt::tools::ProjectDescription DemoProject() {
   w.DeclareInteger(X().Var(PICK));
   w.DeclareInteger(X().Var(RUNS), I(0));
   w.DeclareInteger(X().Var(SAVED), I(0));
+  // The game menu, which a right click opens as a pop-up.
+  const struct {
+    const char* path;
+    const char* caption;
+    int64_t order;
+    int64_t id;
+  } menu[] = {{"game/", "ゲーム", 1, 0},
+              {"game/next", "次へ(&N)", 1, MENU_NEXT},
+              {"game/full", "フルスクリーン(&F)", 2, MENU_FULL_SCREEN},
+              {"game/quit", "終了(&Q)", 3, MENU_QUIT}};
+  for (const auto& m : menu) {
+    vt::tools::MenuItemSetCall item;
+    item.path = T(m.path);
+    item.caption = T(m.caption);
+    item.order = I(m.order);
+    if (m.id != 0) item.commandId = I(m.id);
+    vt::tools::WriteMenuItemSet(w, item);
+  }
   // The count of earlier runs, when there were any.
   vt::tools::WriteFileQuery(w, vt::tools::FileSubject::DATA, T("save\\runs.sd"), vt::tools::FileQuestion::EXISTS,
                             X().Var(SAVED));
@@ -429,6 +455,18 @@ vt::tools::ProjectDescription DemoProject() {
   // left button goes down.
   w.Subroutine("WAIT_FOR_INPUT");
   w.Label("WAIT_FOR_INPUT_AGAIN");
+  // A right click opens the game menu; its "next" counts as input, its
+  // "quit" ends the game.
+  w.If(X().Element(vt::SYS_KEY_COUNTER, {I(RIGHT_BUTTON_KEY)}).Int(1).Op('='));
+  vt::tools::WritePopupMenu(w, T("M0/game"));
+  w.EndIf();
+  w.If(X().Var(vt::SYS_LAST_MENU_COMMAND).Int(MENU_QUIT).Op('='));
+  vt::tools::WriteEndProgram(w);
+  w.EndIf();
+  w.If(X().Var(vt::SYS_LAST_MENU_COMMAND).Int(MENU_NEXT).Op('='));
+  w.Let(X().Var(vt::SYS_LAST_MENU_COMMAND), I(0));
+  w.Return();
+  w.EndIf();
   w.If(X().Var(ANY_KEY_COUNTER).Int(1).Op('=').Var(LEFT_BUTTON_COUNTER).Int(1).Op('=').Op('|'));
   w.Return();
   w.EndIf();
@@ -456,6 +494,16 @@ vt::tools::ProjectDescription DemoProject() {
     key.type = 1;
     project.variables.push_back(key);
   }
+  // The keys' own counters (the right button's) and the last menu command.
+  vt::tools::VariableDefinitionEntry keys;
+  keys.number = vt::SYS_KEY_COUNTER;
+  keys.type = 1;
+  keys.sizes = {1024};
+  project.variables.push_back(keys);
+  vt::tools::VariableDefinitionEntry command;
+  command.number = vt::SYS_LAST_MENU_COMMAND;
+  command.type = 1;
+  project.variables.push_back(command);
   vt::tools::AddScript(project, 0, "script\\main.txt", w.script());
   return project;
 }

@@ -22,6 +22,7 @@ void WriteSeeds(const std::string& folder) {
       "30 key 13 down\n31 key 13 up\n40 mouse 320 240\n41 click left\n45 wheel -1\n",
       "# comment\n\n50 drop Z:\\a\\b.png\n50 drop Z:\\\x8A\x47\\\n60 joy 0 x 0 y 32767 buttons 1\n61 joy 0 off\n",
       "90 close 0\r\n90 answer no\r\n91 answer yes\r\n92 click right\r\n93 click middle\r\n",
+      "90 menu 30002\n91 popup 0x7531\n92 popup 0\n93 tray right\n94 tray left\n95 tray double\n",
       "1 joy 15 buttons 0xFFFFFFFF x -32768\n2 wheel 273\n3 mouse -32767 32767\n",
       "30 key 13 sideways\n",
   };
@@ -53,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (e.line < 1 || e.line > lines) std::abort();
       if (e.key < 0 || e.key > 255 || e.slot < 0 || e.slot > 15 || e.window < 0 || e.window > 3) std::abort();
       if (e.kind == plat::ScriptedInputKind::DROP && e.names.empty()) std::abort();
+      if (e.kind == plat::ScriptedInputKind::TRAY && e.trayMessage == 0) std::abort();
     }
   }
   fuzz::ResetBetweenRuns();

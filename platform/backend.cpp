@@ -13,6 +13,8 @@
 #include "platform/fonts.h"
 #include "platform/gpu.h"
 #include "platform/clock_backend.h"
+#include "platform/cursor.h"
+#include "platform/cursor_backend.h"
 #include "platform/dialogs.h"
 #include "platform/dialogs_backend.h"
 #include "platform/display.h"
@@ -30,6 +32,8 @@
 #include "platform/memory_status.h"
 #include "platform/recorded_size.h"
 #include "platform/memory_status_backend.h"
+#include "platform/menus.h"
+#include "platform/menus_backend.h"
 #include "platform/messages.h"
 #include "platform/host_rects.h"
 #include "platform/movie.h"
@@ -48,6 +52,8 @@
 #include "platform/surface_backend.h"
 #include "platform/threads.h"
 #include "platform/threads_backend.h"
+#include "platform/tray.h"
+#include "platform/tray_backend.h"
 #include "platform/windows.h"
 #include "platform/windows_backend.h"
 
@@ -60,6 +66,7 @@ const BackendSet HEADLESS_BACKENDS = {
     .audio = &HEADLESS_AUDIO,
     .clipboard = &HEADLESS_CLIPBOARD,
     .clock = &HEADLESS_CLOCK,
+    .cursor = &HEADLESS_CURSOR,
     .dialogs = &HEADLESS_DIALOGS,
     .display = &HEADLESS_DISPLAY,
     .errorDialog = &HEADLESS_ERROR_DIALOG,
@@ -68,6 +75,7 @@ const BackendSet HEADLESS_BACKENDS = {
     .input = &HEADLESS_INPUT,
     .memoryStatus = &HEADLESS_MEMORY_STATUS,
     .movie = &HEADLESS_MOVIE,
+    .menus = &HEADLESS_MENUS,
     .process = &HEADLESS_PROCESS,
     .programs = &HEADLESS_PROGRAMS,
     .record = &HEADLESS_RECORD,
@@ -75,6 +83,7 @@ const BackendSet HEADLESS_BACKENDS = {
     .sharedMemory = &HEADLESS_SHARED_MEMORY,
     .surface = &HEADLESS_SURFACE,
     .threads = &HEADLESS_THREADS,
+    .tray = &HEADLESS_TRAY,
     .windows = &HEADLESS_WINDOWS,
 };
 
@@ -85,6 +94,7 @@ const BackendSet SDL_BACKENDS = {
     .audio = &SDL_AUDIO,
     .clipboard = &SDL_CLIPBOARD,
     .clock = &SDL_CLOCK,
+    .cursor = &SDL_CURSOR,
     .dialogs = &SDL_DIALOGS,
     .display = &SDL_DISPLAY,
     .errorDialog = &SDL_ERROR_DIALOG,
@@ -93,6 +103,7 @@ const BackendSet SDL_BACKENDS = {
     .input = &SDL_INPUT,
     .memoryStatus = &SDL_MEMORY_STATUS,
     .movie = &SDL_MOVIE,
+    .menus = &SDL_MENUS,
     .process = &SDL_PROCESS,
     .programs = &SDL_PROGRAMS,
     .record = &SDL_RECORD,
@@ -100,6 +111,7 @@ const BackendSet SDL_BACKENDS = {
     .sharedMemory = &SDL_SHARED_MEMORY,
     .surface = &SDL_SURFACE,
     .threads = &SDL_THREADS,
+    .tray = &SDL_TRAY,
     .windows = &SDL_WINDOWS,
 };
 constexpr const BackendSet* REAL_BACKENDS = &SDL_BACKENDS;
@@ -135,6 +147,9 @@ void ResetHeadless() {
   ClearRecorded();
   ResetClock();
   ResetDisplay();
+  ResetCursor();
+  ResetMenus();
+  ResetTray();
   ResetHostSystem();
   ResetSharedMemory();
   ResetMessages();

@@ -13,6 +13,7 @@ namespace plat::detail {
 struct AudioBackend;
 struct ClipboardBackend;
 struct ClockBackend;
+struct CursorBackend;
 struct DialogsBackend;
 struct DisplayBackend;
 struct ErrorDialogBackend;
@@ -21,6 +22,7 @@ struct HostSystemBackend;
 struct InputBackend;
 struct MemoryStatusBackend;
 struct MovieBackend;
+struct MenusBackend;
 struct ProcessBackend;
 struct ProgramsBackend;
 struct RecordBackend;
@@ -28,6 +30,7 @@ struct RegistryBackend;
 struct SharedMemoryBackend;
 struct SurfaceBackend;
 struct ThreadsBackend;
+struct TrayBackend;
 struct WindowsBackend;
 
 // One back end: an instance of every module's interface.
@@ -36,6 +39,7 @@ struct BackendSet {
   const AudioBackend* audio;
   const ClipboardBackend* clipboard;
   const ClockBackend* clock;
+  const CursorBackend* cursor;
   const DialogsBackend* dialogs;
   const DisplayBackend* display;
   const ErrorDialogBackend* errorDialog;
@@ -44,6 +48,7 @@ struct BackendSet {
   const InputBackend* input;
   const MemoryStatusBackend* memoryStatus;
   const MovieBackend* movie;
+  const MenusBackend* menus;
   const ProcessBackend* process;
   const ProgramsBackend* programs;
   const RecordBackend* record;
@@ -51,6 +56,7 @@ struct BackendSet {
   const SharedMemoryBackend* sharedMemory;
   const SurfaceBackend* surface;
   const ThreadsBackend* threads;
+  const TrayBackend* tray;
   const WindowsBackend* windows;
 };
 

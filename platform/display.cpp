@@ -1,12 +1,48 @@
 #include "platform/display.h"
 
+#include <string>
+
 #include "platform/backend_set.h"
 #include "platform/display_backend.h"
 #include "platform/record.h"
+#include "platform/windows_backend.h"
 
 namespace plat {
 
 bool DesktopMode(DisplayMode* mode) { return detail::Installed().display->desktopMode(mode); }
+
+int32_t DisplayOfWindow(WindowHandle window) {
+  return detail::Installed().display->displayOfWindow(detail::NativeWindowId(window));
+}
+
+bool GetDisplayBounds(int32_t display, Rect* bounds, DisplayMode* current) {
+  Rect r;
+  DisplayMode m;
+  if (!detail::Installed().display->displayBounds(display, &r, &m)) return false;
+  if (bounds) *bounds = r;
+  if (current) *current = m;
+  return true;
+}
+
+std::vector<DisplayMode> ListDisplayModes(int32_t display) { return detail::Installed().display->displayModes(display); }
+
+namespace {
+std::string ModeText(const DisplayMode& m) {
+  return std::to_string(m.width) + "x" + std::to_string(m.height) + "x" + std::to_string(m.bitsPerPixel);
+}
+}  // namespace
+
+bool EnterWindowFullScreen(WindowHandle window, const DisplayMode* mode) {
+  const bool done = detail::Installed().display->fullScreen(detail::NativeWindowId(window), true, mode);
+  Record("EnterWindowFullScreen", std::to_string(window) + " " + (mode != nullptr ? ModeText(*mode) : "desktop") +
+                                      (done ? "" : " refused"));
+  return done;
+}
+
+void LeaveWindowFullScreen(WindowHandle window) {
+  detail::Installed().display->fullScreen(detail::NativeWindowId(window), false, nullptr);
+  Record("LeaveWindowFullScreen", std::to_string(window));
+}
 
 // Linux has no per-monitor DPI switch to make: the call succeeds.
 bool SetPerMonitorDpiAware() {

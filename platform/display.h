@@ -1,10 +1,15 @@
-// The displays: the desktop's mode, DPI awareness and desktop composition.
+// The displays: the desktop's mode, each display's place and modes, a
+// window in full screen on its display, DPI awareness and desktop
+// composition.
 // On Linux the DPI and composition calls are no-ops that succeed (the
 // compositor is not ours to switch). The headless back end answers with a
 // scripted desktop (1920 x 1080, 32 bits, 60 Hz unless a test says else) and
 // records every call.
 #pragma once
 #include <cstdint>
+#include <vector>
+
+#include "platform/windows.h"
 
 namespace plat {
 
@@ -18,6 +23,20 @@ struct DisplayMode {
 // The desktop mode of the primary display; false when there is no display.
 bool DesktopMode(DisplayMode* mode);
 
+// The display nearest to the centre of a window (0 when there is one
+// display or the window is unknown).
+int32_t DisplayOfWindow(WindowHandle window);
+// A display's rectangle on the virtual screen and its current mode; false
+// for a display that does not exist.
+bool GetDisplayBounds(int32_t display, Rect* bounds, DisplayMode* current);
+// The modes a display offers, in the system's order.
+std::vector<DisplayMode> ListDisplayModes(int32_t display);
+// Puts a window in full screen on its display: over the desktop's mode
+// (mode null), or with the display switched to *mode. False when refused.
+bool EnterWindowFullScreen(WindowHandle window, const DisplayMode* mode);
+// The window back from full screen, the display in the desktop's mode.
+void LeaveWindowFullScreen(WindowHandle window);
+
 // Asks for per-monitor DPI awareness; true when the system took it.
 bool SetPerMonitorDpiAware();
 
@@ -29,6 +48,10 @@ int32_t EnableComposition(bool on);
 
 // Headless only.
 void ScriptDesktopMode(const DisplayMode& mode);  // width 0: no display
+// The modes every display lists (the desktop's mode alone unless set).
+void ScriptDisplayModes(const std::vector<DisplayMode>& modes);
+// Full screen is refused while set.
+void ScriptFullScreenRefused(bool refused);
 // Composition: available false makes the query fail; enabled is its answer.
 void ScriptComposition(bool available, bool enabled);
 

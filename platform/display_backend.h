@@ -2,6 +2,7 @@
 // headless one a scripted desktop, the real one SDL's.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "platform/display.h"
 
@@ -9,6 +10,11 @@ namespace plat::detail {
 
 struct DisplayBackend {
   bool (*desktopMode)(DisplayMode* mode);
+  int32_t (*displayOfWindow)(uint32_t nativeId);
+  bool (*displayBounds)(int32_t display, Rect* bounds, DisplayMode* current);
+  std::vector<DisplayMode> (*displayModes)(int32_t display);
+  // Full screen on (mode null: over the desktop's mode) or off.
+  bool (*fullScreen)(uint32_t nativeId, bool on, const DisplayMode* mode);
   bool (*queryComposition)(bool* enabled);
   int32_t (*enableComposition)(bool on);
 };

@@ -9,6 +9,7 @@
 
 #include "platform/cp932.h"
 #include "platform/dialogs.h"
+#include "platform/messages.h"
 
 namespace plat {
 namespace {
@@ -207,6 +208,31 @@ struct LineParser {
     return true;
   }
 
+  bool MenuChoice(ScriptedInputKind kind) {
+    if (!Count(3, kind == ScriptedInputKind::MENU ? "FRAME menu ID" : "FRAME popup ID")) return false;
+    const auto id = Number(w.words[2], 0, UINT32_MAX, true);
+    if (!id) return Fail("the id is a number 0..4294967295");
+    event.kind = kind;
+    event.menuId = static_cast<uint32_t>(*id);
+    return true;
+  }
+
+  bool Tray() {
+    if (!Count(3, "FRAME tray left|right|double")) return false;
+    const std::string_view b = w.words[2];
+    event.kind = ScriptedInputKind::TRAY;
+    if (b == "left") {
+      event.trayMessage = WM_LBUTTONDOWN;
+    } else if (b == "right") {
+      event.trayMessage = WM_RBUTTONUP;
+    } else if (b == "double") {
+      event.trayMessage = WM_LBUTTONDBLCLK;
+    } else {
+      return Fail("the tray click is left, right or double");
+    }
+    return true;
+  }
+
   bool Parse() {
     w = Split(line);
     const auto frame = Number(w.words[0], 0, static_cast<int64_t>(MAX_FRAME));
@@ -222,6 +248,9 @@ struct LineParser {
     if (what == "joy") return Joystick();
     if (what == "close") return Close();
     if (what == "answer") return Answer();
+    if (what == "menu") return MenuChoice(ScriptedInputKind::MENU);
+    if (what == "popup") return MenuChoice(ScriptedInputKind::POPUP);
+    if (what == "tray") return Tray();
     return Fail("unknown event \"" + std::string(what.substr(0, 40)) + "\"");
   }
 };

@@ -10,6 +10,9 @@
 //   60 joy 0 x 0 y 32767 buttons 1   pad 0 (axes in -32768..32767; "joy 0 off" unplugs it)
 //   90 close 0              the close box of window 0
 //   90 answer no            the next message box is answered (yes, no, ok, cancel)
+//   90 menu 30002           the menu bar's item of id 30002 is chosen
+//   90 popup 30002          the next pop-up menu chooses id 30002 (0: closes it)
+//   90 tray right           the tray icon is clicked (left, right, double)
 //
 // Blank lines and lines starting with '#' are skipped. This module parses;
 // the shell posts the events (shell/input_script.h).
@@ -21,7 +24,7 @@
 
 namespace plat {
 
-enum class ScriptedInputKind : uint8_t { KEY, MOUSE, BUTTON, WHEEL, DROP, JOYSTICK, CLOSE, ANSWER };
+enum class ScriptedInputKind : uint8_t { KEY, MOUSE, BUTTON, WHEEL, DROP, JOYSTICK, CLOSE, ANSWER, MENU, POPUP, TRAY };
 enum class ScriptedButton : uint8_t { LEFT, RIGHT, MIDDLE };
 
 struct ScriptedInput {
@@ -39,6 +42,8 @@ struct ScriptedInput {
   uint32_t buttons = 0;
   int32_t window = 0;              // CLOSE: 0..3
   int32_t answer = 0;              // ANSWER: the button id (IDYES ...)
+  uint32_t menuId = 0;             // MENU, POPUP: the item's id
+  uint32_t trayMessage = 0;        // TRAY: the mouse message of the click
   std::vector<std::string> names;  // DROP: CP932 names
 };
 

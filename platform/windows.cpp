@@ -242,7 +242,7 @@ uint32_t NativeWindowId(WindowHandle window) {
 WindowHandle CreateWindow(const WindowCreateParams& params) {
   WindowState state;
   state.className = params.className;
-  state.backend = detail::Installed().windows;
+  state.backend = params.pseudo ? &detail::HEADLESS_WINDOWS : detail::Installed().windows;
   state.owner = std::this_thread::get_id();
   state.style = params.style;
   state.exStyle = params.exStyle;
@@ -275,7 +275,7 @@ WindowHandle CreateWindow(const WindowCreateParams& params) {
     g_windows[handle] = state;
   }
   SetCanvasSize(handle, cw, ch);
-  if (firstOfClass && !params.className.empty()) ListenForActivation(params.className, handle);
+  if (firstOfClass && !params.className.empty() && !params.pseudo) ListenForActivation(params.className, handle);
   return handle;
 }
 

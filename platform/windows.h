@@ -86,6 +86,10 @@ struct WindowCreateParams {
   uint32_t style = 0;  // no frame
   uint32_t exStyle = 0;
   bool visible = false;
+  // A pseudo-window has no place on the screen in any back end: it keeps
+  // its geometry, show state, menu bar and procedure as the headless
+  // windows do (the full-screen menu bar's host, drawn by its owner).
+  bool pseudo = false;
   // Kept with the window, read back by GetWindowUserData.
   void* userData = nullptr;
 };

@@ -19,8 +19,11 @@
 #include "runtime/task_commands.h"
 #include "runtime/text_data.h"
 #include "runtime/variable_commands.h"
+#include "shell/cursor.h"
 #include "shell/input.h"
+#include "shell/menus.h"
 #include "shell/platform_commands.h"
+#include "shell/tray.h"
 #include "shell/window_command.h"
 #include "text/message_commands.h"
 #include "text/text_style.h"
@@ -35,14 +38,6 @@ struct SlotHandler {
 };
 
 // Slots 17 to 20, 30 to 42, 60, 83 and 111 to 118 are never assigned.
-// Handlers still to come, by slot:
-//  27 CmdTextStyleSet         28 CmdTextStyleInfo
-//  63 CmdMenuItemSet          64 CmdPopupMenu            65 CmdMenuItemDelete
-//  66 CmdMenuItemGet
-//                             70 CmdCursor
-//                                                         98 CmdTrayIcon
-//                                                                                   106 CmdMessageAppendText      107 CmdImageSheet
-// 108 CmdImageSheetFree      109 CmdImageSheetInfo         110 CmdMessageAppendValue
 // clang-format off
 const SlotHandler SLOT_HANDLERS[] = {
     {0, CmdArgumentsOnly0},
@@ -90,12 +85,17 @@ const SlotHandler SLOT_HANDLERS[] = {
     {59, CmdLoopEnd},
     {61, CmdMath},
     {62, CmdComputeGeometry},
+    {SLOT_MENU_ITEM_SET, CmdMenuItemSet},
+    {SLOT_POPUP_MENU, CmdPopupMenu},
+    {SLOT_MENU_ITEM_DELETE, CmdMenuItemDelete},
+    {SLOT_MENU_ITEM_GET, CmdMenuItemGet},
     {67, CmdArgumentsOnly67},
     {68, CmdArgumentsOnly68},
     {69, CmdArgumentsOnly69},
     {SLOT_MOVIE_PLAY, CmdMoviePlay},
     {SLOT_MOVIE_STOP, CmdMovieStop},
     {SLOT_MOVIE_STATUS, CmdMovieStatus},
+    {SLOT_CURSOR, CmdCursor},
     {74, CmdArgumentsOnly74},
     {75, CmdNoOperation},
     {76, CmdReadRegistry},
@@ -119,6 +119,7 @@ const SlotHandler SLOT_HANDLERS[] = {
     {95, CmdTaskInfo},
     {96, CmdMessageSettings},
     {97, CmdMessageInfo},
+    {SLOT_TRAY_ICON, CmdTrayIcon},
     {99, CmdArgumentsOnly99},
     {100, CmdVariableOperation},
     {101, CmdVariableInfo},

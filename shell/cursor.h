@@ -1,13 +1,19 @@
 // The mouse cursor over the engine's windows: its show count, its modes and
 // the auto-hide (which PollInput runs), the show and hide requests any
-// subsystem may raise (common/cursor.h) and applying them once a frame.
-// ShowCursor is not built yet: shell/cursor_standin.cpp shows and hides
-// nothing.
+// subsystem may raise (common/cursor.h) and applying them once a frame; the
+// cursor command (mode, auto-hide, position, a system shape or a cursor
+// made from a layer).
 #pragma once
 #include <atomic>
 #include <cstdint>
 
+#include "platform/cursor.h"
+
 namespace vt {
+
+struct LayerRecord;
+
+inline constexpr uint8_t SLOT_CURSOR = 70;
 
 // 1 while the cursor counts as shown.
 extern std::atomic<uint8_t> g_cursorShown;
@@ -33,6 +39,20 @@ void ApplyCursorRequest();
 // Counts the cursor shown (true) or hidden (false) once more; returns the
 // new count, shown while it is 0 or more.
 int32_t ShowCursor(bool show);
+
+// The cursor made from a layer (0: none) and the cursor the main window
+// shows (0: the arrow).
+extern plat::CursorHandle g_layerCursor;
+extern plat::CursorHandle g_classCursor;
+
+// A cursor of a layer's pixels (width x height must be the layer's size)
+// with its hot spot; 0 after the box that says why.
+plat::CursorHandle MakeCursorFromLayer(const LayerRecord* layer, int32_t width, int32_t height, int32_t hotX,
+                                       int32_t hotY);
+// The system shape of the cursor command's shape number (others: the arrow).
+plat::SystemCursor SystemCursorOfShape(int64_t shape);
+
+int32_t CmdCursor();
 
 // The cursor's state back to the start: shown, auto-hide after 2500 ms.
 void ResetCursor();

@@ -11,7 +11,9 @@
 #include "platform/drops.h"
 #include "platform/input.h"
 #include "platform/input_script.h"
+#include "platform/menus.h"
 #include "platform/messages.h"
+#include "platform/tray.h"
 #include "platform/windows.h"
 #include "shell/main_loop.h"
 
@@ -106,6 +108,18 @@ void Post(const plat::ScriptedInput& e) {
       break;
     case plat::ScriptedInputKind::ANSWER:
       plat::ScriptMessageBoxAnswer(e.answer);
+      break;
+    case plat::ScriptedInputKind::MENU:
+      if (!plat::ChooseMenuBarItem(e.menuId))
+        plat::WriteErrorLine("vantir: input script line " + std::to_string(e.line) + ": no menu bar has item " +
+                             std::to_string(e.menuId));
+      break;
+    case plat::ScriptedInputKind::POPUP:
+      plat::ScriptPopupChoice(e.menuId);
+      break;
+    case plat::ScriptedInputKind::TRAY:
+      if (!plat::ClickTrayIcon(e.trayMessage))
+        plat::WriteErrorLine("vantir: input script line " + std::to_string(e.line) + ": there is no tray icon");
       break;
   }
 }

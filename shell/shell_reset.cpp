@@ -7,8 +7,11 @@
 #include "shell/input_script.h"
 #include "shell/instance.h"
 #include "shell/main_loop.h"
+#include "shell/menus.h"
+#include "shell/screen_modes.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
+#include "shell/tray.h"
 #include "shell/window_notices.h"
 #include "shell/windows.h"
 
@@ -25,6 +28,9 @@ void ResetShell() {
   ResetInput();
   ResetInputScript();
   ResetCursor();
+  ResetMenus();
+  ResetTray();
+  ResetScreenModes();
   ResetAppendedData();
 }
 

@@ -644,8 +644,7 @@ void OnWindowPosChanged(WindowRecord* record) {
   g_clientWidth = client.Width();
   g_clientHeight = client.Height();
   std::lock_guard<std::recursive_mutex> lock(g_presentLock);
-  const int32_t failure = ComputeDrawnSize(g_clientWidth, g_clientHeight);
-  if (failure != 0) AllocateFrameBuffer();
+  ReportFrameBufferFailure(ComputeDrawnSize(g_clientWidth, g_clientHeight), g_clientWidth, g_clientHeight);
 }
 
 void ResetWindowProcedure() {

@@ -336,6 +336,16 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[107].arguments = NamedArguments({"name", "num", "file", "frame"}, {0, 2});
   catalog[108].arguments = NamedArguments({"name", "num"}, {0});
   catalog[109].arguments = NamedArguments({"name", "num", "dst", "count", "info1", "info2", "info3"}, {0});
+  catalog[63].arguments =
+      NamedArguments({"path", "caption", "order", "visible", "enabled", "checked", "id"}, {0, 1});
+  catalog[64].arguments = NamedArguments({"path", "show"}, {0});
+  catalog[65].arguments = NamedArguments({"path"}, {0});
+  catalog[66].arguments = NamedArguments(
+      {"dst", "path", "caption", "exists", "order", "visible", "enabled", "checked", "id"}, {1});
+  catalog[70].arguments = NamedArguments({"mode", "delay", "showmove", "showbutton", "showwheel", "x", "y", "shape",
+                                          "hotx", "hoty", "layer"},
+                                         {10});
+  catalog[98].arguments = NamedArguments({"on", "tip", "layer", "menu"}, {1, 2, 3});
   // The message end evaluates nothing: its first record carries two words.
   catalog[79].arguments = {{"words", EVAL_UNEVALUATED, 0}};
   catalog[96].arguments =

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/display_backend.h"
 #include "platform/record.h"
@@ -16,6 +17,8 @@ std::mutex g_mutex;
 DisplayMode g_desktop = DEFAULT_DESKTOP;
 bool g_compositionAvailable = true;
 bool g_compositionEnabled = false;
+std::vector<DisplayMode> g_modes;  // empty: the desktop's mode alone
+bool g_fullScreenRefused = false;
 
 bool ScriptedDesktopMode(DisplayMode* mode) {
   DisplayMode scripted;
@@ -29,6 +32,29 @@ bool ScriptedDesktopMode(DisplayMode* mode) {
                                       std::to_string(scripted.bitsPerPixel) + "@" + std::to_string(scripted.refreshHz)
                                 : std::string("none"));
   return present;
+}
+
+// One display, at the origin, in the desktop's mode.
+int32_t FirstDisplay(uint32_t) { return 0; }
+
+bool ScriptedDisplayBounds(int32_t display, Rect* bounds, DisplayMode* current) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (display != 0 || g_desktop.width <= 0) return false;
+  *bounds = {0, 0, g_desktop.width, g_desktop.height};
+  *current = g_desktop;
+  return true;
+}
+
+std::vector<DisplayMode> ScriptedModes(int32_t display) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (display != 0 || g_desktop.width <= 0) return {};
+  if (g_modes.empty()) return {g_desktop};
+  return g_modes;
+}
+
+bool ScriptedFullScreen(uint32_t, bool on, const DisplayMode*) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return !on || !g_fullScreenRefused;
 }
 
 bool ScriptedComposition(bool* enabled) {
@@ -54,6 +80,10 @@ int32_t SwitchComposition(bool on) {
 
 const detail::DisplayBackend detail::HEADLESS_DISPLAY = {
     .desktopMode = ScriptedDesktopMode,
+    .displayOfWindow = FirstDisplay,
+    .displayBounds = ScriptedDisplayBounds,
+    .displayModes = ScriptedModes,
+    .fullScreen = ScriptedFullScreen,
     .queryComposition = ScriptedComposition,
     .enableComposition = SwitchComposition,
 };
@@ -61,6 +91,16 @@ const detail::DisplayBackend detail::HEADLESS_DISPLAY = {
 void ScriptDesktopMode(const DisplayMode& mode) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_desktop = mode;
+}
+
+void ScriptDisplayModes(const std::vector<DisplayMode>& modes) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_modes = modes;
+}
+
+void ScriptFullScreenRefused(bool refused) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_fullScreenRefused = refused;
 }
 
 void ScriptComposition(bool available, bool enabled) {
@@ -74,6 +114,8 @@ void ResetDisplay() {
   g_desktop = DEFAULT_DESKTOP;
   g_compositionAvailable = true;
   g_compositionEnabled = false;
+  g_modes.clear();
+  g_fullScreenRefused = false;
 }
 
 }  // namespace plat

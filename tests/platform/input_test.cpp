@@ -142,8 +142,12 @@ TEST(InputScriptTest, EveryEventOfTheScript) {
       "60 joy 0 x 0 y 32767 buttons 1\n"
       "61 joy 2 off\n"
       "90 close 0\n"
-      "90 answer no\n");
-  ASSERT_EQ(e.size(), 11u);
+      "90 answer no\n"
+      "91 menu 30002\n"
+      "92 popup 0x7531\n"
+      "93 tray right\n"
+      "93 tray double\n");
+  ASSERT_EQ(e.size(), 15u);
   EXPECT_EQ(e[0].kind, ScriptedInputKind::KEY);
   EXPECT_EQ(e[0].frame, 30u);
   EXPECT_EQ(e[0].line, 3);
@@ -169,6 +173,13 @@ TEST(InputScriptTest, EveryEventOfTheScript) {
   EXPECT_FALSE(e[8].connected);
   EXPECT_EQ(e[9].kind, ScriptedInputKind::CLOSE);
   EXPECT_EQ(e[10].answer, IDNO);
+  EXPECT_EQ(e[11].kind, ScriptedInputKind::MENU);
+  EXPECT_EQ(e[11].menuId, 30002u);
+  EXPECT_EQ(e[12].kind, ScriptedInputKind::POPUP);
+  EXPECT_EQ(e[12].menuId, 30001u);
+  EXPECT_EQ(e[13].kind, ScriptedInputKind::TRAY);
+  EXPECT_EQ(e[13].trayMessage, WM_RBUTTONUP);
+  EXPECT_EQ(e[14].trayMessage, WM_LBUTTONDBLCLK);
 }
 
 TEST(InputScriptTest, FramesInOrderDropsOfAFrameTogetherNamesInCp932) {
@@ -214,6 +225,10 @@ TEST(InputScriptTest, BadLinesAreNamedByTheirNumber) {
       {"30 joy 0 buttons 4294967296", "0..4294967295"},
       {"30 close 4", "0..3"},
       {"30 answer maybe", "yes, no, ok or cancel"},
+      {"30 menu", "expected"},
+      {"30 popup -1", "0..4294967295"},
+      {"30 menu 4294967296", "0..4294967295"},
+      {"30 tray middle", "left, right or double"},
   };
   for (const auto& c : cases) {
     const std::string text = std::string("# header\n10 key 13 down\n") + c.line + "\n20 key 13 up\n";

@@ -610,12 +610,12 @@ TEST_F(SchedulerTest, FrameBufferFollowsTheDrawnSize) {
     int64_t w, h;
     size_t bytes;
   };
-  // Windowed the drawn size is the new screen; in full screen the client
-  // area, 1920 x 1080 here.
+  // Windowed the drawn size is the new screen; in full screen the screen
+  // fitted into the client area, 1920 x 1080 here.
   const Case cases[] = {{0, 1280, 720, 3691524},
                         {0, 640, 480, 1231364},
                         {0, 8192, 16, bytesFor(8192, 16)},
-                        {1, 800, 600, bytesFor(1920, 1080)}};
+                        {1, 800, 600, bytesFor(1440, 1080)}};
   for (const Case& c : cases) {
     g_fullScreen = c.fullScreen;
     g_clientWidth = c.fullScreen ? 1920 : 640;
@@ -631,7 +631,7 @@ TEST_F(SchedulerTest, FrameBufferFollowsTheDrawnSize) {
   g_drawnWidth = MAX_DRAWN_WIDTH + 1;
   EXPECT_EQ(ResizeFrameBuffer(), 100010);
   EXPECT_EQ(g_frameBuffer, kept);
-  EXPECT_EQ(g_frameBufferBytes, bytesFor(1920, 1080));
+  EXPECT_EQ(g_frameBufferBytes, bytesFor(1440, 1080));
 }
 
 TEST_F(SchedulerTest, RunControlCommandTakesItsEvaluatedArguments) {

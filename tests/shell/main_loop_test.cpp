@@ -218,9 +218,7 @@ TEST_F(FrameTest, FirstFrameRunsEveryStepInOrderAndShowsTheWindow) {
   EXPECT_EQ(RunFrame(), 0);
   // The input, the compositor and the presenter are no stand-ins: only the
   // stand-ins' steps and the platform calls are seen.
-  const std::vector<std::string> expected = {
-      "RedrawDesktop", "ShowWindow", "UpdateFullScreenMenuBar",
-  };
+  const std::vector<std::string> expected = {"RedrawDesktop", "ShowWindow"};
   EXPECT_EQ(Steps(), expected);
   EXPECT_EQ(g_frameCounter, 1u);
   EXPECT_EQ(g_passStamp, 1u);
@@ -246,10 +244,10 @@ TEST_F(FrameTest, SkippedFrameKeepsItsDirtyRectanglesButShowsThePopup) {
   g_popupX = 30;
   g_popupY = 40;
   RunFrame();
-  const std::vector<std::string> expected = {"UpdateFullScreenMenuBar", "TrackPopupMenu 2 30 40",
-                                             "PostMessage"};
+  const std::vector<std::string> expected = {"PostMessage"};
   EXPECT_EQ(Steps(), expected);
-  // A pop-up closed without a choice posts command 0.
+  // An empty pop-up table shows nothing: like a pop-up closed without a
+  // choice, it posts command 0.
   EXPECT_EQ(Recorded("PostMessage").back(),
             "window=" + std::to_string(MainWindow().handle) + " id=" + std::to_string(plat::WM_COMMAND) + " w=0 l=0");
   EXPECT_EQ(g_popupRequest, 0);
@@ -610,10 +608,11 @@ TEST_F(ShutdownTest, ReleasesInOrderOnce) {
     // The movie and Flash releases record under their own names.
     for (const char* release : {"ReleaseMovieGraph", "CloseMciMovie", "ReleaseFlashControl", "DestroyFlashWindow"})
       if (c.what == release) steps.push_back(c.what);
+    if (c.what == "LeaveWindowFullScreen") steps.push_back(c.what);
   }
   const std::vector<std::string> expected = {
-      "ReleaseRenderTargets", "ReleaseDirect3D", "ReleaseMovieGraph",   "CloseMciMovie",      "DestroyMenuTables",
-      "EnterWindowedMode",    "TimeEndPeriod 1", "ReleaseFlashControl", "DestroyFlashWindow",
+      "ReleaseRenderTargets",  "ReleaseDirect3D", "ReleaseMovieGraph",   "CloseMciMovie",
+      "LeaveWindowFullScreen", "TimeEndPeriod 1", "ReleaseFlashControl", "DestroyFlashWindow",
   };
   EXPECT_EQ(steps, expected);
   EXPECT_EQ(g_glyphCells[3].bits, nullptr);  // the glyph cells are freed
@@ -635,7 +634,8 @@ TEST_F(ShutdownTest, EarlyEndSkipsWhatWasNeverStarted) {
   size_t steps = plat::CountRecorded("ShutdownStep");
   for (const char* release : {"ReleaseMovieGraph", "CloseMciMovie", "ReleaseFlashControl", "DestroyFlashWindow"})
     steps += plat::CountRecorded(release);
-  EXPECT_EQ(steps, 5u);  // no Direct3D, no full screen
+  EXPECT_EQ(steps, 4u);  // no Direct3D
+  EXPECT_EQ(plat::CountRecorded("LeaveWindowFullScreen"), 0u);  // no full screen
 }
 
 TEST_F(ShutdownTest, WaitsForTheSoundThreadToFinish) {

@@ -119,9 +119,10 @@ TEST_F(StartUpTest, PackedProjectStartsAndEverythingIsInPlace) {
   bool created = false;
   for (const auto& call : plat::RecordedCalls())
     if (call.what == "CreateWindow")
-      created = call.detail.rfind("class=" + plat::Cp932ToUtf8(g_instanceName) + " title=start-up test size=640x480 ",
-                                  0) == 0 &&
-                call.detail.find(" hidden") != std::string::npos;
+      created = created || (call.detail.rfind("class=" + plat::Cp932ToUtf8(g_instanceName) +
+                                                  " title=start-up test size=640x480 ",
+                                              0) == 0 &&
+                            call.detail.find(" hidden") != std::string::npos);
   EXPECT_TRUE(created);
 }
 
