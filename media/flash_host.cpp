@@ -35,19 +35,6 @@ int32_t Scaled(int32_t value, int32_t drawn, int32_t logical) {
   return logical != 0 ? static_cast<int32_t>(static_cast<int64_t>(value) * drawn / logical) : value;
 }
 
-// An output element reset: 0, 0.0 or "" by the variable's type.
-void ResetOutput(const ArgumentEntry* out) {
-  const VariableRecord* v = VariableAt(out->variable);
-  if (v == nullptr) return;
-  if (v->type == VARIABLE_STRING) {
-    WriteElementString(out->variable, out->element, "");
-  } else if (v->type == VARIABLE_DECIMAL) {
-    WriteElementDouble(out->variable, out->element, 0.0);
-  } else {
-    WriteElementInt(out->variable, out->element, 0);
-  }
-}
-
 }  // namespace
 
 int32_t CreateFlashControl(plat::HostRect window, const char* path) {
@@ -177,7 +164,7 @@ int32_t CmdFlashStatus() {
     default:
       // The control's values answer only while the movie is open.
       if (f.flashPlaying == 0) {
-        ResetOutput(out);
+        ResetOutputElement(out);
         return 0;
       }
       answer = first == FLASH_INFO_CURRENT_FRAME ? GetFlashCurrentFrame()

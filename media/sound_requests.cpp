@@ -192,19 +192,6 @@ StatusAnswer Answer(SoundChannel* c, int id) {
   }
 }
 
-// An output element of a missing channel: 0, 0.0 or "" by the variable's type.
-void ResetOutput(const ArgumentEntry* out) {
-  const VariableRecord* v = VariableAt(out->variable);
-  if (v == nullptr) return;
-  if (v->type == VARIABLE_STRING) {
-    WriteElementString(out->variable, out->element, "");
-  } else if (v->type == VARIABLE_DECIMAL) {
-    WriteElementDouble(out->variable, out->element, 0.0);
-  } else {
-    WriteElementInt(out->variable, out->element, 0);
-  }
-}
-
 }  // namespace
 
 int32_t HandleSoundLoad(int32_t slot) {
@@ -504,7 +491,7 @@ int32_t CmdSoundStatus() {
     ObjectNode* node = FindNodeByPath(g_soundRoot, path, kind);
     SoundChannel* c = ChannelOf(node);
     if (node == nullptr || c == nullptr) {
-      if (out != nullptr) ResetOutput(out);
+      if (out != nullptr) ResetOutputElement(out);
       return 0;
     }
     int alone = 0;

@@ -330,4 +330,16 @@ void ResetCommandArguments() {
   std::memset(&g_commandArguments, 0, sizeof g_commandArguments);
 }
 
+void ResetOutputElement(const ArgumentEntry* out) {
+  const VariableRecord* v = VariableAt(out->variable);
+  if (v == nullptr) return;
+  if (v->type == VARIABLE_STRING) {
+    WriteElementString(out->variable, out->element, "");
+  } else if (v->type == VARIABLE_DECIMAL) {
+    WriteElementDouble(out->variable, out->element, 0.0);
+  } else {
+    WriteElementInt(out->variable, out->element, 0);
+  }
+}
+
 }  // namespace vt

@@ -59,6 +59,10 @@ int8_t EvaluateGosubParameters(uint8_t slot);
 // by), else -1 after the report naming the command and argument.
 int8_t CheckArgumentValue(uint8_t slot, int id, uint8_t checkClass, int64_t* value);
 
+// Sets the output element an argument names to 0, 0.0 or "" by its
+// variable's type (the answer of a query that has nothing to report).
+void ResetOutputElement(const ArgumentEntry* out);
+
 // The operators of an argument (operatorNumber).
 inline constexpr int32_t ASSIGN_SET = 0;
 inline constexpr int32_t ASSIGN_ADD = 1;
