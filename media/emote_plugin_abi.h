@@ -19,6 +19,9 @@
  * operation: the device's EGL context is current and its lock held. Entry
  * 121 names the player's GL texture (row 0 is the top of the picture) as the
  * target of the next draw; the device restores its own GL state after 256.
+ * The texture is laid out like every tile of the engine: its R, G, B, A
+ * channels hold the bytes B, G, R, A of the engine's pixels, so a plug-in
+ * writes blue into the red channel and red into the blue one.
  */
 #ifndef VANTIR_MEDIA_EMOTE_PLUGIN_ABI_H
 #define VANTIR_MEDIA_EMOTE_PLUGIN_ABI_H

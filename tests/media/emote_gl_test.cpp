@@ -63,7 +63,7 @@ class EmoteGlTest : public testing::Test {
     glClear(GL_COLOR_BUFFER_BIT);
     return texture;
   }
-  // The texture's pixels as RGBA, row 0 first.
+  // The texture's pixels in the engine's byte order, row 0 first.
   std::vector<uint8_t> Read(GLuint texture) {
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
@@ -98,13 +98,14 @@ TEST_F(EmoteGlTest, ThePlayerDrawsItsRectangleIntoTheTile) {
   DrawEmoteLayer(&layer, tile, W, H, W, H);
   const std::vector<uint8_t> pixels = Read(tile);
   // The player's origin lands at the layer's position: (10.5, 19.5) by the
-  // transforms, so the 8 x 4 rectangle covers x 10..17 and y 19..22.
+  // transforms, so the 8 x 4 rectangle covers x 10..17 and y 19..22, in the
+  // engine's byte order B, G, R, A like every tile.
   for (int y = 0; y < H; ++y) {
     for (int x = 0; x < W; ++x) {
       const uint8_t* p = &pixels[(static_cast<size_t>(y) * W + x) * 4];
       const bool inside = x >= 10 && x < 18 && y >= 19 && y < 23;
       const std::vector<uint8_t> expected =
-          inside ? std::vector<uint8_t>{0xC0, 0x40, 0x20, 0xFF} : std::vector<uint8_t>{0x80, 0x80, 0x80, 0x00};
+          inside ? std::vector<uint8_t>{0x20, 0x40, 0xC0, 0xFF} : std::vector<uint8_t>{0x80, 0x80, 0x80, 0x00};
       ASSERT_EQ(std::vector<uint8_t>(p, p + 4), expected) << x << ", " << y;
     }
   }

@@ -446,7 +446,8 @@ void Draw(void* player) {
   if (d->gl.complete && d->framebuffer != 0) {
     d->gl.enable(GL_SCISSOR_TEST);
     d->gl.scissor(left, top, width, height);
-    d->gl.clearColor(red / 255.0f, green / 255.0f, blue / 255.0f, alpha / 255.0f);
+    // The tile holds the engine's bytes B, G, R, A in GL's R, G, B, A.
+    d->gl.clearColor(blue / 255.0f, green / 255.0f, red / 255.0f, alpha / 255.0f);
     d->gl.clear(GL_COLOR_BUFFER_BIT);
     d->gl.disable(GL_SCISSOR_TEST);
   }
