@@ -8,7 +8,6 @@
 #include "common/program_paths.h"
 #include "common/screen_state.h"
 #include "common/settings.h"
-#include "common/standin_log.h"
 #include "common/system_facts.h"
 
 namespace vt {
@@ -23,7 +22,6 @@ void ResetCommon() {
   ResetEngineSettings();
   ResetProgramPaths();
   ResetSystemProbes();
-  ResetStandInLog();
 }
 
 }  // namespace vt

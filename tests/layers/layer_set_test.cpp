@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "common/sjis.h"
-#include "common/standin_log.h"
 #include "layers/layer_record.h"
 #include "layers/layer_set_command.h"
 #include "platform/record.h"

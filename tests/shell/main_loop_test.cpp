@@ -17,7 +17,6 @@
 #include "common/input_state.h"
 #include "common/program_paths.h"
 #include "common/screen_state.h"
-#include "common/standin_log.h"
 #include "common/window_record.h"
 #include "layers/compositor.h"
 #include "layers/image_buffer.h"
@@ -197,7 +196,6 @@ class FrameTest : public test::ShellTest {
     test::ShellTest::SetUp();
     MainWindow().visible = 1;
     MainWindow().handle = plat::CreateWindow(plat::WindowCreateParams{});
-    g_recordFrameStandIns = 1;
     plat::ClearRecorded();
   }
 
@@ -206,7 +204,6 @@ class FrameTest : public test::ShellTest {
   static std::vector<std::string> Steps() {
     std::vector<std::string> steps;
     for (const plat::RecordedCall& c : plat::RecordedCalls()) {
-      if (c.what == "FrameStep") steps.push_back(c.detail);
       if (c.what == "ShowWindow" || c.what == "PostMessage" || c.what == "RedrawDesktop") steps.push_back(c.what);
     }
     return steps;
@@ -602,7 +599,6 @@ TEST_F(ShutdownTest, ReleasesInOrderOnce) {
   EXPECT_EQ(RunningWorkerCount(), 0) << "the workers are joined";
   std::vector<std::string> steps;
   for (const plat::RecordedCall& c : plat::RecordedCalls()) {
-    if (c.what == "ShutdownStep") steps.push_back(c.detail);
     if (c.what == "TimeEndPeriod") steps.push_back("TimeEndPeriod " + c.detail);
     if (c.what == "ReleaseRenderTargets" || c.what == "ReleaseDirect3D") steps.push_back(c.what);
     // The movie and Flash releases record under their own names.
@@ -631,7 +627,7 @@ TEST_F(ShutdownTest, EarlyEndSkipsWhatWasNeverStarted) {
   ShutDownEngine();
   EXPECT_EQ(plat::TimeGetTime(), before);  // no thread to wait for
   EXPECT_EQ(plat::CountRecorded("TimeEndPeriod"), 0u);
-  size_t steps = plat::CountRecorded("ShutdownStep");
+  size_t steps = 0;
   for (const char* release : {"ReleaseMovieGraph", "CloseMciMovie", "ReleaseFlashControl", "DestroyFlashWindow"})
     steps += plat::CountRecorded(release);
   EXPECT_EQ(steps, 4u);  // no Direct3D
