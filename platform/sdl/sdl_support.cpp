@@ -13,6 +13,10 @@ bool VideoReady() {
     // The engine decides when the program ends: closing the last window or
     // a signal arrives as a message, never as an end of its own.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // A click that gives a window the focus reaches it too. Without this,
+    // SDL drops a press it reads within 10 ms of reading the focus change,
+    // which a busy frame makes common: both wait in the same poll.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   });
   return ready;

@@ -177,19 +177,10 @@ step "greeting answered"
 main=$(window_id "$SIZE")
 expect_picture first "$first"
 step "first picture shown"
-# No window manager gives the window the focus: the test does.
-timeout 10 xdotool windowfocus --sync "$main"
-timeout 10 xdotool mousemove --window "$main" "$CLICK_X" "$CLICK_Y" click 1
-# A click is sometimes not taken in this run (the cause is still open): while
-# the window still shows the first picture a few seconds on, click once more,
-# and say so.
-for _ in 1 2; do
-  sleep 3
-  timeout 10 import -window "$main" "$work/after-click.png" 2>/dev/null || break
-  timeout 10 compare -metric AE "$work/after-click.png" "$first" null: >/dev/null 2>&1 || break
-  echo "demo_window: the click was not taken; clicking again"
-  timeout 10 xdotool mousemove --window "$main" "$CLICK_X" "$CLICK_Y" click 1
-done
+# No window manager gives the window the focus: the test does, and clicks
+# at once, so that the program reads the focus change and the click
+# together: a click that activates the window must still be taken.
+timeout 10 xdotool windowfocus --sync "$main" mousemove --window "$main" "$CLICK_X" "$CLICK_Y" click 1
 expect_picture clicked "$clicked"
 step "picture after the click shown"
 close_window "$main" || fail "WM_DELETE_WINDOW could not be sent"
