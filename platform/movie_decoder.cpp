@@ -53,6 +53,9 @@ struct MovieDecoder::State {
   int audioIndex = -1;
   SwsContext* scaler = nullptr;
   SwrContext* resampler = nullptr;
+  int resamplerFormat = -1;  // the sound the resampler was made for
+  int resamplerRate = 0;
+  int resamplerChannels = 0;
   AVFrame* frame = nullptr;
   AVPacket* packet = nullptr;
   std::deque<AVPacket*> videoPackets;
@@ -208,10 +211,27 @@ struct MovieDecoder::State {
   }
 
   void Resample(const AVFrame* f) {
-    if (f->sample_rate <= 0 || f->nb_samples <= 0) return;
-    if (resampler == nullptr && !SetUpResampler(f)) {
-      soundEnded = true;
-      return;
+    const int channels = f->ch_layout.nb_channels;
+    if (f->sample_rate <= 0 || f->nb_samples <= 0 || channels <= 0 || f->extended_data == nullptr) return;
+    // A damaged stream can change its sound's format on the way: a frame
+    // without all its planes is skipped, and a frame of another format,
+    // rate or channel count gets a resampler made for it.
+    const int planes = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(f->format)) ? channels : 1;
+    for (int i = 0; i < planes; ++i) {
+      if (f->extended_data[i] == nullptr) return;
+    }
+    if (resampler != nullptr &&
+        (f->format != resamplerFormat || f->sample_rate != resamplerRate || channels != resamplerChannels)) {
+      swr_free(&resampler);
+    }
+    if (resampler == nullptr) {
+      if (!SetUpResampler(f)) {
+        soundEnded = true;
+        return;
+      }
+      resamplerFormat = f->format;
+      resamplerRate = f->sample_rate;
+      resamplerChannels = channels;
     }
     const int room = swr_get_out_samples(resampler, f->nb_samples);
     if (room <= 0) return;
