@@ -19,6 +19,9 @@ namespace plat {
 
 using MenuHandle = uint32_t;  // 0 = none
 
+// The height of a window's menu bar in pixels (the desktop's metric).
+inline constexpr int32_t MENU_BAR_HEIGHT = 20;
+
 struct MenuItem {
   std::string text;  // CP932; empty for a separator
   uint32_t id = 0;
