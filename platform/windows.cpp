@@ -35,6 +35,7 @@ struct WindowState {
   const detail::WindowsBackend* backend = nullptr;
   uint32_t nativeId = 0;
   bool pseudo = false;
+  WindowHandle ownerWindow = 0;
   std::thread::id owner;
   int32_t originX = 0;  // the scripted client origin
   int32_t originY = 0;
@@ -238,6 +239,12 @@ uint32_t NativeWindowId(WindowHandle window) {
   auto it = g_windows.find(window);
   return it == g_windows.end() ? 0 : it->second.nativeId;
 }
+
+WindowHandle OwnerWindow(WindowHandle window) {
+  std::lock_guard<std::mutex> lock(g_windowMutex);
+  auto it = g_windows.find(window);
+  return it == g_windows.end() ? 0 : it->second.ownerWindow;
+}
 }  // namespace detail
 
 WindowHandle CreateWindow(const WindowCreateParams& params) {
@@ -245,6 +252,7 @@ WindowHandle CreateWindow(const WindowCreateParams& params) {
   state.className = params.className;
   state.backend = params.pseudo ? &detail::HEADLESS_WINDOWS : detail::Installed().windows;
   state.pseudo = params.pseudo;
+  state.ownerWindow = params.owner;
   state.owner = std::this_thread::get_id();
   state.style = params.style;
   state.exStyle = params.exStyle;

@@ -264,6 +264,7 @@ void CreateMenuHostWindow() {
   params.style = plat::WS_POPUP;
   params.visible = false;
   params.pseudo = true;  // its bar is drawn over the top of the main window
+  params.owner = MainWindow().handle;
   const plat::WindowHandle host = plat::CreateWindow(params);
   g_menuHostWindow = host;
   if (host == 0) return;

@@ -5,8 +5,8 @@
 // bar is a strip drawn above its client area (platform/sdl/sdl_menu_bar.h):
 // a click on an item, or Alt with its letter, opens the item's menu as such
 // a pop-up below it, and the choice is posted to the window as WM_COMMAND.
-// The full-screen host's bar is drawn over the top of the full-screen
-// window while the host is shown.
+// The full-screen host (a pseudo-window owned by the main window) has its
+// bar drawn over the top of the main window while it is shown.
 #include "platform/menus.h"
 #include "platform/menus_backend.h"
 #include "platform/sdl/sdl_menu_bar.h"

@@ -14,6 +14,7 @@
 #include "platform/sdl/sdl_support.h"
 #include "platform/surface_backend.h"
 #include "platform/windows.h"
+#include "platform/windows_backend.h"
 
 namespace plat::sdl {
 namespace {
@@ -33,6 +34,7 @@ struct Bar {
 std::mutex g_mutex;
 std::map<uint32_t, Bar> g_bars;  // real windows' bars by native id
 Bar g_hostBar;                   // the pseudo-window's bar (full screen)
+uint32_t g_hostOwner = 0;        // the native window it is drawn over
 std::atomic<uint32_t> g_buttonsHeld{0};
 
 // One face for every bar, opened on first use (main thread).
@@ -74,12 +76,12 @@ bool FullScreen(SDL_Window* window) {
 }
 
 // The bar drawn across the top of a window, with the lock held: its own
-// strip, or over a full-screen window the shown pseudo-window's bar.
-// hostShown is read before the lock is taken.
+// strip, or over its owner the shown pseudo-window's bar. hostShown is
+// read before the lock is taken.
 Bar* BarOver(uint32_t nativeId, bool hostShown) {
   auto it = g_bars.find(nativeId);
   if (it != g_bars.end()) return &it->second;
-  if (hostShown && !g_hostBar.tree.entries.empty() && FullScreen(SDL_GetWindowFromID(nativeId))) return &g_hostBar;
+  if (hostShown && !g_hostBar.tree.entries.empty() && nativeId != 0 && nativeId == g_hostOwner) return &g_hostBar;
   return nullptr;
 }
 
@@ -194,13 +196,16 @@ uint32_t MenuBarButtonsHeld() { return g_buttonsHeld.load(); }
 
 void SetMenuBar(WindowHandle window, uint32_t nativeId, const detail::MenuTree& tree) {
   if (nativeId == 0) {
+    const uint32_t owner = detail::NativeWindowId(detail::OwnerWindow(window));
     {
       std::lock_guard<std::mutex> lock(g_mutex);
       if (tree.entries.empty()) {
         DropPicture(g_hostBar);
         g_hostBar = Bar{};
+        g_hostOwner = 0;
       } else {
         Fill(g_hostBar, window, tree);
+        g_hostOwner = owner;
       }
     }
     detail::MarkAllCanvasesChanged();

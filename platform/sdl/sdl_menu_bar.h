@@ -6,7 +6,7 @@
 // engine never sees the strip (sizes, origins and mouse coordinates are the
 // client area's, clicks on the strip never reach it). A pseudo-window's bar
 // (the full-screen host) has no strip: while the pseudo-window is shown its
-// bar is drawn over the top of the full-screen window and takes the clicks
+// bar is drawn over the top of its owner's client area and takes the clicks
 // there, posting to the pseudo-window. Main thread, except the strip's
 // height and the held buttons, which any thread may read.
 #pragma once
@@ -27,13 +27,13 @@ int32_t MenuStripHeight(uint32_t nativeId);
 // or up by the strip, which the window layer hears as a move.
 void SetMenuBar(WindowHandle window, uint32_t nativeId, const detail::MenuTree& bar);
 
-// Draws the window's strip, or in full screen a shown pseudo-window's bar,
+// Draws the window's strip, or the bar of a shown pseudo-window it owns,
 // across the top of the window's renderer (after the canvas).
 void DrawMenuStrip(SDL_Renderer* renderer, SDL_Window* window, uint32_t nativeId);
 
 // An event the bars take: a press or release on a strip or a shown
-// full-screen bar (a left release on an item opens its menu), the mouse's
-// moves over a strip, Alt with an item's letter. True when the event goes
+// pseudo-window's bar (a left release on an item opens its menu), the
+// mouse's moves over a strip, Alt with an item's letter. True when the event goes
 // no further.
 bool MenuBarTakesEvent(const SDL_Event& e);
 
