@@ -28,14 +28,14 @@ TEST(MenuBarLayoutTest, ItemsLieSideBySideAndAPointHitsTheOneUnderIt) {
   struct Case {
     int32_t x, y, hit;
   } cases[] = {
-      {0, 0, 0},                           // the first item's corner
-      {36 + 2 * P - 1, H - 1, 0},          // its last pixel
-      {36 + 2 * P, 5, -1},                 // on the separator
-      {third, 5, 2},                       // the third item
-      {third + 20 + 2 * P, 5, -1},         // past the last item
-      {10, H, -1},                         // below the strip: the client area
-      {10, -1, -1},                        // above the window
-      {-1, 5, -1},                         // left of it
+      {0, 0, 0},                    // the first item's corner
+      {36 + 2 * P - 1, H - 1, 0},   // its last pixel
+      {36 + 2 * P, 5, -1},          // on the separator
+      {third, 5, 2},                // the third item
+      {third + 20 + 2 * P, 5, -1},  // past the last item
+      {10, H, -1},                  // below the strip: the client area
+      {10, -1, -1},                 // above the window
+      {-1, 5, -1},                  // left of it
   };
   for (const Case& c : cases) EXPECT_EQ(HitMenuBar(cells, c.x, c.y, H), c.hit) << c.x << "," << c.y;
   EXPECT_EQ(HitMenuBar(cells, 5, 5, 0), -1) << "no strip, no item";
@@ -46,12 +46,12 @@ TEST(MenuBarLayoutTest, TheStripLiesAboveTheClientAreaOutsideIt) {
     int32_t y, strip;
     WindowPoint point;
   } cases[] = {
-      {0, H, {true, 7, 0}},        // the strip's top row
+      {0, H, {true, 7, 0}},  // the strip's top row
       {H - 1, H, {true, 7, H - 1}},
-      {H, H, {false, 7, 0}},       // the client's first row
+      {H, H, {false, 7, 0}},  // the client's first row
       {H + 100, H, {false, 7, 100}},
       {-3, H, {false, 7, -3 - H}},  // a captured drag above the window stays the client's
-      {0, 0, {false, 7, 0}},       // no bar: all client
+      {0, 0, {false, 7, 0}},        // no bar: all client
       {5, 0, {false, 7, 5}},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitWindowPoint(7, c.y, c.strip), c.point) << c.y << " strip " << c.strip;
