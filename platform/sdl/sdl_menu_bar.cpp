@@ -25,10 +25,11 @@ struct Bar {
   std::vector<Button> labels;  // the captions without '&', their letters
   std::vector<MenuBarCell> cells;
   int open = -1;  // the item whose menu is open, drawn highlighted
-  // The strip as last drawn, for this width and open item.
+  int hot = -1;   // the item under the mouse, drawn highlighted
+  // The strip as last drawn, for this width and highlighted item.
   SDL_Surface* picture = nullptr;
   int pictureWidth = 0;
-  int pictureOpen = -1;
+  int pictureLit = -1;
 };
 
 std::mutex g_mutex;
@@ -60,6 +61,7 @@ void Fill(Bar& bar, WindowHandle window, const detail::MenuTree& tree) {
   bar.window = window;
   bar.tree = tree;
   bar.open = -1;
+  bar.hot = -1;
   bar.labels.clear();
   Font* font = BarFont();
   std::vector<MenuBarEntrySize> sizes;
@@ -94,12 +96,25 @@ bool HostShown() {
   return host != 0 && IsWindowVisible(host);
 }
 
+bool Choosable(const Bar& bar, int index) {
+  if (index < 0 || index >= static_cast<int>(bar.tree.entries.size())) return false;
+  const MenuItem& item = bar.tree.entries[static_cast<size_t>(index)].item;
+  return !item.separator && !item.grayed;
+}
+
+// The item drawn highlighted: the one whose menu is open, else the one
+// under the mouse that can be chosen.
+int Lit(const Bar& bar) {
+  if (bar.open >= 0) return bar.open;
+  return Choosable(bar, bar.hot) ? bar.hot : -1;
+}
+
 void DrawPicture(Bar& bar, int width) {
   DropPicture(bar);
   bar.picture = SDL_CreateRGBSurfaceWithFormat(0, width, MENU_BAR_HEIGHT, 32, SDL_PIXELFORMAT_ARGB8888);
   if (bar.picture == nullptr) return;
   bar.pictureWidth = width;
-  bar.pictureOpen = bar.open;
+  bar.pictureLit = Lit(bar);
   FillBox(bar.picture, {0, 0, width, MENU_BAR_HEIGHT}, FACE_COLOR);
   FillBox(bar.picture, {0, MENU_BAR_HEIGHT - 1, width, 1}, BORDER_COLOR);
   Font* font = BarFont();
@@ -113,7 +128,7 @@ void DrawPicture(Bar& bar, int width) {
       continue;
     }
     const Box box{c.left, 0, c.width, MENU_BAR_HEIGHT - 1};
-    if (static_cast<int>(i) == bar.open) FillBox(bar.picture, box, MENU_HIGHLIGHT_COLOR);
+    if (static_cast<int>(i) == bar.pictureLit) FillBox(bar.picture, box, MENU_HIGHLIGHT_COLOR);
     const uint32_t color = item.grayed ? GREY_TEXT_COLOR : TEXT_COLOR;
     const Button& label = bar.labels[i];
     const int x = c.left + MENU_BAR_ITEM_PADDING;
@@ -142,9 +157,8 @@ struct Opened {
 // The item of a bar as it is opened, with the lock held; false for an item
 // that cannot be chosen.
 bool Open(Bar& bar, uint32_t nativeId, int index, Opened* out) {
-  if (index < 0 || index >= static_cast<int>(bar.tree.entries.size())) return false;
+  if (!Choosable(bar, index)) return false;
   const auto& e = bar.tree.entries[static_cast<size_t>(index)];
-  if (e.item.separator || e.item.grayed) return false;
   out->nativeId = nativeId;
   out->target = bar.window;
   out->index = index;
@@ -161,6 +175,7 @@ void SetOpen(uint32_t nativeId, int index) {
   auto it = g_bars.find(nativeId);
   Bar& bar = it != g_bars.end() ? it->second : g_hostBar;
   bar.open = index;
+  bar.hot = -1;  // lit again when the mouse moves over it
 }
 
 // Runs what was opened (the lock not held: the menu is modal) and posts the
@@ -176,6 +191,22 @@ void RunOpened(const Opened& o) {
     PresentWindowAgain(o.nativeId);
   }
   if (chosen != 0 && IsWindow(o.target)) PostMessage(o.target, WM_COMMAND, chosen, 0);
+}
+
+// The mouse at (x, y) of a window (x -1: off its bar): the item under it
+// is drawn highlighted.
+void Hover(uint32_t nativeId, int x, int y) {
+  const bool hostShown = HostShown();
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Bar* bar = BarOver(nativeId, hostShown);
+    if (bar == nullptr) return;
+    const int hot = x < 0 ? -1 : HitMenuBar(bar->cells, x, y, MENU_BAR_HEIGHT);
+    changed = Lit(*bar) != (bar->open >= 0 ? bar->open : (Choosable(*bar, hot) ? hot : -1));
+    bar->hot = hot;
+  }
+  if (changed) PresentWindowAgain(nativeId);
 }
 
 // Whether a point of a window lies on a bar drawn over it, with the lock
@@ -250,7 +281,7 @@ void DrawMenuStrip(SDL_Renderer* renderer, SDL_Window* window, uint32_t nativeId
   int width = 0, height = 0;
   SDL_GetWindowSize(window, &width, &height);
   if (width <= 0) return;
-  if (bar->picture == nullptr || bar->pictureWidth != width || bar->pictureOpen != bar->open) DrawPicture(*bar, width);
+  if (bar->picture == nullptr || bar->pictureWidth != width || bar->pictureLit != Lit(*bar)) DrawPicture(*bar, width);
   if (bar->picture == nullptr) return;
   SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, bar->picture);
   if (texture == nullptr) return;
@@ -264,12 +295,17 @@ bool MenuBarTakesEvent(const SDL_Event& e) {
   bool open = false;
   switch (e.type) {
     case SDL_MOUSEMOTION: {
-      // Over a strip the mouse is outside the client area; over the
-      // full-screen bar the game still follows it (it shows and hides the
-      // bar by where the mouse is).
+      // The item under the mouse lights up. Over a strip the mouse is
+      // outside the client area; over the full-screen bar the game still
+      // follows it (it shows and hides the bar by where the mouse is).
+      const bool onStrip = SplitWindowPoint(e.motion.x, e.motion.y, MENU_BAR_HEIGHT).onStrip;
+      Hover(e.motion.windowID, onStrip ? e.motion.x : -1, e.motion.y);
       std::lock_guard<std::mutex> lock(g_mutex);
-      return g_bars.count(e.motion.windowID) != 0 && SplitWindowPoint(e.motion.x, e.motion.y, MENU_BAR_HEIGHT).onStrip;
+      return onStrip && g_bars.count(e.motion.windowID) != 0;
     }
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_LEAVE) Hover(e.window.windowID, -1, -1);
+      return false;
     case SDL_MOUSEBUTTONDOWN: {
       const bool hostShown = HostShown();
       std::lock_guard<std::mutex> lock(g_mutex);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo's menu bar in a real window on a virtual X server: the window is
 # its client area and the bar's strip above it; a click on the bar's item
-# "ゲーム" opens its menu just below the item, and a click on the menu's
+# "ゲーム" (lit while the mouse is over it) opens its menu just below the
+# item, and a click on the menu's
 # first item ("次へ", id 30002) reaches the game, which goes on to the
 # picture the headless run shows after the same choice made by its input
 # script, and stays there (the click on the strip was not the game's).
@@ -73,6 +74,13 @@ popup_id() {
   fail "no pop-up appeared"
 }
 
+# The colour of one pixel of the window, as "R,G,B".
+pixel() {
+  # txt: gives the channels at 16 bits: "0,0: (37265,51657,63479) ...".
+  timeout 10 import -window "$main" -crop "1x1+$1+$2" +repage txt:- |
+    sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | awk '{ printf "%d,%d,%d\n", $1 / 257, $2 / 257, $3 / 257 }'
+}
+
 # A window's "left top width height" on the screen.
 geometry() {
   timeout 10 xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
@@ -90,7 +98,17 @@ expect_picture first "$first"
 step "first picture shown below the bar"
 # No window manager gives the window the focus: the test does.
 timeout 10 xdotool windowfocus --sync "$main"
-timeout 10 xdotool mousemove --window "$main" "$BAR_X" "$BAR_Y" click 1
+# The strip in the dialogs' face colour; the item under the mouse lit.
+[ "$(pixel 600 2)" = "240,240,240" ] || fail "no strip above the client area: $(pixel 600 2) at 600,2"
+timeout 10 xdotool mousemove --window "$main" "$BAR_X" "$BAR_Y"
+lit=""
+for _ in $(seq 25); do
+  lit=$(pixel 2 2)
+  [ "$lit" = "145,201,247" ] && break
+  sleep 0.2
+done
+[ "$lit" = "145,201,247" ] || fail "the item under the mouse is not lit: $lit"
+timeout 10 xdotool click 1
 popup=$(popup_id)
 timeout 10 import -window root "$work/menu.png" || true
 read -r popup_x popup_y _ _ < <(geometry "$popup")
