@@ -33,8 +33,10 @@ void DrawMenuStrip(SDL_Renderer* renderer, SDL_Window* window, uint32_t nativeId
 
 // An event the bars take: a press or release on a strip or a shown
 // pseudo-window's bar (a left release on an item opens its menu), the
-// mouse's moves over a strip, Alt with an item's letter. True when the event goes
-// no further.
+// mouse's moves over a strip, Alt with an item's letter. True when the
+// event goes no further. The item under the mouse is lit as it moves (the
+// moves over a shown pseudo-window's bar and the mouse leaving a window
+// are watched, not taken).
 bool MenuBarTakesEvent(const SDL_Event& e);
 
 // The mouse buttons pressed on a bar and not yet released (SDL_BUTTON
