@@ -5,7 +5,12 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <limits>
+
+#include "platform/console.h"
 
 namespace plat::sdl {
 namespace {
@@ -37,7 +42,21 @@ unsigned short ClampSize(int32_t v) {
   return static_cast<unsigned short>(v);
 }
 
+// Xlib calls this when the display connection breaks (the X server went
+// away) and ends the program when it returns, with exit(): the static
+// destructors would then meet the engine's threads still running and end
+// in std::terminate. The run ends here instead, with one line and status 1,
+// without destructors: nothing can be shown any more, and the threads
+// that are mid-frame cannot be stopped in order from here.
+int DisplayLost(Display*) {
+  WriteErrorLine("vantir: the display connection was lost");
+  std::fflush(nullptr);
+  _exit(1);
+}
+
 }  // namespace
+
+void WatchDisplayConnectionX11() { XSetIOErrorHandler(DisplayLost); }
 
 bool LowerWindowX11(SDL_Window* window) {
   X11Window x;

@@ -11,6 +11,10 @@
 
 namespace plat::sdl {
 
+// A lost display connection ends the program with one line on standard
+// error and status 1 (Xlib's own end would run into the running threads).
+void WatchDisplayConnectionX11();
+
 bool LowerWindowX11(SDL_Window* window);
 // Puts window directly behind `above` (same display connection).
 bool RestackBehindX11(SDL_Window* window, SDL_Window* above);
