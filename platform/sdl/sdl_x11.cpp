@@ -2,6 +2,7 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
@@ -74,6 +75,38 @@ bool ShapeWindowX11(SDL_Window* window, const std::vector<Rect>* rectangles) {
     XShapeCombineRectangles(x.display, x.window, ShapeBounding, 0, 0, list.data(), static_cast<int>(list.size()),
                             ShapeSet, Unsorted);
   }
+  XFlush(x.display);
+  return true;
+}
+
+}  // namespace plat::sdl
+
+namespace plat::sdl {
+
+bool LacksWindowManagerX11(SDL_Window* window) {
+  X11Window x;
+  if (!X11Of(window, &x)) return false;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(x.display, x.window, &attributes)) return false;
+  const Atom check = XInternAtom(x.display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(x.display, attributes.root, check, 0, 1, False, XA_WINDOW, &type, &format,
+                                        &count, &after, &data);
+  const bool named = status == Success && type == XA_WINDOW && format == 32 && count == 1;
+  if (data != nullptr) XFree(data);
+  return !named;
+}
+
+bool PlaceWindowX11(SDL_Window* window, const SDL_Rect& rect) {
+  X11Window x;
+  if (!X11Of(window, &x) || rect.w <= 0 || rect.h <= 0) return false;
+  XMoveResizeWindow(x.display, x.window, rect.x, rect.y, static_cast<unsigned>(rect.w), static_cast<unsigned>(rect.h));
+  XRaiseWindow(x.display, x.window);
   XFlush(x.display);
   return true;
 }
