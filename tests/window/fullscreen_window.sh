@@ -75,7 +75,9 @@ popup_id() {
     fi
     sleep 0.2
   done
-  fail "no pop-up appeared"
+  timeout 10 import -window root "$work/no-popup.png" || true
+  timeout 10 xwininfo -root -tree >"$work/no-popup.txt" || true
+  fail "no pop-up appeared; see $work/no-popup.png"
 }
 
 # A right click at the window point opens the game menu; a click on its
