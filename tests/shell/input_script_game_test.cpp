@@ -1,7 +1,8 @@
 // A game built by our tools, driven by an input script through the main
 // loop as the program runs it: the script's key and click reach the game's
 // system variables, with the frames on the main thread and on the script
-// thread. A bad script line stops the program before it starts.
+// thread; clicks still reach a game that entered and left full screen. A
+// bad script line stops the program before it starts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -84,7 +85,8 @@ tools::ProjectDescription InputGame() {
 
 // After Return: full screen, a click (or 60 frames), windowed, a click (or
 // 60 frames), each click's frame and cursor kept, then the end.
-constexpr uint16_t FULL_CLICK_FRAME = 1010;
+constexpr uint16_t DEADLINE = 1009;          // the frame a wait gives up after
+constexpr uint16_t FULL_CLICK_FRAME = 1010;  // then its cursor x and y
 constexpr uint16_t WINDOWED_CLICK_FRAME = 1013;
 
 void SetFullScreen(tools::FlowWriter& w, int64_t on) {
@@ -92,7 +94,7 @@ void SetFullScreen(tools::FlowWriter& w, int64_t on) {
 }
 
 void WaitForClickAndKeep(tools::FlowWriter& w, const std::string& label, uint16_t first) {
-  w.Let(X().Var(CLICK_FRAME), X().Var(SYS_FRAME_COUNTER).Int(60).Op('+'));
+  w.Let(X().Var(DEADLINE), X().Var(SYS_FRAME_COUNTER).Int(60).Op('+'));
   w.Label(label);
   w.If(X().Element(SYS_KEY_COUNTER, {I(1)}).Int(1).Op('='));
   w.Let(X().Var(first), X().Var(SYS_FRAME_COUNTER));
@@ -100,7 +102,7 @@ void WaitForClickAndKeep(tools::FlowWriter& w, const std::string& label, uint16_
   w.Let(X().Var(first + 2), X().Var(SYS_CURSOR_Y));
   w.Goto(label + "_DONE");
   w.EndIf();
-  w.If(X().Var(SYS_FRAME_COUNTER).Var(CLICK_FRAME).Op('>'));
+  w.If(X().Var(SYS_FRAME_COUNTER).Var(DEADLINE).Op('>'));
   w.Goto(label + "_DONE");
   w.EndIf();
   w.WaitFrames(I(1));
