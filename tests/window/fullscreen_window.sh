@@ -23,7 +23,7 @@ step() { echo "fullscreen_window: [${SECONDS}s] $*"; }
 
 if [ "${1:-}" != "--inside" ]; then
   [ $# -eq 4 ] || fail "usage: fullscreen_window.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE"
-  for tool in xvfb-run xauth Xvfb xwininfo import compare convert xdotool timeout; do
+  for tool in xvfb-run xauth Xvfb xwininfo import compare convert identify xdotool timeout; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
   done
   rm -rf "$3"
