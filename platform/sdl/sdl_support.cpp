@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "platform/sdl/sdl_x11.h"
+
 namespace plat::sdl {
 
 bool VideoReady() {
@@ -18,6 +20,7 @@ bool VideoReady() {
     // which a busy frame makes common: both wait in the same poll.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (ready) KeepXErrorsNonFatalX11();
   });
   return ready;
 }

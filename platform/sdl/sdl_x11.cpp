@@ -7,6 +7,9 @@
 #include <X11/extensions/shape.h>
 
 #include <limits>
+#include <string>
+
+#include "platform/console.h"
 
 namespace plat::sdl {
 namespace {
@@ -82,6 +85,23 @@ bool ShapeWindowX11(SDL_Window* window, const std::vector<Rect>* rectangles) {
 }  // namespace plat::sdl
 
 namespace plat::sdl {
+
+namespace {
+int ReportXError(Display* display, XErrorEvent* error) {
+  char text[160] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  WriteErrorLine(std::string("vantir: X error ignored: ") + text + " (request " +
+                 std::to_string(static_cast<int>(error->request_code)) + ", resource " +
+                 std::to_string(error->resourceid) + ")");
+  return 0;
+}
+}  // namespace
+
+void KeepXErrorsNonFatalX11() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || SDL_strcmp(driver, "x11") != 0) return;
+  XSetErrorHandler(ReportXError);
+}
 
 bool LacksWindowManagerX11(SDL_Window* window) {
   X11Window x;

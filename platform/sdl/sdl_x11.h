@@ -22,6 +22,11 @@ bool ShapeWindowX11(SDL_Window* window, const std::vector<Rect>* rectangles);
 // conventions (none names its check window on the root): nobody acts on
 // SDL's full-screen request there.
 bool LacksWindowManagerX11(SDL_Window* window);
+// Makes X protocol errors (a request about a window already destroyed,
+// which SDL can send from another thread) a line on standard error instead
+// of the end of the program, Xlib's default. Nothing when SDL does not run
+// on X11.
+void KeepXErrorsNonFatalX11();
 // Moves and sizes the window to the rectangle (root coordinates) and
 // raises it, as a window manager does for full screen and back.
 bool PlaceWindowX11(SDL_Window* window, const SDL_Rect& rect);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo in full screen on a virtual X server whose screen (1280 x 720)
 # has another shape than the game's 640 x 480: the game menu's "full screen"
-# item, chosen in a real pop-up, makes the window cover the screen with the
+# item, chosen in a real pop-up (which the release of the right button that
+# opened it leaves open), makes the window cover the screen with the
 # picture scaled to 960 x 720 between two black bars of 160 pixels; the
 # same item brings the window back at 640 x 480, showing the headless run's
 # picture pixel for pixel again; SIGTERM ends it with 0.
@@ -80,13 +81,15 @@ popup_id() {
   fail "no pop-up appeared; see $work/no-popup.png"
 }
 
-# A right click at the window point opens the game menu; a click on its
-# second item chooses "full screen".
+# A right click at the window point opens the game menu, the button let go
+# only once the menu is up (its release must not close the menu); a click
+# on its second item chooses "full screen".
 choose_full_screen() {
   timeout 10 xdotool windowfocus --sync "$main"
-  timeout 10 xdotool mousemove --window "$main" "$1" "$2" click 3
+  timeout 10 xdotool mousemove --window "$main" "$1" "$2" mousedown 3
   local popup
   popup=$(popup_id)
+  timeout 10 xdotool mouseup 3
   timeout 10 xdotool mousemove --window "$popup" "$ITEM_X" "$ITEM_Y"
   sleep 0.2
   timeout 10 xdotool click 1
