@@ -469,9 +469,10 @@ vt::tools::ProjectDescription DemoProject() {
   // "Full screen" toggles full screen and goes on waiting.
   w.If(X().Var(vt::SYS_LAST_MENU_COMMAND).Int(MENU_FULL_SCREEN).Op('='));
   w.Let(X().Var(vt::SYS_LAST_MENU_COMMAND), I(0));
-  w.Add(vt::SLOT_WINDOW_INFO, {vt::tools::Argument(vt::WINDOW_INFO_NUMBER, I(0)),
-                               vt::tools::Argument(vt::WINDOW_INFO_RESULT, X().Var(FULL, vt::tools::SIGIL_BYTE_BACKQUOTE)),
-                               vt::tools::Argument(vt::WINDOW_INFO_FULL_SCREEN, I(1))});
+  w.Add(vt::SLOT_WINDOW_INFO,
+        {vt::tools::Argument(vt::WINDOW_INFO_NUMBER, I(0)),
+         vt::tools::Argument(vt::WINDOW_INFO_RESULT, X().Var(FULL, vt::tools::SIGIL_BYTE_BACKQUOTE)),
+         vt::tools::Argument(vt::WINDOW_INFO_FULL_SCREEN, I(1))});
   w.Add(vt::SLOT_WINDOW, {vt::tools::Argument(vt::WINDOW_ARG_NUMBER, I(0)),
                           vt::tools::Argument(vt::WINDOW_ARG_FULL_SCREEN, I(1).Var(FULL).Op('-'))});
   w.EndIf();

@@ -19,7 +19,8 @@ constexpr uint32_t OTHER_WINDOW = 4242;  // an id no pop-up window has
 
 detail::MenuTree GameMenu() {
   detail::MenuTree menu;
-  for (const auto& [text, id] : std::vector<std::pair<const char*, uint32_t>>{{"Next(&N)", NEXT}, {"Full(&F)", 30003}}) {
+  for (const auto& [text, id] :
+       std::vector<std::pair<const char*, uint32_t>>{{"Next(&N)", NEXT}, {"Full(&F)", 30003}}) {
     detail::MenuTree::Entry e;
     e.item.text = text;
     e.item.id = id;
