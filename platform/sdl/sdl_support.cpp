@@ -21,7 +21,10 @@ bool VideoReady() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     const char* driver = ready ? SDL_GetCurrentVideoDriver() : nullptr;
-    if (driver != nullptr && SDL_strcasecmp(driver, "x11") == 0) WatchDisplayConnectionX11();
+    if (driver != nullptr && SDL_strcasecmp(driver, "x11") == 0) {
+      WatchDisplayConnectionX11();
+      KeepXErrorsNonFatalX11();
+    }
   });
   return ready;
 }
