@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_scene.h"
 #include "common/window_record.h"
 #include "layers/blend.h"
 #include "layers/compositor.h"
@@ -39,7 +40,7 @@ constexpr int LAYERS = 8;
 // The typewriter line.
 constexpr int32_t LINE_X = 200, LINE_Y = 900, LINE_W = 600, LINE_H = 40;
 
-std::vector<std::vector<uint8_t>> g_pictures;
+std::vector<LayerRecord*> g_layers;
 
 // The engine with a 1920 x 1080 screen and eight full-screen layers with
 // alpha; made once.
@@ -47,22 +48,8 @@ void MakeScene() {
   static bool made = false;
   if (made) return;
   made = true;
-  ResetEngine();
-  InstallPixelOps();
-  BuildProductTables();
-  BuildBlendTables();
-  MainWindow().logicalWidth = W;
-  MainWindow().logicalHeight = H;
-  MainWindow().visible = 1;
-  CreateTreeRoots();
-  for (int i = 0; i < LAYERS; ++i) {
-    g_pictures.push_back(tools::TestPatternBgra(W, H, true, static_cast<uint32_t>(i + 1)));
-    const std::string path = "W0/l" + std::to_string(i);
-    LayerRecord* r = AttachNewLayerRecord(CreateNode(g_layerRoot, path.c_str(), i + 1, 0));
-    uint8_t* pixels = AllocImageBuffer(nullptr, W, H, nullptr);
-    std::memcpy(pixels, g_pictures.back().data(), g_pictures.back().size());
-    SetLayerImage(r, pixels, W, H, 1);
-  }
+  bench::StartSceneEngine(W, H);
+  g_layers = bench::AddFullScreenLayers(W, H, LAYERS);
 }
 
 LayerRecord* Screen() { return static_cast<LayerRecord*>(FindNodeByPath(g_layerRoot, "W0", 1)->payload); }
@@ -104,8 +91,8 @@ void RunPixman(benchmark::State& state, int32_t x, int32_t y, int32_t w, int32_t
   std::vector<uint32_t> screen(static_cast<size_t>(W) * H);
   pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, screen.data(), W * 4);
   std::vector<pixman_image_t*> layers;
-  for (auto& p : g_pictures)
-    layers.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, reinterpret_cast<uint32_t*>(p.data()), W * 4));
+  for (LayerRecord* r : g_layers)
+    layers.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, reinterpret_cast<uint32_t*>(r->pixels), W * 4));
   const pixman_color_t clear = {0, 0, 0, 0};
   const pixman_box32_t box = {x, y, x + w, y + h};
   for (auto _ : state) {

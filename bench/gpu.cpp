@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_scene.h"
 #include "bench/summary_reporter.h"
 #include "common/engine_settings.h"
 #include "common/window_record.h"
@@ -50,26 +51,13 @@ void MakeScene() {
   static bool made = false;
   if (made) return;
   made = true;
-  ResetEngine();
-  InstallPixelOps();
-  BuildProductTables();
-  BuildBlendTables();
-  MainWindow().logicalWidth = W;
-  MainWindow().logicalHeight = H;
-  MainWindow().visible = 1;
-  CreateTreeRoots();
+  bench::StartSceneEngine(W, H);
   g_gpuCompose = 1;
   g_deviceReady = InitDirect3D() == 0;
-  for (int i = 0; i < LAYERS; ++i) {
-    const std::vector<uint8_t> picture = tools::TestPatternBgra(W, H, true, static_cast<uint32_t>(i + 1));
-    const std::string path = "W0/l" + std::to_string(i);
-    LayerRecord* r = AttachNewLayerRecord(CreateNode(g_layerRoot, path.c_str(), i + 1, 0));
-    uint8_t* pixels = AllocImageBuffer(nullptr, W, H, nullptr);
-    std::memcpy(pixels, picture.data(), picture.size());
-    SetLayerImage(r, pixels, W, H, 1);
+  g_layers = bench::AddFullScreenLayers(W, H, LAYERS);
+  for (LayerRecord* r : g_layers) {
     r->gpuKind = GPU_KIND_TEXTURE;
     if (g_deviceReady) UploadLayerTextures(r, 0, 512, 256);
-    g_layers.push_back(r);
   }
   LayerRecord* capture = AttachNewLayerRecord(CreateNode(g_layerRoot, "capture", 0, 0));
   SetLayerImage(capture, AllocImageBuffer(nullptr, W, H, nullptr), W, H, 0);

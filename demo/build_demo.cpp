@@ -35,6 +35,7 @@
 
 #include "platform/cp932.h"
 #include "runtime/system_variables.h"
+#include "shell/window_command.h"
 #include "tools/expression_builder.h"
 #include "tools/file_command_writer.h"
 #include "tools/flow_writer.h"
@@ -75,6 +76,7 @@ constexpr uint16_t PICK = 1005;     // which greeting: 1..3
 constexpr uint16_t RUNS = 1006;     // how often the game has run, this run included
 constexpr uint16_t SAVED = 1007;    // the run counter's save file exists
 constexpr uint16_t INTRO = 1008;    // the intro movie still plays
+constexpr uint16_t FULL = 1009;     // the main window is in full screen
 // The counters of script keys 0 and 1: our key map makes them key 0 (any
 // key the frames poll) and key 1 (the left button).
 constexpr uint16_t ANY_KEY_COUNTER = vt::SYS_MAPPED_KEY_COUNTER_FIRST;
@@ -268,6 +270,7 @@ vt::tools::ProjectDescription DemoProject() {
   w.DeclareInteger(X().Var(PICK));
   w.DeclareInteger(X().Var(RUNS), I(0));
   w.DeclareInteger(X().Var(SAVED), I(0));
+  w.DeclareInteger(X().Var(FULL), I(0));
   // The game menu: the one item of the window's menu bar, and the pop-up a
   // right click opens.
   const struct {
@@ -467,6 +470,16 @@ vt::tools::ProjectDescription DemoProject() {
   w.EndIf();
   w.If(X().Var(vt::SYS_LAST_MENU_COMMAND).Int(MENU_QUIT).Op('='));
   vt::tools::WriteEndProgram(w);
+  w.EndIf();
+  // "Full screen" toggles full screen and goes on waiting.
+  w.If(X().Var(vt::SYS_LAST_MENU_COMMAND).Int(MENU_FULL_SCREEN).Op('='));
+  w.Let(X().Var(vt::SYS_LAST_MENU_COMMAND), I(0));
+  w.Add(vt::SLOT_WINDOW_INFO,
+        {vt::tools::Argument(vt::WINDOW_INFO_NUMBER, I(0)),
+         vt::tools::Argument(vt::WINDOW_INFO_RESULT, X().Var(FULL, vt::tools::SIGIL_BYTE_BACKQUOTE)),
+         vt::tools::Argument(vt::WINDOW_INFO_FULL_SCREEN, I(1))});
+  w.Add(vt::SLOT_WINDOW, {vt::tools::Argument(vt::WINDOW_ARG_NUMBER, I(0)),
+                          vt::tools::Argument(vt::WINDOW_ARG_FULL_SCREEN, I(1).Var(FULL).Op('-'))});
   w.EndIf();
   w.If(X().Var(vt::SYS_LAST_MENU_COMMAND).Int(MENU_NEXT).Op('='));
   w.Let(X().Var(vt::SYS_LAST_MENU_COMMAND), I(0));

@@ -87,6 +87,12 @@ uint8_t* NewClearedPicture(int32_t width, int32_t height) {
   return p;
 }
 
+// The node an operation that may write elsewhere writes: second when n
+// asks for it and second is a layer, else the target itself.
+ObjectNode* WrittenNode(ObjectNode* target, ObjectNode* second, int32_t n) {
+  return n != 0 && RecordOf(second) != nullptr ? second : target;
+}
+
 // The rows of the rectangle (left, top)-(right, bottom) of src (row length
 // srcRow) to dst (row length right - left + 1); rows may overlap forward.
 void CopyRows(uint8_t* dst, const uint8_t* src, int32_t srcRow, int32_t left, int32_t top, int32_t right,
@@ -205,34 +211,47 @@ int32_t RotateLayer(ObjectNode* target, ObjectNode* second, int32_t, int32_t, in
 
 namespace {
 
-int32_t DrawOver(ObjectNode* target, ObjectNode* second, int32_t x, int32_t y, bool scaled) {
+// Runs row(d, s, width) on each row of target's picture placed at (x, y)
+// on second's, s read from a copy when both are one buffer. Without both
+// pictures nothing happens; otherwise second has alpha from now on, and is
+// marked dirty when any row ran.
+template <typename Row>
+int32_t ForEachPlacedRow(ObjectNode* target, ObjectNode* second, int32_t x, int32_t y, Row row) {
   LayerRecord* src = RecordOf(target);
   LayerRecord* dst = RecordOf(second);
   if (!HasPicture(dst) || !HasPicture(src)) return 0;
   const ClipBlock b = ClipPlacement(dst->width, dst->height, src->width, src->height, x, y);
-  const int32_t opacity = src->opacity;
-  if (!scaled && opacity == 0) return 0;
   dst->hasAlpha = 1;
   if (Empty(b)) return 0;
   std::vector<uint8_t> keep;
   const uint8_t* in = ReadableSource(src, dst, keep);
-  const size_t bytes = static_cast<size_t>(b.width) * 4;
-  for (int32_t r = 0; r < b.rows; ++r) {
-    uint8_t* d = PixelAt(dst->pixels, dst->width, b.destX, b.destY + r);
-    const uint8_t* s = PixelAt(in, src->width, b.sourceX, b.sourceY + r);
+  for (int32_t r = 0; r < b.rows; ++r)
+    row(PixelAt(dst->pixels, dst->width, b.destX, b.destY + r), PixelAt(in, src->width, b.sourceX, b.sourceY + r),
+        b.width);
+  MarkLayerDirty(second);
+  return 0;
+}
+
+int32_t DrawOver(ObjectNode* target, ObjectNode* second, int32_t x, int32_t y, bool scaled) {
+  const LayerRecord* src = RecordOf(target);
+  const LayerRecord* dst = RecordOf(second);
+  if (!HasPicture(dst) || !HasPicture(src)) return 0;
+  const int32_t opacity = src->opacity;
+  const int32_t under = dst->opacity;
+  if (!scaled && opacity == 0) return 0;
+  return ForEachPlacedRow(target, second, x, y, [&](uint8_t* d, const uint8_t* s, int32_t width) {
+    const size_t bytes = static_cast<size_t>(width) * 4;
     if (!scaled) {
       if (opacity == 256)
         g_pixelOps.AlphaOver(d, s, bytes);
       else
         g_pixelOps.AlphaOverOpacity(d, s, opacity, bytes);
     } else if (opacity == 256) {
-      g_pixelOps.AlphaOverScaled(d, s, dst->opacity, bytes);
+      g_pixelOps.AlphaOverScaled(d, s, under, bytes);
     } else {
-      g_pixelOps.AlphaOverTwoFactors(d, s, dst->opacity, opacity, bytes);
+      g_pixelOps.AlphaOverTwoFactors(d, s, under, opacity, bytes);
     }
-  }
-  MarkLayerDirty(second);
-  return 0;
+  });
 }
 
 }  // namespace
@@ -332,25 +351,15 @@ int32_t RuleTransitionLayers(ObjectNode* target, ObjectNode* second, ObjectNode*
 namespace {
 
 int32_t KeepPixels(ObjectNode* target, ObjectNode* second, int32_t x, int32_t y, bool keepEqual) {
-  LayerRecord* src = RecordOf(target);
-  LayerRecord* dst = RecordOf(second);
-  if (!HasPicture(dst) || !HasPicture(src)) return 0;
-  const ClipBlock b = ClipPlacement(dst->width, dst->height, src->width, src->height, x, y);
-  dst->hasAlpha = 1;
-  if (Empty(b)) return 0;
-  std::vector<uint8_t> keep;
-  const uint8_t* in = ReadableSource(src, dst, keep);
-  for (int32_t r = 0; r < b.rows; ++r) {
-    auto* d = reinterpret_cast<uint32_t*>(PixelAt(dst->pixels, dst->width, b.destX, b.destY + r));
-    const auto* s = reinterpret_cast<const uint32_t*>(PixelAt(in, src->width, b.sourceX, b.sourceY + r));
+  return ForEachPlacedRow(target, second, x, y, [keepEqual](uint8_t* dp, const uint8_t* sp, int32_t width) {
+    auto* d = reinterpret_cast<uint32_t*>(dp);
+    const auto* s = reinterpret_cast<const uint32_t*>(sp);
     if (keepEqual) {
-      for (int32_t i = 0; i < b.width; ++i) d[i] = d[i] == s[i] ? d[i] : 0;
+      for (int32_t i = 0; i < width; ++i) d[i] = d[i] == s[i] ? d[i] : 0;
     } else {
-      for (int32_t i = 0; i < b.width; ++i) d[i] = d[i] == s[i] ? 0 : s[i];
+      for (int32_t i = 0; i < width; ++i) d[i] = d[i] == s[i] ? 0 : s[i];
     }
-  }
-  MarkLayerDirty(second);
-  return 0;
+  });
 }
 
 }  // namespace
@@ -365,7 +374,7 @@ int32_t KeepMatchingPixels(ObjectNode* target, ObjectNode* second, int32_t x, in
 
 int32_t TrimToContent(ObjectNode* target, ObjectNode* second, int32_t n, int32_t sides) {
   LayerRecord* src = RecordOf(target);
-  ObjectNode* destNode = n != 0 && RecordOf(second) != nullptr ? second : target;
+  ObjectNode* destNode = WrittenNode(target, second, n);
   LayerRecord* dst = RecordOf(destNode);
   if (!HasPicture(src)) return 0;
   MarkLayerDirty(destNode);
@@ -420,7 +429,7 @@ void CopyClippedBlock(uint8_t* dst, const uint8_t* src, int64_t a, int64_t b, in
 int32_t AddCanvasMargins(ObjectNode* target, ObjectNode* second, int32_t n, int32_t left, int32_t right, int32_t top,
                          int32_t bottom) {
   LayerRecord* src = RecordOf(target);
-  ObjectNode* destNode = n != 0 && RecordOf(second) != nullptr ? second : target;
+  ObjectNode* destNode = WrittenNode(target, second, n);
   LayerRecord* dst = RecordOf(destNode);
   if (!HasPicture(src)) return 0;
   MarkLayerDirty(destNode);

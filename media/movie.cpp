@@ -97,6 +97,23 @@ void RepaintUnderMovie() {
   if (MainWindow().handle != 0) plat::PostMessage(MainWindow().handle, plat::WM_PAINT, 0, 0);
 }
 
+// Where a player shows its picture, and the sound device it plays through.
+plat::MovieParams PlacedParams(plat::WindowHandle owner, int32_t x, int32_t y, int32_t w, int32_t h) {
+  return {.owner = owner, .x = x, .y = y, .width = w, .height = h, .sound = g_directSound};
+}
+
+// Releases the player in `slot` of the movie state on the main thread, if
+// there is one, and repaints what it covered.
+void ReleasePlayer(plat::MoviePlayer* MovieState::*slot) {
+  OnMainThread([slot] {
+    plat::MoviePlayer*& player = g_movieState.*slot;
+    if (player == nullptr) return;
+    plat::ReleaseMovie(player);
+    player = nullptr;
+    RepaintUnderMovie();
+  });
+}
+
 }  // namespace
 
 int32_t DirectShowAttenuation(int32_t volume) { return LevelToAttenuation(volume); }
@@ -138,13 +155,7 @@ int32_t OpenDirectShowMovie(plat::WindowHandle owner, const char* name, int32_t 
                             int32_t volume) {
   if (name == nullptr || name[0] == '\0') return -1;
   ReleaseMovieGraph();
-  plat::MovieParams params;
-  params.owner = owner;
-  params.x = x;
-  params.y = y;
-  params.width = w;
-  params.height = h;
-  params.sound = g_directSound;
+  plat::MovieParams params = PlacedParams(owner, x, y, w, h);
   params.volume = DirectShowAttenuation(volume);
   params.endMessage = WM_GRAPH_NOTIFY;
   int32_t result = -2;
@@ -163,13 +174,7 @@ int32_t OpenDirectShowMovie(plat::WindowHandle owner, const char* name, int32_t 
 
 int32_t OpenMciMovie(plat::WindowHandle owner, const char* name, int32_t x, int32_t y, int32_t w, int32_t h) {
   CloseMciMovie();
-  plat::MovieParams params;
-  params.owner = owner;
-  params.x = x;
-  params.y = y;
-  params.width = w;
-  params.height = h;
-  params.sound = g_directSound;
+  plat::MovieParams params = PlacedParams(owner, x, y, w, h);
   params.volume = MciAttenuation(g_movieState.movieVolume);
   params.endMessage = plat::MM_MCINOTIFY;
   params.endWParam = MCI_NOTIFY_SUCCESSFUL;
@@ -199,22 +204,12 @@ void StopMciMovie() {
 
 void ReleaseMovieGraph() {
   plat::Record("ReleaseMovieGraph", "");
-  OnMainThread([] {
-    if (g_movieState.graph == nullptr) return;
-    plat::ReleaseMovie(g_movieState.graph);
-    g_movieState.graph = nullptr;
-    RepaintUnderMovie();
-  });
+  ReleasePlayer(&MovieState::graph);
 }
 
 void CloseMciMovie() {
   plat::Record("CloseMciMovie", "");
-  OnMainThread([] {
-    if (g_movieState.mciMovie == nullptr) return;
-    plat::ReleaseMovie(g_movieState.mciMovie);
-    g_movieState.mciMovie = nullptr;
-    RepaintUnderMovie();
-  });
+  ReleasePlayer(&MovieState::mciMovie);
 }
 
 int32_t DrainGraphEvents() {

@@ -80,10 +80,14 @@ ObjectNode* FindSoundNode(const char* path, int8_t kind) {
 
 // Releases a node; frees it with its channel when freeing is allowed and
 // the release was handled (else it is only unlinked: a request that is
-// still queued may name it). True when it was freed.
+// still queued may name it). True when it was freed. The release is waited
+// for even when the channel is idle already (a sound that ended, a folder,
+// a file never played): else it would still be queued here and the node
+// never freed.
 bool ReleaseNode(ObjectNode* node, bool mayFree) {
   SoundChannel* c = ChannelOf(node);
   const int32_t slot = PushSoundCommand(node, SOUND_RELEASE, 0);
+  WaitForSoundRequest(slot);
   if (c != nullptr) WaitForChannelIdle(c, slot);
   Lock lock(g_criticalSection);
   UnlinkNode(node);

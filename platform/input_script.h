@@ -4,7 +4,9 @@
 //
 //   30 key 13 down          virtual key 13 goes down (up: "up")
 //   40 mouse 320 240        the cursor moves to client pixel (320, 240) of window 0
-//   41 click left           the left button goes down (right, middle), up the next frame
+//   41 click left           the left button goes down (right, middle), up the next frame, at the
+//                           client pixel the last "mouse" line named, wherever the engine has
+//                           moved the cursor since (so does a wheel turn)
 //   45 wheel -1             the wheel turns one notch towards the user
 //   50 drop Z:\a\b.png      a file is dropped (the rest of the line; drops of a frame go together)
 //   60 joy 0 x 0 y 32767 buttons 1   pad 0 (axes in -32768..32767; "joy 0 off" unplugs it)

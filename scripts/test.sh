@@ -21,6 +21,9 @@ echo "== sanitizers (address, undefined)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIR_SANITIZE=ON -DVANTIR_WITH_SDL=OFF \
   -DCMAKE_CXX_FLAGS="-O1" >/dev/null
 cmake --build build-asan -j "$jobs"
+# Leak detection off: Mesa unloads its driver (at eglTerminate) while the
+# driver's globals still hold memory, which then reads as leaked. The
+# ctest media_sound_leaks turns it on for itself.
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j "$jobs")
 
 echo "== thread sanitizer (frames, input and the pause gate on the script thread, shutdown, the sound thread, the worker pool, the compositor, movies)"

@@ -23,9 +23,11 @@ namespace {
 std::mutex g_scriptMutex;
 std::vector<plat::ScriptedInput> g_events;
 size_t g_nextEvent = 0;
-// The cursor as the script last put it, in client pixels of window 0.
+// The cursor as the script last put it, in client pixels of window 0, and
+// whether the script has put it anywhere yet.
 int32_t g_cursorX = 0;
 int32_t g_cursorY = 0;
+bool g_cursorPlaced = false;
 uint64_t g_buttonsHeld = 0;  // MK_* bits
 // The snapshot that must reach the frames before the next events are
 // posted (0: none).
@@ -62,6 +64,24 @@ void ClientToScreen(plat::WindowHandle window, int32_t* x, int32_t* y) {
   *y -= oy;
 }
 
+// The player's hand holds the mouse where the script last put it: a press
+// or a wheel turn happens at that client point of window 0, though the
+// engine may have moved the cursor since (leaving full screen puts it in the
+// middle of the monitor, beside a window that went to the monitor's corner)
+// or moved the window under it. Without this the frames would read the
+// press far outside the window, where presses do not count, while its
+// message says it is inside.
+void PointerToScriptedPlace(plat::WindowHandle window) {
+  if (!g_cursorPlaced) return;
+  int32_t sx = g_cursorX;
+  int32_t sy = g_cursorY;
+  ClientToScreen(window, &sx, &sy);
+  int32_t x = 0;
+  int32_t y = 0;
+  plat::GetCursorPos(&x, &y);
+  if (x != sx || y != sy) plat::SetCursorPos(sx, sy);
+}
+
 void Post(const plat::ScriptedInput& e) {
   const plat::WindowHandle main = MainWindow().handle;
   switch (e.kind) {
@@ -73,6 +93,7 @@ void Post(const plat::ScriptedInput& e) {
     case plat::ScriptedInputKind::MOUSE: {
       g_cursorX = e.x;
       g_cursorY = e.y;
+      g_cursorPlaced = true;
       int32_t sx = e.x;
       int32_t sy = e.y;
       ClientToScreen(main, &sx, &sy);
@@ -82,6 +103,7 @@ void Post(const plat::ScriptedInput& e) {
     }
     case plat::ScriptedInputKind::BUTTON: {
       const ButtonMessages m = MessagesOf(e.button);
+      PointerToScriptedPlace(main);
       plat::ScriptKey(m.virtualKey, e.down);
       g_buttonsHeld = e.down ? (g_buttonsHeld | m.bit) : (g_buttonsHeld & ~m.bit);
       plat::PostMessage(main, e.down ? m.down : m.up, g_buttonsHeld, plat::PackPoint(g_cursorX, g_cursorY));
@@ -90,6 +112,7 @@ void Post(const plat::ScriptedInput& e) {
     case plat::ScriptedInputKind::WHEEL: {
       // The delta in the high word; the position in screen pixels.
       const auto delta = static_cast<uint16_t>(static_cast<int16_t>(e.notches * plat::WHEEL_DELTA));
+      PointerToScriptedPlace(main);
       int32_t sx = g_cursorX;
       int32_t sy = g_cursorY;
       ClientToScreen(main, &sx, &sy);
@@ -165,6 +188,7 @@ void ResetInputScript() {
   g_events.clear();
   g_nextEvent = 0;
   g_cursorX = g_cursorY = 0;
+  g_cursorPlaced = false;
   g_buttonsHeld = 0;
   g_awaitedSnapshot = 0;
 }

@@ -119,6 +119,9 @@ uint32_t Run(Font& font, const detail::MenuTree& menu, int x, int y, int depth) 
   uint32_t chosen = 0;
   bool done = false;
   bool dirty = true;
+  // A button went down while the menu was open: the release of the press
+  // that opened it, read only now when the frames were slow, is no click.
+  bool pressed = false;
   while (!done) {
     if (dirty) {
       Draw(canvas, font, rows, selected);
@@ -140,9 +143,12 @@ uint32_t Run(Font& font, const detail::MenuTree& menu, int x, int y, int depth) 
           if (hit != selected) selected = hit, dirty = true;
         }
         break;
+      case SDL_MOUSEBUTTONDOWN:
+        pressed = true;
+        break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.windowID != windowId) {
-          done = true;  // a click outside closes the menu
+          if (pressed) done = true;  // a click outside closes the menu
         } else if (selected >= 0) {
           chosen = Choose(font, rows[static_cast<size_t>(selected)], window, depth, &done);
           dirty = true;

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include "platform/sdl/sdl_x11.h"
+
 namespace plat::sdl {
 
 bool VideoReady() {
@@ -18,6 +20,11 @@ bool VideoReady() {
     // which a busy frame makes common: both wait in the same poll.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     ready = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const char* driver = ready ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (driver != nullptr && SDL_strcasecmp(driver, "x11") == 0) {
+      WatchDisplayConnectionX11();
+      KeepXErrorsNonFatalX11();
+    }
   });
   return ready;
 }

@@ -1,11 +1,20 @@
 #include "platform/sdl/sdl_x11.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <limits>
+#include <string>
+
+#include "platform/console.h"
+
+#include "platform/console.h"
 
 namespace plat::sdl {
 namespace {
@@ -37,7 +46,21 @@ unsigned short ClampSize(int32_t v) {
   return static_cast<unsigned short>(v);
 }
 
+// Xlib calls this when the display connection breaks (the X server went
+// away) and ends the program when it returns, with exit(): the static
+// destructors would then meet the engine's threads still running and end
+// in std::terminate. The run ends here instead, with one line and status 1,
+// without destructors: nothing can be shown any more, and the threads
+// that are mid-frame cannot be stopped in order from here.
+int DisplayLost(Display*) {
+  WriteErrorLine("vantir: the display connection was lost");
+  std::fflush(nullptr);
+  _exit(1);
+}
+
 }  // namespace
+
+void WatchDisplayConnectionX11() { XSetIOErrorHandler(DisplayLost); }
 
 bool LowerWindowX11(SDL_Window* window) {
   X11Window x;
@@ -74,6 +97,55 @@ bool ShapeWindowX11(SDL_Window* window, const std::vector<Rect>* rectangles) {
     XShapeCombineRectangles(x.display, x.window, ShapeBounding, 0, 0, list.data(), static_cast<int>(list.size()),
                             ShapeSet, Unsorted);
   }
+  XFlush(x.display);
+  return true;
+}
+
+}  // namespace plat::sdl
+
+namespace plat::sdl {
+
+namespace {
+int ReportXError(Display* display, XErrorEvent* error) {
+  char text[160] = {};
+  XGetErrorText(display, error->error_code, text, sizeof text);
+  WriteErrorLine(std::string("vantir: X error ignored: ") + text + " (request " +
+                 std::to_string(static_cast<int>(error->request_code)) + ", resource " +
+                 std::to_string(error->resourceid) + ")");
+  return 0;
+}
+}  // namespace
+
+void KeepXErrorsNonFatalX11() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver == nullptr || SDL_strcmp(driver, "x11") != 0) return;
+  XSetErrorHandler(ReportXError);
+}
+
+bool LacksWindowManagerX11(SDL_Window* window) {
+  X11Window x;
+  if (!X11Of(window, &x)) return false;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(x.display, x.window, &attributes)) return false;
+  const Atom check = XInternAtom(x.display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return true;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(x.display, attributes.root, check, 0, 1, False, XA_WINDOW, &type, &format,
+                                        &count, &after, &data);
+  const bool named = status == Success && type == XA_WINDOW && format == 32 && count == 1;
+  if (data != nullptr) XFree(data);
+  return !named;
+}
+
+bool PlaceWindowX11(SDL_Window* window, const SDL_Rect& rect) {
+  X11Window x;
+  if (!X11Of(window, &x) || rect.w <= 0 || rect.h <= 0) return false;
+  XMoveResizeWindow(x.display, x.window, rect.x, rect.y, static_cast<unsigned>(rect.w), static_cast<unsigned>(rect.h));
+  XRaiseWindow(x.display, x.window);
   XFlush(x.display);
   return true;
 }

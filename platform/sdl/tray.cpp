@@ -8,11 +8,16 @@
 // release, which the shared part posts to the icon's window. A thread
 // reads the bus while the icon is shown. Without a session bus or without
 // a watcher (no tray on this desktop) the icon is not added: one line on
-// standard error says so, and the program goes on.
+// standard error says so, and the program goes on. The bus is found as the
+// desktop announces it (DBUS_SESSION_BUS_ADDRESS, else the socket "bus" in
+// XDG_RUNTIME_DIR) and never started for us: a bus of our own would have
+// no tray on it, and starting one leaves a daemon behind.
 #include <dbus/dbus.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -101,8 +106,10 @@ std::vector<uint8_t> ToArgb(const std::vector<uint8_t>& bgra) {
   return argb;
 }
 
+// libdbus aborts the program on a string that is not UTF-8: such a text
+// goes out empty.
 void AppendString(DBusMessageIter* it, const std::string& s) {
-  const char* p = s.c_str();
+  const char* p = dbus_validate_utf8(s.c_str(), nullptr) ? s.c_str() : "";
   dbus_message_iter_append_basic(it, DBUS_TYPE_STRING, &p);
 }
 
@@ -265,20 +272,49 @@ void Disconnect() {
   }
 }
 
+// The session bus's address as the desktop gives it, read afresh on each
+// connection; empty when there is none.
+std::string SessionBusAddress() {
+  const char* given = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (given != nullptr && *given != '\0') return given;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return "";
+  const std::string path = std::string(runtime) + "/bus";
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return "";
+  char* escaped = dbus_address_escape_value(path.c_str());
+  if (escaped == nullptr) return "";
+  std::string address = std::string("unix:path=") + escaped;
+  dbus_free(escaped);
+  return address;
+}
+
 // Connects, takes the item's name and object and registers with the
-// watcher: false (with the reason in *why) when any step fails.
+// watcher: false (with the reason in *why) when any step fails. A bus that
+// cannot be reached fails at once; one that does not answer fails when
+// libdbus's reply timeout runs out.
 bool Connect(std::string* why) {
   static std::once_flag threads;
   std::call_once(threads, [] { dbus_threads_init_default(); });
+  const std::string address = SessionBusAddress();
+  if (address.empty()) {
+    *why = "no session bus";
+    return false;
+  }
   DBusError error;
   dbus_error_init(&error);
-  g_connection = dbus_bus_get_private(DBUS_BUS_SESSION, &error);
+  g_connection = dbus_connection_open_private(address.c_str(), &error);
   if (g_connection == nullptr) {
-    *why = "no session bus";
+    *why = "no session bus at " + address;
     dbus_error_free(&error);
     return false;
   }
   dbus_connection_set_exit_on_disconnect(g_connection, FALSE);
+  if (!dbus_bus_register(g_connection, &error)) {
+    *why = "the session bus at " + address + " does not answer";
+    dbus_error_free(&error);
+    return false;
+  }
   const std::string name = "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-1";
   if (dbus_bus_request_name(g_connection, name.c_str(), DBUS_NAME_FLAG_DO_NOT_QUEUE, &error) !=
       DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {

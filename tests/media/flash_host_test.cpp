@@ -17,23 +17,13 @@
 #include "platform/host_rects.h"
 #include "platform/record.h"
 #include "platform/windows.h"
-#include "tests/support/harness.h"
+#include "tests/media/script_command_fixture.h"
 #include "tools/movie_command_writer.h"
 
 namespace vt::test {
 namespace {
 
-using tools::ExpressionBuilder;
 using tools::MoviePlayCall;
-
-ExpressionBuilder X() { return ExpressionBuilder(); }
-ExpressionBuilder I(int64_t v) { return ExpressionBuilder().Int(v); }
-ExpressionBuilder T(const std::string& text) { return ExpressionBuilder().Text(text); }
-
-constexpr uint16_t R = 1000;  // integer results
-constexpr uint16_t D = 1001;  // a decimal
-constexpr uint16_t S = 1002;  // a text
-ExpressionBuilder At(int64_t k) { return X().Element(R, {I(k)}, tools::SIGIL_BYTE_BACKQUOTE); }
 
 std::vector<std::string> Boxes() {
   std::vector<std::string> out;
@@ -42,31 +32,17 @@ std::vector<std::string> Boxes() {
   return out;
 }
 
-class FlashHostTest : public testing::Test {
+class FlashHostTest : public ScriptCommandFixture {
  protected:
-  void SetUp() override {
-    h_ = std::make_unique<ScriptHarness>();
-    w_.Label("SYSTEM_START");
-    w_.DeclareInteger(X().Element(R, {I(32)}));
-    w_.DeclareDecimal(X().Var(D), X().Double(1.5));
-    w_.DeclareString(X().Var(S), T("keep"));
-  }
-  void TearDown() override { h_.reset(); }
+  FlashHostTest() : ScriptCommandFixture(32) {}
 
   void Run(bool withWindow = true) {
-    w_.End();
-    tools::ProjectDescription project = tools::MinimalProject();
-    project.variableCount = 1100;
-    tools::AddScript(project, 0, "script\\main.txt", w_.script());
     tools::ProjectFiles files;
     files["anim.swf"] = {'F', 'W', 'S', 9};
-    ASSERT_EQ(h_->Start(project, false, files), 0);
+    ASSERT_EQ(h_->Start(EndProject(), false, files), 0);
     if (withWindow) MainWindow().handle = plat::CreateWindow(plat::WindowCreateParams{});
     h_->Run(100);
   }
-
-  std::unique_ptr<ScriptHarness> h_;
-  tools::FlowWriter w_;
 };
 
 TEST_F(FlashHostTest, OpenAnswersAsAMissingControlAndCloseResetsTheControlsAnswers) {

@@ -12,40 +12,26 @@
 #include "media/sound_requests.h"
 #include "media/sound_thread.h"
 #include "platform/audio.h"
-#include "tests/support/harness.h"
+#include "tests/media/script_command_fixture.h"
 #include "tools/sound_command_writer.h"
 #include "tools/sound_writer.h"
 
 namespace vt::test {
 namespace {
 
-using tools::ExpressionBuilder;
 using tools::SoundControlCall;
-
-ExpressionBuilder X() { return ExpressionBuilder(); }
-ExpressionBuilder I(int64_t v) { return ExpressionBuilder().Int(v); }
-ExpressionBuilder T(const std::string& text) { return ExpressionBuilder().Text(text); }
-
-constexpr uint16_t R = 1000;  // integer results
-constexpr uint16_t D = 1001;  // a decimal
-constexpr uint16_t S = 1002;  // a text
-ExpressionBuilder At(int64_t k) { return X().Element(R, {I(k)}, tools::SIGIL_BYTE_BACKQUOTE); }
 
 std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-class SoundCommandsTest : public testing::Test {
+class SoundCommandsTest : public ScriptCommandFixture {
  protected:
+  SoundCommandsTest() : ScriptCommandFixture(16) {}
   void SetUp() override {
-    h_ = std::make_unique<ScriptHarness>();
-    w_.Label("SYSTEM_START");
-    w_.DeclareInteger(X().Element(R, {I(16)}));
-    w_.DeclareDecimal(X().Var(D), X().Double(1.5));
-    w_.DeclareString(X().Var(S), T("keep"));
+    ScriptCommandFixture::SetUp();
     const std::vector<int16_t> tone = tools::ToneSamples(440, 22050, 2, 22050 * 2, 0.5);
     files_["sound\\tone.ogg"] = Bytes(tools::EncodeOggVorbis(tone, 2, 22050));
     files_["sound\\beep.wav"] = Bytes(tools::WriteWave(Wave(tools::ToneSamples(880, 22050, 1, 22050, 0.5), 1, 22050)));
   }
-  void TearDown() override { h_.reset(); }
 
   static tools::PcmWave Wave(const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate) {
     tools::PcmWave w;
@@ -57,11 +43,8 @@ class SoundCommandsTest : public testing::Test {
   // Ends the script, starts the game (packed or loose) with its sounds and
   // the sound thread, and runs it to its end.
   void Run(bool packed = false, uint8_t soundMode = 1) {
-    w_.End();
-    tools::ProjectDescription project = tools::MinimalProject();
-    project.variableCount = 1100;
+    tools::ProjectDescription project = EndProject();
     project.settings.soundEnabled = soundMode;
-    tools::AddScript(project, 0, "script\\main.txt", w_.script());
     ASSERT_EQ(h_->Start(project, packed, files_), 0);
     ASSERT_EQ(StartSoundSystem(), 0);
     h_->Run(2000);
@@ -73,8 +56,6 @@ class SoundCommandsTest : public testing::Test {
   }
   int64_t Result(int64_t k) const { return h_->Int(R, k); }
 
-  std::unique_ptr<ScriptHarness> h_;
-  tools::FlowWriter w_;
   tools::ProjectFiles files_;
 };
 
@@ -225,11 +206,7 @@ TEST_F(SoundCommandsTest, StatusAnswers) {
 
 TEST_F(SoundCommandsTest, ReportedErrors) {
   tools::WriteSoundControl(w_, {.path = T("fold/"), .file = T("sound\\tone")});
-  w_.End();
-  tools::ProjectDescription project = tools::MinimalProject();
-  project.variableCount = 1100;
-  tools::AddScript(project, 0, "script\\main.txt", w_.script());
-  ASSERT_EQ(h_->Start(project, false, files_), 0);
+  ASSERT_EQ(h_->Start(EndProject(), false, files_), 0);
   ASSERT_EQ(StartSoundSystem(), 0);
   h_->Run(50);
   EXPECT_EQ(h_->ErrorCodes(), std::vector<int32_t>{ERROR_SOUND_FILE_FOR_FOLDER});

@@ -1,7 +1,8 @@
 // A game built by our tools, driven by an input script through the main
 // loop as the program runs it: the script's key and click reach the game's
 // system variables, with the frames on the main thread and on the script
-// thread. A bad script line stops the program before it starts.
+// thread; clicks still reach a game that entered and left full screen. A
+// bad script line stops the program before it starts.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "shell/input_script.h"
 #include "shell/main_loop.h"
 #include "shell/shutdown.h"
+#include "shell/window_command.h"
 #include "shell/windows.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/harness.h"
@@ -81,11 +83,56 @@ tools::ProjectDescription InputGame() {
   return project;
 }
 
+// After Return: full screen, a click (or 60 frames), windowed, a click (or
+// 60 frames), each click's frame and cursor kept, then the end.
+constexpr uint16_t DEADLINE = 1009;          // the frame a wait gives up after
+constexpr uint16_t FULL_CLICK_FRAME = 1010;  // then its cursor x and y
+constexpr uint16_t WINDOWED_CLICK_FRAME = 1013;
+
+void SetFullScreen(tools::FlowWriter& w, int64_t on) {
+  w.Add(SLOT_WINDOW, {tools::Argument(WINDOW_ARG_NUMBER, I(0)), tools::Argument(WINDOW_ARG_FULL_SCREEN, I(on))});
+}
+
+void WaitForClickAndKeep(tools::FlowWriter& w, const std::string& label, uint16_t first) {
+  w.Let(X().Var(DEADLINE), X().Var(SYS_FRAME_COUNTER).Int(60).Op('+'));
+  w.Label(label);
+  w.If(X().Element(SYS_KEY_COUNTER, {I(1)}).Int(1).Op('='));
+  w.Let(X().Var(first), X().Var(SYS_FRAME_COUNTER));
+  w.Let(X().Var(first + 1), X().Var(SYS_CURSOR_X));
+  w.Let(X().Var(first + 2), X().Var(SYS_CURSOR_Y));
+  w.Goto(label + "_DONE");
+  w.EndIf();
+  w.If(X().Var(SYS_FRAME_COUNTER).Var(DEADLINE).Op('>'));
+  w.Goto(label + "_DONE");
+  w.EndIf();
+  w.WaitFrames(I(1));
+  w.Goto(label);
+  w.Label(label + "_DONE");
+}
+
+tools::ProjectDescription FullScreenGame() {
+  tools::ProjectDescription project = InputGame();
+  tools::FlowWriter w;
+  w.Label("SYSTEM_START");
+  for (uint16_t v = KEY_FRAME; v <= WINDOWED_CLICK_FRAME + 2; ++v) w.DeclareInteger(X().Var(v), I(0));
+  WaitForKey(w, "KEY", 13);
+  SetFullScreen(w, 1);
+  WaitForClickAndKeep(w, "FULL", FULL_CLICK_FRAME);
+  SetFullScreen(w, 0);
+  w.WaitFrames(I(1));
+  WaitForClickAndKeep(w, "WINDOWED", WINDOWED_CLICK_FRAME);
+  tools::WriteEndProgram(w);
+  project.scripts.clear();
+  tools::AddScript(project, 0, "script\\main.txt", w.script());
+  return project;
+}
+
 class InputScriptGameTest : public test::ShellTest {
  protected:
+  virtual tools::ProjectDescription Game() { return InputGame(); }
   void SetUp() override {
     test::ShellTest::SetUp();
-    ASSERT_EQ(harness_.Start(InputGame()), 0);
+    ASSERT_EQ(harness_.Start(Game()), 0);
     MainWindow().visible = 1;
     MainWindow().handle = plat::CreateWindow(plat::WindowCreateParams{});
     plat::SetWindowProc(MainWindow().handle, EngineWindowProc);
@@ -142,6 +189,30 @@ TEST_F(InputScriptGameTest, KeysAndClicksReachTheSystemVariablesWithThreadedFram
   EXPECT_EQ(harness_.Int(CLICK_X), 320);
   EXPECT_EQ(harness_.Int(CLICK_Y), 240);
   EXPECT_EQ(harness_.Int(BUTTON), 1);
+}
+
+class FullScreenInputTest : public InputScriptGameTest {
+ protected:
+  tools::ProjectDescription Game() override { return FullScreenGame(); }
+};
+
+// Entering and leaving full screen move the window to the monitor's corner
+// and the cursor to the monitor's middle; the script's clicks still land
+// where the script put the pointer, in client pixels of the window.
+TEST_F(FullScreenInputTest, ClicksReachTheGameInAndAfterFullScreen) {
+  UseScript(
+      "10 mouse 320 240\n"
+      "30 key 13 down\n"
+      "33 key 13 up\n"
+      "50 click left\n"
+      "80 click left\n");
+  EXPECT_EQ(RunMainLoop(), 0);
+  EXPECT_EQ(harness_.Int(FULL_CLICK_FRAME), 50);
+  EXPECT_EQ(harness_.Int(WINDOWED_CLICK_FRAME), 80);
+  EXPECT_EQ(harness_.Int(WINDOWED_CLICK_FRAME + 1), 320);
+  EXPECT_EQ(harness_.Int(WINDOWED_CLICK_FRAME + 2), 240);
+  EXPECT_TRUE(harness_.Errors().empty());
+  ShutDownEngine();
 }
 
 TEST_F(InputScriptGameTest, ABadLineStopsTheProgramWithItsNumber) {

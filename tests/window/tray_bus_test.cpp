@@ -6,10 +6,15 @@
 // bus, the icon is not added.
 #include <dbus/dbus.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -212,6 +217,102 @@ TEST(TrayBusTest, WatcherReadsTheIconAndItsClicksArrive) {
   EXPECT_FALSE(plat::AddTrayIcon(Icon(window)));
   EXPECT_FALSE(plat::ShownTrayIcon(nullptr));
   plat::SelectBackend(plat::Backend::HEADLESS);
+}
+
+// A listening socket whose every connection is closed at once: a bus that
+// is there but never answers.
+class SilentBus {
+ public:
+  explicit SilentBus(const std::string& path) : path_(path) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    unlink(path.c_str());
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd_, 4) != 0) return;
+    thread_ = std::thread([this] {
+      for (;;) {
+        const int c = accept(fd_, nullptr, nullptr);
+        if (c < 0) return;
+        close(c);
+      }
+    });
+  }
+  ~SilentBus() {
+    shutdown(fd_, SHUT_RDWR);
+    close(fd_);
+    if (thread_.joinable()) thread_.join();
+    unlink(path_.c_str());
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  std::thread thread_;
+};
+
+// Sets or clears an environment variable for a scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// Without a session bus the add fails with one line on standard error and
+// returns: libdbus does not start a bus of its own through the X display,
+// nor wait on a bus that does not answer.
+TEST(TrayNoBusTest, AddFailsWithOneLineAndReturns) {
+  char dir[] = "/tmp/vantir-tray-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string silent = std::string(dir) + "/silent";
+  SilentBus bus(silent);
+  const plat::WindowHandle window = plat::CreateWindow(plat::WindowCreateParams{});
+  plat::SelectBackend(plat::Backend::REAL);
+  const std::string prefix = "vantir: not available on this desktop: the tray icon: ";
+  const struct {
+    std::optional<std::string> address;  // DBUS_SESSION_BUS_ADDRESS
+    std::optional<std::string> runtime;  // XDG_RUNTIME_DIR
+    const char* line;                    // what standard error says, or "" when said before
+  } cases[] = {
+      {std::nullopt, std::nullopt, "no session bus"},
+      {std::nullopt, std::string(dir), ""},
+      {"", std::string(dir), ""},
+      {"unix:path=/nonexistent", std::nullopt, "no session bus at unix:path=/nonexistent"},
+      {"no address at all", std::nullopt, "no session bus at no address at all"},
+      {"unix:path=" + silent, std::nullopt, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.address.value_or("(unset)") + " / " + c.runtime.value_or("(unset)");
+    ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", c.address);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", c.runtime);
+    ScopedEnv display("DISPLAY", std::string(":99"));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(plat::AddTrayIcon(Icon(window))) << label;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(plat::ShownTrayIcon(nullptr)) << label;
+    const std::string line =
+        c.line != nullptr ? std::string(c.line) : "the session bus at unix:path=" + silent + " does not answer";
+    EXPECT_EQ(err, line.empty() ? "" : prefix + line + "\n") << label;
+  }
+  plat::SelectBackend(plat::Backend::HEADLESS);
+  rmdir(dir);
 }
 
 }  // namespace

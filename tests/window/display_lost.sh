@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The X server dies under a running demo: once while the greeting box is
+# up, once while the game's window shows its first picture. Each time
+# vantir ends within ten seconds with status 1 and the line "vantir: the
+# display connection was lost", never with an abort from a thread still
+# running at exit.
+#
+#   display_lost.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE
+#
+# Needs Xvfb, xwininfo and xdotool (scripts/deps.sh installs them); WORK_DIR
+# keeps each run's standard error.
+set -euo pipefail
+
+fail() {
+  echo "display_lost: $*" >&2
+  exit 1
+}
+step() { echo "display_lost: [${SECONDS}s] $*"; }
+
+[ $# -eq 4 ] || fail "usage: display_lost.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE"
+for tool in Xvfb xwininfo xdotool timeout; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
+done
+vantir=$1
+work=$3
+export FONTCONFIG_FILE=$4
+export LC_ALL=C.UTF-8
+export SDL_AUDIODRIVER=dummy
+rm -rf "$work"
+mkdir -p "$work/game"
+cp "$2/data.vpf" "$work/game/"
+cp -r "$2/movie" "$work/game/"
+
+readonly TITLE="vantir デモ"
+# The client area, below the menu bar's strip.
+readonly CLIENT=640x480 STRIP=20 SIZE=640x500
+source "$(dirname "$0")/window_lib.sh"
+
+pid=""
+xpid=""
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; [ -z "$xpid" ] || kill "$xpid" 2>/dev/null || true' EXIT
+
+for moment in box window; do
+  # A server of its own on a free display number, killed below.
+  rm -f "$work/displayfd"
+  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/displayfd" >"$work/xvfb-$moment.log" 2>&1 &
+  xpid=$!
+  for _ in $(seq 100); do
+    [ -s "$work/displayfd" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/displayfd" ] || fail "Xvfb did not start: $(tail -3 "$work/xvfb-$moment.log")"
+  export DISPLAY=":$(head -1 "$work/displayfd")"
+
+  "$vantir" --game "$work/game" >"$work/$moment.log" 2>&1 &
+  pid=$!
+  window_id box >/dev/null
+  if [ "$moment" = window ]; then
+    answer_box
+    window_id "$SIZE" >/dev/null
+  fi
+  step "killing the server while the $moment shows"
+  kill -KILL "$xpid"
+  wait "$xpid" 2>/dev/null || true
+  xpid=""
+
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "vantir did not end after the server died ($moment)"
+  rc=0
+  wait "$pid" || rc=$?
+  pid=""
+  ! grep -q "terminate called" "$work/$moment.log" || fail "vantir aborted ($moment): $(tail -3 "$work/$moment.log")"
+  grep -qx "vantir: the display connection was lost" "$work/$moment.log" ||
+    fail "no line about the lost display ($moment): $(tail -3 "$work/$moment.log")"
+  [ "$rc" -eq 1 ] || fail "vantir ended with $rc, not 1 ($moment): $(tail -3 "$work/$moment.log")"
+done
+echo "display_lost: passed"

@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# The demo in full screen on a virtual X server whose screen (1280 x 720)
+# has another shape than the game's 640 x 480: the game menu's "full screen"
+# item, chosen in a real pop-up (which the release of the right button that
+# opened it leaves open), makes the window cover the screen with the
+# picture scaled to 960 x 720 between two black bars of 160 pixels; the
+# same item brings the window back at 640 x 480, showing the headless run's
+# picture pixel for pixel again; SIGTERM ends it with 0.
+#
+#   fullscreen_window.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE
+#
+# Needs what tests/window/demo_window.sh needs (scripts/deps.sh installs
+# it); WORK_DIR keeps the frames and the screenshots. The scaled picture is
+# compared with ImageMagick's scaling of the headless frame, both reduced
+# to 160 x 120, since the two scalers differ by a pixel here and there; the
+# bars must be black to the last pixel.
+set -euo pipefail
+
+fail() {
+  echo "fullscreen_window: $*" >&2
+  exit 1
+}
+step() { echo "fullscreen_window: [${SECONDS}s] $*"; }
+
+if [ "${1:-}" != "--inside" ]; then
+  [ $# -eq 4 ] || fail "usage: fullscreen_window.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE"
+  for tool in xvfb-run xauth Xvfb xwininfo import compare convert identify xdotool timeout; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
+  done
+  rm -rf "$3"
+  mkdir -p "$3"
+  exec timeout 80 xvfb-run -a -e "$3/xvfb.log" -s "-screen 0 1280x720x24" bash "$0" --inside "$@"
+fi
+shift
+pid=""
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true' EXIT
+vantir=$1
+work=$3
+export FONTCONFIG_FILE=$4
+export LC_ALL=C.UTF-8
+export SDL_AUDIODRIVER=dummy
+mkdir -p "$work/game"
+cp "$2/data.vpf" "$work/game/"
+
+readonly TITLE="vantir デモ"
+# The client area, below the menu bar's strip (gone in full screen).
+readonly CLIENT=640x480 STRIP=20 SIZE=640x500
+readonly CLICK_X=320 CLICK_Y=240
+# The middle of the menu's second item ("フルスクリーン"), in the pop-up's
+# pixels.
+readonly ITEM_X=30 ITEM_Y=35
+# The screen, and where the picture lies on it in full screen.
+readonly SCREEN_W=1280 SCREEN_H=720
+readonly PICTURE_W=960 PICTURE_H=720 BAR_W=160
+
+# The headless run: the picture after the greeting, on which the game waits
+# (full screen and back change nothing in the game's own frame).
+printf '%s\n' "29 popup 30003" "30 mouse $CLICK_X $CLICK_Y" "31 click right" \
+  "59 popup 30003" "60 mouse 960 540" "61 click right" "250 close 0" >"$work/input.txt"
+VANTIR_HEADLESS=1 VANTIR_FRAME_DUMP="$work/frames" VANTIR_INPUT_SCRIPT="$work/input.txt" \
+  timeout 30 "$vantir" --game "$work/game" >"$work/headless.log" 2>&1 || fail "the headless run failed: $(tail -3 "$work/headless.log")"
+last=$(tail -1 "$work/frames/frames.txt" | cut -d' ' -f1)
+first="$work/frames/frame-$last.png"
+[ -f "$first" ] || fail "the headless run left no picture"
+step "headless run done"
+
+source "$(dirname "$0")/window_lib.sh"
+
+# The shown pop-up: a window without a name (SDL's 1 x 1 helper aside).
+popup_id() {
+  local id
+  for _ in $(seq 50); do
+    id=$(timeout 10 xwininfo -root -tree | awk '/[(]has no name[)]: [(]/ && !/ 1x1[+]/ { print $1 }' | head -1)
+    if [ -n "$id" ] && timeout 10 xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+      echo "$id"
+      return
+    fi
+    sleep 0.2
+  done
+  timeout 10 import -window root "$work/no-popup.png" || true
+  timeout 10 xwininfo -root -tree >"$work/no-popup.txt" || true
+  fail "no pop-up appeared; see $work/no-popup.png"
+}
+
+# A right click at the window point (strip included) opens the game menu, the button let go
+# only once the menu is up (its release must not close the menu); a click
+# on its second item chooses "full screen".
+choose_full_screen() {
+  timeout 10 xdotool windowfocus --sync "$main"
+  timeout 10 xdotool mousemove --window "$main" "$1" "$2" mousedown 3
+  local popup
+  popup=$(popup_id)
+  timeout 10 xdotool mouseup 3
+  timeout 10 xdotool mousemove --window "$popup" "$ITEM_X" "$ITEM_Y"
+  sleep 0.2
+  timeout 10 xdotool click 1
+}
+
+# The window's size as "WxH".
+window_size() {
+  timeout 10 xwininfo -id "$main" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
+}
+
+# The headless picture as ImageMagick scales it into the picture area, then
+# reduced: what the screen's reduced picture area must be close to.
+convert "$first" -resize "${PICTURE_W}x${PICTURE_H}!" -filter box -resize 160x120! "$work/expected-small.png"
+
+# Waits up to fifteen seconds for the screen to show the letterboxed
+# picture: bars black, the picture area close to the expected one.
+expect_letterbox() {
+  local deadline=$((SECONDS + 15)) bars="" error=""
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    sleep 0.3
+    timeout 10 import -window root "$work/screen.png" 2>/dev/null || continue
+    [ "$(timeout 10 identify -format '%wx%h' "$work/screen.png")" = "${SCREEN_W}x${SCREEN_H}" ] || continue
+    # The brightest channel value in either bar: 0 when both are black.
+    bars=$(timeout 10 convert "$work/screen.png" \( -clone 0 -crop "${BAR_W}x${SCREEN_H}+0+0" \) \
+      \( -clone 0 -crop "${BAR_W}x${SCREEN_H}+$((BAR_W + PICTURE_W))+0" \) -delete 0 +append +repage \
+      -format '%[fx:int(255*maxima)]' info:)
+    timeout 10 convert "$work/screen.png" -crop "${PICTURE_W}x${PICTURE_H}+${BAR_W}+0" +repage \
+      -filter box -resize 160x120! "$work/screen-small.png"
+    # The root-mean-square difference, 0..1, of the reduced pictures.
+    error=$(timeout 10 compare -metric RMSE "$work/screen-small.png" "$work/expected-small.png" null: 2>&1 |
+      sed "s/.*(\(.*\))/\1/" || true)
+    if [ "$bars" = 0 ] && awk -v e="$error" 'BEGIN { exit !(e < 0.02) }'; then
+      step "bars black, difference of the reduced pictures $error"
+      return
+    fi
+  done
+  fail "the screen never showed the letterboxed picture: brightest bar value $bars, difference $error; see $work/screen.png"
+}
+
+"$vantir" --game "$work/game" >"$work/window.log" 2>&1 &
+pid=$!
+answer_box
+main=$(window_id "$SIZE")
+expect_picture first "$first"
+step "first picture shown in the window"
+
+choose_full_screen "$CLICK_X" $((CLICK_Y + STRIP))
+expect_letterbox
+[ "$(window_size)" = "${SCREEN_W}x${SCREEN_H}" ] || fail "the full-screen window is $(window_size), not the screen"
+step "full screen letterboxed"
+
+# Back: the same item, opened from the middle of the screen.
+choose_full_screen $((SCREEN_W / 2)) $((SCREEN_H / 2))
+for _ in $(seq 50); do
+  [ "$(window_size)" = "$SIZE" ] && break
+  sleep 0.2
+done
+[ "$(window_size)" = "$SIZE" ] || fail "the window came back as $(window_size), not $SIZE"
+expect_picture windowed "$first"
+step "back in the window"
+
+kill -TERM "$pid"
+rc=0
+wait "$pid" || rc=$?
+pid=""
+[ "$rc" -eq 0 ] || fail "vantir ended with $rc on SIGTERM"
+echo "fullscreen_window: passed"
