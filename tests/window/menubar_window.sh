@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # The demo's menu bar in a real window on a virtual X server: the window is
-# its client area and the bar's strip above it; a click on the bar's item
-# "ゲーム" (lit while the mouse is over it) opens its menu just below the
-# item, and a click on the menu's
+# its client area and the bar's strip above it; the bar's item "ゲーム" is
+# lit while the mouse is over it, and a click opens its menu just below it.
+# Its "フルスクリーン" item makes the window cover the screen without the
+# strip; the mouse at the top of the screen then shows the bar over the
+# picture, whose menu (below it) brings the window back, the game still on
+# its first picture (no click on a bar was the game's). Then the menu's
 # first item ("次へ", id 30002) reaches the game, which goes on to the
 # picture the headless run shows after the same choice made by its input
-# script, and stays there (the click on the strip was not the game's).
+# script, and stays there.
 #
 #   menubar_window.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE
 #
@@ -46,6 +49,8 @@ readonly CLIENT=640x480 STRIP=20 SIZE=640x500
 # in the pop-up's.
 readonly BAR_X=20 BAR_Y=10
 readonly ITEM_X=30 ITEM_Y=13
+# The menu's second item ("フルスクリーン"), and the screen.
+readonly FULL_ITEM_Y=35 SCREEN=1024x768
 
 # The headless run: the bar's item chosen once the first picture waits.
 printf '%s\n' "31 menu 30002" "250 close 0" >"$work/input.txt"
@@ -87,6 +92,51 @@ geometry() {
     /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
 }
 
+# A window's size as "WxH".
+window_size() {
+  timeout 10 xwininfo -id "$main" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
+}
+
+# Waits up to ten seconds for the window to take this size.
+expect_size() {
+  for _ in $(seq 50); do
+    [ "$(window_size)" = "$1" ] && return
+    sleep 0.2
+  done
+  fail "$2 gave a window of $(window_size), not $1"
+}
+
+# Waits up to five seconds for a pixel of the window to take a colour.
+expect_pixel() {
+  local seen=""
+  for _ in $(seq 25); do
+    seen=$(pixel "$1" "$2")
+    [ "$seen" = "$3" ] && return
+    sleep 0.2
+  done
+  fail "$4: $seen at $1,$2"
+}
+
+# Opens the bar's menu with a click on its item (the mouse at a window
+# point) and checks that it opened just below the item, at the screen
+# point given; prints the menu's window.
+open_bar_menu() {
+  timeout 10 xdotool mousemove --window "$main" "$BAR_X" "$BAR_Y" click 1
+  local popup popup_x popup_y
+  popup=$(popup_id)
+  read -r popup_x popup_y _ _ < <(geometry "$popup")
+  [ "$popup_x" -eq "$1" ] && [ "$popup_y" -eq "$2" ] ||
+    fail "the bar's menu opened at $popup_x,$popup_y, not below the item ($1,$2)"
+  echo "$popup"
+}
+
+# Clicks the menu's item at this height.
+choose() {
+  timeout 10 xdotool mousemove --window "$1" "$ITEM_X" "$2"
+  sleep 0.2
+  timeout 10 xdotool click 1
+}
+
 "$vantir" --game "$work/game" >"$work/window.log" 2>&1 &
 pid=$!
 answer_box
@@ -99,25 +149,33 @@ step "first picture shown below the bar"
 # No window manager gives the window the focus: the test does.
 timeout 10 xdotool windowfocus --sync "$main"
 # The strip in the dialogs' face colour; the item under the mouse lit.
-[ "$(pixel 600 2)" = "240,240,240" ] || fail "no strip above the client area: $(pixel 600 2) at 600,2"
+expect_pixel 600 2 "240,240,240" "no strip above the client area"
 timeout 10 xdotool mousemove --window "$main" "$BAR_X" "$BAR_Y"
-lit=""
-for _ in $(seq 25); do
-  lit=$(pixel 2 2)
-  [ "$lit" = "145,201,247" ] && break
-  sleep 0.2
-done
-[ "$lit" = "145,201,247" ] || fail "the item under the mouse is not lit: $lit"
-timeout 10 xdotool click 1
-popup=$(popup_id)
+expect_pixel 2 2 "145,201,247" "the item under the mouse is not lit"
+
+# Full screen from the bar's menu: the strip goes with the window's frame.
+popup=$(open_bar_menu "$main_x" $((main_y + STRIP)))
 timeout 10 import -window root "$work/menu.png" || true
-read -r popup_x popup_y _ _ < <(geometry "$popup")
-[ "$popup_x" -eq "$main_x" ] && [ "$popup_y" -eq $((main_y + STRIP)) ] ||
-  fail "the menu opened at $popup_x,$popup_y, not below the item ($main_x,$((main_y + STRIP)))"
-step "the bar's menu shown below its item"
-timeout 10 xdotool mousemove --window "$popup" "$ITEM_X" "$ITEM_Y"
-sleep 0.2
-timeout 10 xdotool click 1
+choose "$popup" "$FULL_ITEM_Y"
+expect_size "$SCREEN" "full screen chosen from the bar"
+step "full screen"
+# The mouse at the top of the screen shows the bar over the picture; its
+# menu opens below it and its full-screen item brings the window back.
+timeout 10 xdotool mousemove 300 5 sleep 0.2 mousemove 301 6
+expect_pixel 600 2 "240,240,240" "no bar over the top of the full-screen picture"
+timeout 10 import -window root "$work/full-screen-bar.png" || true
+step "the bar shown over the top of the screen"
+popup=$(open_bar_menu 0 "$STRIP")
+choose "$popup" "$FULL_ITEM_Y"
+expect_size "$SIZE" "full screen chosen again"
+# The clicks on the bars were not the game's: it still waits on its
+# first picture.
+expect_picture windowed "$first"
+step "back in the window, the game where it was"
+
+# The first item goes on.
+popup=$(open_bar_menu "$main_x" $((main_y + STRIP)))
+choose "$popup" "$ITEM_Y"
 expect_picture chosen "$chosen"
 step "the item's id reached the game"
 # A click on the strip that reached the game would have let it go on
