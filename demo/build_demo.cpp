@@ -20,8 +20,10 @@
 // out, saves its counters into "save\demo.sd" (vtsavels prints the file)
 // and the count of runs into "save\runs.sd", writes a PNG of its screen to
 // "save\screen.png", says how many frames it counted and ends with the end
-// command. The tone, the pictures and the sheet are generated here into the
-// pack.
+// command. The window carries a menu bar "ゲーム" (次へ, フルスクリーン,
+// 終了), whose items a right click also opens as a pop-up while the game
+// waits for input. The tone, the pictures and the sheet are generated here
+// into the pack.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -269,16 +271,18 @@ vt::tools::ProjectDescription DemoProject() {
   w.DeclareInteger(X().Var(RUNS), I(0));
   w.DeclareInteger(X().Var(SAVED), I(0));
   w.DeclareInteger(X().Var(FULL), I(0));
-  // The game menu, which a right click opens as a pop-up.
+  // The game menu: the one item of the window's menu bar, and the pop-up a
+  // right click opens.
   const struct {
     const char* path;
     const char* caption;
     int64_t order;
     int64_t id;
-  } menu[] = {{"game/", "ゲーム", 1, 0},
-              {"game/next", "次へ(&N)", 1, MENU_NEXT},
-              {"game/full", "フルスクリーン(&F)", 2, MENU_FULL_SCREEN},
-              {"game/quit", "終了(&Q)", 3, MENU_QUIT}};
+  } menu[] = {{"bar/", "bar", 1, 0},
+              {"bar/game/", "ゲーム(&G)", 1, 0},
+              {"bar/game/next", "次へ(&N)", 1, MENU_NEXT},
+              {"bar/game/full", "フルスクリーン(&F)", 2, MENU_FULL_SCREEN},
+              {"bar/game/quit", "終了(&Q)", 3, MENU_QUIT}};
   for (const auto& m : menu) {
     vt::tools::MenuItemSetCall item;
     item.path = T(m.path);
@@ -287,6 +291,7 @@ vt::tools::ProjectDescription DemoProject() {
     if (m.id != 0) item.commandId = I(m.id);
     vt::tools::WriteMenuItemSet(w, item);
   }
+  vt::tools::WriteMenuBar(w, 0, T("bar"));
   // The count of earlier runs, when there were any.
   vt::tools::WriteFileQuery(w, vt::tools::FileSubject::DATA, T("save\\runs.sd"), vt::tools::FileQuestion::EXISTS,
                             X().Var(SAVED));
@@ -461,7 +466,7 @@ vt::tools::ProjectDescription DemoProject() {
   // A right click opens the game menu; its "next" counts as input, its
   // "quit" ends the game.
   w.If(X().Element(vt::SYS_KEY_COUNTER, {I(RIGHT_BUTTON_KEY)}).Int(1).Op('='));
-  vt::tools::WritePopupMenu(w, T("M0/game"));
+  vt::tools::WritePopupMenu(w, T("M0/bar/game"));
   w.EndIf();
   w.If(X().Var(vt::SYS_LAST_MENU_COMMAND).Int(MENU_QUIT).Op('='));
   vt::tools::WriteEndProgram(w);

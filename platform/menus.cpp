@@ -100,7 +100,7 @@ bool SetMenu(WindowHandle window, MenuHandle menu) {
     }
   }
   Record("SetMenu", std::to_string(window) + " " + std::to_string(menu));
-  detail::Installed().menus->barChanged(detail::NativeWindowId(window), tree);
+  detail::Installed().menus->barChanged(window, detail::NativeWindowId(window), tree);
   return true;
 }
 
@@ -118,7 +118,7 @@ void DrawMenuBar(WindowHandle window) {
     if (it != g_bars.end()) tree = TreeOf(it->second);
   }
   Record("DrawMenuBar", std::to_string(window));
-  detail::Installed().menus->barChanged(detail::NativeWindowId(window), tree);
+  detail::Installed().menus->barChanged(window, detail::NativeWindowId(window), tree);
 }
 
 uint32_t TrackPopupMenu(MenuHandle menu, int32_t x, int32_t y, WindowHandle owner) {

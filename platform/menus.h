@@ -5,9 +5,11 @@
 //
 // The shared part keeps the menus; the real back end draws the pop-ups
 // with the dialog kit in a borderless window on top of everything and runs
-// them modally; the headless one records them and answers the choice a
-// test or the input script gave. A bar choice posts WM_COMMAND with the
-// item's id to the window that carries the bar.
+// them modally, and draws a window's bar as a strip above its client area
+// (outside it), whose items open their menus as such pop-ups; the headless
+// one records them and answers the choice a test or the input script gave.
+// A bar choice posts WM_COMMAND with the item's id to the window that
+// carries the bar.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,6 +20,9 @@
 namespace plat {
 
 using MenuHandle = uint32_t;  // 0 = none
+
+// The height of a window's menu bar in pixels (the desktop's metric).
+inline constexpr int32_t MENU_BAR_HEIGHT = 20;
 
 struct MenuItem {
   std::string text;  // CP932; empty for a separator

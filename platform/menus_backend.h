@@ -21,8 +21,9 @@ struct MenuTree {
 struct MenusBackend {
   // Runs a pop-up at a screen position: the chosen id, or 0.
   uint32_t (*trackPopup)(const MenuTree& menu, int32_t x, int32_t y, uint32_t ownerNativeId);
-  // The bar of a window changed (an empty tree: no bar).
-  void (*barChanged)(uint32_t nativeId, const MenuTree& bar);
+  // The bar of a window changed or is to be shown again (an empty tree: no
+  // bar). A pseudo-window's bar has native id 0.
+  void (*barChanged)(WindowHandle window, uint32_t nativeId, const MenuTree& bar);
 };
 
 extern const MenusBackend HEADLESS_MENUS;  // platform/headless/menus.cpp

@@ -149,6 +149,11 @@ void detail::MarkCanvasChanged(WindowHandle window) {
   if (g_canvases.count(window) != 0) g_changed.insert(window);
 }
 
+void detail::MarkAllCanvasesChanged() {
+  std::lock_guard<std::mutex> lock(g_surfaceMutex);
+  for (const auto& [window, canvas] : g_canvases) g_changed.insert(window);
+}
+
 void detail::ShowChangedCanvases() {
   std::set<WindowHandle> changed;
   {

@@ -29,6 +29,9 @@ struct SurfaceBackend {
 
 // The canvas must be shown again (a blit, an exposed or resized window).
 void MarkCanvasChanged(WindowHandle window);
+// Every canvas must be shown again (what a pseudo-window stands for, drawn
+// over the windows' pictures, appeared or went).
+void MarkAllCanvasesChanged();
 // Shows every changed canvas (main thread; the window layer calls it while
 // it reads the window manager's events).
 void ShowChangedCanvases();

@@ -34,6 +34,8 @@ struct WindowState {
   // goes to it.
   const detail::WindowsBackend* backend = nullptr;
   uint32_t nativeId = 0;
+  bool pseudo = false;
+  WindowHandle ownerWindow = 0;
   std::thread::id owner;
   int32_t originX = 0;  // the scripted client origin
   int32_t originY = 0;
@@ -237,12 +239,20 @@ uint32_t NativeWindowId(WindowHandle window) {
   auto it = g_windows.find(window);
   return it == g_windows.end() ? 0 : it->second.nativeId;
 }
+
+WindowHandle OwnerWindow(WindowHandle window) {
+  std::lock_guard<std::mutex> lock(g_windowMutex);
+  auto it = g_windows.find(window);
+  return it == g_windows.end() ? 0 : it->second.ownerWindow;
+}
 }  // namespace detail
 
 WindowHandle CreateWindow(const WindowCreateParams& params) {
   WindowState state;
   state.className = params.className;
   state.backend = params.pseudo ? &detail::HEADLESS_WINDOWS : detail::Installed().windows;
+  state.pseudo = params.pseudo;
+  state.ownerWindow = params.owner;
   state.owner = std::this_thread::get_id();
   state.style = params.style;
   state.exStyle = params.exStyle;
@@ -322,6 +332,8 @@ void ShowWindow(WindowHandle window, int32_t showCommand) {
         if (it != g_windows.end()) it->second.visible = visible;
       }
       state.backend->show(state.nativeId, visible);
+      // What a pseudo-window stands for is drawn over the others' pictures.
+      if (state.pseudo && state.visible != visible) detail::MarkAllCanvasesChanged();
       return;
     }
     case SW_MINIMIZE: {

@@ -88,8 +88,10 @@ struct WindowCreateParams {
   bool visible = false;
   // A pseudo-window has no place on the screen in any back end: it keeps
   // its geometry, show state, menu bar and procedure as the headless
-  // windows do (the full-screen menu bar's host, drawn by its owner).
+  // windows do (the full-screen menu bar's host, drawn by its owner: while
+  // shown, its bar is drawn over the top of the owner's client area).
   bool pseudo = false;
+  WindowHandle owner = 0;  // the window this one belongs to (0: none)
   // Kept with the window, read back by GetWindowUserData.
   void* userData = nullptr;
 };

@@ -63,5 +63,7 @@ extern const WindowsBackend SDL_WINDOWS;       // platform/sdl/windows.cpp
 
 // The native id behind a handle (0 when none).
 uint32_t NativeWindowId(WindowHandle window);
+// The window a window was made for (WindowCreateParams::owner; 0 when none).
+WindowHandle OwnerWindow(WindowHandle window);
 
 }  // namespace plat::detail

@@ -30,7 +30,7 @@
 namespace vt {
 
 plat::WindowHandle g_menuHostWindow = 0;
-int32_t g_menuBarHeight = MENU_BAR_HEIGHT;
+int32_t g_menuBarHeight = plat::MENU_BAR_HEIGHT;
 uint8_t g_menuHostShown = 1;
 int32_t g_monitorLeft = 0;
 int32_t g_monitorTop = 0;
@@ -253,7 +253,7 @@ void RecordOtherWindowPlacements() {}
 void RestoreOtherWindowPlacements() {}
 
 void CreateMenuHostWindow() {
-  g_menuBarHeight = MENU_BAR_HEIGHT;
+  g_menuBarHeight = plat::MENU_BAR_HEIGHT;
   plat::WindowCreateParams params;
   params.className = "vtMncl";
   params.title = "vtMncl";
@@ -264,6 +264,7 @@ void CreateMenuHostWindow() {
   params.style = plat::WS_POPUP;
   params.visible = false;
   params.pseudo = true;  // its bar is drawn over the top of the main window
+  params.owner = MainWindow().handle;
   const plat::WindowHandle host = plat::CreateWindow(params);
   g_menuHostWindow = host;
   if (host == 0) return;
@@ -294,7 +295,7 @@ void UpdateFullScreenMenuBar() {
 
 void ResetScreenModes() {
   g_menuHostWindow = 0;
-  g_menuBarHeight = MENU_BAR_HEIGHT;
+  g_menuBarHeight = plat::MENU_BAR_HEIGHT;
   g_menuHostShown = 1;
   g_monitorLeft = g_monitorTop = g_monitorWidth = g_monitorHeight = 0;
 }

@@ -25,8 +25,6 @@ extern int32_t g_monitorTop;
 extern int32_t g_monitorWidth;
 extern int32_t g_monitorHeight;
 
-// The height of the menu bar on this desktop.
-inline constexpr int32_t MENU_BAR_HEIGHT = 20;
 // The display modes looked at, at most.
 inline constexpr int32_t DISPLAY_MODE_LIMIT = 10000;
 

@@ -31,8 +31,12 @@ void WriteMenuItemDelete(FlowWriter& w, const ExpressionBuilder& path) {
   w.Add(SLOT_MENU_ITEM_DELETE, {Argument(0, path, KIND_TEXT)});
 }
 
-void WriteMenuItemGet(FlowWriter& w, const ExpressionBuilder& result, const ExpressionBuilder& path,
-                      MenuQuery query) {
+void WriteMenuBar(FlowWriter& w, int64_t window, const ExpressionBuilder& folder) {
+  w.Add(SLOT_WINDOW, {Argument(WINDOW_ARG_NUMBER, ExpressionBuilder().Int(window)),
+                      Argument(WINDOW_ARG_MENU_FOLDER, folder, KIND_TEXT)});
+}
+
+void WriteMenuItemGet(FlowWriter& w, const ExpressionBuilder& result, const ExpressionBuilder& path, MenuQuery query) {
   w.Add(SLOT_MENU_ITEM_GET, {Argument(0, result), Argument(1, path, KIND_TEXT),
                              Argument(static_cast<uint8_t>(query), ExpressionBuilder().Int(1))});
 }

@@ -6,13 +6,15 @@
 //   WriteMenuItemSet(w, {.path = X().Text("game/next"), .caption = X().Text("次へ"), .order = X().Int(1),
 //                        .commandId = X().Int(30002)});
 //   WritePopupMenu(w, X().Text("M0/game"));
+//   WriteMenuBar(w, 0, X().Text("bar"));  // M0/bar, as the window command resolves it
 #pragma once
 #include <cstdint>
 #include <optional>
 
-#include "shell/cursor.h"  // SLOT_CURSOR
-#include "shell/menus.h"   // SLOT_MENU_*
-#include "shell/tray.h"    // SLOT_TRAY_ICON
+#include "shell/cursor.h"          // SLOT_CURSOR
+#include "shell/menus.h"           // SLOT_MENU_*
+#include "shell/tray.h"            // SLOT_TRAY_ICON
+#include "shell/window_command.h"  // SLOT_WINDOW
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 
@@ -33,6 +35,9 @@ void WriteMenuItemSet(FlowWriter& w, const MenuItemSetCall& call);
 // The pop-up of a menu folder; show must be 1 for it to open.
 void WritePopupMenu(FlowWriter& w, const ExpressionBuilder& folder, int64_t show = 1);
 void WriteMenuItemDelete(FlowWriter& w, const ExpressionBuilder& path);
+// A window's menu bar from a menu folder (an empty text removes it): the
+// window command with only its number and its menu folder.
+void WriteMenuBar(FlowWriter& w, int64_t window, const ExpressionBuilder& folder);
 
 // What the menu query reads (one of them).
 enum class MenuQuery : uint8_t { CAPTION = 2, EXISTS = 3, ORDER = 4, VISIBLE = 5, ENABLED = 6, CHECKED = 7, ID = 8 };

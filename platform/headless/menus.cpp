@@ -18,7 +18,7 @@ uint32_t ScriptedPopup(const detail::MenuTree& menu, int32_t, int32_t, uint32_t)
   return wanted != 0 && detail::TreeHoldsChoosable(menu, wanted) ? wanted : 0;
 }
 
-void KeepBar(uint32_t, const detail::MenuTree&) {}
+void KeepBar(WindowHandle, uint32_t, const detail::MenuTree&) {}
 }  // namespace
 
 const detail::MenusBackend detail::HEADLESS_MENUS = {

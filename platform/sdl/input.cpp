@@ -13,6 +13,7 @@
 
 #include "platform/input_backend.h"
 #include "platform/key_table.h"
+#include "platform/sdl/sdl_menu_bar.h"
 #include "platform/sdl/sdl_support.h"
 
 namespace plat {
@@ -99,7 +100,8 @@ void SdlKeyboard(uint8_t out[256]) {
   if (mods & KMOD_NUM) out[VK_NUMLOCK] |= 1;
   if (mods & KMOD_SCROLL) out[VK_SCROLL] |= 1;
   // SDL's own record of the buttons over its windows, like the keyboard.
-  const Uint32 buttons = SDL_GetMouseState(nullptr, nullptr) | g_latchedButtons;
+  // A press on a menu bar is the bar's, not the game's.
+  const Uint32 buttons = (SDL_GetMouseState(nullptr, nullptr) & ~sdl::MenuBarButtonsHeld()) | g_latchedButtons;
   std::memset(g_latchedKeys, 0, sizeof g_latchedKeys);
   g_latchedButtons = 0;
   latches.unlock();

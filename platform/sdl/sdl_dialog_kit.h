@@ -35,6 +35,8 @@ inline constexpr uint32_t BORDER_COLOR = 0xFF7A7A7A;
 inline constexpr uint32_t BUTTON_COLOR = 0xFFE1E1E1;
 inline constexpr uint32_t PRESSED_COLOR = 0xFFCCE4F7;
 inline constexpr uint32_t DEFAULT_BORDER_COLOR = 0xFF0078D7;
+// The menu item under the mouse, or the bar's item whose menu is open.
+inline constexpr uint32_t MENU_HIGHLIGHT_COLOR = 0xFF91C9F7;
 
 // One face found through fontconfig (platform/fonts.h), drawn with FreeType's anti-aliased
 // rendering.

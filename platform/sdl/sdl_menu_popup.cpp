@@ -16,7 +16,6 @@ constexpr int ITEM_HEIGHT = 22;
 constexpr int SEPARATOR_HEIGHT = 8;
 constexpr int TEXT_LEFT = 24;   // room for the check mark
 constexpr int TEXT_RIGHT = 24;  // room for the submenu's arrow
-constexpr uint32_t HIGHLIGHT_COLOR = 0xFF91C9F7;
 
 struct Row {
   Box box;
@@ -58,7 +57,7 @@ void Draw(SDL_Surface* canvas, Font& font, const std::vector<Row>& rows, int sel
       FillBox(canvas, {r.box.x + 4, r.box.y + r.box.h / 2, r.box.w - 8, 1}, BORDER_COLOR);
       continue;
     }
-    if (static_cast<int>(i) == selected && Choosable(r)) FillBox(canvas, r.box, HIGHLIGHT_COLOR);
+    if (static_cast<int>(i) == selected && Choosable(r)) FillBox(canvas, r.box, MENU_HIGHLIGHT_COLOR);
     const uint32_t color = r.entry->item.grayed ? GREY_TEXT_COLOR : TEXT_COLOR;
     const int baseline = r.box.y + (r.box.h - font.LineHeight()) / 2 + font.Ascent();
     if (r.entry->item.checked) font.Draw(canvas, r.box.x + 6, baseline, U'\u2713', color, r.box);

@@ -23,5 +23,8 @@ void LatchKeyDown(int scancode);
 void LatchButtonDown(uint8_t button);
 // Frees what showed a window's canvas (before the window is destroyed).
 void ForgetWindowScreen(uint32_t nativeId);
+// Shows the window's last canvas again at once, with its menu strip drawn
+// anew (main thread).
+void PresentWindowAgain(uint32_t nativeId);
 
 }  // namespace plat::sdl

@@ -2,7 +2,8 @@
 // and a streaming texture of its canvas's size; a changed canvas is copied
 // into the texture and put at the client area's top-left corner 1:1, so
 // that the screen shows exactly the canvas's pixels (the engine scales,
-// never SDL).
+// never SDL). A window's menu strip lies above the client area, and is
+// drawn after the canvas.
 #include "platform/surface.h"
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/sdl/sdl_menu_bar.h"
 #include "platform/sdl/sdl_support.h"
 #include "platform/surface_backend.h"
 #include "platform/windows_backend.h"
@@ -24,6 +26,16 @@ struct Screen {
 };
 // Main thread only, like every SDL video call.
 std::map<uint32_t, Screen> g_screens;
+
+// The last canvas below the window's strip, then the strip.
+void Present(SDL_Window* window, uint32_t id, const Screen& s) {
+  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(s.renderer);
+  const SDL_Rect where{0, sdl::MenuStripHeight(id), s.width, s.height};
+  SDL_RenderCopy(s.renderer, s.texture, nullptr, &where);
+  sdl::DrawMenuStrip(s.renderer, window, id);
+  SDL_RenderPresent(s.renderer);
+}
 
 void NothingToRecord(WindowHandle, const detail::BlitRects&, const std::vector<uint32_t>&) {}
 
@@ -46,14 +58,17 @@ void ShowCanvas(WindowHandle window, int32_t width, int32_t height, const std::v
     s.height = height;
   }
   SDL_UpdateTexture(s.texture, nullptr, canvas.data(), width * 4);
-  SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-  SDL_RenderClear(s.renderer);
-  const SDL_Rect where{0, 0, width, height};
-  SDL_RenderCopy(s.renderer, s.texture, nullptr, &where);
-  SDL_RenderPresent(s.renderer);
+  Present(sdlWindow, id, s);
 }
 void NoDump(const uint8_t*, int32_t, int32_t) {}
 }  // namespace
+
+void sdl::PresentWindowAgain(uint32_t nativeId) {
+  auto it = g_screens.find(nativeId);
+  SDL_Window* window = SDL_GetWindowFromID(nativeId);
+  if (it == g_screens.end() || it->second.texture == nullptr || window == nullptr) return;
+  Present(window, nativeId, it->second);
+}
 
 void sdl::ForgetWindowScreen(uint32_t nativeId) {
   auto it = g_screens.find(nativeId);

@@ -1,14 +1,19 @@
 // The real windows: one SDL window behind each handle, by its SDL window id.
 // The frame is the window manager's: positions and sizes here are those of
-// the client area, and a style adds no frame to the geometry. The window
-// manager's events are read here and handed to the shared part as
-// NativeEvents.
+// the client area, and a style adds no frame to the geometry. A window with
+// a menu bar is its SDL window grown by the bar's strip above the client
+// area (platform/sdl/sdl_menu_bar.h): like the frame, the strip stays out of
+// the geometry, and the mouse's coordinates are the client area's. The
+// window manager's events are read here and handed to the shared part as
+// NativeEvents; the bars take theirs first.
 #include "platform/windows.h"
 
 #include <SDL.h>
 
 #include "platform/cp932.h"
 #include "platform/key_table.h"
+#include "platform/menu_bar_layout.h"
+#include "platform/sdl/sdl_menu_bar.h"
 #include "platform/sdl/sdl_support.h"
 #include "platform/sdl/sdl_x11.h"
 #include "platform/window_events.h"
@@ -42,6 +47,7 @@ bool CreateSdlWindow(const WindowCreateParams& params, const Rect& client, uint3
 
 void DestroySdlWindow(uint32_t id) {
   sdl::ForgetWindowScreen(id);
+  sdl::ForgetMenuBar(id);
   if (SDL_Window* window = SDL_GetWindowFromID(id)) SDL_DestroyWindow(window);
 }
 
@@ -61,7 +67,7 @@ void SdlWindowOrigin(uint32_t id, int32_t* x, int32_t* y) {
   int wx = 0, wy = 0;
   SDL_GetWindowPosition(window, &wx, &wy);
   *x = wx;
-  *y = wy;
+  *y = wy + sdl::MenuStripHeight(id);
 }
 
 void RaiseSdlWindow(uint32_t id) {
@@ -74,8 +80,9 @@ void RaiseSdlWindow(uint32_t id) {
 void SetSdlClientRect(uint32_t id, const Rect& client) {
   SDL_Window* window = SDL_GetWindowFromID(id);
   if (window == nullptr) return;
-  SDL_SetWindowPosition(window, client.left, client.top);
-  SDL_SetWindowSize(window, client.Width() > 0 ? client.Width() : 1, client.Height() > 0 ? client.Height() : 1);
+  const Rect r = NativeRectOfClient(client, sdl::MenuStripHeight(id));
+  SDL_SetWindowPosition(window, r.left, r.top);
+  SDL_SetWindowSize(window, r.Width() > 0 ? r.Width() : 1, r.Height() > 0 ? r.Height() : 1);
 }
 
 void SetSdlStyle(uint32_t id, uint32_t style, uint32_t exStyle) {
@@ -172,6 +179,7 @@ void PollSdlEvents(std::vector<NativeEvent>* out) {
   if (!sdl::VideoReady()) return;
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
+    if (sdl::MenuBarTakesEvent(e)) continue;
     NativeEvent n;
     switch (e.type) {
       case SDL_QUIT:
@@ -187,9 +195,11 @@ void PollSdlEvents(std::vector<NativeEvent>* out) {
             break;
           case SDL_WINDOWEVENT_MOVED:
             n.kind = NativeEventKind::MOVED;
+            n.y += sdl::MenuStripHeight(n.nativeId);
             break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
             n.kind = NativeEventKind::RESIZED;
+            n.y = ClientHeightOfNative(n.y, sdl::MenuStripHeight(n.nativeId));
             break;
           case SDL_WINDOWEVENT_MINIMIZED:
             n.kind = NativeEventKind::MINIMIZED;
@@ -218,7 +228,7 @@ void PollSdlEvents(std::vector<NativeEvent>* out) {
         n.kind = NativeEventKind::MOUSE_MOTION;
         n.nativeId = e.motion.windowID;
         n.x = e.motion.x;
-        n.y = e.motion.y;
+        n.y = e.motion.y - sdl::MenuStripHeight(n.nativeId);
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
@@ -227,7 +237,7 @@ void PollSdlEvents(std::vector<NativeEvent>* out) {
         n.nativeId = e.button.windowID;
         n.button = e.button.button;
         n.x = e.button.x;
-        n.y = e.button.y;
+        n.y = e.button.y - sdl::MenuStripHeight(n.nativeId);
         break;
       case SDL_MOUSEWHEEL:
         n.kind = NativeEventKind::WHEEL;

@@ -20,6 +20,7 @@
 #include "platform/menus.h"
 #include "platform/record.h"
 #include "platform/windows.h"
+#include "platform/windows_backend.h"
 #include "runtime/errors.h"
 #include "runtime/object_tree.h"
 #include "shell/menus.h"
@@ -266,6 +267,9 @@ TEST_F(ScreenModesTest, LeavingFullScreenWhileMaximisedRestoresInTheWorkArea) {
 TEST_F(ScreenModesTest, MenuHostFollowsTheCursorInFullScreen) {
   const plat::WindowHandle host = g_menuHostWindow;
   ASSERT_NE(host, 0u);
+  // The host belongs to the main window: its bar is drawn over the main
+  // window's top.
+  EXPECT_EQ(plat::detail::OwnerWindow(host), MainWindow().handle);
   // Windowed: the first frame hides the host that counts as shown.
   EXPECT_EQ(g_menuHostShown, 1);
   UpdateFullScreenMenuBar();

@@ -42,7 +42,8 @@ cp "$2/data.vpf" "$work/game/"
 cp -r "$2/movie" "$work/game/"
 
 readonly TITLE="vantir デモ"
-readonly SIZE=640x480
+# The client area, below the menu bar's strip.
+readonly CLIENT=640x480 STRIP=20 SIZE=640x500
 # Where both runs click, in client pixels.
 readonly CLICK_X=320 CLICK_Y=240
 
@@ -128,7 +129,7 @@ step "first picture shown"
 # No window manager gives the window the focus: the test does, and clicks
 # at once, so that the program reads the focus change and the click
 # together: a click that activates the window must still be taken.
-timeout 10 xdotool windowfocus --sync "$main" mousemove --window "$main" "$CLICK_X" "$CLICK_Y" click 1
+timeout 10 xdotool windowfocus --sync "$main" mousemove --window "$main" "$CLICK_X" $((CLICK_Y + STRIP)) click 1
 expect_picture clicked "$clicked"
 step "picture after the click shown"
 close_window "$main" || fail "WM_DELETE_WINDOW could not be sent"

@@ -32,7 +32,8 @@ cp "$2/data.vpf" "$work/game/"
 cp -r "$2/movie" "$work/game/"
 
 readonly TITLE="vantir デモ"
-readonly SIZE=640x480
+# The client area, below the menu bar's strip.
+readonly CLIENT=640x480 STRIP=20 SIZE=640x500
 source "$(dirname "$0")/window_lib.sh"
 
 pid=""

@@ -43,7 +43,8 @@ mkdir -p "$work/game"
 cp "$2/data.vpf" "$work/game/"
 
 readonly TITLE="vantir デモ"
-readonly SIZE=640x480
+# The client area, below the menu bar's strip (gone in full screen).
+readonly CLIENT=640x480 STRIP=20 SIZE=640x500
 readonly CLICK_X=320 CLICK_Y=240
 # The middle of the menu's second item ("フルスクリーン"), in the pop-up's
 # pixels.
@@ -81,7 +82,7 @@ popup_id() {
   fail "no pop-up appeared; see $work/no-popup.png"
 }
 
-# A right click at the window point opens the game menu, the button let go
+# A right click at the window point (strip included) opens the game menu, the button let go
 # only once the menu is up (its release must not close the menu); a click
 # on its second item chooses "full screen".
 choose_full_screen() {
@@ -136,7 +137,7 @@ main=$(window_id "$SIZE")
 expect_picture first "$first"
 step "first picture shown in the window"
 
-choose_full_screen "$CLICK_X" "$CLICK_Y"
+choose_full_screen "$CLICK_X" $((CLICK_Y + STRIP))
 expect_letterbox
 [ "$(window_size)" = "${SCREEN_W}x${SCREEN_H}" ] || fail "the full-screen window is $(window_size), not the screen"
 step "full screen letterboxed"

@@ -38,7 +38,8 @@ mkdir -p "$work/game"
 cp "$2/data.vpf" "$work/game/"
 
 readonly TITLE="vantir デモ"
-readonly SIZE=640x480
+# The client area, below the menu bar's strip.
+readonly CLIENT=640x480 STRIP=20 SIZE=640x500
 readonly CLICK_X=320 CLICK_Y=240
 # The first item's middle, in the pop-up's pixels.
 readonly ITEM_X=30 ITEM_Y=13
@@ -79,7 +80,7 @@ expect_picture first "$first"
 step "first picture shown"
 # No window manager gives the window the focus: the test does.
 timeout 10 xdotool windowfocus --sync "$main"
-timeout 10 xdotool mousemove --window "$main" "$CLICK_X" "$CLICK_Y" click 3
+timeout 10 xdotool mousemove --window "$main" "$CLICK_X" $((CLICK_Y + STRIP)) click 3
 popup=$(popup_id)
 timeout 10 import -window root "$work/popup.png" || true
 step "pop-up shown"

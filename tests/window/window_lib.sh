@@ -1,6 +1,8 @@
 # What the real-window tests share: finding the game's windows under Xvfb,
 # answering its message box and waiting for a picture. Sourced after the
-# test has set TITLE, SIZE, work, main (for expect_picture) and fail.
+# test has set TITLE, CLIENT (the client area's size), STRIP (the menu
+# bar's height above it), SIZE (the window's: the client and the strip),
+# work, main (for expect_picture) and fail.
 
 # The windows titled TITLE: "id WxH" a line.
 windows() {
@@ -8,7 +10,7 @@ windows() {
 }
 
 # Waits for the shown window of the given size (or, with "box", of any
-# other size) and prints its id. SDL may replace a window it has just made
+# other size than the window's with or without its strip) and prints its id. SDL may replace a window it has just made
 # (to draw it another way): a window counts once it is still shown a moment
 # after it was first seen.
 window_id() {
@@ -16,7 +18,7 @@ window_id() {
   for _ in $(seq 60); do
     local found=""
     while read -r id size; do
-      if { [ "$1" = "$SIZE" ] && [ "$size" = "$SIZE" ]; } || { [ "$1" = box ] && [ "$size" != "$SIZE" ]; }; then
+      if { [ "$1" = "$SIZE" ] && [ "$size" = "$SIZE" ]; } || { [ "$1" = box ] && [ "$size" != "$SIZE" ] && [ "$size" != "$CLIENT" ]; }; then
         if timeout 10 xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
           found=$id
           break
@@ -43,12 +45,12 @@ answer_box() {
   timeout 10 xdotool keyup --window "$box" Return || fail "the box closed before Enter was released"
 }
 
-# Waits up to fifteen seconds for a screenshot of the window that equals the
-# picture.
+# Waits up to fifteen seconds for a screenshot of the window's client area
+# (the strip left out) that equals the picture.
 expect_picture() {
   local name=$1 picture=$2 ae="" deadline=$((SECONDS + 15))
   while [ "$SECONDS" -lt "$deadline" ]; do
-    if timeout 10 import -window "$main" "$work/$name.png" 2>/dev/null; then
+    if timeout 10 import -window "$main" -crop "$CLIENT+0+$STRIP" +repage "$work/$name.png" 2>/dev/null; then
       if ae=$(timeout 10 compare -metric AE "$work/$name.png" "$picture" null: 2>&1); then return; fi
     fi
     sleep 0.2

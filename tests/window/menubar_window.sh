@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# The demo's menu bar in a real window on a virtual X server: the window is
+# its client area and the bar's strip above it; the bar's item "ゲーム" is
+# lit while the mouse is over it, and a click opens its menu just below it.
+# Its "フルスクリーン" item makes the window cover the screen without the
+# strip; the mouse at the top of the screen then shows the bar over the
+# picture, whose menu (below it) brings the window back, the game still on
+# its first picture (no click on a bar was the game's). Then the menu's
+# first item ("次へ", id 30002) reaches the game, which goes on to the
+# picture the headless run shows after the same choice made by its input
+# script, and stays there.
+#
+#   menubar_window.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE
+#
+# Needs what tests/window/demo_window.sh needs (scripts/deps.sh installs
+# it); WORK_DIR keeps the frames and the screenshots.
+set -euo pipefail
+
+fail() {
+  echo "menubar_window: $*" >&2
+  exit 1
+}
+step() { echo "menubar_window: [${SECONDS}s] $*"; }
+
+if [ "${1:-}" != "--inside" ]; then
+  [ $# -eq 4 ] || fail "usage: menubar_window.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE"
+  for tool in xvfb-run xauth Xvfb xwininfo import compare xdotool timeout; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
+  done
+  rm -rf "$3"
+  mkdir -p "$3"
+  exec timeout 60 xvfb-run -a -e "$3/xvfb.log" -s "-screen 0 1024x768x24" bash "$0" --inside "$@"
+fi
+shift
+pid=""
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true' EXIT
+vantir=$1
+work=$3
+export FONTCONFIG_FILE=$4
+export LC_ALL=C.UTF-8
+export SDL_AUDIODRIVER=dummy
+mkdir -p "$work/game"
+cp "$2/data.vpf" "$work/game/"
+
+readonly TITLE="vantir デモ"
+# The client area, below the menu bar's strip.
+readonly CLIENT=640x480 STRIP=20 SIZE=640x500
+# The bar's first item, in the window's pixels, and the menu's first item
+# in the pop-up's.
+readonly BAR_X=20 BAR_Y=10
+readonly ITEM_X=30 ITEM_Y=13
+# The menu's second item ("フルスクリーン"), and the screen.
+readonly FULL_ITEM_Y=35 SCREEN=1024x768
+
+# The headless run: the bar's item chosen once the first picture waits.
+printf '%s\n' "31 menu 30002" "250 close 0" >"$work/input.txt"
+VANTIR_HEADLESS=1 VANTIR_FRAME_DUMP="$work/frames" VANTIR_INPUT_SCRIPT="$work/input.txt" \
+  timeout 30 "$vantir" --game "$work/game" >"$work/headless.log" 2>&1 || fail "the headless run failed: $(tail -3 "$work/headless.log")"
+mapfile -t stills < <(awk 'NR > 1 && $2 - t >= 500 { print n } { n = $1; t = $2 } END { print n }' "$work/frames/frames.txt")
+[ ${#stills[@]} -eq 2 ] || fail "the headless run should wait on two pictures, not on ${stills[*]}"
+first="$work/frames/frame-${stills[0]}.png"
+chosen="$work/frames/frame-${stills[1]}.png"
+step "headless run done"
+
+# The window lookups, the box answer and the picture wait.
+source "$(dirname "$0")/window_lib.sh"
+
+# The shown pop-up: a window without a name (SDL's 1 x 1 helper aside).
+popup_id() {
+  local id
+  for _ in $(seq 50); do
+    id=$(timeout 10 xwininfo -root -tree | awk '/[(]has no name[)]: [(]/ && !/ 1x1[+]/ { print $1 }' | head -1)
+    if [ -n "$id" ] && timeout 10 xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+      echo "$id"
+      return
+    fi
+    sleep 0.2
+  done
+  fail "no pop-up appeared"
+}
+
+# The colour of one pixel of the window, as "R,G,B".
+pixel() {
+  # txt: gives the channels at 16 bits: "0,0: (37265,51657,63479) ...".
+  timeout 10 import -window "$main" -crop "1x1+$1+$2" +repage txt:- |
+    sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | awk '{ printf "%d,%d,%d\n", $1 / 257, $2 / 257, $3 / 257 }'
+}
+
+# A window's "left top width height" on the screen.
+geometry() {
+  timeout 10 xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
+}
+
+# A window's size as "WxH".
+window_size() {
+  timeout 10 xwininfo -id "$main" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
+}
+
+# Waits up to ten seconds for the window to take this size.
+expect_size() {
+  for _ in $(seq 50); do
+    [ "$(window_size)" = "$1" ] && return
+    sleep 0.2
+  done
+  fail "$2 gave a window of $(window_size), not $1"
+}
+
+# Waits up to five seconds for a pixel of the window to take a colour.
+expect_pixel() {
+  local seen=""
+  for _ in $(seq 25); do
+    seen=$(pixel "$1" "$2")
+    [ "$seen" = "$3" ] && return
+    sleep 0.2
+  done
+  fail "$4: $seen at $1,$2"
+}
+
+# Opens the bar's menu with a click on its item (the mouse at a window
+# point) and checks that it opened just below the item, at the screen
+# point given; prints the menu's window.
+open_bar_menu() {
+  timeout 10 xdotool mousemove --window "$main" "$BAR_X" "$BAR_Y" click 1
+  local popup popup_x popup_y
+  popup=$(popup_id)
+  read -r popup_x popup_y _ _ < <(geometry "$popup")
+  [ "$popup_x" -eq "$1" ] && [ "$popup_y" -eq "$2" ] ||
+    fail "the bar's menu opened at $popup_x,$popup_y, not below the item ($1,$2)"
+  echo "$popup"
+}
+
+# Clicks the menu's item at this height.
+choose() {
+  timeout 10 xdotool mousemove --window "$1" "$ITEM_X" "$2"
+  sleep 0.2
+  timeout 10 xdotool click 1
+}
+
+"$vantir" --game "$work/game" >"$work/window.log" 2>&1 &
+pid=$!
+answer_box
+main=$(window_id "$SIZE")
+read -r main_x main_y main_w main_h < <(geometry "$main")
+[ "$main_w"x"$main_h" = "${CLIENT%x*}x$((${CLIENT#*x} + STRIP))" ] ||
+  fail "the window is ${main_w}x$main_h, not the client area and the strip"
+expect_picture first "$first"
+step "first picture shown below the bar"
+# No window manager gives the window the focus: the test does.
+timeout 10 xdotool windowfocus --sync "$main"
+# The strip in the dialogs' face colour; the item under the mouse lit.
+expect_pixel 600 2 "240,240,240" "no strip above the client area"
+timeout 10 xdotool mousemove --window "$main" "$BAR_X" "$BAR_Y"
+expect_pixel 2 2 "145,201,247" "the item under the mouse is not lit"
+
+# Full screen from the bar's menu: the strip goes with the window's frame.
+popup=$(open_bar_menu "$main_x" $((main_y + STRIP)))
+timeout 10 import -window root "$work/menu.png" || true
+choose "$popup" "$FULL_ITEM_Y"
+expect_size "$SCREEN" "full screen chosen from the bar"
+step "full screen"
+# The mouse at the top of the screen shows the bar over the picture; its
+# menu opens below it and its full-screen item brings the window back.
+timeout 10 xdotool mousemove 300 5 sleep 0.2 mousemove 301 6
+expect_pixel 600 2 "240,240,240" "no bar over the top of the full-screen picture"
+timeout 10 import -window root "$work/full-screen-bar.png" || true
+step "the bar shown over the top of the screen"
+popup=$(open_bar_menu 0 "$STRIP")
+choose "$popup" "$FULL_ITEM_Y"
+expect_size "$SIZE" "full screen chosen again"
+# The clicks on the bars were not the game's: it still waits on its
+# first picture.
+expect_picture windowed "$first"
+step "back in the window, the game where it was"
+
+# The first item goes on.
+popup=$(open_bar_menu "$main_x" $((main_y + STRIP)))
+choose "$popup" "$ITEM_Y"
+expect_picture chosen "$chosen"
+step "the item's id reached the game"
+# A click on the strip that reached the game would have let it go on
+# further: the picture stays.
+sleep 1
+timeout 10 import -window "$main" -crop "$CLIENT+0+$STRIP" +repage "$work/stays.png"
+ae=$(timeout 10 compare -metric AE "$work/stays.png" "$chosen" null: 2>&1) ||
+  fail "the game went on past the chosen picture ($ae pixels differ): the click on the bar reached it"
+kill -TERM "$pid"
+rc=0
+wait "$pid" || rc=$?
+pid=""
+[ "$rc" -eq 0 ] || fail "vantir ended with $rc on SIGTERM"
+echo "menubar_window: passed"
