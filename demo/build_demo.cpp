@@ -292,6 +292,21 @@ vt::tools::ProjectDescription DemoProject() {
     vt::tools::WriteMenuItemSet(w, item);
   }
   vt::tools::WriteMenuBar(w, 0, T("bar"));
+  // An icon in the desktop's tray (where there is one) opens the same menu on
+  // a right click; over the window the pointer is a hand, hidden three
+  // seconds after a key is used and shown again when the mouse moves.
+  vt::tools::TrayIconCall tray;
+  tray.on = I(1);
+  tray.tip = T("vantir デモ");
+  tray.menu = T("M0/bar/game");
+  vt::tools::WriteTrayIcon(w, tray);
+  vt::tools::CursorCall cursor;
+  cursor.mode = I(1);
+  cursor.delay = I(3000);
+  cursor.showOnMove = I(1);
+  cursor.showOnButton = I(1);
+  cursor.shape = I(11);
+  vt::tools::WriteCursor(w, cursor);
   // The count of earlier runs, when there were any.
   vt::tools::WriteFileQuery(w, vt::tools::FileSubject::DATA, T("save\\runs.sd"), vt::tools::FileQuestion::EXISTS,
                             X().Var(SAVED));
