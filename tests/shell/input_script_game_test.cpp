@@ -40,15 +40,20 @@ constexpr uint16_t CLICK_Y = 1004;
 constexpr uint16_t BUTTON = 1005;   // the last button pressed then
 constexpr uint16_t PRESSES = 1006;  // presses of Return
 
-// Waits (a frame at a time) until the key index is held.
-void WaitForKey(tools::FlowWriter& w, const std::string& label, int key) {
+// Waits (a frame at a time, looping at the label) until the condition holds.
+void WaitUntil(tools::FlowWriter& w, const std::string& label, const ExpressionBuilder& condition) {
   w.Label(label);
-  w.If(X().Element(SYS_KEY_COUNTER, {I(key)}).Int(0).Op('>'));
+  w.If(condition);
   w.Goto(label + "_DONE");
   w.EndIf();
   w.WaitFrames(I(1));
   w.Goto(label);
   w.Label(label + "_DONE");
+}
+
+// Waits until the key index is held.
+void WaitForKey(tools::FlowWriter& w, const std::string& label, int key) {
+  WaitUntil(w, label, X().Element(SYS_KEY_COUNTER, {I(key)}).Int(0).Op('>'));
 }
 
 tools::ProjectDescription InputGame() {
@@ -93,21 +98,17 @@ void SetFullScreen(tools::FlowWriter& w, int64_t on) {
   w.Add(SLOT_WINDOW, {tools::Argument(WINDOW_ARG_NUMBER, I(0)), tools::Argument(WINDOW_ARG_FULL_SCREEN, I(on))});
 }
 
+// Waits for a click (the first frame the left button is held) or 60 frames;
+// keeps the click's frame and cursor in first, first + 1 and first + 2.
 void WaitForClickAndKeep(tools::FlowWriter& w, const std::string& label, uint16_t first) {
   w.Let(X().Var(DEADLINE), X().Var(SYS_FRAME_COUNTER).Int(60).Op('+'));
-  w.Label(label);
-  w.If(X().Element(SYS_KEY_COUNTER, {I(1)}).Int(1).Op('='));
+  const ExpressionBuilder clicked = X().Element(SYS_KEY_COUNTER, {I(1)}).Int(1).Op('=');
+  WaitUntil(w, label, X().Then(clicked).Var(SYS_FRAME_COUNTER).Var(DEADLINE).Op('>').Op('|'));
+  w.If(clicked);
   w.Let(X().Var(first), X().Var(SYS_FRAME_COUNTER));
   w.Let(X().Var(first + 1), X().Var(SYS_CURSOR_X));
   w.Let(X().Var(first + 2), X().Var(SYS_CURSOR_Y));
-  w.Goto(label + "_DONE");
   w.EndIf();
-  w.If(X().Var(SYS_FRAME_COUNTER).Var(DEADLINE).Op('>'));
-  w.Goto(label + "_DONE");
-  w.EndIf();
-  w.WaitFrames(I(1));
-  w.Goto(label);
-  w.Label(label + "_DONE");
 }
 
 tools::ProjectDescription FullScreenGame() {

@@ -12,38 +12,12 @@
 # keeps the frames, the screenshots and a difference picture of a failed
 # comparison.
 set -euo pipefail
-
-fail() {
-  echo "demo_window: $*" >&2
-  exit 1
-}
-step() { echo "demo_window: [${SECONDS}s] $*"; }
-
-if [ "${1:-}" != "--inside" ]; then
-  [ $# -eq 4 ] || fail "usage: demo_window.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE"
-  for tool in xvfb-run xauth Xvfb xwininfo import compare xdotool python3 timeout; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
-  done
-  rm -rf "$3"
-  mkdir -p "$3"
-  # A fixed screen on a free display number; the whole test in a minute.
-  exec timeout 60 xvfb-run -a -e "$3/xvfb.log" -s "-screen 0 1024x768x24" bash "$0" --inside "$@"
-fi
-shift
-pid=""
-trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true' EXIT
-vantir=$1
-work=$3
-export FONTCONFIG_FILE=$4
-export LC_ALL=C.UTF-8
-mkdir -p "$work/game"
-cp "$2/data.vpf" "$work/game/"
+source "$(dirname "$0")/window_lib.sh"
+# A fixed screen on a free display number; the whole test in a minute.
+start_window_test 1024x768 60 python3 "$@"
 # The intro movie is read as a file beside the pack.
-cp -r "$2/movie" "$work/game/"
+cp -r "$demo/movie" "$work/game/"
 
-readonly TITLE="vantir デモ"
-# The client area, below the menu bar's strip.
-readonly CLIENT=640x480 STRIP=20 SIZE=640x500
 # Where both runs click, in client pixels.
 readonly CLICK_X=320 CLICK_Y=240
 
@@ -51,21 +25,11 @@ readonly CLICK_X=320 CLICK_Y=240
 # (answered Yes) while the message window waits. Its still pictures (no
 # change for half a second) are what the window must show: first the
 # picture after the greeting, then the first page typed after the click.
-cat >"$work/input.txt" <<EOF
-30 mouse $CLICK_X $CLICK_Y
-31 click left
-250 close 0
-EOF
-VANTIR_HEADLESS=1 VANTIR_FRAME_DUMP="$work/frames" VANTIR_INPUT_SCRIPT="$work/input.txt" \
-  timeout 30 "$vantir" --game "$work/game" >"$work/headless.log" 2>&1 || fail "the headless run failed: $(tail -3 "$work/headless.log")"
+headless_frames "30 mouse $CLICK_X $CLICK_Y" "31 click left" "250 close 0"
 step "headless run done"
-mapfile -t stills < <(awk 'NR > 1 && $2 - t >= 500 { print n } { n = $1; t = $2 } END { print n }' "$work/frames/frames.txt")
 [ ${#stills[@]} -eq 2 ] || fail "the headless run should wait on two pictures, not on ${stills[*]}"
 first="$work/frames/frame-${stills[0]}.png"
 clicked="$work/frames/frame-${stills[1]}.png"
-
-# The window lookups, the box answer and the picture wait.
-source "$(dirname "$0")/window_lib.sh"
 
 # Waits up to ten seconds for the program to end; fails unless with 0.
 expect_exit_0() {
@@ -112,10 +76,6 @@ x.XCloseDisplay(display)
 sys.exit(0 if sent else "not sent")
 EOF
 }
-
-# The server has no sound device; SDL's silent one keeps the sound error
-# box away.
-export SDL_AUDIODRIVER=dummy
 
 # The window: the greeting answered, the first picture; a click, the first
 # page; the close box asks, Yes ends it.

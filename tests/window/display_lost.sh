@@ -10,31 +10,11 @@
 # Needs Xvfb, xwininfo and xdotool (scripts/deps.sh installs them); WORK_DIR
 # keeps each run's standard error.
 set -euo pipefail
-
-fail() {
-  echo "display_lost: $*" >&2
-  exit 1
-}
-step() { echo "display_lost: [${SECONDS}s] $*"; }
-
-[ $# -eq 4 ] || fail "usage: display_lost.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE"
-for tool in Xvfb xwininfo xdotool timeout; do
-  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
-done
-vantir=$1
-work=$3
-export FONTCONFIG_FILE=$4
-export LC_ALL=C.UTF-8
-export SDL_AUDIODRIVER=dummy
-rm -rf "$work"
-mkdir -p "$work/game"
-cp "$2/data.vpf" "$work/game/"
-cp -r "$2/movie" "$work/game/"
-
-readonly TITLE="vantir デモ"
-# The client area, below the menu bar's strip.
-readonly CLIENT=640x480 STRIP=20 SIZE=640x500
 source "$(dirname "$0")/window_lib.sh"
+check_arguments "Xvfb xwininfo xdotool timeout" "$@"
+rm -rf "$3"
+set_up_game "$@"
+cp -r "$demo/movie" "$work/game/"
 
 pid=""
 xpid=""

@@ -15,36 +15,11 @@
 # to 160 x 120, since the two scalers differ by a pixel here and there; the
 # bars must be black to the last pixel.
 set -euo pipefail
+source "$(dirname "$0")/window_lib.sh"
+start_window_test 1280x720 80 "convert identify" "$@"
 
-fail() {
-  echo "fullscreen_window: $*" >&2
-  exit 1
-}
-step() { echo "fullscreen_window: [${SECONDS}s] $*"; }
-
-if [ "${1:-}" != "--inside" ]; then
-  [ $# -eq 4 ] || fail "usage: fullscreen_window.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE"
-  for tool in xvfb-run xauth Xvfb xwininfo import compare convert identify xdotool timeout; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
-  done
-  rm -rf "$3"
-  mkdir -p "$3"
-  exec timeout 80 xvfb-run -a -e "$3/xvfb.log" -s "-screen 0 1280x720x24" bash "$0" --inside "$@"
-fi
-shift
-pid=""
-trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true' EXIT
-vantir=$1
-work=$3
-export FONTCONFIG_FILE=$4
-export LC_ALL=C.UTF-8
-export SDL_AUDIODRIVER=dummy
-mkdir -p "$work/game"
-cp "$2/data.vpf" "$work/game/"
-
-readonly TITLE="vantir デモ"
-# The client area, below the menu bar's strip (gone in full screen).
-readonly CLIENT=640x480 STRIP=20 SIZE=640x500
+# Where the first right click opens the menu, in client pixels (the menu
+# bar's strip above them goes in full screen).
 readonly CLICK_X=320 CLICK_Y=240
 # The middle of the menu's second item ("フルスクリーン"), in the pop-up's
 # pixels.
@@ -55,32 +30,11 @@ readonly PICTURE_W=960 PICTURE_H=720 BAR_W=160
 
 # The headless run: the picture after the greeting, on which the game waits
 # (full screen and back change nothing in the game's own frame).
-printf '%s\n' "29 popup 30003" "30 mouse $CLICK_X $CLICK_Y" "31 click right" \
-  "59 popup 30003" "60 mouse 960 540" "61 click right" "250 close 0" >"$work/input.txt"
-VANTIR_HEADLESS=1 VANTIR_FRAME_DUMP="$work/frames" VANTIR_INPUT_SCRIPT="$work/input.txt" \
-  timeout 30 "$vantir" --game "$work/game" >"$work/headless.log" 2>&1 || fail "the headless run failed: $(tail -3 "$work/headless.log")"
-last=$(tail -1 "$work/frames/frames.txt" | cut -d' ' -f1)
-first="$work/frames/frame-$last.png"
+headless_frames "29 popup 30003" "30 mouse $CLICK_X $CLICK_Y" "31 click right" \
+  "59 popup 30003" "60 mouse 960 540" "61 click right" "250 close 0"
+first="$work/frames/frame-${stills[-1]}.png"
 [ -f "$first" ] || fail "the headless run left no picture"
 step "headless run done"
-
-source "$(dirname "$0")/window_lib.sh"
-
-# The shown pop-up: a window without a name (SDL's 1 x 1 helper aside).
-popup_id() {
-  local id
-  for _ in $(seq 50); do
-    id=$(timeout 10 xwininfo -root -tree | awk '/[(]has no name[)]: [(]/ && !/ 1x1[+]/ { print $1 }' | head -1)
-    if [ -n "$id" ] && timeout 10 xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
-      echo "$id"
-      return
-    fi
-    sleep 0.2
-  done
-  timeout 10 import -window root "$work/no-popup.png" || true
-  timeout 10 xwininfo -root -tree >"$work/no-popup.txt" || true
-  fail "no pop-up appeared; see $work/no-popup.png"
-}
 
 # A right click at the window point (strip included) opens the game menu, the button let go
 # only once the menu is up (its release must not close the menu); a click
@@ -94,11 +48,6 @@ choose_full_screen() {
   timeout 10 xdotool mousemove --window "$popup" "$ITEM_X" "$ITEM_Y"
   sleep 0.2
   timeout 10 xdotool click 1
-}
-
-# The window's size as "WxH".
-window_size() {
-  timeout 10 xwininfo -id "$main" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
 }
 
 # The headless picture as ImageMagick scales it into the picture area, then
@@ -152,9 +101,5 @@ done
 expect_picture windowed "$first"
 step "back in the window"
 
-kill -TERM "$pid"
-rc=0
-wait "$pid" || rc=$?
-pid=""
-[ "$rc" -eq 0 ] || fail "vantir ended with $rc on SIGTERM"
+end_with_sigterm
 echo "fullscreen_window: passed"

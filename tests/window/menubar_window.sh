@@ -15,36 +15,9 @@
 # Needs what tests/window/demo_window.sh needs (scripts/deps.sh installs
 # it); WORK_DIR keeps the frames and the screenshots.
 set -euo pipefail
+source "$(dirname "$0")/window_lib.sh"
+start_window_test 1024x768 60 "" "$@"
 
-fail() {
-  echo "menubar_window: $*" >&2
-  exit 1
-}
-step() { echo "menubar_window: [${SECONDS}s] $*"; }
-
-if [ "${1:-}" != "--inside" ]; then
-  [ $# -eq 4 ] || fail "usage: menubar_window.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE"
-  for tool in xvfb-run xauth Xvfb xwininfo import compare xdotool timeout; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/deps.sh installs it)"
-  done
-  rm -rf "$3"
-  mkdir -p "$3"
-  exec timeout 60 xvfb-run -a -e "$3/xvfb.log" -s "-screen 0 1024x768x24" bash "$0" --inside "$@"
-fi
-shift
-pid=""
-trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true' EXIT
-vantir=$1
-work=$3
-export FONTCONFIG_FILE=$4
-export LC_ALL=C.UTF-8
-export SDL_AUDIODRIVER=dummy
-mkdir -p "$work/game"
-cp "$2/data.vpf" "$work/game/"
-
-readonly TITLE="vantir デモ"
-# The client area, below the menu bar's strip.
-readonly CLIENT=640x480 STRIP=20 SIZE=640x500
 # The bar's first item, in the window's pixels, and the menu's first item
 # in the pop-up's.
 readonly BAR_X=20 BAR_Y=10
@@ -53,31 +26,11 @@ readonly ITEM_X=30 ITEM_Y=13
 readonly FULL_ITEM_Y=35 SCREEN=1024x768
 
 # The headless run: the bar's item chosen once the first picture waits.
-printf '%s\n' "31 menu 30002" "250 close 0" >"$work/input.txt"
-VANTIR_HEADLESS=1 VANTIR_FRAME_DUMP="$work/frames" VANTIR_INPUT_SCRIPT="$work/input.txt" \
-  timeout 30 "$vantir" --game "$work/game" >"$work/headless.log" 2>&1 || fail "the headless run failed: $(tail -3 "$work/headless.log")"
-mapfile -t stills < <(awk 'NR > 1 && $2 - t >= 500 { print n } { n = $1; t = $2 } END { print n }' "$work/frames/frames.txt")
+headless_frames "31 menu 30002" "250 close 0"
 [ ${#stills[@]} -eq 2 ] || fail "the headless run should wait on two pictures, not on ${stills[*]}"
 first="$work/frames/frame-${stills[0]}.png"
 chosen="$work/frames/frame-${stills[1]}.png"
 step "headless run done"
-
-# The window lookups, the box answer and the picture wait.
-source "$(dirname "$0")/window_lib.sh"
-
-# The shown pop-up: a window without a name (SDL's 1 x 1 helper aside).
-popup_id() {
-  local id
-  for _ in $(seq 50); do
-    id=$(timeout 10 xwininfo -root -tree | awk '/[(]has no name[)]: [(]/ && !/ 1x1[+]/ { print $1 }' | head -1)
-    if [ -n "$id" ] && timeout 10 xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
-      echo "$id"
-      return
-    fi
-    sleep 0.2
-  done
-  fail "no pop-up appeared"
-}
 
 # The colour of one pixel of the window, as "R,G,B".
 pixel() {
@@ -90,11 +43,6 @@ pixel() {
 geometry() {
   timeout 10 xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
     /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
-}
-
-# A window's size as "WxH".
-window_size() {
-  timeout 10 xwininfo -id "$main" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
 }
 
 # Waits up to ten seconds for the window to take this size.
@@ -184,9 +132,5 @@ sleep 1
 timeout 10 import -window "$main" -crop "$CLIENT+0+$STRIP" +repage "$work/stays.png"
 ae=$(timeout 10 compare -metric AE "$work/stays.png" "$chosen" null: 2>&1) ||
   fail "the game went on past the chosen picture ($ae pixels differ): the click on the bar reached it"
-kill -TERM "$pid"
-rc=0
-wait "$pid" || rc=$?
-pid=""
-[ "$rc" -eq 0 ] || fail "vantir ended with $rc on SIGTERM"
+end_with_sigterm
 echo "menubar_window: passed"
