@@ -93,9 +93,11 @@ windows() {
 # other size than the window's with or without its strip) and prints its
 # id. SDL may replace a window it has just made (to draw it another way): a
 # window counts once it is still shown a moment after it was first seen.
+# A loaded machine (CI on two cores runs the unit tests beside) can take
+# many seconds to start the game: the wait is generous.
 window_id() {
   local id size seen=""
-  for _ in $(seq 60); do
+  for _ in $(seq 150); do
     local found=""
     while read -r id size; do
       if { [ "$1" = "$SIZE" ] && [ "$size" = "$SIZE" ]; } || { [ "$1" = box ] && [ "$size" != "$SIZE" ] && [ "$size" != "$CLIENT" ]; }; then
@@ -118,7 +120,7 @@ window_id() {
 # The shown pop-up: a window without a name (SDL's 1 x 1 helper aside).
 popup_id() {
   local id
-  for _ in $(seq 50); do
+  for _ in $(seq 100); do
     id=$(timeout 10 xwininfo -root -tree | awk '/[(]has no name[)]: [(]/ && !/ 1x1[+]/ { print $1 }' | head -1)
     if [ -n "$id" ] && timeout 10 xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
       echo "$id"
