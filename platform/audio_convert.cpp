@@ -167,7 +167,9 @@ int32_t ConvertToPcm(const uint8_t* format, size_t formatBytes, const uint8_t* d
 
   const AVCodecID id = CodecOf(tag);
   const AVCodec* decoder = id != AV_CODEC_ID_NONE ? avcodec_find_decoder(id) : nullptr;
-  if (decoder == nullptr || channels <= 0 || rate <= 0 || pcm.channels == 0 || pcm.samplesPerSec == 0)
+  const auto within = [](int value, int most) { return value > 0 && value <= most; };
+  if (decoder == nullptr || !within(channels, CONVERT_MAX_CHANNELS) || !within(rate, CONVERT_MAX_RATE) ||
+      !within(pcm.channels, CONVERT_MAX_CHANNELS) || pcm.samplesPerSec == 0 || pcm.samplesPerSec > CONVERT_MAX_RATE)
     return CONVERT_NOT_POSSIBLE;
   if (tag == TAG_ALAW || tag == TAG_MULAW) {
     if (blockAlign <= 0) blockAlign = channels;

@@ -23,6 +23,12 @@ inline constexpr int32_t CONVERT_NOT_POSSIBLE = 512;
 // for a header).
 inline constexpr size_t CONVERT_MAX_OUTPUT_BYTES = 0x7FF00000;
 
+// The most channels and the highest rate a conversion accepts: the stock
+// formats never pass them, and a damaged header that claims more would make
+// the resampler ask for gigabytes.
+inline constexpr int CONVERT_MAX_CHANNELS = 8;
+inline constexpr int CONVERT_MAX_RATE = 384000;
+
 // The PCM format of the same channels and rate, 16 bits: CONVERT_OK, or
 // CONVERT_INVALID_PARAMETER for a format without channels or rate.
 int32_t SuggestPcmFormat(const AudioFormat& source, AudioFormat* pcm);
@@ -30,7 +36,8 @@ int32_t SuggestPcmFormat(const AudioFormat& source, AudioFormat* pcm);
 // Converts a data chunk in the format `format` (formatBytes bytes: the
 // 18-byte header as files store it and its extra bytes) into PCM of the
 // format `pcm` (from SuggestPcmFormat), appended to out. Damaged blocks are
-// passed over. CONVERT_NOT_POSSIBLE for a format outside the set or one its
+// passed over. CONVERT_NOT_POSSIBLE for a format outside the set, one with
+// more channels or a higher rate than the limits above (in or out), or one its
 // decoder refuses; CONVERT_NO_MEMORY when the result would pass
 // CONVERT_MAX_OUTPUT_BYTES or memory runs out.
 int32_t ConvertToPcm(const uint8_t* format, size_t formatBytes, const uint8_t* data, size_t dataBytes,

@@ -169,16 +169,27 @@ TEST_F(SoundOpenTest, Mp3AndGsmWaveConvertWhenTheirEncodersExist) {
   }
 }
 
-TEST_F(SoundOpenTest, UnknownFormatTagIsNotConvertible) {
-  PcmWave w;
-  w.rate = 8000;
-  w.formatTag = 0x1234;
-  w.formatExtra = "xy";
-  w.data = tools::RampBytes(800, 16);
-  int32_t result = 1;
-  SoundChannel* c = ChannelOf(Channel("x", WriteWave(w), SOURCE_TYPE_WAV, &result));
-  EXPECT_EQ(result, -10310);
-  EXPECT_EQ(c->state, CHANNEL_IDLE);
+TEST_F(SoundOpenTest, UnknownFormatTagOrAbsurdHeaderIsNotConvertible) {
+  // An unknown tag; A-law claiming a rate of 1.76 GHz (the resampler would
+  // ask for gigabytes) or nine channels.
+  const struct {
+    uint16_t tag;
+    uint32_t rate;
+    uint16_t channels;
+  } cases[] = {{0x1234, 8000, 1}, {6, 1761615662, 1}, {6, 384001, 1}, {6, 8000, 9}};
+  for (const auto& k : cases) {
+    PcmWave w;
+    w.rate = k.rate;
+    w.channels = k.channels;
+    w.bits = k.tag == 6 ? 8 : 16;
+    w.formatTag = k.tag;
+    w.formatExtra = "xy";
+    w.data = tools::RampBytes(800, w.bits);
+    int32_t result = 1;
+    SoundChannel* c = ChannelOf(Channel("x", WriteWave(w), SOURCE_TYPE_WAV, &result));
+    EXPECT_EQ(result, -10310) << k.tag << " " << k.rate << " " << k.channels;
+    EXPECT_EQ(c->state, CHANNEL_IDLE);
+  }
 }
 
 TEST_F(SoundOpenTest, MapAcmErrorTable) {
