@@ -33,8 +33,6 @@ LayerRecord* RecordOf(const ObjectNode* node) {
 
 const ArgumentEntry* Given(int id) { return GivenArgument(id); }
 
-const char* TextOf(const ArgumentEntry* a) { return a != nullptr && a->text != nullptr ? a->text : ""; }
-
 // The argument's operator applied to current (no limit).
 int64_t Assign(const ArgumentEntry* a, int64_t current) {
   return ApplyAssignOperator(a->operatorNumber, current, a->value);

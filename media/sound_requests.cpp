@@ -60,11 +60,6 @@ int32_t BeginPlaying(ObjectNode* node, SoundChannel* c, int32_t playFailure) {
   return 0;
 }
 
-const char* TextOf(int id) {
-  const ArgumentEntry* a = GivenArgument(id);
-  return a != nullptr && a->text != nullptr ? a->text : "";
-}
-
 // A number argument's low 32 bits.
 int32_t ValueOf(int id) {
   const ArgumentEntry* a = GivenArgument(id);

@@ -46,6 +46,11 @@ inline const ArgumentEntry* GivenArgument(int id) {
   return p != 0 ? &g_commandArguments.entries[p] : nullptr;
 }
 
+// The text of an argument, "" when it is absent or not a text.
+inline const char* TextOf(const ArgumentEntry* a) { return a != nullptr && a->text != nullptr ? a->text : ""; }
+// The text of the argument of id `id`, "" when the instruction does not give it.
+inline const char* TextOf(int id) { return TextOf(GivenArgument(id)); }
+
 // Evaluates and checks the arguments of g_currentInstruction of
 // g_currentTask for command `slot`: 0, or -1 after the first reported
 // failure (the remaining arguments are not evaluated).

@@ -24,11 +24,6 @@ namespace {
 
 enum class ImageFormat : uint8_t { BMP, PNG, JPEG };
 
-const char* TextOf(int id) {
-  const ArgumentEntry* a = GivenArgument(id);
-  return a != nullptr && a->text != nullptr ? a->text : "";
-}
-
 int64_t ValueOf(int id) {
   const ArgumentEntry* a = GivenArgument(id);
   return a != nullptr ? a->value : 0;

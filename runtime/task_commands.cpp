@@ -24,8 +24,6 @@ namespace {
 constexpr const char* MAIN_TASK_NAME = "SYSTEM";
 constexpr int TASK_PARAMETER_SLOTS = 17;  // parameters 1..16 at indexes 1..16
 
-inline const char* TextOf(const ArgumentEntry* a) { return a != nullptr && a->text != nullptr ? a->text : ""; }
-
 inline TaskContext* TaskOf(const ObjectNode* node) {
   return node != nullptr ? static_cast<TaskContext*>(node->payload) : nullptr;
 }

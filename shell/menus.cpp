@@ -48,11 +48,6 @@ constexpr int GET_ENABLED = 6;
 constexpr int GET_CHECKED = 7;
 constexpr int GET_COMMAND_ID = 8;
 
-const char* TextOf(int id) {
-  const ArgumentEntry* a = GivenArgument(id);
-  return a != nullptr && a->text != nullptr ? a->text : "";
-}
-
 MenuItemRecord* ItemOf(const ObjectNode* node) {
   return node != nullptr ? static_cast<MenuItemRecord*>(node->payload) : nullptr;
 }

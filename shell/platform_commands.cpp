@@ -35,11 +35,6 @@ constexpr int MB_ARG_INPUT_LIMIT = 17;
 constexpr int MB_ARG_DEFAULT_BUTTON = 18;
 constexpr int MB_ARG_ICON = 19;
 
-const char* TextOf(int id) {
-  const ArgumentEntry* a = GivenArgument(id);
-  return a != nullptr && a->text != nullptr ? a->text : "";
-}
-
 int64_t ValueOf(int id) {
   const ArgumentEntry* a = GivenArgument(id);
   return a != nullptr ? a->value : 0;

@@ -30,8 +30,6 @@ constexpr int TRAY_ARG_MENU = 3;
 // The tip kept between calls, cut to fit at a character boundary.
 std::string g_tipText;
 
-const char* TextOf(const ArgumentEntry* a) { return a != nullptr && a->text != nullptr ? a->text : ""; }
-
 const LayerRecord* LayerNamed(const char* name) {
   char resolved[PATH_BUFFER_SIZE];
   const int8_t mode = ResolvePath(resolved, name, g_layerFolder, 0);

@@ -40,11 +40,6 @@ int64_t ValueOf(int id) {
   return a != nullptr ? a->value : 0;
 }
 
-const char* TextOf(int id) {
-  const ArgumentEntry* a = GivenArgument(id);
-  return a != nullptr && a->text != nullptr ? a->text : "";
-}
-
 // The window number of the evaluated arguments (the range check has made
 // it 0..3).
 int32_t WindowNumber(int id) { return static_cast<int32_t>(std::clamp<int64_t>(ValueOf(id), 0, WINDOW_COUNT - 1)); }
