@@ -15,16 +15,21 @@ fuzz_one() {
   local name work
   name=$(basename "$bin")
   work=$(mktemp -d)
+  # Crash, leak, timeout and slow inputs land in the build folder, never in
+  # the folder the script was started from.
+  local artifacts="$build/fuzz-artifacts/$name/"
+  mkdir -p "$artifacts"
   [ -d "fuzz/corpus/${name#fuzz_}" ] && cp -r "fuzz/corpus/${name#fuzz_}/." "$work/"
   echo "fuzzing $name for ${seconds}s"
-  if ! "$bin" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>"$work.log"; then
+  if ! "$bin" -artifact_prefix="$artifacts" -max_total_time="$seconds" -rss_limit_mb=2048 -print_final_stats=0 "$work" 2>"$work.log"; then
     tail -50 "$work.log"
-    echo "$name found a fault"
+    echo "$name found a fault (its input is in $artifacts)"
     return 1
   fi
   rm -rf "$work" "$work.log"
 }
 export -f fuzz_one
+export build
 
 targets=()
 for bin in "$build"/fuzz/fuzz_*; do
