@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 
 #include "platform/cp932.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 
 namespace plat {
@@ -306,11 +305,6 @@ std::string InputScriptPath() {
   return path != nullptr ? std::string(path) : std::string();
 }
 
-bool ReadInputScriptFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
+bool ReadInputScriptFile(const std::string& path, std::string* text) { return ReadHostFile(path, text); }
 
 }  // namespace plat
