@@ -404,6 +404,11 @@ bool ReadHostFile(const std::string& hostPath, std::string* bytes) {
   return ok;
 }
 
+bool IsRegularHostFile(const std::string& hostPath) {
+  struct stat st;
+  return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::FILE* OpenHostStream(const std::string& hostPath, const char* mode) {
   int flags = 0;
   switch (mode[0]) {

@@ -85,6 +85,11 @@ bool RemoveFile(std::string_view gamePath);
 // a FIFO, a device, no permission) or a read fails.
 bool ReadHostFile(const std::string& hostPath, std::string* bytes);
 
+// Whether a regular file lies there, for a path handed to a library that
+// opens it itself (the loader of shared libraries): anything else is refused
+// before it could make that open wait.
+bool IsRegularHostFile(const std::string& hostPath);
+
 // Opens a regular file as a C stream, with the modes of fopen: "r" reads,
 // "w" makes or empties, "a" appends ("b" may follow). Null with errno set
 // when it cannot: what lies there is not a regular file (EISDIR for a

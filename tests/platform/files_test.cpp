@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "platform/libraries.h"
+#include "platform/record.h"
 #include "tests/support/project_folder.h"
 
 namespace {
@@ -198,6 +200,16 @@ TEST_F(FilesTest, HostPathsOpenOnlyRegularFiles) {
     std::string bytes = "old";
     EXPECT_EQ(plat::ReadHostFile(c.path, &bytes), c.read) << c.path;
     EXPECT_EQ(bytes, c.read ? "data" : "") << c.path;
+    EXPECT_EQ(plat::IsRegularHostFile(c.path), c.read) << c.path;
+  }
+  {
+    // The loader of shared libraries is not even asked.
+    const WaitingWriter writer(pipe);
+    plat::ClearRecorded();
+    EXPECT_EQ(plat::OpenLibrary(pipe), nullptr);
+    const std::vector<plat::RecordedCall> calls = plat::RecordedCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().detail, pipe + " missing");
   }
   // A kernel file says its size is 0 and is read to its end.
   std::string status;
