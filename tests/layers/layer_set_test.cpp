@@ -460,6 +460,10 @@ TEST_F(LayerSetTest, OnlyDrawnChangesMarkTheLayer) {
     w0->needsCompose = 0;
     g_sceneChanged = 0;
   };
+  // The marked area: x1, y1, x2, y2.
+  auto marked = [&] {
+    return std::vector<int64_t>{w0->dirtyRect.x1, w0->dirtyRect.y1, w0->dirtyRect.x2, w0->dirtyRect.y2};
+  };
   h_->RunFrame();
   EXPECT_EQ(g_sceneChanged, 1);
   clear();
@@ -469,20 +473,13 @@ TEST_F(LayerSetTest, OnlyDrawnChangesMarkTheLayer) {
   h_->RunFrame();
   EXPECT_EQ(g_sceneChanged, 1);
   ASSERT_EQ(w0->dirty, 1);
-  // The old and the new area.
-  EXPECT_EQ(w0->dirtyRect.x1, 10);
-  EXPECT_EQ(w0->dirtyRect.y1, 20);
-  EXPECT_EQ(w0->dirtyRect.x2, 110);
-  EXPECT_EQ(w0->dirtyRect.y2, 119);
+  EXPECT_EQ(marked(), (std::vector<int64_t>{10, 20, 110, 119}));  // the old and the new area
   clear();
   h_->RunFrame();
   EXPECT_EQ(PixelOf(Rec("W0/a"), 17, 3) >> 24, 17u);  // b's blue
   EXPECT_EQ(g_sceneChanged, 1);
   ASSERT_EQ(w0->dirty, 1);
-  EXPECT_EQ(w0->dirtyRect.x1, 11);
-  EXPECT_EQ(w0->dirtyRect.y1, 20);
-  EXPECT_EQ(w0->dirtyRect.x2, 110);
-  EXPECT_EQ(w0->dirtyRect.y2, 119);
+  EXPECT_EQ(marked(), (std::vector<int64_t>{11, 20, 110, 119}));
 }
 
 // The GPU arguments reach the renderer only while the GPU composes (the
