@@ -1,6 +1,7 @@
 #include "platform/backend.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
@@ -140,6 +141,11 @@ void SelectBackendFromEnvironment() {
   const char* v = std::getenv("VANTIR_HEADLESS");
   const bool headless = v != nullptr && std::strcmp(v, "1") == 0;
   SelectBackend(headless ? Backend::HEADLESS : Backend::REAL);
+}
+
+void StartPlatform() {
+  std::signal(SIGXFSZ, SIG_IGN);
+  SelectBackendFromEnvironment();
 }
 
 void ResetHeadless() {

@@ -19,6 +19,12 @@ bool IsHeadless();
 // one (headless when the build has no SDL).
 void SelectBackendFromEnvironment();
 
+// The platform's start in the program, before anything else runs: the back
+// end from the environment, and SIGXFSZ ignored, so that a write beyond the
+// file-size limit fails with EFBIG like a full disk (the save reports it and
+// removes its temporary file) instead of ending the process.
+void StartPlatform();
+
 // Returns every headless module to its start state: recording, scripted
 // answers, message queue, cursor and the virtual clock. For tests.
 void ResetHeadless();

@@ -250,6 +250,41 @@ Resolution Resolve(std::string_view gamePath) {
   return r;
 }
 
+// The one way a file is opened here. Anything that exists and is not a
+// regular file is refused before it is opened: a FIFO would wait for its
+// other end, a device may act on being opened. The open does not wait
+// either, in case the name changed meanwhile (a FIFO without a reader
+// refuses a writer at once); the type is checked again on what was opened,
+// and reads and writes then wait as usual. A descriptor, or -1 with errno
+// set.
+int OpenRegular(const std::string& host, int flags) {
+  struct stat st;
+  if (::stat(host.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      return -1;
+    }
+  } else if ((flags & O_CREAT) == 0) {
+    return -1;
+  }
+  const int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) return -1;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(opened.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
+  const int mode = ::fcntl(fd, F_GETFL);
+  if (mode < 0 || ::fcntl(fd, F_SETFL, mode & ~O_NONBLOCK) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::string ResolveGamePath(std::string_view gamePath) {
@@ -276,20 +311,8 @@ PathInfo StatPath(std::string_view gamePath) {
 int OpenFileRead(std::string_view gamePath) {
   const Resolution r = Resolve(gamePath);
   if (!r.found) return 0;
-  // Anything but a regular file is refused like a missing one, before it is
-  // opened: a FIFO would wait for a writer, a device may act on being opened.
-  // The open does not block either, in case the name changed meanwhile; the
-  // type is checked again on what was opened, and reads block as usual.
-  struct stat st;
-  if (CountedStat(r.host, &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-  const int fd = ::open(HostOf(r.host).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return 0;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    ::close(fd);
-    return 0;
-  }
-  return fd + 1;
+  const int fd = OpenRegular(HostOf(r.host), O_RDONLY);
+  return fd < 0 ? 0 : fd + 1;
 }
 
 int64_t FileSizeOf(int handle) {
@@ -358,6 +381,59 @@ void ForgetFolderCache() {
 
 ResolverCounters GetResolverCounters() {
   return {g_statCalls.load(std::memory_order_relaxed), g_listCalls.load(std::memory_order_relaxed)};
+}
+
+bool ReadHostFile(const std::string& hostPath, std::string* bytes) {
+  bytes->clear();
+  const int fd = OpenRegular(hostPath, O_RDONLY);
+  if (fd < 0) return false;
+  // To the end, whatever the size said (the kernel's files say 0).
+  char buffer[64 * 1024];
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    bytes->append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) bytes->clear();
+  return ok;
+}
+
+bool IsRegularHostFile(const std::string& hostPath) {
+  struct stat st;
+  return ::stat(hostPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::FILE* OpenHostStream(const std::string& hostPath, const char* mode) {
+  int flags = 0;
+  switch (mode[0]) {
+    case 'r':
+      flags = O_RDONLY;
+      break;
+    case 'w':
+      flags = O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+    case 'a':
+      flags = O_WRONLY | O_CREAT | O_APPEND;
+      break;
+    default:
+      errno = EINVAL;
+      return nullptr;
+  }
+  const int fd = OpenRegular(hostPath, flags);
+  if (fd < 0) return nullptr;
+  std::FILE* stream = ::fdopen(fd, mode);
+  if (stream == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return stream;
 }
 
 bool RemoveFile(std::string_view gamePath) {
@@ -541,14 +617,8 @@ int CopyFile(std::string_view fromGamePath, std::string_view toGamePath) {
   if (!from.found || to.empty()) {
     error = ENOENT;
   } else {
-    // Not waiting at a FIFO that took the file's place; a regular file
-    // reads the same either way.
-    source = ::open(HostOf(from.host).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    struct stat st {};
-    if (source < 0)
-      error = errno;
-    else if (::fstat(source, &st) != 0 || !S_ISREG(st.st_mode))
-      error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    source = OpenRegular(HostOf(from.host), O_RDONLY);
+    if (source < 0) error = errno;
   }
   if (error == 0) {
     const FillFile fill = [source](int fd, uint64_t* limit, int limitError) {

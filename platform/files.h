@@ -8,9 +8,16 @@
 // ASCII case. Folder listings are cached; a cached folder is checked by one
 // stat of the folder and read again only when it changed. Safe to call from
 // several threads.
+//
+// It is also the one place where the platform opens files by their paths on
+// the host (its own files: the input script, the registry file, the
+// desktop's settings, the frame dump). Every open, of a game path or a host
+// path, reading or writing, takes only a regular file and never waits: a
+// FIFO, a socket, a device or a folder is refused as if it were missing.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +76,26 @@ ResolverCounters GetResolverCounters();
 // Deletes a file (never a folder); false when there was none or it could not
 // be deleted. Headless records the call too.
 bool RemoveFile(std::string_view gamePath);
+
+// ---- Files named by host paths ---------------------------------------------
+// Paths as the operating system takes them (UTF-8, '/' between components,
+// relative to the current folder), not resolved without regard to case.
+
+// Reads a whole regular file: false when there is none (missing, a folder,
+// a FIFO, a device, no permission) or a read fails.
+bool ReadHostFile(const std::string& hostPath, std::string* bytes);
+
+// Whether a regular file lies there, for a path handed to a library that
+// opens it itself (the loader of shared libraries): anything else is refused
+// before it could make that open wait.
+bool IsRegularHostFile(const std::string& hostPath);
+
+// Opens a regular file as a C stream, with the modes of fopen: "r" reads,
+// "w" makes or empties, "a" appends ("b" may follow). Null with errno set
+// when it cannot: what lies there is not a regular file (EISDIR for a
+// folder, EINVAL for a FIFO or a device), or the open fails. The caller
+// closes it with fclose.
+std::FILE* OpenHostStream(const std::string& hostPath, const char* mode);
 
 // ---- Writing ---------------------------------------------------------------
 // Both back ends write on the real file system; headless records each call

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 
 #include "platform/cp932.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/messages.h"
 
 namespace plat {
@@ -17,6 +16,8 @@ namespace {
 // Frames beyond this are refused: no run lasts that long, and frame + 1
 // (a click's release) cannot overflow.
 constexpr uint64_t MAX_FRAME = uint64_t{1} << 48;
+// Numbers of any field stop here (every range below lies within it).
+constexpr uint64_t NUMBER_LIMIT = uint64_t{1} << 62;
 constexpr int32_t AXIS_MIN = -32768;
 constexpr int32_t AXIS_MAX = 32767;
 constexpr int32_t CLIENT_LIMIT = 32767;  // a packed client position holds 16 bits
@@ -69,8 +70,9 @@ std::optional<int64_t> Number(std::string_view word, int64_t low, int64_t high, 
     if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
     if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
     if (digit < 0) return std::nullopt;
+    // Checked before the step, which could wrap around at 2^64.
+    if (value > (NUMBER_LIMIT - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base)) return std::nullopt;
     value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);
-    if (value > (uint64_t{1} << 62)) return std::nullopt;
   }
   const int64_t signedValue = negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
   if (signedValue < low || signedValue > high) return std::nullopt;
@@ -306,11 +308,6 @@ std::string InputScriptPath() {
   return path != nullptr ? std::string(path) : std::string();
 }
 
-bool ReadInputScriptFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  text->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
+bool ReadInputScriptFile(const std::string& path, std::string* text) { return ReadHostFile(path, text); }
 
 }  // namespace plat

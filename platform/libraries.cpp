@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/record.h"
 
@@ -15,7 +16,8 @@ void* OpenLibrary(const std::string& hostPath) {
     Record("OpenLibrary", hostPath + " refused");
     return nullptr;
   }
-  void* handle = ::dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The loader opens the file itself: a FIFO there would make it wait.
+  void* handle = IsRegularHostFile(hostPath) ? ::dlopen(hostPath.c_str(), RTLD_NOW | RTLD_LOCAL) : nullptr;
   Record("OpenLibrary", hostPath + (handle != nullptr ? " opened" : " missing"));
   return handle;
 }

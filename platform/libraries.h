@@ -9,7 +9,7 @@ namespace plat {
 
 // Opens the library at an absolute host path (UTF-8), resolving all of its
 // symbols now and keeping them local: its handle, or null when the file is
-// missing or cannot be loaded.
+// missing, is no regular file (a FIFO, a folder) or cannot be loaded.
 void* OpenLibrary(const std::string& hostPath);
 // The address of a symbol the library exports, or null.
 void* FindLibrarySymbol(void* library, const char* name);

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 #include "platform/backend_set.h"
 #include "platform/cp932.h"
@@ -45,9 +45,12 @@ std::string DocumentsFromUserDirs(const std::string& home) {
                              : home.empty()                                  ? std::string()
                                                                              : home + "/.config";
   if (config.empty()) return {};
-  std::ifstream file(config + "/user-dirs.dirs");
+  // A file that cannot be read (missing, a folder, a FIFO) names nothing.
+  std::string text;
+  if (!ReadHostFile(config + "/user-dirs.dirs", &text)) return {};
+  std::istringstream lines(text);
   std::string line;
-  while (std::getline(file, line)) {
+  while (std::getline(lines, line)) {
     size_t i = line.find_first_not_of(" \t");
     if (i == std::string::npos || line.compare(i, 18, "XDG_DOCUMENTS_DIR=") != 0) continue;
     std::string value = line.substr(i + 18);

@@ -1,13 +1,13 @@
 #include "platform/registry.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "platform/ascii_case.h"
 #include "platform/backend_set.h"
 #include "platform/cp932.h"
+#include "platform/files.h"
 #include "platform/record.h"
 #include "platform/registry_backend.h"
 #include "platform/utf8.h"
@@ -286,13 +286,11 @@ std::optional<std::string> QueryRegistryValue(RegistryRoot root, std::string_vie
                                               std::string_view valueNameCp932, size_t capacity) {
   std::optional<std::string> result;
   const std::string path = RegistryFilePath();
-  if (!path.empty()) {
-    std::ifstream file(path, std::ios::binary);
-    if (file) {
-      const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-      RegistryFile registry;
-      if (RegistryFile::Parse(bytes, &registry)) result = registry.Find(root, subKeyCp932, valueNameCp932);
-    }
+  // A file that cannot be read (missing, a folder, a FIFO) holds no value.
+  std::string bytes;
+  if (!path.empty() && ReadHostFile(path, &bytes)) {
+    RegistryFile registry;
+    if (RegistryFile::Parse(bytes, &registry)) result = registry.Find(root, subKeyCp932, valueNameCp932);
   }
   // Data that does not fit the caller's buffer is not read at all.
   if (result && result->size() > capacity) result.reset();

@@ -8,6 +8,9 @@
 #   engine has its own generator);
 # - platform/ stands below the engine: no platform file includes an engine
 #   header;
+# - platform/ opens files by path only in platform/files.cpp, the one way
+#   that takes nothing but regular files and never waits at a FIFO (no
+#   fopen, open or file streams elsewhere);
 # - common/ includes only platform/ and common/;
 # - runtime/, layers/, render/, text/ and media/ include no shell/ header,
 #   except the two switchboards runtime/command_slots.cpp and
@@ -36,6 +39,9 @@ above_common="$(IFS='|'; echo "${engine_folders[*]/common/}" | sed 's/||/|/; s/^
 # console, files and clock) or that the engine does its own way (random
 # numbers), outside comments.
 library_calls='(^|[^[:alnum:]_.>:])(std::)?(s?rand|time|v?f?printf|f?puts|fopen|usleep)[[:space:]]*\(|std::(cout|cerr|clog|[io]?fstream)\b|sleep_for'
+
+# Opening a file by its path, outside comments.
+file_opens='(^|[^[:alnum:]_.>])(::|std::)?(fopen|freopen|fdopen|open|openat|creat)[[:space:]]*\(|std::(basic_)?[io]?fstream\b|std::(basic_)?filebuf\b'
 
 failed=0
 
@@ -89,6 +95,8 @@ check "engine code calls no C library streams, files, clock or random numbers (u
   "$library_calls" -- "${engine[@]}"
 check "platform code includes no engine headers (platform/ stands below the engine)" \
   "$include($engine_headers)/" -- platform
+check "platform/ opens files only through platform/files.cpp (regular files, never waiting at a FIFO)" \
+  "$file_opens" --except platform/files.cpp -- platform
 check "common/ includes only platform/ and common/" \
   "$include($above_common)/" -- $(present common)
 check "runtime/, layers/, render/, text/ and media/ include no shell/ header (but the two switchboards)" \

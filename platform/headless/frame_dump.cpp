@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/surface_backend.h"
 
 namespace plat {
@@ -37,7 +38,7 @@ bool MakeFolders(const std::string& path) {
 
 // The picture as an 8-bit RGB PNG file; false when it could not be written.
 bool WriteRgbPng(const std::string& path, const uint8_t* bgra, int32_t width, int32_t height) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = OpenHostStream(path, "wb");
   if (f == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -83,7 +84,7 @@ void detail::DumpHeadlessFrame(const uint8_t* bgra, int32_t width, int32_t heigh
     done += step;
   }
   // The first frame of a run starts the list again.
-  std::FILE* list = std::fopen((dir + "/frames.txt").c_str(), number == 1 ? "w" : "a");
+  std::FILE* list = OpenHostStream(dir + "/frames.txt", number == 1 ? "w" : "a");
   if (list != nullptr) {
     std::fprintf(list, "%06" PRIu64 " %" PRIu32 " %" PRId32 " %" PRId32 " %08lx\n", number, TimeGetTime(), width,
                  height, static_cast<unsigned long>(crc));

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/files.h"
 #include "platform/memory_status_backend.h"
 
 namespace plat {
@@ -11,7 +12,7 @@ namespace {
 // cannot be read is 0.
 MemoryStatus ReadKernelFigures() {
   MemoryStatus s{};
-  std::FILE* f = std::fopen("/proc/meminfo", "r");
+  std::FILE* f = OpenHostStream("/proc/meminfo", "r");
   if (f == nullptr) return s;
   char line[256];
   while (std::fgets(line, sizeof line, f) != nullptr) {

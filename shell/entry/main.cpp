@@ -3,6 +3,6 @@
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {
-  plat::SelectBackendFromEnvironment();
+  plat::StartPlatform();
   return vt::ProgramMain(argc, argv);
 }

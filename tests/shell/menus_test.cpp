@@ -458,9 +458,15 @@ TEST_F(CursorTrayTest, TrayIconTable) {
     // is left out whole.
     EXPECT_EQ(icon.tip, std::string(126, 'x'));
     EXPECT_EQ(icon.id, TRAY_ICON_ID);
-    // A right click asks for the tray menu's pop-up.
+    // A right click asks for the tray menu's pop-up, at the cursor whatever
+    // the letterbox's margin.
+    plat::SetCursorPos(300, 200);
+    g_drawnOffsetX = 50;
+    g_drawnOffsetY = 20;
     EXPECT_EQ(OnTrayNotify(TRAY_ICON_ID, plat::WM_RBUTTONUP), 1);
     EXPECT_EQ(g_popupRequest, MENU_TABLE_TRAY);
+    EXPECT_EQ(g_popupX, 300);
+    EXPECT_EQ(g_popupY, 200);
     EXPECT_EQ(Describe(g_menuTables[MENU_TABLE_TRAY][1]), std::vector<std::string>{"Open#77"});
     EXPECT_EQ(OnTrayNotify(99, plat::WM_RBUTTONUP), 0) << "another icon";
     RemoveTrayIcon();
