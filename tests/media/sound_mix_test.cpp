@@ -172,6 +172,31 @@ TEST_F(SoundMixTest, AFrequencyChangeWhilePlayingChangesTheSpeedOfWhatIsLeft) {
   }
 }
 
+// A loop end beyond the length is the length; one of 0 or less is kept and
+// gives passes of nothing, silent, that end as any pass does.
+TEST_F(SoundMixTest, ALoopEndOfZeroOrLessIsKeptAndItsPassesAreSilent) {
+  const struct {
+    int32_t loopEnd;
+    int32_t kept;
+  } cases[] = {{-100, -100}, {0, 0}, {150, 150}, {300, 300}, {1000, 300}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.loopEnd);
+    ObjectNode* node = Samples(("looped" + std::to_string(k.loopEnd)).c_str(), tone300_);
+    SoundChannel* c = ChannelOf(node);
+    c->playLimit = 2;
+    Request(node, SOUND_SET_LOOP_COUNT, 2);
+    Request(node, SOUND_SET_LOOP_END, k.loopEnd);
+    EXPECT_EQ(c->loopEndMs, k.kept);
+    const uint32_t start = plat::TimeGetTime();
+    Request(node, SOUND_START, 0);
+    RunUntilEnded(c, start);
+    const size_t heard = HeardFrames(start - plat::RecordedAudioStart());
+    EXPECT_NEAR(static_cast<double>(heard), 2.0 * std::max(k.kept, 0) * FRAMES_PER_MS, FRAMES_PER_MS);
+    Request(node, SOUND_RELEASE);
+    Run(100);
+  }
+}
+
 TEST_F(SoundMixTest, DeviceBuffers) {
   plat::AudioFormat f;
   f.formatTag = plat::AUDIO_FORMAT_PCM;
