@@ -174,8 +174,8 @@ void SkipLocked(uint64_t frames) {
       continue;
     }
     b->position = static_cast<uint64_t>(moved % limit);
-    const uint64_t period = StepOf(*b) * MIX_PERIOD_FRAMES;
-    b->behind = std::min(period, b->behind + StepOf(*b) * std::min<uint64_t>(frames, MIX_PERIOD_FRAMES));
+    const uint64_t step = StepOf(*b);
+    b->behind = std::min(step * MIX_PERIOD_FRAMES, b->behind + step * std::min<uint64_t>(frames, MIX_PERIOD_FRAMES));
   }
 }
 
