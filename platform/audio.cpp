@@ -36,7 +36,10 @@ struct AudioBuffer {
   bool playing = false;
   bool looping = false;
   uint64_t position = 0;  // 32.32 frames: where the mixer reads next
-  uint32_t lag = 0;       // output frames mixed since the play began, at most one period
+  // 32.32 frames mixed but not yet heard: what the last period of output
+  // (or the output since the play began) took from the buffer. Kept in the
+  // buffer's frames, so that a new frequency moves no cursor back.
+  uint64_t behind = 0;
 };
 
 namespace {
@@ -101,13 +104,13 @@ void MixBuffer(AudioBuffer* b, int32_t* acc, uint32_t frames) {
       acc[2 * i] += static_cast<int32_t>((static_cast<int64_t>(left) * b->gainLeft) >> 16);
       acc[2 * i + 1] += static_cast<int32_t>((static_cast<int64_t>(right) * b->gainRight) >> 16);
     }
-    if (b->lag < MIX_PERIOD_FRAMES) ++b->lag;
+    b->behind = std::min(b->behind + step, step * MIX_PERIOD_FRAMES);
     b->position += step;
     if (b->position >= limit) {
       if (!b->looping) {  // played once to the end
         b->playing = false;
         b->position = 0;
-        b->lag = 0;
+        b->behind = 0;
         return;
       }
       b->position %= limit;
@@ -116,10 +119,14 @@ void MixBuffer(AudioBuffer* b, int32_t* acc, uint32_t frames) {
 }
 
 // The play cursor in frames: the read position one period of mixing ago.
+// After a change of frequency the mixed period still holds frames at the
+// old step; the cursor then stands still (a higher frequency) or jumps
+// ahead (a lower one) until a whole period is mixed at the new step, but
+// it never goes back.
 uint32_t PlayFrame(const AudioBuffer& b) {
   const auto read = static_cast<uint32_t>(b.position >> 32);
   if (!b.playing || b.frames == 0) return read;
-  const uint64_t behind = ((static_cast<unsigned __int128>(b.lag) * StepOf(b)) >> 32) % b.frames;
+  const uint64_t behind = (b.behind >> 32) % b.frames;
   return static_cast<uint32_t>((read + b.frames - behind) % b.frames);
 }
 
@@ -163,11 +170,12 @@ void SkipLocked(uint64_t frames) {
     if (!b->looping && moved >= limit) {
       b->playing = false;
       b->position = 0;
-      b->lag = 0;
+      b->behind = 0;
       continue;
     }
     b->position = static_cast<uint64_t>(moved % limit);
-    b->lag = static_cast<uint32_t>(std::min<uint64_t>(MIX_PERIOD_FRAMES, b->lag + frames));
+    const uint64_t step = StepOf(*b);
+    b->behind = std::min(step * MIX_PERIOD_FRAMES, b->behind + step * std::min<uint64_t>(frames, MIX_PERIOD_FRAMES));
   }
 }
 
@@ -294,7 +302,7 @@ int32_t PlayAudioBuffer(AudioBuffer* buffer, bool looping) {
   MixerLock lock;
   if (!Known(buffer)) return DSERR_INVALIDPARAM;
   if (Faulty(AudioFault::PLAY)) return DSERR_GENERIC;
-  if (!buffer->playing) buffer->lag = 0;
+  if (!buffer->playing) buffer->behind = 0;
   buffer->playing = true;
   buffer->looping = looping;
   return AUDIO_OK;
@@ -308,7 +316,7 @@ int32_t StopAudioBuffer(AudioBuffer* buffer) {
     // from the play cursor.
     buffer->position = static_cast<uint64_t>(PlayFrame(*buffer)) << 32;
     buffer->playing = false;
-    buffer->lag = 0;
+    buffer->behind = 0;
   }
   return AUDIO_OK;
 }

@@ -45,6 +45,10 @@ struct StoredVariable {
   int64_t elements = 0;  // strings: the elements the values hold
 };
 
+// The longest string element a load takes; a longer one marks the file as
+// damaged (the box below) and stops the load.
+constexpr uint32_t SAVED_STRING_LIMIT = 4096;
+
 int32_t Internal() {
   ReportScriptError(ERROR_BAD_SAVE_DATA, 1);
   return -1;
@@ -270,7 +274,7 @@ int32_t CheckStoredVariable(int32_t variable, bool whole, const uint8_t* raw, si
   for (int64_t i = 0; i < count; ++i) {
     const uint32_t length = text.U32();
     if (text.failed) return Internal();
-    if (length > MAX_STRING_ELEMENT_LENGTH) {
+    if (length > SAVED_STRING_LIMIT) {
       ShowMessageBox("",
                      SysText("※不正セーブファイルの可能性※\r\n\r\n[%s]\r\n\r\nこのままこのセーブファイルを読み込むと、"
                              "予期せぬ動作をおこなう恐れがあります。\r\n読み込みを強制的に中断します。"),

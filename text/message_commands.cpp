@@ -94,7 +94,7 @@ int32_t CmdMessageEnd() {
   // In mode 0 nothing is shown: the message is emptied once it ends.
   const bool shown = m.mode != 0;
   const size_t needed = (shown ? (m.waitAtEnd != 0) + (m.lineFeedAtEnd != 0) + (m.newPageAtEnd != 0) : 0) + 1;
-  if (m.codeCount < 0 || static_cast<size_t>(MESSAGE_CODE_LIMIT - m.codeCount) < needed) {
+  if (!MessageRoomFor(m.codeCount, needed, MESSAGE_CODE_LIMIT)) {
     ReportScriptError(ERROR_MESSAGE_TEXT_FULL, 1);
     return -1;
   }
@@ -212,7 +212,7 @@ int32_t CmdMessageAppendValue() {
   }
   if (pieceLength >= sizeof scratch) pieceLength = sizeof scratch - 1;
   const MessageState& m = g_messageState;
-  if (m.textLength < 0 || pieceLength > static_cast<size_t>(MESSAGE_VALUE_TEXT_LIMIT - m.textLength)) {
+  if (!MessageRoomFor(m.textLength, pieceLength, MESSAGE_VALUE_TEXT_LIMIT)) {
     ReportScriptError(ERROR_MESSAGE_TEXT_FULL, 1);
     return -1;
   }

@@ -380,6 +380,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadMovieTest, testing::ValuesIn(BAD_MOVIES),
                            return name;
                          });
 
+// The vantir program just started (no reset has run in it) answers the
+// full movie volume before any movie command, so the first movie played
+// without a volume is heard.
+TEST(MovieProcessTest, AProgramJustStartedHasTheFullMovieVolume) {
+  FlowWriter w;
+  w.Label("SYSTEM_START");
+  w.DeclareInteger(X().Element(R, {I(1)}));
+  tools::WriteMovieStatus(w, MOVIE_INFO_VOLUME, At(0));
+  tools::MessageBoxCall box;
+  box.caption = T("volume");
+  box.text = Val(0).Op('s');
+  tools::WriteMessageBox(w, box);
+  tools::WriteEndProgram(w);
+  tools::ProjectDescription project = test::LoadableProject();
+  project.variableCount = 1100;
+  tools::AddScript(project, 0, "script\\main.txt", w.script());
+  test::ProjectFolder folder;
+  test::WritePackedProject(folder.path(), project);
+  const test::ProgramRun run = test::RunVantir({"--game", folder.path()});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "[message box] volume\n256\n");
+}
+
 TEST_F(MovieGameTest, ThreadedFramesPlayThroughTheMainThread) {
   Start(
       [&](FlowWriter& w) {
