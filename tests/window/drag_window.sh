@@ -5,9 +5,9 @@
 # left button pressed on the grip, the pointer taken DX x DY pixels away and
 # let go, the window stands DX x DY pixels from where it stood, and stays
 # there when the pointer moves on without the button. The press was the
-# click the demo waited for (the first page of its message window shows,
-# as in the headless run), and the next click after the drag is taken (the
-# second page).
+# click the demo's first page waited for (its second page shows, as in the
+# headless run), and the next click after the drag is taken (the message
+# window goes).
 #
 #   drag_window.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE
 #
@@ -24,13 +24,17 @@ start_window_test 1024x768 150 "openbox xprop" "$@"
 readonly GRIP_X=20 GRIP_Y=12 CLICK_X=320 CLICK_Y=240
 readonly DX=100 DY=60
 
-# The headless run: the press on the grip once the first picture waits,
-# a click on the first page, the close box (answered Yes) on the second.
-headless_frames "30 mouse $GRIP_X $GRIP_Y" "31 click left" "200 mouse $CLICK_X $CLICK_Y" "201 click left" "330 close 0"
-[ ${#stills[@]} -eq 3 ] || fail "the headless run should wait on three pictures, not on ${stills[*]}"
+# The headless run: a click once the first picture waits, the pointer put
+# on the grip while the demo counts, a press there on the first page, a
+# click on the second, the close box (answered Yes) once the message window
+# has gone.
+headless_frames "30 mouse $CLICK_X $CLICK_Y" "31 click left" "40 mouse $GRIP_X $GRIP_Y" "200 click left" \
+  "300 mouse $CLICK_X $CLICK_Y" "301 click left" "400 close 0"
+[ ${#stills[@]} -eq 4 ] || fail "the headless run should wait on four pictures, not on ${stills[*]}"
 first="$work/frames/frame-${stills[0]}.png"
 page1="$work/frames/frame-${stills[1]}.png"
 page2="$work/frames/frame-${stills[2]}.png"
+closed="$work/frames/frame-${stills[3]}.png"
 step "headless run done"
 
 # The window's top left corner on the screen (its strip included) as "X Y".
@@ -50,23 +54,39 @@ expect_origin() {
   fail "$3: the window stands at $seen, not at $1 $2"
 }
 
-# drag HOW: the demo started, its greeting answered, the window dragged by
-# its grip and the clicks checked; SIGTERM ends it.
+# Answers the greeting with a stroke of Enter. Under a window manager the
+# box has the focus and takes the key as a device's: held for a second it
+# answers before its release, which a loaded machine may make of
+# answer_box's hold.
+answer_box_at_once() {
+  timeout 10 xdotool key --window "$(window_id box)" Return
+}
+
+# drag HOW ANSWER: the demo started, its greeting answered with ANSWER, the
+# window dragged by its grip and the clicks checked; SIGTERM ends it.
 drag() {
   local how=$1 x0 y0 x y moved=""
   "$vantir" --game "$work/game" >"$work/window-$how.log" 2>&1 &
   pid=$!
-  answer_box
+  "$2"
   main=$(window_id "$SIZE")
   expect_picture "first-$how" "$first"
   timeout 10 xdotool windowfocus --sync "$main"
   read -r x0 y0 < <(origin)
   local gx=$((x0 + GRIP_X)) gy=$((y0 + STRIP + GRIP_Y))
   local tx=$((gx + DX)) ty=$((gy + DY))
+  # A click goes on, and the pointer goes to the grip at once: the frames
+  # see it there long before the first page is typed (a press is tested
+  # against the drag layer where the last frame saw the pointer). The last
+  # steps are relative, as a device moves: SDL's own idea of the pointer
+  # follows only such motion, not a warp.
+  timeout 10 xdotool mousemove --window "$main" "$CLICK_X" $((CLICK_Y + STRIP)) click 1 \
+    mousemove $((gx - 1)) "$gy" mousemove_relative 1 0
+  expect_picture "page1-$how" "$page1"
   # The press on the grip; then the pointer goes on to the target, back and
   # forth by a pixel, until the window follows it (the drag starts with the
-  # frame that sees the press).
-  timeout 10 xdotool mousemove "$gx" "$gy" mousedown 1
+  # frame after the press).
+  timeout 10 xdotool mousedown 1
   for i in $(seq 100); do
     timeout 10 xdotool mousemove $((tx + i % 2)) "$ty"
     read -r x y < <(origin)
@@ -81,21 +101,21 @@ drag() {
   expect_origin $((x0 + DX)) $((y0 + DY)) "$how: the button held at the target"
   timeout 10 xdotool mouseup 1
   step "$how: dragged by $DX x $DY"
-  # Without the button the pointer moves on alone. The press counted as
-  # the demo's click: its first page, many frames later, shows; the window
+  # Without the button the pointer moves on alone. The press was the first
+  # page's click: the second page, many frames later, shows; the window
   # still stands where the drag left it.
   timeout 10 xdotool mousemove $((tx + 50)) $((ty + 40))
-  expect_picture "page1-$how" "$page1"
+  expect_picture "page2-$how" "$page2"
   read -r x y < <(origin)
   [ "$x $y" = "$((x0 + DX)) $((y0 + DY))" ] || fail "$how: the window followed the pointer after the release, to $x $y"
   # The next click is taken as one.
   timeout 10 xdotool mousemove --window "$main" "$CLICK_X" $((CLICK_Y + STRIP)) click 1
-  expect_picture "page2-$how" "$page2"
+  expect_picture "closed-$how" "$closed"
   step "$how: the click after the drag taken"
   end_with_sigterm
 }
 
-drag no-window-manager
+drag no-window-manager answer_box
 
 # The same under openbox, once it has named its check window on the root.
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
@@ -106,5 +126,5 @@ for _ in $(seq 50); do
   sleep 0.2
 done
 timeout 10 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
-drag openbox
+drag openbox answer_box_at_once
 echo "drag_window: passed"
