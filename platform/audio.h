@@ -127,7 +127,8 @@ void SetAudioCreateHangs(bool hangs);
 // The mix recorded since the output first opened: interleaved stereo
 // 16-bit frames at MIX_RATE; frame 0 is heard at RecordedAudioStart()
 // (virtual ms). At most RECORDED_AUDIO_LIMIT_FRAMES are kept. With
-// VANTIR_AUDIO_RECORD naming a file, the recording is written there as a WAV
+// VANTIR_AUDIO_RECORD naming a file (a relative name taken from the folder
+// the program was started from), the recording is written there as a WAV
 // file whenever the output closes.
 inline constexpr size_t RECORDED_AUDIO_LIMIT_FRAMES = size_t{MIX_RATE} * 180;
 std::vector<int16_t> RecordedAudio();

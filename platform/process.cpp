@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <sstream>
 
 #include "platform/backend_set.h"
@@ -22,6 +23,20 @@ namespace {
 bool IsDriveForm(std::string_view path) {
   return path.size() >= 2 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
          path[1] == ':';
+}
+
+// The current folder before the program first changed it (empty until
+// then).
+std::mutex g_startFolderMutex;
+std::string g_startFolder;
+
+void RememberStartFolder() {
+  std::lock_guard<std::mutex> lock(g_startFolderMutex);
+  if (!g_startFolder.empty()) return;
+  if (char* current = ::getcwd(nullptr, 0)) {
+    g_startFolder = current;
+    std::free(current);
+  }
 }
 
 // A game path (drive form, or relative to the current folder) as the file
@@ -127,11 +142,25 @@ bool DriveFormOfHostPath(std::string_view host, std::string* out) {
 }
 
 bool SetCurrentFolder(std::string_view pathCp932) {
+  RememberStartFolder();
   const std::string host = ResolveGamePath(pathCp932);
   const bool ok = !host.empty() && ::chdir(host.c_str()) == 0;
   ForgetFolderCache();
   Record("SetCurrentFolder", Cp932ToUtf8(pathCp932) + (ok ? "" : " failed"));
   return ok;
+}
+
+std::string PathFromStartFolder(std::string_view hostUtf8) {
+  std::string path(hostUtf8);
+  if (path.empty() || path[0] == '/') return path;
+  std::lock_guard<std::mutex> lock(g_startFolderMutex);
+  if (g_startFolder.empty()) return path;  // still the folder it was started from
+  return g_startFolder + (g_startFolder.back() == '/' ? "" : "/") + path;
+}
+
+bool HostPathExists(std::string_view hostUtf8) {
+  struct stat st;
+  return !hostUtf8.empty() && ::stat(std::string(hostUtf8).c_str(), &st) == 0;
 }
 
 std::string GetSpecialFolder(SpecialFolder folder) { return detail::Installed().process->specialFolder(folder); }

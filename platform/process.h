@@ -34,6 +34,15 @@ bool DriveFormOfHostPath(std::string_view hostUtf8, std::string* outCp932);
 // is forgotten, as relative names now mean other files.
 bool SetCurrentFolder(std::string_view pathCp932);
 
+// A file-system path given relative to the folder the program was started
+// from (as the paths in its environment are), for use after the current
+// folder changed: relative paths are taken from the folder that was current
+// before the first SetCurrentFolder; absolute ones stay.
+std::string PathFromStartFolder(std::string_view hostUtf8);
+
+// Whether a file-system path names anything (a file, a folder, ...).
+bool HostPathExists(std::string_view hostUtf8);
+
 enum class SpecialFolder { APP_DATA, DOCUMENTS };
 // The user's application-data folder ($XDG_DATA_HOME, else
 // ~/.local/share) or documents folder (XDG_DOCUMENTS_DIR of

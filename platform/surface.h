@@ -29,7 +29,8 @@ bool StretchDIBits(WindowHandle window, int32_t dx, int32_t dy, int32_t dw, int3
 // VANTIR_FRAME_DUMP names a folder: a line "number time-ms width height
 // crc32" in frames.txt (numbers from 1, CRC-32 of the BGRA bytes) and,
 // unless VANTIR_FRAME_DUMP_PNG=0, frame-NNNNNN.png without the alpha, as a
-// window shows it. The real back end does nothing with it.
+// window shows it. A relative folder is taken from the folder the program
+// was started from. The real back end does nothing with it.
 void FramePresented(const uint8_t* bgra, int32_t width, int32_t height);
 
 // The window's canvas as it stands (for tests and the presenter).
@@ -42,8 +43,7 @@ void SetCanvasSize(WindowHandle window, int32_t width, int32_t height);
 // One overlay per window (a movie's picture): width x height BGRA pixels
 // at (x, y) of the client area, shown over the canvas and clipped to it
 // until cleared; CanvasPixels includes it. Setting copies the pixels.
-void SetCanvasOverlay(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height,
-                      const uint32_t* pixels);
+void SetCanvasOverlay(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* pixels);
 void ClearCanvasOverlay(WindowHandle window);
 bool HasCanvasOverlay(WindowHandle window);
 

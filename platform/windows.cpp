@@ -17,8 +17,8 @@
 #include "platform/drops.h"
 #include "platform/instance_lock.h"
 #include "platform/messages.h"
-#include "platform/process.h"
 #include "platform/movie.h"
+#include "platform/process.h"
 #include "platform/record.h"
 #include "platform/surface.h"
 #include "platform/surface_backend.h"
@@ -124,6 +124,34 @@ void ApplyGeometry(WindowHandle window, const Rect* windowRect, bool frameChange
     SendMessage(window, WM_SIZE, kind, PackPoint(newClient.Width(), newClient.Height()));
   }
   if (sized) PostMessage(window, WM_PAINT, 0, 0);
+}
+
+// Where the window's client area starts on the screen.
+void ClientOriginOf(const WindowState& state, int32_t* x, int32_t* y) {
+  int32_t ox = state.originX;
+  int32_t oy = state.originY;
+  if (!state.originScripted) {
+    const Rect c = ClientOf(state);
+    ox = c.left;
+    oy = c.top;
+  }
+  state.backend->clientOrigin(state.nativeId, &ox, &oy);
+  *x = ox;
+  *y = oy;
+}
+
+// A drag of the caption from the press at this client position.
+void MoveWithPointer(WindowHandle window, int32_t clientX, int32_t clientY) {
+  WindowState state;
+  if (!Find(window, &state)) return;
+  int32_t x = 0;
+  int32_t y = 0;
+  ClientOriginOf(state, &x, &y);
+  x += clientX;
+  y += clientY;
+  Record("MoveWithPointer", std::to_string(window) + " from=" + std::to_string(x) + "," + std::to_string(y));
+  if (!state.backend->moveWithPointer(state.nativeId, x, y))
+    ReportUnavailable("a window moved by its drag layer (X11 only)");
 }
 
 WindowHandle MainWindowHandle() {
@@ -494,7 +522,11 @@ bool SetWindowPos(WindowHandle window, int32_t insertAfter, int32_t x, int32_t y
   return true;
 }
 
-int64_t DefWindowProc(WindowHandle window, uint32_t id, uint64_t wParam, int64_t) {
+int64_t DefWindowProc(WindowHandle window, uint32_t id, uint64_t wParam, int64_t lParam) {
+  if (id == WM_NCLBUTTONDOWN && wParam == HTCAPTION) {
+    MoveWithPointer(window, PointX(lParam), PointY(lParam));
+    return 0;
+  }
   if (id == WM_SYSCOMMAND) {
     ++g_sysCommandDefaults;
     switch (static_cast<uint32_t>(wParam) & 0xFFF0u) {
@@ -554,14 +586,9 @@ void ReportUnavailable(std::string_view what) {
 void ScreenToClient(WindowHandle window, int32_t* x, int32_t* y) {
   WindowState state;
   if (!Find(window, &state)) return;
-  int32_t ox = state.originX;
-  int32_t oy = state.originY;
-  if (!state.originScripted) {
-    const Rect c = ClientOf(state);
-    ox = c.left;
-    oy = c.top;
-  }
-  state.backend->clientOrigin(state.nativeId, &ox, &oy);
+  int32_t ox = 0;
+  int32_t oy = 0;
+  ClientOriginOf(state, &ox, &oy);
   if (x) *x -= ox;
   if (y) *y -= oy;
 }
@@ -691,6 +718,8 @@ WindowHandle CreateForeignChildWindow(uint64_t parentId, const WindowCreateParam
   SetCanvasSize(handle, state.client.Width(), state.client.Height());
   return handle;
 }
+
+bool DisplayFound() { return detail::Installed().windows->displayFound(); }
 
 void DeliverWindowEvent(const NativeEvent& event) { DeliverEvent(event); }
 

@@ -142,7 +142,12 @@ bool SetWindowPos(WindowHandle window, int32_t insertAfter, int32_t x, int32_t y
 
 // The default processing of a message: WM_SYSCOMMAND carries out SC_CLOSE
 // (sends WM_CLOSE), SC_MINIMIZE, SC_MAXIMIZE and SC_RESTORE; WM_CLOSE
-// destroys the window; everything else returns 0.
+// destroys the window; WM_NCLBUTTONDOWN on HTCAPTION moves the window as a
+// drag of its caption does, from the press at the client position in lParam
+// until the left button is released (the real back end through the window
+// manager's move, or by following the pointer itself where there is no
+// window manager; headless records it; nothing when the button is already
+// up); everything else returns 0.
 int64_t DefWindowProc(WindowHandle window, uint32_t id, uint64_t wParam, int64_t lParam);
 
 // An item in the window's system menu. The window manager owns that menu on
@@ -190,6 +195,11 @@ void DisableTextInput(WindowHandle window);
 inline constexpr int32_t PREVIEW_WIDTH = 152;
 inline constexpr int32_t PREVIEW_HEIGHT = 112;
 WindowHandle CreateForeignChildWindow(uint64_t parentId, const WindowCreateParams& params);
+
+// Whether there is a screen for the windows: headless, always; the real
+// back end needs DISPLAY or WAYLAND_DISPLAY (or a video driver named in
+// SDL_VIDEODRIVER) and a display it can reach there.
+bool DisplayFound();
 
 // Reads the window manager's events and dispatches or posts their messages
 // (main thread; PeekMessage calls it), then shows the canvases that changed.

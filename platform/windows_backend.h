@@ -52,10 +52,16 @@ struct WindowsBackend {
   void (*stopTextInput)(uint32_t nativeId);
   // A window inside a foreign one: false where that cannot be made, else
   // true with its native id and the foreign window's client size.
-  bool (*createForeignChild)(uint64_t parentId, const WindowCreateParams& params, uint32_t* nativeId,
-                             int32_t* width, int32_t* height);
+  bool (*createForeignChild)(uint64_t parentId, const WindowCreateParams& params, uint32_t* nativeId, int32_t* width,
+                             int32_t* height);
   // Appends the window manager's events since the last call.
   void (*pollEvents)(std::vector<NativeEvent>* out);
+  // Moves the window with the pointer as a drag of its caption does, from
+  // a press of the left button at (x, y) on the screen, until the button
+  // is released: false where the desktop cannot.
+  bool (*moveWithPointer)(uint32_t nativeId, int32_t x, int32_t y);
+  // Whether there is a screen to make windows on.
+  bool (*displayFound)();
 };
 
 extern const WindowsBackend HEADLESS_WINDOWS;  // platform/headless/windows.cpp

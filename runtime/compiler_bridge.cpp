@@ -86,11 +86,15 @@ bool BuildHandoverTable(std::unique_ptr<uint8_t[]> block, size_t size, int32_t c
   return true;
 }
 
+bool CompilerPresent() {
+  const plat::PathInfo program = plat::StatPath(COMPILER_PROGRAM);
+  return program.exists && !program.isFolder;
+}
+
 int32_t RunCompilerBridge(void (*initEngineOnce)()) {
   // Without the compiler there is nothing to develop with: the licence
   // notice stands in for it.
-  const plat::PathInfo program = plat::StatPath(COMPILER_PROGRAM);
-  if (!program.exists || program.isFolder) {
+  if (!CompilerPresent()) {
     g_errorDialogTitle = LICENSE_DIALOG_TITLE;
     ReportError(ERROR_LICENSE_NOTICE, 1);
     return -1;

@@ -40,6 +40,10 @@ inline constexpr int32_t BRIDGE_MAX_BLOCK_SIZE = 1 << 30;
 inline constexpr const char* COMPILER_PROGRAM = "system\\DURez\\DURez.exe";
 inline constexpr const char* COMPILER_COMMAND_LINE = "system\\DURez\\DURez.exe vt";
 
+// Whether the compiler lies in the current folder (without it there is
+// nothing to develop with: the bridge shows the licence notice instead).
+bool CompilerPresent();
+
 // Runs the compiler and takes over its files: 0 continues the start-up, 1 or
 // -1 end it. initEngineOnce (when given) runs while the compiler works.
 int32_t RunCompilerBridge(void (*initEngineOnce)() = nullptr);

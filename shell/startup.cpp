@@ -95,6 +95,18 @@ void ClearGpuFlags() {
   DisableEmotePlugin();
 }
 
+// One line on standard error for a folder that holds no game (the
+// licence notice that stands in for the missing compiler says nothing of
+// it): the folder as --game gave it, else the program file's folder.
+void ReportNoGame() {
+  std::string folder = g_gameFolderOption;
+  if (folder.empty()) {
+    folder = plat::ExecutableHostPath();
+    folder.erase(folder.rfind('/') + 1);
+  }
+  plat::WriteErrorLine("vantir: no game in " + folder + " (no pack there holds vtbin\\vtcfg.vbn)");
+}
+
 }  // namespace
 
 void DrawnSizeForLogicalSize(int32_t width, int32_t height, int32_t* drawnWidth, int32_t* drawnHeight) {
@@ -190,8 +202,9 @@ int8_t StartUp() {
 
   if (g_projectPacked) {
     std::memcpy(g_workingFolder, g_programFolder, sizeof g_workingFolder);
-  } else if (RunCompilerBridge(InitEngineOnce) != 0) {
-    return -1;
+  } else {
+    if (!CompilerPresent()) ReportNoGame();
+    if (RunCompilerBridge(InitEngineOnce) != 0) return -1;
   }
 
   InitEngineOnce();

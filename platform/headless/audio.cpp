@@ -14,6 +14,7 @@
 #include "platform/audio_backend.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/record.h"
 
 namespace plat {
@@ -72,7 +73,7 @@ void Put32(std::FILE* f, uint32_t v) {
 void WriteRecording() {
   const char* path = std::getenv("VANTIR_AUDIO_RECORD");
   if (path == nullptr || *path == '\0') return;
-  std::FILE* f = OpenHostStream(path, "wb");
+  std::FILE* f = OpenHostStream(PathFromStartFolder(path), "wb");
   if (f == nullptr) return;
   const auto dataBytes = static_cast<uint32_t>(g_recording.size() * 2);
   std::fwrite("RIFF", 1, 4, f);

@@ -18,6 +18,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/surface_backend.h"
 
 namespace plat {
@@ -73,7 +74,7 @@ void detail::DumpHeadlessFrame(const uint8_t* bgra, int32_t width, int32_t heigh
   const char* folder = std::getenv("VANTIR_FRAME_DUMP");
   if (folder == nullptr || *folder == '\0') return;
   std::lock_guard<std::mutex> lock(g_dumpMutex);
-  const std::string dir = folder;
+  const std::string dir = PathFromStartFolder(folder);
   if (!MakeFolders(dir)) return;
   const uint64_t number = ++g_framesDumped;
   const size_t bytes = static_cast<size_t>(width) * 4 * static_cast<size_t>(height);

@@ -82,6 +82,9 @@ bool ForeignChild(uint64_t, const WindowCreateParams&, uint32_t* nativeId, int32
 
 void NoEvents(std::vector<NativeEvent>*) {}
 void NoScreenSaver(bool) {}
+// The move is recorded by the shared part; nothing follows a pointer here.
+bool RecordedMove(uint32_t, int32_t, int32_t) { return true; }
+bool AlwaysDisplay() { return true; }
 }  // namespace
 
 const detail::WindowsBackend detail::HEADLESS_WINDOWS = {
@@ -104,6 +107,8 @@ const detail::WindowsBackend detail::HEADLESS_WINDOWS = {
     .stopTextInput = NoTextInput,
     .createForeignChild = ForeignChild,
     .pollEvents = NoEvents,
+    .moveWithPointer = RecordedMove,
+    .displayFound = AlwaysDisplay,
 };
 
 void ScriptWindowCreationFailure(bool fail) {

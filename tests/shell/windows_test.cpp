@@ -22,6 +22,7 @@
 #include "platform/window_events.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
+#include "shell/input.h"
 #include "shell/window_notices.h"
 #include "shell/windows.h"
 #include "tests/shell/shell_fixture.h"
@@ -475,6 +476,31 @@ TEST_F(WindowsTest, DragLayerStartsADragOnlyOverAColouredPixel) {
   main.cursorY = 1;
   plat::SendMessage(main.handle, plat::WM_LBUTTONDOWN, 0, 0);
   EXPECT_EQ(g_dragRequestWindow.load(), 0);
+}
+
+TEST_F(WindowsTest, RequestedDragMovesTheWindowFromThePressOnTheScreen) {
+  WindowRecord& main = Make(0, 640, 480);
+  // The client origin on the screen.
+  int32_t originX = 0;
+  int32_t originY = 0;
+  plat::ScreenToClient(main.handle, &originX, &originY);
+  originX = -originX;
+  originY = -originY;
+  g_dragRequestWindow.store(1);
+  g_dragRequestPosition.store(plat::PackPoint(7, 9));
+  plat::ClearRecorded();
+  PollInput();
+  plat::Message m;
+  while (plat::PeekMessage(&m, true)) plat::DispatchMessage(m);
+  ASSERT_EQ(plat::CountRecorded("MoveWithPointer"), 1u);
+  for (const plat::RecordedCall& call : plat::RecordedCalls()) {
+    if (call.what != "MoveWithPointer") continue;
+    EXPECT_EQ(call.detail,
+              std::to_string(main.handle) + " from=" + std::to_string(originX + 7) + "," + std::to_string(originY + 9));
+  }
+  // A press on another part of the frame moves nothing.
+  plat::DefWindowProc(main.handle, plat::WM_NCLBUTTONDOWN, 0, plat::PackPoint(7, 9));
+  EXPECT_EQ(plat::CountRecorded("MoveWithPointer"), 1u);
 }
 
 TEST_F(WindowsTest, MenuHostIgnoresItsCloseAndKeepsCommands) {
