@@ -52,8 +52,8 @@ struct WindowsBackend {
   void (*stopTextInput)(uint32_t nativeId);
   // A window inside a foreign one: false where that cannot be made, else
   // true with its native id and the foreign window's client size.
-  bool (*createForeignChild)(uint64_t parentId, const WindowCreateParams& params, uint32_t* nativeId,
-                             int32_t* width, int32_t* height);
+  bool (*createForeignChild)(uint64_t parentId, const WindowCreateParams& params, uint32_t* nativeId, int32_t* width,
+                             int32_t* height);
   // Appends the window manager's events since the last call.
   void (*pollEvents)(std::vector<NativeEvent>* out);
 };
@@ -65,5 +65,10 @@ extern const WindowsBackend SDL_WINDOWS;       // platform/sdl/windows.cpp
 uint32_t NativeWindowId(WindowHandle window);
 // The window a window was made for (WindowCreateParams::owner; 0 when none).
 WindowHandle OwnerWindow(WindowHandle window);
+// What a window manager does to a window in full screen, for a back end
+// that has none: the client area goes over *display (its place before is
+// kept), or, display null, back to that place. The procedure hears of it as
+// of the window manager's own change; nothing is asked of the back end.
+void PlaceWindowFullScreen(WindowHandle window, const Rect* display);
 
 }  // namespace plat::detail
