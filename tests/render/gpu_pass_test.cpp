@@ -16,8 +16,10 @@
 #include "common/engine_settings.h"
 #include "layers/compositor.h"
 #include "layers/dirty_rects.h"
+#include "layers/layer_set_command.h"
 #include "media/emote_bridge.h"
 #include "tests/render/gpu_fixture.h"
+#include "tools/image_writer.h"
 
 namespace vt {
 namespace {
@@ -402,6 +404,34 @@ TEST_F(GpuTest, LossAndReload) {
   EXPECT_EQ(g_presentFilter, 0);
   EXPECT_FALSE(plat::GpuDeviceExists());
   EXPECT_EQ(Bytes(capture->pixels, capture->pixels + 128 * 32 * 4), kept);
+}
+
+// A texture layer loaded from a file and then changed (as the image
+// operation changes it): each re-made device gets its present picture, the
+// file is not read again; the loader keeps no file name for it.
+TEST_F(GpuTest, AReloadUploadsTheChangedPicture) {
+  tools::ProjectFiles files;
+  files["cg\\red.png"] = tools::WritePngFromBgra(128, 32, Solid(128, 32, 0xffff0000u), false);
+  Start(128, 32, true, files);
+  ObjectNode* node = CreateNode(g_layerRoot, "W0/t", 1, 0);
+  LayerRecord* r = AttachNewLayerRecord(node);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(LoadLayerImage(r, "cg\\red"), 0);
+  EXPECT_STREQ(r->imageFileName, "");
+  r->gpuKind = GPU_KIND_TEXTURE;
+  ASSERT_EQ(UploadLayerTextures(r, 0, 512, 256), 0);
+  EXPECT_EQ(RenderScene(), Solid(128, 32, 0xffff0000u));
+
+  const Bytes green = Solid(128, 32, 0xff00ff00u);
+  std::memcpy(r->pixels, green.data(), green.size());
+  ASSERT_EQ(UploadLayerTextures(r, 0, 512, 256), 0);
+  for (int loss = 1; loss <= 2; ++loss) {
+    SCOPED_TRACE(loss);
+    g_deviceResetRequest = 1;
+    EXPECT_EQ(RenderScene(), green);
+    EXPECT_EQ(plat::CountRecorded("RecreateDeviceAndReload"), static_cast<size_t>(loss));
+    EXPECT_EQ(Bytes(r->pixels, r->pixels + green.size()), green);
+  }
 }
 
 // The script thread uploads while the frame thread draws: the device lock
