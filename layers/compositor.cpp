@@ -35,7 +35,7 @@ bool IsGroup(const ObjectNode* node) { return node->isGroup != 0; }
 void KeepChangesOfCoveredGroups(ObjectNode* node) {
   LayerRecord* r = RecordOf(node);
   if (r == nullptr || !IsGroup(node)) return;
-  if (r->dirty != 0) r->wholeDirty = 1;
+  if (r->dirty != 0) r->changedUnderCover = 1;
   for (ObjectNode* c = node->firstChild; c != nullptr; c = c->nextSibling) KeepChangesOfCoveredGroups(c);
 }
 
@@ -167,9 +167,11 @@ int32_t ComposeLayerTree(ObjectNode* groupNode, int32_t asChild) {
   if (g == nullptr) return 0;
   g->hasAlpha = static_cast<uint8_t>(1 - asChild);
   if (g->pixels == nullptr || g->width <= 0 || g->height <= 0) return 0;
-  // A group marked wholly dirty (made, resized, or covered while it
-  // changed) is composed whole.
-  if (g->wholeDirty != 0) {
+  // Only the dirty rectangle is composed (a layer marked wholly dirty is
+  // presented whole, by MergeUpdateRect); a group changed under a cover is
+  // composed whole.
+  if (g->changedUnderCover != 0) {
+    g->changedUnderCover = 0;
     g->dirtyRect = {0, 0, static_cast<int64_t>(g->width) - 1, static_cast<int64_t>(g->height) - 1};
     g->dirty = 1;
   }

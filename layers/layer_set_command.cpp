@@ -224,13 +224,13 @@ bool MoveHundredths(ObjectNode* node, bool group, int64_t* pixels, int64_t* hund
 
 }  // namespace
 
+// The name is not kept: a re-made GPU device uploads the layer's present
+// pixels, which the image commands may have changed since the load.
 int32_t LoadLayerImage(LayerRecord* layer, const char* fileName) {
   if (layer == nullptr) return -1;
   if (layer->imageFileName != nullptr) layer->imageFileName[0] = '\0';
   const bool named = fileName != nullptr && fileName[0] != '\0';
-  const int32_t result = named ? LoadImageFile(layer, fileName) : SetEmptyImage(layer, fileName);
-  if (result == 0 && named) CopyText(layer->imageFileName, fileName);
-  return result;
+  return named ? LoadImageFile(layer, fileName) : SetEmptyImage(layer, fileName);
 }
 
 int32_t SwapLayers(ObjectNode* a, ObjectNode* b, int32_t mode) {

@@ -76,8 +76,9 @@ int32_t CmdLayerSet();
 int32_t SwapLayers(ObjectNode* a, ObjectNode* b, int32_t mode);
 
 // Loads the image file into the layer (an empty name gives the stand-by
-// picture) and keeps the name as the layer's image file: the loader's
-// result; a failure keeps the former picture and leaves the name empty.
+// picture) and empties the layer's image file name (a motion layer's
+// loader sets it again): the loader's result; a failure keeps the former
+// picture.
 int32_t LoadLayerImage(LayerRecord* layer, const char* fileName);
 
 }  // namespace vt

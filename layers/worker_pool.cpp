@@ -100,6 +100,8 @@ int32_t StartLocked() {
     Worker& worker = g_pool.workers[i];
     worker.job = WorkerJob{};
     worker.job.workerIndex = i;
+    // No processor is named for the worker: an affinity mask would forbid
+    // every other one, and a submission waits for its slowest band.
     worker.thread = plat::StartThread(WorkerThreadMain, &worker);
     if (worker.thread == nullptr) {
       threadFailed = true;

@@ -24,7 +24,9 @@ bool GetDisplayBounds(int32_t display, Rect* bounds, DisplayMode* current) {
   return true;
 }
 
-std::vector<DisplayMode> ListDisplayModes(int32_t display) { return detail::Installed().display->displayModes(display); }
+std::vector<DisplayMode> ListDisplayModes(int32_t display) {
+  return detail::Installed().display->displayModes(display);
+}
 
 namespace {
 std::string ModeText(const DisplayMode& m) {
@@ -33,15 +35,27 @@ std::string ModeText(const DisplayMode& m) {
 }  // namespace
 
 bool EnterWindowFullScreen(WindowHandle window, const DisplayMode* mode) {
-  const bool done = detail::Installed().display->fullScreen(detail::NativeWindowId(window), true, mode);
-  Record("EnterWindowFullScreen", std::to_string(window) + " " + (mode != nullptr ? ModeText(*mode) : "desktop") +
-                                      (done ? "" : " refused"));
+  const detail::DisplayBackend& backend = *detail::Installed().display;
+  const bool done = backend.fullScreen(detail::NativeWindowId(window), true, mode);
+  Record("EnterWindowFullScreen",
+         std::to_string(window) + " " + (mode != nullptr ? ModeText(*mode) : "desktop") + (done ? "" : " refused"));
+  Rect bounds;
+  DisplayMode current;
+  if (done && !backend.placesFullScreenWindows && GetDisplayBounds(DisplayOfWindow(window), &bounds, &current)) {
+    // The client area covers the display, in the mode switched to.
+    const DisplayMode& shown = mode != nullptr ? *mode : current;
+    bounds.right = bounds.left + shown.width;
+    bounds.bottom = bounds.top + shown.height;
+    detail::PlaceWindowFullScreen(window, &bounds);
+  }
   return done;
 }
 
 void LeaveWindowFullScreen(WindowHandle window) {
-  detail::Installed().display->fullScreen(detail::NativeWindowId(window), false, nullptr);
+  const detail::DisplayBackend& backend = *detail::Installed().display;
+  backend.fullScreen(detail::NativeWindowId(window), false, nullptr);
   Record("LeaveWindowFullScreen", std::to_string(window));
+  if (!backend.placesFullScreenWindows) detail::PlaceWindowFullScreen(window, nullptr);
 }
 
 // Linux has no per-monitor DPI switch to make: the call succeeds.

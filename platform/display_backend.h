@@ -15,6 +15,9 @@ struct DisplayBackend {
   std::vector<DisplayMode> (*displayModes)(int32_t display);
   // Full screen on (mode null: over the desktop's mode) or off.
   bool (*fullScreen)(uint32_t nativeId, bool on, const DisplayMode* mode);
+  // Whether a window manager places a window that goes full screen (and
+  // back) and reports it as events; false: the shared part places it.
+  bool placesFullScreenWindows;
   bool (*queryComposition)(bool* enabled);
   int32_t (*enableComposition)(bool on);
 };

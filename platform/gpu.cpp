@@ -585,15 +585,16 @@ int32_t DrawQuad(const GpuQuad& quad) {
     const GLint at = gl.glGetUniformLocation(quad.program, u.name);
     if (at >= 0) gl.glUniform1f(at, u.value);
   }
-  const GLint filter = quad.filter != 0 ? GL_LINEAR : GL_NEAREST;
+  const GLint magFilter = quad.magFilter != 0 ? GL_LINEAR : GL_NEAREST;
+  const GLint minFilter = quad.minFilter != 0 ? GL_LINEAR : GL_NEAREST;
   for (int i = 0; i < 3; ++i) {
     gl.glActiveTexture(GL_TEXTURE0 + i);
     const GLuint t = quad.textures[i];
     if (t != 0 && s.textureSizes.count(t) == 0) return -1;
     gl.glBindTexture(GL_TEXTURE_2D, t);
     if (t != 0) {
-      gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-      gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+      gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
+      gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
     }
   }
   gl.glBlendFunc(BlendFactor(quad.blend.src), BlendFactor(quad.blend.dst));

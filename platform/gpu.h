@@ -51,7 +51,8 @@ struct GpuUniform {
 struct GpuQuad {
   uint32_t program;
   uint32_t textures[3];  // 0: none
-  int32_t filter;        // 0 nearest, else linear
+  int32_t magFilter;     // sampling a magnified texture: 0 nearest, else linear
+  int32_t minFilter;     // sampling a reduced one, likewise
   GpuBlend blend;
   const void* vertices;
   int32_t stride;

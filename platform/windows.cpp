@@ -45,6 +45,8 @@ struct WindowState {
   Rect windowRect;      // frame included, screen coordinates
   Rect client;          // the client rectangle the procedure last heard of
   Rect restoredClient;  // the client rectangle before maximising
+  Rect fullScreenFrom;  // the client rectangle before full screen placed it
+  bool fullScreenPlaced = false;
   bool visible = false;
   bool iconic = false;
   bool zoomed = false;
@@ -92,8 +94,9 @@ std::string RectText(const Rect& r) {
 }
 
 // Makes the window's rectangle and style what they are asked to be, and
-// dispatches the messages of the change at once.
-void ApplyGeometry(WindowHandle window, const Rect* windowRect, bool frameChanged) {
+// dispatches the messages of the change at once. The back end is asked to
+// carry the change out unless the window manager made it.
+void ApplyGeometry(WindowHandle window, const Rect* windowRect, bool frameChanged, bool askBackEnd = true) {
   WindowState before;
   WindowState after;
   {
@@ -114,7 +117,7 @@ void ApplyGeometry(WindowHandle window, const Rect* windowRect, bool frameChange
   if (!moved && !sized && !frameChanged) return;
   if (moved || sized) {
     Record("WindowGeometry", std::to_string(window) + " client=" + RectText(newClient));
-    after.backend->setClientRect(after.nativeId, newClient);
+    if (askBackEnd) after.backend->setClientRect(after.nativeId, newClient);
   }
   if (sized) SetCanvasSize(window, newClient.Width(), newClient.Height());
   SendMessage(window, WM_WINDOWPOSCHANGED, 0, 0);
@@ -272,6 +275,29 @@ WindowHandle OwnerWindow(WindowHandle window) {
   std::lock_guard<std::mutex> lock(g_windowMutex);
   auto it = g_windows.find(window);
   return it == g_windows.end() ? 0 : it->second.ownerWindow;
+}
+
+void PlaceWindowFullScreen(WindowHandle window, const Rect* display) {
+  Rect placed;
+  {
+    std::lock_guard<std::mutex> lock(g_windowMutex);
+    auto it = g_windows.find(window);
+    if (it == g_windows.end()) return;
+    WindowState& w = it->second;
+    Rect client;
+    if (display != nullptr) {
+      if (!w.fullScreenPlaced) w.fullScreenFrom = ClientOf(w);
+      w.fullScreenPlaced = true;
+      client = *display;
+    } else {
+      if (!w.fullScreenPlaced) return;
+      w.fullScreenPlaced = false;
+      client = w.fullScreenFrom;
+    }
+    const Rect f = w.backend->frameOf(w.style, w.exStyle);
+    placed = {client.left - f.left, client.top - f.top, client.right + f.right, client.bottom + f.bottom};
+  }
+  ApplyGeometry(window, &placed, false, false);
 }
 }  // namespace detail
 

@@ -71,5 +71,10 @@ extern const WindowsBackend SDL_WINDOWS;       // platform/sdl/windows.cpp
 uint32_t NativeWindowId(WindowHandle window);
 // The window a window was made for (WindowCreateParams::owner; 0 when none).
 WindowHandle OwnerWindow(WindowHandle window);
+// What a window manager does to a window in full screen, for a back end
+// that has none: the client area goes over *display (its place before is
+// kept), or, display null, back to that place. The procedure hears of it as
+// of the window manager's own change; nothing is asked of the back end.
+void PlaceWindowFullScreen(WindowHandle window, const Rect* display);
 
 }  // namespace plat::detail

@@ -49,12 +49,10 @@ const LayerRecord* LayerNamed(const char* name) {
   return node != nullptr ? static_cast<const LayerRecord*>(node->payload) : nullptr;
 }
 
-// A script position along one side in client pixels: scaled from the
-// logical size to the drawn size and moved by the drawn picture's margin.
-int32_t ClientOf(int64_t value, int32_t logical, int32_t drawn, int32_t offset) {
-  const int64_t scaled = logical > 0 ? value * drawn / logical : value;
-  return static_cast<int32_t>(scaled + offset);
-}
+// A script position along one side in client pixels: moved by the drawn
+// picture's margin, not scaled to the drawn size (scripts place the cursor
+// by the client's pixels).
+int32_t ClientOf(int64_t value, int32_t offset) { return static_cast<int32_t>(value + offset); }
 
 // Moves the cursor to a client point of the main window.
 void MoveToClient(int32_t x, int32_t y) {
@@ -107,9 +105,9 @@ int32_t ShowCursor(bool show) {
 plat::SystemCursor SystemCursorOfShape(int64_t shape) {
   using plat::SystemCursor;
   static constexpr SystemCursor SHAPES[] = {
-      SystemCursor::ARROW,     SystemCursor::IBEAM,     SystemCursor::WAIT,    SystemCursor::CROSS,
-      SystemCursor::UP_ARROW,  SystemCursor::SIZE_NWSE, SystemCursor::SIZE_NESW, SystemCursor::SIZE_WE,
-      SystemCursor::SIZE_NS,   SystemCursor::SIZE_ALL,  SystemCursor::NO,      SystemCursor::HAND,
+      SystemCursor::ARROW,        SystemCursor::IBEAM,     SystemCursor::WAIT,      SystemCursor::CROSS,
+      SystemCursor::UP_ARROW,     SystemCursor::SIZE_NWSE, SystemCursor::SIZE_NESW, SystemCursor::SIZE_WE,
+      SystemCursor::SIZE_NS,      SystemCursor::SIZE_ALL,  SystemCursor::NO,        SystemCursor::HAND,
       SystemCursor::APP_STARTING, SystemCursor::HELP,
   };
   return shape >= 1 && shape <= 13 ? SHAPES[shape] : SystemCursor::ARROW;
@@ -169,14 +167,14 @@ int32_t CmdCursor() {
     int32_t cx = 0;
     int32_t cy = 0;
     CursorInClient(&cx, &cy);
-    MoveToClient(ClientOf(a->value, main.logicalWidth, g_drawnWidth, g_drawnOffsetX), cy);
+    MoveToClient(ClientOf(a->value, g_drawnOffsetX), cy);
   }
   if (const ArgumentEntry* a = GivenArgument(CURSOR_ARG_Y)) {
     main.cursorY = static_cast<int32_t>(a->value);
     int32_t cx = 0;
     int32_t cy = 0;
     CursorInClient(&cx, &cy);
-    MoveToClient(cx, ClientOf(a->value, main.logicalHeight, g_drawnHeight, g_drawnOffsetY));
+    MoveToClient(cx, ClientOf(a->value, g_drawnOffsetY));
   }
   if (const ArgumentEntry* a = GivenArgument(CURSOR_ARG_SHAPE)) {
     const plat::SystemCursor shape = SystemCursorOfShape(a->value);

@@ -184,13 +184,15 @@ int32_t ChangeDisplayMode() {
     done = plat::EnterWindowFullScreen(window, nullptr);
   }
   if (done) return 0;
-  if (GpuMode()) g_deviceResetRequest = 0;
   // Back to the window at the logical size: the window takes it while the
   // full-screen flag still stands (its size follows the client size then).
   const int32_t width = g_clientWidth;
   const int32_t height = g_clientHeight;
   EnterWindowedMode();
   g_fullScreen = 0;
+  // The device was made for the window, which stays as it was: no new one
+  // (the way back to the window would ask for one).
+  if (GpuMode()) g_deviceResetRequest = 0;
   if (missing) {
     ShowMessageBox("", SysText("PC環境が %d x %d 解像度でのフルスクリーンに対応していません。"), width, height);
   } else {
@@ -269,9 +271,9 @@ void CreateMenuHostWindow() {
   g_menuHostWindow = host;
   if (host == 0) return;
   plat::SetWindowProc(host, MenuHostWindowProc);
-  plat::SetWindowPos(host, plat::HWND_TOP, 0, 0, 0, 0,
-                     plat::SWP_NOSIZE | plat::SWP_NOMOVE | plat::SWP_NOZORDER | plat::SWP_NOACTIVATE |
-                         plat::SWP_FRAMECHANGED);
+  plat::SetWindowPos(
+      host, plat::HWND_TOP, 0, 0, 0, 0,
+      plat::SWP_NOSIZE | plat::SWP_NOMOVE | plat::SWP_NOZORDER | plat::SWP_NOACTIVATE | plat::SWP_FRAMECHANGED);
 }
 
 void UpdateFullScreenMenuBar() {

@@ -1,5 +1,6 @@
 // The headless displays: a scripted desktop mode and composition switch;
-// every call is recorded.
+// every call is recorded. No window manager places a window in full
+// screen: the shared part does.
 #include "platform/display.h"
 
 #include <mutex>
@@ -84,6 +85,7 @@ const detail::DisplayBackend detail::HEADLESS_DISPLAY = {
     .displayBounds = ScriptedDisplayBounds,
     .displayModes = ScriptedModes,
     .fullScreen = ScriptedFullScreen,
+    .placesFullScreenWindows = false,
     .queryComposition = ScriptedComposition,
     .enableComposition = SwitchComposition,
 };

@@ -138,6 +138,7 @@ const detail::DisplayBackend detail::SDL_DISPLAY = {
     .displayBounds = SdlDisplayBounds,
     .displayModes = SdlDisplayModes,
     .fullScreen = SdlFullScreen,
+    .placesFullScreenWindows = true,
     .queryComposition = CompositionOff,
     .enableComposition = IgnoreComposition,
 };

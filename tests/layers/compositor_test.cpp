@@ -500,6 +500,26 @@ TEST_F(CompositorCaseTest, CoveredGroupShowsItsChangeWhenUncovered) {
   EXPECT_EQ(PixelsOf(w0_), NaiveCompose(root));
 }
 
+// A layer marked wholly dirty is presented whole but composed only over
+// its dirty rectangle: a pixel of the root outside it stays as it was.
+TEST_F(CompositorCaseTest, WhollyDirtyPresentsWholeAndComposesTheRectangle) {
+  SolidLayer("W0/a", 1, 10, 10, 0xff0000ffu);
+  ASSERT_EQ(Frame(), 0);
+  const uint32_t marker = 0x12345678u;
+  std::memcpy(w0_->pixels + (static_cast<size_t>(80) * SCREEN_W + 100) * 4, &marker, 4);
+  w0_->wholeDirty = 1;
+  MarkLayerDirty(Layer("W0/a"));
+  g_compositorCounts = {};
+  ASSERT_EQ(ComposeWindow(&MainWindow()), 0);
+  EXPECT_EQ(g_compositorCounts.blendJobs, 1u);
+  EXPECT_EQ(PixelAt(w0_, 100, 80), marker);
+  EXPECT_EQ(PixelAt(w0_, 9, 9), 0xff0000ffu);
+  const LayerRect whole = {0, 0, SCREEN_W - 1, SCREEN_H - 1};
+  EXPECT_EQ(std::memcmp(&w0_->updateRect, &whole, sizeof whole), 0);
+  EXPECT_EQ(w0_->wholeDirty, 0);
+  ResetDirtyRects(g_layerRoot->firstChild);
+}
+
 TEST_F(CompositorCaseTest, HiddenRootOrWindowComposesNothing) {
   SolidLayer("W0/a", 1, 4, 4, 0xff0000ffu);
   MainWindow().visible = 0;

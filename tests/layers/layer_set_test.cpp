@@ -122,7 +122,7 @@ TEST_F(LayerSetTest, TableOfCases) {
          EXPECT_EQ(n->priority, 5);
          EXPECT_EQ(RecordOf(n)->width, 100);
          EXPECT_EQ(PixelOf(RecordOf(n), 7, 9), GradientPixel(7, 9));
-         EXPECT_STREQ(RecordOf(n)->imageFileName, "cg\\a");
+         EXPECT_STREQ(RecordOf(n)->imageFileName, "");  // kept only for motion layers
          EXPECT_EQ(RecordOf(n)->hasAlpha, 1);
        }},
       {"add 1 to the order of a new layer gives key 2",

@@ -325,7 +325,9 @@ TEST_F(EmoteGameTest, PlayersAreMadeDrawnAndReleased) {
   EXPECT_EQ(chara->gpuKind, GPU_KIND_PLAYER);
   EXPECT_NE(chara->motionPlayer, nullptr);
   EXPECT_EQ(EmotePlayerTable[0], chara);
-  EXPECT_STREQ(chara->imageFileName, "motion\\a");
+  // The motion loader keeps the name of the file it read, for a re-made
+  // device.
+  EXPECT_STREQ(chara->imageFileName, "motion\\a.psb");
   // The picture stays the transparent 2 x 2 placeholder with per-pixel alpha.
   EXPECT_EQ(chara->width, 2);
   EXPECT_EQ(chara->height, 2);
