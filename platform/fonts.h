@@ -35,11 +35,10 @@ struct FontFace {
 };
 
 // The installed faces, one entry per face and script (a face covering
-// Japanese and Latin has a Japanese entry and a Western one), the aliases
-// whose targets are installed among them; sorted by name bytes, the
+// Japanese and Latin has a Japanese entry and a Western one), and the
+// Windows face names that a face covering Japanese serves, with the scripts
+// of that face and the Windows face's own pitch; sorted by name bytes, the
 // Japanese entry first. Taken once and kept, so every caller sees one list.
-// A Windows face name is listed when a face covering Japanese serves it,
-// with the Windows face's pitch.
 const std::vector<FontFace>& ListFontFaces();
 
 // A face at a pixel height and weight, ready to render characters.
