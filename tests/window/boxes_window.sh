@@ -5,7 +5,7 @@
 # kit's pictures (box_picture draws them without a window), the
 # confirmation pixel for pixel, the greeting (its text is picked at random)
 # in its icon corner and its button strip. Yes ends the program with 0, and
-# so does SIGTERM while either box is up.
+# so does SIGTERM while either box or the error dialog is up.
 #
 #   boxes_window.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE
 #
@@ -16,7 +16,7 @@
 # comparison.
 set -euo pipefail
 source "$(dirname "$0")/window_lib.sh"
-start_window_test 1024x768 140 "openbox xlsfonts xprop python3" "$@"
+start_window_test 1024x768 200 "openbox xlsfonts xprop python3" "$@"
 [ -x "${VANTIR_BOX_PICTURE:-}" ] || fail "VANTIR_BOX_PICTURE does not name the box_picture program"
 wm=""
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; [ -z "$wm" ] || kill "$wm" 2>/dev/null || true' EXIT
@@ -108,4 +108,21 @@ close_window "$main" || fail "WM_DELETE_WINDOW could not be sent"
 expect_box confirmation-again "$work/kit-confirmation.png" whole
 kill -TERM "$pid"
 expect_exit_0 "SIGTERM while the confirmation was up"
+step "SIGTERM ended the confirmation"
+
+# SIGTERM while the error dialog is up: a game folder without data shows
+# the licence notice in it.
+mkdir -p "$work/no-game"
+"$vantir" --game "$work/no-game" >"$work/window.log" 2>&1 &
+pid=$!
+dialog=""
+for _ in $(seq 150); do
+  dialog=$(timeout 10 xwininfo -root -tree | awk '/"License Information":/ { print $1 }' | head -1)
+  if [ -n "$dialog" ] && timeout 10 xwininfo -id "$dialog" 2>/dev/null | grep -q "Map State: IsViewable"; then break; fi
+  dialog=""
+  sleep 0.2
+done
+[ -n "$dialog" ] || fail "no error dialog appeared"
+kill -TERM "$pid"
+expect_exit_0 "SIGTERM while the error dialog was up"
 echo "boxes_window: passed"
