@@ -61,13 +61,16 @@ same_in() {
   done
 }
 
-# Waits up to fifteen seconds for the box's screenshot to agree with the
-# kit's picture in the part.
+# Waits for the box, then up to fifteen seconds for its screenshot to agree
+# with the kit's picture in the part.
 expect_box() {
-  local name=$1 kit=$2 part=$3 box deadline=$((SECONDS + 15))
+  local name=$1 kit=$2 part=$3 box deadline
   box=$(window_id box)
+  deadline=$((SECONDS + 15))
   while [ "$SECONDS" -lt "$deadline" ]; do
-    if timeout 10 import -window "$box" "$work/$name.png" 2>/dev/null && same_in "$part" "$work/$name.png" "$kit"; then
+    if ! timeout 10 import -window "$box" "$work/$name.png" 2>/dev/null; then
+      box=$(window_id box)  # SDL replaced the window: find it again
+    elif same_in "$part" "$work/$name.png" "$kit"; then
       step "$name: the kit's box"
       return
     fi
@@ -82,12 +85,20 @@ start_game() {
   pid=$!
 }
 
+# Sends the game's window WM_DELETE_WINDOW; a window SDL replaced after it
+# was found is found again.
+close_main() {
+  for _ in 1 2 3; do
+    close_window "$(window_id "$SIZE")" && return
+  done
+  fail "WM_DELETE_WINDOW could not be sent"
+}
+
 # The greeting, then the close box's confirmation, answered Yes.
 start_game
 expect_box greeting "$work/kit-greeting.png" corners
 answer_box
-main=$(window_id "$SIZE")
-close_window "$main" || fail "WM_DELETE_WINDOW could not be sent"
+close_main
 expect_box confirmation "$work/kit-confirmation.png" whole
 answer_box
 expect_exit_0 "the confirmation was answered Yes"
@@ -103,8 +114,7 @@ step "SIGTERM ended the greeting"
 # SIGTERM while the confirmation is up.
 start_game
 answer_box
-main=$(window_id "$SIZE")
-close_window "$main" || fail "WM_DELETE_WINDOW could not be sent"
+close_main
 expect_box confirmation-again "$work/kit-confirmation.png" whole
 kill -TERM "$pid"
 expect_exit_0 "SIGTERM while the confirmation was up"
@@ -117,7 +127,8 @@ mkdir -p "$work/no-game"
 pid=$!
 dialog=""
 for _ in $(seq 150); do
-  dialog=$(timeout 10 xwininfo -root -tree | awk '/"License Information":/ { print $1 }' | head -1)
+  # (The tree walk fails when a window goes meanwhile: walk again.)
+  dialog=$(timeout 10 xwininfo -root -tree 2>/dev/null | awk '/"License Information":/ { print $1 }' | head -1) || true
   if [ -n "$dialog" ] && timeout 10 xwininfo -id "$dialog" 2>/dev/null | grep -q "Map State: IsViewable"; then break; fi
   dialog=""
   sleep 0.2
