@@ -21,7 +21,6 @@
 #include <utility>
 
 #include "platform/cp932.h"
-#include "platform/fonts/aliases_conf.h"
 #include "platform/utf8.h"
 
 namespace plat {
@@ -34,9 +33,9 @@ constexpr size_t IDLE_SIZED_FACES = 16;
 
 // One character rendered in 1-bit mono.
 struct Glyph {
-  int32_t left;     // pixels from the pen to the bitmap's left edge
-  int32_t top;      // pixels from the baseline up to the bitmap's top row
-  int32_t width;    // pixels
+  int32_t left;   // pixels from the pen to the bitmap's left edge
+  int32_t top;    // pixels from the baseline up to the bitmap's top row
+  int32_t width;  // pixels
   int32_t rows;
   int32_t pitch;    // bytes per row
   int32_t advance;  // pixels
@@ -55,6 +54,8 @@ struct SizedFace {
   int32_t ascent = 0;
   int32_t descent = 0;
   bool embolden = false;
+  std::string family;  // UTF-8: where its missing characters are looked for
+  bool bold = false;   // the weight asked for
   int32_t users = 0;
   size_t cachedBytes = 0;
   std::unordered_map<uint16_t, Glyph> glyphs;
@@ -65,10 +66,78 @@ struct FaceMatch {
   std::string file;
   int index = 0;
   bool embolden = false;
+  std::string family;     // UTF-8: the face's first family name
+  bool japanese = false;  // the face covers Japanese
+  bool western = false;   // the face covers English
+};
+
+// The Windows face names games ask for. fontconfig matches each with the
+// families of its kind first (the IPA face, which keeps the Windows
+// advances, then other common Japanese faces), then with any face that
+// covers Japanese, its generic family ranking those. The pitch is the
+// Windows face's own, whatever face serves it.
+struct WindowsFace {
+  const char* name;  // UTF-8
+  const char* const* preferred;
+  const char* generic;
+  uint8_t pitch;
+};
+
+constexpr const char* FIXED_GOTHIC[] = {"IPAGothic", "VL Gothic", "Noto Sans Mono CJK JP", "TakaoGothic", nullptr};
+constexpr const char* GOTHIC[] = {"IPAPGothic", "VL PGothic", "Noto Sans CJK JP", "TakaoPGothic", nullptr};
+constexpr const char* FIXED_MINCHO[] = {"IPAMincho", "Noto Serif CJK JP", "TakaoMincho", nullptr};
+constexpr const char* MINCHO[] = {"IPAPMincho", "Noto Serif CJK JP", "TakaoPMincho", nullptr};
+
+constexpr WindowsFace WINDOWS_FACES[] = {
+    {"ＭＳ ゴシック", FIXED_GOTHIC, "monospace", FIXED_PITCH},
+    {"MS Gothic", FIXED_GOTHIC, "monospace", FIXED_PITCH},
+    {"標準ゴシック", FIXED_GOTHIC, "monospace", FIXED_PITCH},
+    {"ＭＳ Ｐゴシック", GOTHIC, "sans-serif", VARIABLE_PITCH},
+    {"MS PGothic", GOTHIC, "sans-serif", VARIABLE_PITCH},
+    {"ＭＳ ＵＩ Ｇｏｔｈｉｃ", GOTHIC, "sans-serif", VARIABLE_PITCH},
+    {"MS UI Gothic", GOTHIC, "sans-serif", VARIABLE_PITCH},
+    {"ＭＳ 明朝", FIXED_MINCHO, "serif", FIXED_PITCH},
+    {"MS Mincho", FIXED_MINCHO, "serif", FIXED_PITCH},
+    {"標準明朝", FIXED_MINCHO, "serif", FIXED_PITCH},
+    {"ＭＳ Ｐ明朝", MINCHO, "serif", VARIABLE_PITCH},
+    {"MS PMincho", MINCHO, "serif", VARIABLE_PITCH},
+};
+
+const WindowsFace* FindWindowsFace(const std::string& nameUtf8) {
+  for (const WindowsFace& f : WINDOWS_FACES)
+    if (nameUtf8 == f.name) return &f;
+  return nullptr;
+}
+
+// The Windows face names as fontconfig aliases: each name is matched as
+// the families of its kind, in order, with the name's own binding.
+std::string WindowsFaceAliases() {
+  std::string xml = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
+  for (const WindowsFace& f : WINDOWS_FACES) {
+    xml += "<alias binding=\"same\"><family>";
+    xml += f.name;
+    xml += "</family><prefer>";
+    for (const char* const* p = f.preferred; *p != nullptr; ++p) {
+      xml += "<family>";
+      xml += *p;
+      xml += "</family>";
+    }
+    xml += "</prefer></alias>\n";
+  }
+  xml += "</fontconfig>\n";
+  return xml;
+}
+
+// Sized faces and face files of a set-up given up by UseFontConfigFile,
+// kept because fonts made from them may still be deleted.
+struct Retired {
+  std::map<std::pair<std::string, int>, FaceFile> files;
+  std::map<std::tuple<std::string, int, int32_t, int32_t, bool>, std::unique_ptr<SizedFace>> sizes;
 };
 
 struct FontState {
   std::mutex mutex;
+  std::string configFile;  // set by UseFontConfigFile; empty: fontconfig's own rules
   FcConfig* config = nullptr;
   bool configTried = false;
   FT_Library library = nullptr;
@@ -78,9 +147,11 @@ struct FontState {
   std::vector<FontFace> scriptedFaces;
   bool failFonts = false;
   bool failCells = false;
-  std::map<std::pair<std::string, bool>, FaceMatch> matches;  // (UTF-8 name, bold)
+  std::map<std::pair<std::string, bool>, FaceMatch> matches;               // (UTF-8 name, bold)
+  std::map<std::tuple<std::string, bool, char32_t>, FaceMatch> fallbacks;  // (family, bold, character)
   std::map<std::pair<std::string, int>, FaceFile> files;
   std::map<std::tuple<std::string, int, int32_t, int32_t, bool>, std::unique_ptr<SizedFace>> sizes;
+  std::vector<std::unique_ptr<Retired>> retired;
 };
 
 FontState& State() {
@@ -88,40 +159,27 @@ FontState& State() {
   return *state;
 }
 
-// The alias pairs (name, target) of our aliases file.
-std::vector<std::pair<std::string, std::string>> AliasPairs() {
-  std::vector<std::pair<std::string, std::string>> pairs;
-  const std::string_view conf(detail::FONT_ALIASES_CONF);
-  auto family = [&](size_t from, size_t end, size_t* after) -> std::string {
-    const size_t open = conf.find("<family>", from);
-    if (open == std::string_view::npos || open >= end) return {};
-    const size_t start = open + 8;
-    const size_t close = conf.find("</family>", start);
-    if (close == std::string_view::npos || close > end) return {};
-    *after = close + 9;
-    return std::string(conf.substr(start, close - start));
-  };
-  size_t pos = 0;
-  while ((pos = conf.find("<alias", pos)) != std::string_view::npos) {
-    size_t end = conf.find("</alias>", pos);
-    if (end == std::string_view::npos) break;
-    size_t after = pos;
-    const std::string name = family(pos, end, &after);
-    const std::string target = family(after, end, &after);
-    if (!name.empty() && !target.empty()) pairs.emplace_back(name, target);
-    pos = end;
-  }
-  return pairs;
-}
-
 // Our fontconfig set-up: the one fontconfig's own rules find (FONTCONFIG_FILE
-// included) with our aliases added. The state's mutex is held.
+// included), or the file a test chose, with the Windows face names added.
+// The state's mutex is held.
 FcConfig* Config(FontState& s) {
   if (!s.configTried) {
     s.configTried = true;
-    s.config = FcInitLoadConfigAndFonts();
-    if (s.config != nullptr)
-      FcConfigParseAndLoadFromMemory(s.config, reinterpret_cast<const FcChar8*>(detail::FONT_ALIASES_CONF), FcTrue);
+    if (s.configFile.empty()) {
+      s.config = FcInitLoadConfigAndFonts();
+    } else {
+      s.config = FcConfigCreate();
+      if (s.config != nullptr &&
+          (!FcConfigParseAndLoad(s.config, reinterpret_cast<const FcChar8*>(s.configFile.c_str()), FcTrue) ||
+           !FcConfigBuildFonts(s.config))) {
+        FcConfigDestroy(s.config);
+        s.config = nullptr;
+      }
+    }
+    if (s.config != nullptr) {
+      const std::string aliases = WindowsFaceAliases();
+      FcConfigParseAndLoadFromMemory(s.config, reinterpret_cast<const FcChar8*>(aliases.c_str()), FcTrue);
+    }
   }
   return s.config;
 }
@@ -136,6 +194,92 @@ bool Covers(FcPattern* pattern, const char* lang) {
   FcLangSet* langs = nullptr;
   if (FcPatternGetLangSet(pattern, FC_LANG, 0, &langs) != FcResultMatch || langs == nullptr) return false;
   return FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang)) != FcLangDifferentLang;
+}
+
+// The face fontconfig matches to a pattern, in our set-up: its file, its
+// index, its family and what it covers. Bold asks for a bold face and
+// emboldens the regular one where there is none. The pattern is used up.
+FaceMatch MatchPattern(FcConfig* config, FcPattern* pattern, bool bold, char32_t needed) {
+  FaceMatch m;
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+    FcCharSet* chars = nullptr;
+    const bool has = needed == 0 || (FcPatternGetCharSet(match, FC_CHARSET, 0, &chars) == FcResultMatch &&
+                                     FcCharSetHasChar(chars, needed));
+    FcChar8* file = nullptr;
+    if (has && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr) {
+      m.file = reinterpret_cast<const char*>(file);
+      FcPatternGetInteger(match, FC_INDEX, 0, &m.index);
+      int weight = FC_WEIGHT_REGULAR;
+      FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+      m.embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
+      FcChar8* family = nullptr;
+      if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family != nullptr)
+        m.family = reinterpret_cast<const char*>(family);
+      m.japanese = Covers(match, "ja");
+      m.western = Covers(match, "en");
+    }
+    FcPatternDestroy(match);
+  }
+  FcPatternDestroy(pattern);
+  return m;
+}
+
+// A pattern of a family, with the Japanese language when asked: then any
+// face covering Japanese serves where no face of the family is installed
+// (the texts are Japanese).
+FcPattern* FamilyPattern(const std::string& familyUtf8, bool japanese) {
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyUtf8.c_str()));
+  if (japanese) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+  return pattern;
+}
+
+// The face for a name at a weight: a Windows face name leads to the
+// families of its kind, any name that is not installed to a face that
+// covers Japanese (as Windows substitutes too), else, with no such face
+// installed, to fontconfig's plain choice for the name.
+const FaceMatch& MatchFace(FontState& s, const std::string& nameUtf8, bool bold) {
+  const auto key = std::make_pair(nameUtf8, bold);
+  auto it = s.matches.find(key);
+  if (it != s.matches.end()) return it->second;
+  FaceMatch m;
+  if (FcConfig* config = Config(s)) {
+    for (bool japanese : {true, false}) {
+      FcPattern* pattern = FamilyPattern(nameUtf8, japanese);
+      if (const WindowsFace* w = FindWindowsFace(nameUtf8)) {
+        FcValue generic{};
+        generic.type = FcTypeString;
+        generic.u.s = reinterpret_cast<const FcChar8*>(w->generic);
+        FcPatternAddWeak(pattern, FC_FAMILY, generic, FcTrue);
+      }
+      m = MatchPattern(config, pattern, bold, 0);
+      if (m.japanese) break;
+    }
+  }
+  return s.matches.emplace(key, m).first->second;
+}
+
+// The face that serves character c where the faces of family lack it:
+// fontconfig's next choice that has it. No file when none has it.
+const FaceMatch& MatchFallback(FontState& s, const std::string& familyUtf8, bool bold, char32_t c) {
+  const auto key = std::make_tuple(familyUtf8, bold, c);
+  auto it = s.fallbacks.find(key);
+  if (it != s.fallbacks.end()) return it->second;
+  FaceMatch m;
+  if (FcConfig* config = Config(s)) {
+    FcPattern* pattern = FamilyPattern(familyUtf8, true);
+    FcCharSet* chars = FcCharSetCreate();
+    FcCharSetAddChar(chars, c);
+    FcPatternAddCharSet(pattern, FC_CHARSET, chars);
+    FcCharSetDestroy(chars);
+    m = MatchPattern(config, pattern, bold, c);
+  }
+  return s.fallbacks.emplace(key, m).first->second;
 }
 
 struct ListedFamily {
@@ -159,80 +303,44 @@ std::vector<FontFace> TakeFaceList(FontState& s) {
   FcFontSet* set = FcFontList(config, all, objects);
   FcObjectSetDestroy(objects);
   FcPatternDestroy(all);
-  // Every family name of a face (any language) leads to its entry, so that
-  // aliases can find their targets by the name they use.
-  std::map<std::string, ListedFamily> byAnyName;
-  std::vector<ListedFamily> listed;
   for (int i = 0; set != nullptr && i < set->nfont; ++i) {
     FcPattern* p = set->fonts[i];
     FcChar8* first = nullptr;
     if (FcPatternGetString(p, FC_FAMILY, 0, &first) != FcResultMatch || first == nullptr) continue;
+    // The Japanese name where the face has one.
     std::string chosen = reinterpret_cast<const char*>(first);
-    std::vector<std::string> names;
     FcChar8* value = nullptr;
     for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &value) == FcResultMatch; ++k) {
-      names.emplace_back(reinterpret_cast<const char*>(value));
       FcChar8* lang = nullptr;
       if (FcPatternGetString(p, FC_FAMILYLANG, k, &lang) == FcResultMatch && lang != nullptr &&
           std::strcmp(reinterpret_cast<const char*>(lang), "ja") == 0)
-        chosen = names.back();
+        chosen = reinterpret_cast<const char*>(value);
     }
     ListedFamily f;
     if (!Utf8ToCp932Exact(chosen, &f.name) || f.name.empty()) continue;  // no CP932 name
     f.japanese = Covers(p, "ja");
     f.western = Covers(p, "en");
     f.pitch = PitchOf(p);
-    for (const std::string& n : names) byAnyName.emplace(n, f);
-    listed.push_back(f);
+    AddEntries(f, &faces);
   }
   if (set != nullptr) FcFontSetDestroy(set);
-  for (const ListedFamily& f : listed) AddEntries(f, &faces);
-  for (const auto& [alias, target] : AliasPairs()) {
-    auto it = byAnyName.find(target);
-    if (it == byAnyName.end()) continue;
-    ListedFamily f = it->second;
-    if (!Utf8ToCp932Exact(alias, &f.name)) continue;
-    AddEntries(f, &faces);
+  // A Windows face name is installed when a face covering Japanese serves
+  // it; it covers what that face covers, with its own pitch.
+  for (const WindowsFace& w : WINDOWS_FACES) {
+    const FaceMatch& m = MatchFace(s, w.name, false);
+    if (m.file.empty() || !m.japanese) continue;
+    ListedFamily f{{}, true, m.western, w.pitch};
+    if (Utf8ToCp932Exact(w.name, &f.name)) AddEntries(f, &faces);
   }
   std::sort(faces.begin(), faces.end(), [](const FontFace& a, const FontFace& b) {
     if (a.name != b.name) return a.name < b.name;
     return a.japanese > b.japanese;
   });
-  faces.erase(std::unique(faces.begin(), faces.end(),
-                          [](const FontFace& a, const FontFace& b) {
-                            return a.name == b.name && a.japanese == b.japanese;
-                          }),
-              faces.end());
+  faces.erase(
+      std::unique(faces.begin(), faces.end(),
+                  [](const FontFace& a, const FontFace& b) { return a.name == b.name && a.japanese == b.japanese; }),
+      faces.end());
   return faces;
-}
-
-// The face file for a name at a weight, through fontconfig's matching.
-const FaceMatch& MatchFace(FontState& s, const std::string& nameUtf8, bool bold) {
-  const auto key = std::make_pair(nameUtf8, bold);
-  auto it = s.matches.find(key);
-  if (it != s.matches.end()) return it->second;
-  FaceMatch m;
-  if (FcConfig* config = Config(s)) {
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(nameUtf8.c_str()));
-    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-    FcPatternAddBool(pattern, FC_OUTLINE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
-      FcChar8* file = nullptr;
-      if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr)
-        m.file = reinterpret_cast<const char*>(file);
-      FcPatternGetInteger(match, FC_INDEX, 0, &m.index);
-      int weight = FC_WEIGHT_REGULAR;
-      FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-      m.embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
-      FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-  }
-  return s.matches.emplace(key, m).first->second;
 }
 
 FT_Face OpenFaceFile(FontState& s, const std::string& file, int index) {
@@ -281,7 +389,7 @@ void TrimSizes(FontState& s) {
   }
 }
 
-SizedFace* OpenSized(FontState& s, const FaceMatch& m, int32_t heightPx) {
+SizedFace* OpenSized(FontState& s, const FaceMatch& m, bool bold, int32_t heightPx) {
   FT_Face face = OpenFaceFile(s, m.file, m.index);
   if (face == nullptr || face->units_per_EM == 0) return nullptr;
   int32_t winAscent = 0;
@@ -305,6 +413,8 @@ SizedFace* OpenSized(FontState& s, const FaceMatch& m, int32_t heightPx) {
   sized->ascent = static_cast<int32_t>((int64_t{winAscent} * heightPx + line / 2) / line);
   sized->descent = heightPx - sized->ascent;
   sized->embolden = m.embolden;
+  sized->family = m.family;
+  sized->bold = bold;
   SizedFace* result = sized.get();
   s.sizes.emplace(key, std::move(sized));
   return result;
@@ -318,7 +428,54 @@ char32_t CodePoint(const char* cp932, size_t length) {
   return c;
 }
 
-const Glyph& RenderGlyph(SizedFace& sized, uint16_t key, const char* cp932, size_t length) {
+// Renders the glyph at index of face, at the face's active size, hinted in
+// 1-bit mono; embolden grows its strokes as a synthesised bold does.
+void RenderFaceGlyph(FT_Face face, FT_UInt index, bool embolden, Glyph* g) {
+  if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) return;
+  FT_GlyphSlot slot = face->glyph;
+  FT_Pos extra = 0;
+  if (embolden && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    // A synthesised bold: the strokes grow by a 24th of the em, sideways.
+    extra = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
+    FT_Outline_EmboldenXY(&slot->outline, extra, 0);
+  }
+  g->advance = static_cast<int32_t>((slot->advance.x + extra + 32) >> 6);
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0 || slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return;
+  const FT_Bitmap& bm = slot->bitmap;
+  g->left = slot->bitmap_left;
+  g->top = slot->bitmap_top;
+  g->width = static_cast<int32_t>(bm.width);
+  g->rows = static_cast<int32_t>(bm.rows);
+  g->pitch = (g->width + 7) / 8;
+  g->bits.resize(static_cast<size_t>(g->pitch) * static_cast<size_t>(g->rows));
+  for (int32_t r = 0; r < g->rows; ++r) {
+    const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
+    if (bm.pitch < 0) src = bm.buffer + static_cast<ptrdiff_t>(g->rows - 1 - r) * -bm.pitch;
+    std::memcpy(&g->bits[static_cast<size_t>(r) * g->pitch], src, static_cast<size_t>(g->pitch));
+  }
+}
+
+// Renders c, which the sized face lacks, from the face fontconfig falls
+// back to for it, at the same pixels per em; false when no face has it.
+bool RenderFallbackGlyph(FontState& s, const SizedFace& sized, char32_t c, Glyph* g) {
+  const FaceMatch& m = MatchFallback(s, sized.family, sized.bold, c);
+  if (m.file.empty()) return false;
+  FT_Face face = OpenFaceFile(s, m.file, m.index);
+  if (face == nullptr) return false;
+  const FT_UInt index = FT_Get_Char_Index(face, c);
+  if (index == 0) return false;
+  // A size of its own for this one glyph: the face's other sizes are
+  // activated again by their users before they render.
+  FT_Size size = nullptr;
+  if (FT_New_Size(face, &size) != 0) return false;
+  FT_Activate_Size(size);
+  if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(sized.pixelsPerEm)) == 0)
+    RenderFaceGlyph(face, index, m.embolden, g);
+  FT_Done_Size(size);
+  return true;
+}
+
+const Glyph& RenderGlyph(FontState& s, SizedFace& sized, uint16_t key, const char* cp932, size_t length) {
   auto it = sized.glyphs.find(key);
   if (it != sized.glyphs.end()) return it->second;
   if (sized.cachedBytes > GLYPH_CACHE_BYTES) {
@@ -326,31 +483,13 @@ const Glyph& RenderGlyph(SizedFace& sized, uint16_t key, const char* cp932, size
     sized.cachedBytes = 0;
   }
   Glyph g{};
-  const char32_t c = CodePoint(cp932, length);
-  FT_Face face = sized.face;
-  FT_Activate_Size(sized.size);
-  if (c != 0 && FT_Load_Glyph(face, FT_Get_Char_Index(face, c), FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) == 0) {
-    FT_GlyphSlot slot = face->glyph;
-    FT_Pos extra = 0;
-    if (sized.embolden && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-      // A synthesised bold: the strokes grow by a 24th of the em, sideways.
-      extra = FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
-      FT_Outline_EmboldenXY(&slot->outline, extra, 0);
-    }
-    g.advance = static_cast<int32_t>((slot->advance.x + extra + 32) >> 6);
-    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-      const FT_Bitmap& bm = slot->bitmap;
-      g.left = slot->bitmap_left;
-      g.top = slot->bitmap_top;
-      g.width = static_cast<int32_t>(bm.width);
-      g.rows = static_cast<int32_t>(bm.rows);
-      g.pitch = (g.width + 7) / 8;
-      g.bits.resize(static_cast<size_t>(g.pitch) * static_cast<size_t>(g.rows));
-      for (int32_t r = 0; r < g.rows; ++r) {
-        const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
-        if (bm.pitch < 0) src = bm.buffer + static_cast<ptrdiff_t>(g.rows - 1 - r) * -bm.pitch;
-        std::memcpy(&g.bits[static_cast<size_t>(r) * g.pitch], src, static_cast<size_t>(g.pitch));
-      }
+  if (const char32_t c = CodePoint(cp932, length); c != 0) {
+    const FT_UInt index = FT_Get_Char_Index(sized.face, c);
+    // A character the face lacks comes from another face rather than as the
+    // face's empty box (which stays where no face has it).
+    if (index != 0 || !RenderFallbackGlyph(s, sized, c, &g)) {
+      FT_Activate_Size(sized.size);
+      RenderFaceGlyph(sized.face, index, sized.embolden, &g);
     }
   }
   sized.cachedBytes += g.bits.size() + sizeof(Glyph) + 16;
@@ -379,9 +518,10 @@ Font* CreateFont(const char* faceCp932, int32_t heightPx, int32_t weight) {
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.failFonts) return nullptr;
   const std::string name = Cp932ToUtf8(faceCp932 != nullptr ? faceCp932 : "");
-  const FaceMatch& m = MatchFace(s, name, weight >= FONT_WEIGHT_BOLD);
+  const bool bold = weight >= FONT_WEIGHT_BOLD;
+  const FaceMatch& m = MatchFace(s, name, bold);
   if (m.file.empty()) return nullptr;
-  SizedFace* sized = OpenSized(s, m, std::max<int32_t>(1, heightPx));
+  SizedFace* sized = OpenSized(s, m, bold, std::max<int32_t>(1, heightPx));
   if (sized == nullptr) return nullptr;
   auto* font = new (std::nothrow) Font{sized};
   if (font == nullptr) return nullptr;
@@ -410,7 +550,7 @@ int32_t DrawCharIntoCell(Font* font, const char* cp932, size_t length, uint8_t* 
   std::lock_guard<std::mutex> lock(s.mutex);
   const uint8_t b0 = static_cast<uint8_t>(cp932[0]);
   const uint16_t key = length == 2 ? static_cast<uint16_t>(b0 << 8 | static_cast<uint8_t>(cp932[1])) : b0;
-  const Glyph& g = RenderGlyph(*font->sized, key, cp932, length);
+  const Glyph& g = RenderGlyph(s, *font->sized, key, cp932, length);
   if (bits == nullptr || side <= 0) return g.advance;
   const int32_t rowBytes = side / 8;
   const int32_t top = font->sized->ascent - g.top;
@@ -475,6 +615,46 @@ std::string FindFontFile(const char* patternUtf8) {
   }
   FcPatternDestroy(pattern);
   return file;
+}
+
+FontFile FindFaceFile(const std::string& faceUtf8, bool bold) {
+  FontState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  const FaceMatch& m = MatchFace(s, faceUtf8, bold);
+  return {m.file, m.index, m.family};
+}
+
+FontFile FindFallbackFaceFile(const std::string& familyUtf8, bool bold, char32_t c) {
+  FontState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  const FaceMatch& m = MatchFallback(s, familyUtf8, bold, c);
+  return {m.file, m.index, m.family};
+}
+
+bool AnyFontInstalled() {
+  FontState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  FcConfig* config = Config(s);
+  if (config == nullptr) return false;
+  const FcFontSet* set = FcConfigGetFonts(config, FcSetSystem);
+  return set != nullptr && set->nfont > 0;
+}
+
+void UseFontConfigFile(const std::string& fontconfigFile) {
+  FontState& s = State();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  if (s.config != nullptr) FcConfigDestroy(s.config);
+  s.config = nullptr;
+  s.configTried = false;
+  s.configFile = fontconfigFile;
+  s.faceListTaken = false;
+  s.faceList.clear();
+  s.matches.clear();
+  s.fallbacks.clear();
+  auto retired = std::make_unique<Retired>();
+  retired->files.swap(s.files);
+  retired->sizes.swap(s.sizes);
+  s.retired.push_back(std::move(retired));
 }
 
 void ScriptFontFailures(bool failFonts, bool failCells) {

@@ -1,11 +1,14 @@
 // Fonts: the installed faces as fontconfig lists them, and characters
 // rendered by FreeType into 1-bit cells, the same in both back ends (no
 // display is needed). The text styles take their face list from here and
-// the glyph code renders into a cell with a font made here. The Windows face
-// names games ask for ("ＭＳ ゴシック", "MS Gothic", "標準ゴシック", ...) are
-// aliases of the IPA fonts, from platform/fonts/aliases.conf, which is built
-// into the program and loaded into our own fontconfig set-up (the one
-// FONTCONFIG_FILE names, else the system's).
+// the glyph code renders into a cell with a font made here. Faces are found
+// through fontconfig's matching in our own set-up (the one FONTCONFIG_FILE
+// names, else the system's): a name with the Japanese language, so that any
+// installed Japanese face serves a name that is not installed. The Windows
+// face names games ask for ("ＭＳ ゴシック", "MS Gothic", "標準ゴシック", ...)
+// are added to that set-up as aliases that prefer faces of their kind, the
+// IPA fonts first (they keep the Windows advances). A character that a face
+// lacks is drawn from the face fontconfig falls back to for it.
 //
 // Heights are meant as Windows means a font's height: ascent + descent of
 // the face's Windows metrics (OS/2 usWinAscent + usWinDescent), so the size
@@ -32,16 +35,18 @@ struct FontFace {
 };
 
 // The installed faces, one entry per face and script (a face covering
-// Japanese and Latin has a Japanese entry and a Western one), the aliases
-// whose targets are installed among them; sorted by name bytes, the
+// Japanese and Latin has a Japanese entry and a Western one), and the
+// Windows face names that a face covering Japanese serves, with the scripts
+// of that face and the Windows face's own pitch; sorted by name bytes, the
 // Japanese entry first. Taken once and kept, so every caller sees one list.
 const std::vector<FontFace>& ListFontFaces();
 
 // A face at a pixel height and weight, ready to render characters.
 struct Font;
 
-// The face of that name (the nearest fontconfig finds when there is none of
-// that name, as Windows substitutes too) at heightPx (ascent + descent),
+// The face of that name (the nearest Japanese face fontconfig finds when
+// there is none of that name, as Windows substitutes too) at heightPx
+// (ascent + descent),
 // weight FONT_WEIGHT_NORMAL or FONT_WEIGHT_BOLD (the bold face where there
 // is one, else the outline emboldened). Null when no face file can be opened
 // or a scripted failure says so.
@@ -77,6 +82,22 @@ void DeleteMonoCell(uint8_t* bits);
 // ":lang=ja"), in our set-up; empty when none.
 std::string FindFontFile(const char* patternUtf8);
 
+// A face in a font file, and its family (UTF-8); the file is empty when
+// there is no such face.
+struct FontFile {
+  std::string file;
+  int index = 0;
+  std::string family;
+};
+// The face CreateFont takes for a face name (UTF-8) at a weight.
+FontFile FindFaceFile(const std::string& faceUtf8, bool bold);
+// The face that serves character c where the faces of a family lack it
+// (fontconfig's fallback); no file when no installed face has it.
+FontFile FindFallbackFaceFile(const std::string& familyUtf8, bool bold, char32_t c);
+
+// True when fontconfig finds any face at all in our set-up.
+bool AnyFontInstalled();
+
 // Test hooks, kept until ResetFonts: while set, every font or cell made
 // fails; a face list that stands for the installed one.
 void ScriptFontFailures(bool failFonts, bool failCells);
@@ -85,5 +106,12 @@ void ScriptFontFaces(const std::vector<FontFace>& faces);
 // Clears the test hooks (called by ResetHeadless); the face list taken from
 // fontconfig and the rendered glyphs stay.
 void ResetFonts();
+
+// Test hook, kept until called again (ResetFonts leaves it): drops the
+// set-up, the face list and every face and glyph taken so far and takes the
+// set-up from this fontconfig file from now on (empty: the one
+// FONTCONFIG_FILE names, else the system's). Fonts made before stay valid
+// to be deleted, but draw from the old set-up.
+void UseFontConfigFile(const std::string& fontconfigFile);
 
 }  // namespace plat

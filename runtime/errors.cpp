@@ -57,6 +57,7 @@ constexpr BuiltInText BUILT_IN_TEXTS[] = {
     {ERROR_INFLATE_NO_MEMORY, "メモリ不足により\n[%s]ファイルを展開出来ませんでした。"},
     {ERROR_INFLATE_BUFFER, "[内部エラー]\n\nバッファ不足により\n[%s]ファイルを展開出来ませんでした。"},
     {ERROR_PACK_OPEN, "[内部エラー]\n\nパックファイル[%s]が\nオープンできませんでした。"},
+    {ERROR_FONT_NOT_CREATED, "フォント[%s]を作成できませんでした。\n\n%s"},
 };
 
 constexpr const char* DEFAULT_TEXT =

@@ -32,7 +32,8 @@ extern FontCatalogue g_fontCatalogue;
 // most as many entries as counted), gives every text style the first face
 // of "ＭＳ ゴシック", "標準ゴシック", "ＭＳ Ｐゴシック", "ＭＳ 明朝", "標準明朝"
 // that is installed (else the first entry), and builds the styles' tables
-// (InitTextStyles). Start-up, after CreateMessageState.
+// (InitTextStyles). Without any entry for Japanese it says so on standard
+// error, with the package to install. Start-up, after CreateMessageState.
 void BuildFontCatalogue();
 
 // One face of the list: counted in the first pass, stored in the second.
