@@ -2,8 +2,9 @@
 // assignments with integer and decimal arithmetic, variables, a system
 // variable and an index list, compiled by our writer, loaded as the engine
 // loads a project and run one scheduler pass per benchmark iteration. The
-// same loop in Lua (bench/script_loop.lua) is the reference that
-// scripts/bench.sh prints beside it.
+// same loop in Lua 5.4 (bench/script_loop.lua) runs in this program as the
+// reference, one pass of as many rounds per iteration; the summary prints
+// how many times longer our pass takes than Lua's.
 //
 // Every heap allocation of the process is counted while the passes run:
 // once the text buffers exist, running the loop must not allocate.
@@ -11,8 +12,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <lua.hpp>
 #include <string>
 
 #include "common/globals.h"
@@ -25,7 +28,9 @@
 #include "runtime/project_config.h"
 #include "runtime/script_runtime.h"
 #include "runtime/variables.h"
+#include "shell/engine_reset.h"
 #include "shell/tree_roots.h"
+#include "summary_reporter.h"
 #include "tools/flow_writer.h"
 
 // glibc's allocator under its own names: the counting entry points below
@@ -149,6 +154,44 @@ void BM_ScriptLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond);
 
+// The reference: bench/script_loop.lua's pass in an embedded Lua 5.4 state.
+void BM_LuaLoop(benchmark::State& state) {
+  lua_State* L = luaL_newstate();
+  luaL_openlibs(L);
+  if (luaL_loadfile(L, VANTIR_SCRIPT_LOOP_LUA) != LUA_OK || lua_pcall(L, 0, 2, 0) != LUA_OK) {
+    state.SkipWithError(lua_tostring(L, -1));
+    lua_close(L);
+    return;
+  }
+  // Stack: 1 the pass, 2 the check.
+  lua_pushvalue(L, 1);
+  lua_call(L, 0, 0);  // the first pass, as ours makes its variables
+  int64_t passes = 0;
+  for (auto _ : state) {
+    lua_pushvalue(L, 1);
+    lua_call(L, 0, 0);
+    ++passes;
+  }
+  lua_pushvalue(L, 2);
+  lua_call(L, 0, 1);
+  if (lua_toboolean(L, -1) == 0) state.SkipWithError("the Lua loop did not run");
+  state.SetItemsProcessed(passes * ROUNDS * INSTRUCTIONS_PER_ROUND);
+  state.counters["rounds/s"] = benchmark::Counter(static_cast<double>(passes * ROUNDS), benchmark::Counter::kIsRate);
+  lua_close(L);
+}
+BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench::SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto ours = reporter.times.find("BM_ScriptLoop");
+  const auto lua = reporter.times.find("BM_LuaLoop");
+  if (ours != reporter.times.end() && lua != reporter.times.end() && lua->second > 0)
+    std::printf("script loop against Lua 5.4: %.2f times Lua's time per round\n", ours->second / lua->second);
+  vt::ResetEngine();
+  benchmark::Shutdown();
+  return 0;
+}
