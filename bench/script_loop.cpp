@@ -10,7 +10,9 @@
 // once the text buffers exist, running the loop must not allocate.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +43,7 @@ extern "C" void* __libc_realloc(void*, size_t);
 
 namespace {
 std::atomic<int64_t> g_allocations{0};
+double g_interleavedRatio = 0.0;  // set by BM_LoopAgainstLua
 }  // namespace
 
 extern "C" void* malloc(size_t n) {
@@ -104,82 +107,156 @@ vt::tools::ProjectDescription Project() {
   return project;
 }
 
-void BM_ScriptLoop(benchmark::State& state) {
-  namespace fs = std::filesystem;
-  const fs::path previous = fs::current_path();
-  const fs::path folder =
-      fs::temp_directory_path() / ("vantir-bench-loop-" + std::to_string(reinterpret_cast<uintptr_t>(&state)));
-  fs::create_directories(folder);
-  if (!vt::tools::WriteProject(Project(), folder.string())) {
-    state.SkipWithError("project not written");
-    return;
+// The compiled loop, loaded as the engine loads a project; Pass runs one
+// scheduler pass and counts the allocations made in it.
+class ScriptLoop {
+ public:
+  // The error, or null when the project is loaded and its first pass (which
+  // makes the variables, frames and text buffers) ran.
+  const char* Open() {
+    namespace fs = std::filesystem;
+    previous_ = fs::current_path();
+    folder_ = fs::temp_directory_path() / ("vantir-bench-loop-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    fs::create_directories(folder_);
+    if (!vt::tools::WriteProject(Project(), folder_.string())) return "project not written";
+    fs::current_path(folder_);
+    plat::ForgetFolderCache();
+    plat::ResetHeadless();
+    vt::BuildLoaderTables();
+    vt::CreateTreeRoots();
+    if (vt::LoadProjectConfig() != 0 || vt::LoadCompiledProject() != 0) return "project not loaded";
+    Pass();
+    allocations_ = 0;
+    return nullptr;
   }
-  fs::current_path(folder);
-  plat::ForgetFolderCache();
-  plat::ResetHeadless();
-  vt::BuildLoaderTables();
-  vt::CreateTreeRoots();
-  if (vt::LoadProjectConfig() != 0 || vt::LoadCompiledProject() != 0) {
-    state.SkipWithError("project not loaded");
-    fs::current_path(previous);
-    fs::remove_all(folder);
-    return;
-  }
-  // The first pass makes the variables, frames and text buffers.
-  ++vt::g_passStamp;
-  vt::RunTasks(vt::g_taskRoot);
-
-  int64_t allocations = 0;
-  int64_t passes = 0;
-  for (auto _ : state) {
+  void Pass() {
     ++vt::g_passStamp;  // the one-frame wait is over in the next pass
     const int64_t before = g_allocations.load(std::memory_order_relaxed);
     vt::RunTasks(vt::g_taskRoot);
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
-    ++passes;
+    allocations_ += g_allocations.load(std::memory_order_relaxed) - before;
   }
+  int64_t allocations() const { return allocations_; }
+  // The error the passes left, or null.
+  const char* Check() const {
+    if (vt::g_quitRequested.load() != 0) return "the script reported an error";
+    if (vt::ReadElementInt(ACC, 0) == 0) return "the loop did not run";
+    if (allocations_ != 0) return "the loop allocated";
+    return nullptr;
+  }
+  ~ScriptLoop() {
+    vt::ResetObjectTree();
+    vt::ResetScheduler();
+    vt::ResetCompiledProject();
+    vt::ResetCommandTable();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(folder_);
+  }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path folder_;
+  int64_t allocations_ = 0;
+};
+
+// The reference: bench/script_loop.lua's pass in an embedded Lua 5.4 state.
+class LuaLoop {
+ public:
+  LuaLoop() : L_(luaL_newstate()) { luaL_openlibs(L_); }
+  ~LuaLoop() { lua_close(L_); }
+  // The error, or null when the chunk is loaded and its first pass ran.
+  const char* Open() {
+    if (luaL_loadfile(L_, VANTIR_SCRIPT_LOOP_LUA) != LUA_OK || lua_pcall(L_, 0, 2, 0) != LUA_OK)
+      return lua_tostring(L_, -1);
+    // Stack: 1 the pass, 2 the check.
+    Pass();
+    return nullptr;
+  }
+  void Pass() {
+    lua_pushvalue(L_, 1);
+    lua_call(L_, 0, 0);
+  }
+  const char* Check() {
+    lua_pushvalue(L_, 2);
+    lua_call(L_, 0, 1);
+    const bool ran = lua_toboolean(L_, -1) != 0;
+    lua_pop(L_, 1);
+    return ran ? nullptr : "the Lua loop did not run";
+  }
+
+ private:
+  lua_State* L_;
+};
+
+void SetRates(benchmark::State& state, int64_t passes) {
   state.SetItemsProcessed(passes * ROUNDS * INSTRUCTIONS_PER_ROUND);
   state.counters["rounds/s"] = benchmark::Counter(static_cast<double>(passes * ROUNDS), benchmark::Counter::kIsRate);
-  state.counters["allocations"] = static_cast<double>(allocations);
-  if (vt::g_quitRequested.load() != 0) state.SkipWithError("the script reported an error");
-  if (vt::ReadElementInt(ACC, 0) == 0) state.SkipWithError("the loop did not run");
-  if (allocations != 0) state.SkipWithError("the loop allocated");
+}
 
-  vt::ResetObjectTree();
-  vt::ResetScheduler();
-  vt::ResetCompiledProject();
-  vt::ResetCommandTable();
-  fs::current_path(previous);
-  fs::remove_all(folder);
+void BM_ScriptLoop(benchmark::State& state) {
+  ScriptLoop loop;
+  if (const char* error = loop.Open()) {
+    state.SkipWithError(error);
+    return;
+  }
+  int64_t passes = 0;
+  for (auto _ : state) {
+    loop.Pass();
+    ++passes;
+  }
+  SetRates(state, passes);
+  state.counters["allocations"] = static_cast<double>(loop.allocations());
+  if (const char* error = loop.Check()) state.SkipWithError(error);
 }
 BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond);
 
-// The reference: bench/script_loop.lua's pass in an embedded Lua 5.4 state.
 void BM_LuaLoop(benchmark::State& state) {
-  lua_State* L = luaL_newstate();
-  luaL_openlibs(L);
-  if (luaL_loadfile(L, VANTIR_SCRIPT_LOOP_LUA) != LUA_OK || lua_pcall(L, 0, 2, 0) != LUA_OK) {
-    state.SkipWithError(lua_tostring(L, -1));
-    lua_close(L);
+  LuaLoop lua;
+  if (const char* error = lua.Open()) {
+    state.SkipWithError(error);
     return;
   }
-  // Stack: 1 the pass, 2 the check.
-  lua_pushvalue(L, 1);
-  lua_call(L, 0, 0);  // the first pass, as ours makes its variables
   int64_t passes = 0;
   for (auto _ : state) {
-    lua_pushvalue(L, 1);
-    lua_call(L, 0, 0);
+    lua.Pass();
     ++passes;
   }
-  lua_pushvalue(L, 2);
-  lua_call(L, 0, 1);
-  if (lua_toboolean(L, -1) == 0) state.SkipWithError("the Lua loop did not run");
-  state.SetItemsProcessed(passes * ROUNDS * INSTRUCTIONS_PER_ROUND);
-  state.counters["rounds/s"] = benchmark::Counter(static_cast<double>(passes * ROUNDS), benchmark::Counter::kIsRate);
-  lua_close(L);
+  SetRates(state, passes);
+  if (const char* error = lua.Check()) state.SkipWithError(error);
 }
 BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond);
+
+// Both loops in turn, a pass of each per iteration, so that a change of the
+// machine's load falls on both alike; the counter "ratio" is our best pass
+// time over Lua's best.
+void BM_LoopAgainstLua(benchmark::State& state) {
+  ScriptLoop loop;
+  LuaLoop lua;
+  const char* error = loop.Open();
+  if (error == nullptr) error = lua.Open();
+  if (error != nullptr) {
+    state.SkipWithError(error);
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  double oursBest = 1e30;
+  double luaBest = 1e30;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    loop.Pass();
+    const auto t1 = Clock::now();
+    lua.Pass();
+    const auto t2 = Clock::now();
+    oursBest = std::min(oursBest, std::chrono::duration<double>(t1 - t0).count());
+    luaBest = std::min(luaBest, std::chrono::duration<double>(t2 - t1).count());
+  }
+  state.counters["ours_ms"] = oursBest * 1e3;
+  state.counters["lua_ms"] = luaBest * 1e3;
+  state.counters["ratio"] = oursBest / luaBest;
+  g_interleavedRatio = oursBest / luaBest;
+  if (error = loop.Check(); error == nullptr) error = lua.Check();
+  if (error != nullptr) state.SkipWithError(error);
+}
+BENCHMARK(BM_LoopAgainstLua)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 
@@ -190,7 +267,11 @@ int main(int argc, char** argv) {
   const auto ours = reporter.times.find("BM_ScriptLoop");
   const auto lua = reporter.times.find("BM_LuaLoop");
   if (ours != reporter.times.end() && lua != reporter.times.end() && lua->second > 0)
-    std::printf("script loop against Lua 5.4: %.2f times Lua's time per round\n", ours->second / lua->second);
+    std::printf("script loop against Lua 5.4: %.2f times Lua's time per round (medians, one after the other)\n",
+                ours->second / lua->second);
+  if (g_interleavedRatio > 0)
+    std::printf("script loop against Lua 5.4: %.2f times Lua's time per round (best passes, taken in turn)\n",
+                g_interleavedRatio);
   vt::ResetEngine();
   benchmark::Shutdown();
   return 0;
