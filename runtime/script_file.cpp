@@ -9,6 +9,7 @@
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
+#include "runtime/expression_plan.h"
 #include "runtime/flow_control.h"
 #include "runtime/loader_tables.h"
 #include "runtime/script_list.h"
@@ -70,6 +71,7 @@ void FreeScript(LoadedScript* script) {
   std::free(const_cast<uint8_t**>(script->argRecords));
   std::free(const_cast<int32_t*>(script->lineTable));
   std::free(script->block);
+  FreeScriptPlans(script->plans);
   std::free(script);
 }
 
@@ -276,6 +278,11 @@ int32_t LoadScriptFileFromBlock(uint16_t fileNumber, uint8_t* block, uint32_t si
     return 0;
   }
   ResolveLabels(*script);
+  // Every operand is translated once, after the labels are resolved; a file
+  // whose plans found no memory runs its operands from their bytes.
+  size_t records = 0;
+  for (int32_t i = 0; i < script->instructionCount; ++i) records += script->argCounts[i];
+  script->plans = TranslateScriptFile(block + layout.argumentOffset, records, script->exprArea, script->exprAreaSize);
   // The slot is set only when the file is complete, so that a failed load
   // never leaves a half-built file behind.
   g_loadedScripts[fileNumber] = script;

@@ -1,0 +1,586 @@
+#include "runtime/expression_plan.h"
+
+#include <new>
+
+#include "common/byte_order.h"
+#include "runtime/errors.h"
+#include "runtime/expression_machine.h"
+#include "runtime/int_math.h"
+#include "runtime/script_file.h"
+#include "runtime/script_list.h"
+#include "runtime/system_variables.h"
+#include "runtime/variables.h"
+
+namespace vt {
+
+namespace {
+
+EvaluatorState& E = g_evaluator;
+
+int32_t RaiseBadBytecode(const uint8_t*, uint32_t) { return machine::Fail(ERROR_BAD_BYTECODE); }
+
+inline uint8_t SigilOf(uint8_t b) { return b == '`' ? SIGIL_BACKQUOTE : b == '#' ? SIGIL_HASH : SIGIL_NONE; }
+
+PlanCode BinaryCode(uint8_t opcode) {
+  switch (opcode) {
+    case '+':
+      return PlanCode::ADD;
+    case '-':
+      return PlanCode::SUBTRACT;
+    case '*':
+      return PlanCode::MULTIPLY;
+    case '/':
+      return PlanCode::DIVIDE;
+    case '%':
+      return PlanCode::REMAINDER;
+    case 'A':
+      return PlanCode::BIT_AND;
+    case 'O':
+      return PlanCode::BIT_OR;
+    case '^':
+      return PlanCode::BIT_XOR;
+    case '=':
+      return PlanCode::EQUAL;
+    case '!':
+      return PlanCode::NOT_EQUAL;
+    case '>':
+      return PlanCode::GREATER;
+    case '<':
+      return PlanCode::LESS;
+    case 'Z':
+      return PlanCode::GREATER_EQUAL;
+    case 'S':
+      return PlanCode::LESS_EQUAL;
+    case '&':
+      return PlanCode::LOGICAL_AND;
+    case '|':
+      return PlanCode::LOGICAL_OR;
+    default:
+      return PlanCode::END;
+  }
+}
+
+// The translation of one program: the value-stack top and the open index
+// lists as the machine will have them before each instruction.
+class Translator {
+ public:
+  Translator(bool declaration, bool variablesAllowed, std::vector<PlanOp>& out)
+      : declaration_(declaration), variablesAllowed_(variablesAllowed), out_(out) {}
+
+  void Run(const uint8_t* bytecode, uint32_t length) {
+    uint32_t pos = 0;
+    while (pos < length) {
+      const uint32_t left = length - pos;
+      if (left < 3) return Raise();
+      const uint8_t opcode = bytecode[pos];
+      const uint32_t operandLength = ReadLe16(bytecode + pos + 1);
+      if (operandLength > left - 3 || operandLength < machine::OperandWidthOf(opcode)) return Raise();
+      const uint8_t* operand = bytecode + pos + 3;
+      pos += 3 + operandLength;
+      if (!Instruction(opcode, operand, operandLength)) return;
+    }
+    PlanOp end = Step(PlanCode::END);
+    out_.push_back(end);
+  }
+
+ private:
+  PlanOp Step(PlanCode code) const {
+    PlanOp op{};
+    op.code = code;
+    op.top = top_;
+    op.intPath = depth_ > 0 ? 1 : 0;
+    return op;
+  }
+
+  // A step that runs the machine's handler.
+  void Call(OpcodeHandler handler, const uint8_t* operand, uint32_t length) {
+    PlanOp op = Step(PlanCode::CALL);
+    op.handler = handler;
+    op.operand = operand;
+    op.operandLength = length;
+    out_.push_back(op);
+  }
+
+  // The last step: the handler fails here for certain (a check that the
+  // stack or the list depth decides), and the run ends with it.
+  void CallLast(OpcodeHandler handler, const uint8_t* operand, uint32_t length) {
+    Call(handler, operand, length);
+    out_.push_back(Step(PlanCode::END));
+  }
+
+  void Raise() { CallLast(RaiseBadBytecode, nullptr, 0); }
+
+  // False when the instruction ends the plan (it fails for certain).
+  bool Instruction(uint8_t opcode, const uint8_t* operand, uint32_t length) {
+    const OpcodeHandler handler = machine::FullOpcodeHandler(opcode);
+    const bool full = top_ >= VALUE_STACK_SIZE;
+    switch (opcode) {
+      case 'H':
+      case 'V':
+      case 'v':
+        if (!variablesAllowed_) {
+          CallLast(g_opcodeTable[opcode], operand, length);
+          return false;
+        }
+        if (opcode == 'H') return PushVariable(handler, operand, length);
+        if (opcode == 'V') return BeginIndex(handler, operand, length);
+        if (full) return CallLast(handler, operand, length), false;
+        Call(handler, operand, length);
+        ++top_;
+        return true;
+      case ')':
+        return EndIndex(handler, operand, length);
+      case 'M':
+        if (full) return CallLast(handler, operand, length), false;
+        Call(handler, operand, length);
+        ++top_;
+        return true;
+      case 'B':
+      case 'W':
+      case 'I':
+      case 'L':
+      case 'F': {
+        if (full) return CallLast(handler, operand, length), false;
+        PlanOp op = Step(opcode == 'F' ? PlanCode::PUSH_DOUBLE : PlanCode::PUSH_INT);
+        if (opcode == 'F') {
+          const uint64_t bits = ReadLe64(operand);
+          double d = 0.0;
+          static_assert(sizeof d == sizeof bits);
+          __builtin_memcpy(&d, &bits, sizeof d);
+          op.decimal = d;
+          op.integer = TruncToInt64(d);
+        } else {
+          const int64_t v = opcode == 'B'   ? static_cast<int8_t>(operand[0])
+                            : opcode == 'W' ? static_cast<int16_t>(ReadLe16(operand))
+                            : opcode == 'I' ? static_cast<int32_t>(ReadLe32(operand))
+                                            : static_cast<int64_t>(ReadLe64(operand));
+          op.integer = v;
+          op.decimal = static_cast<double>(v);
+        }
+        out_.push_back(op);
+        ++top_;
+        return true;
+      }
+      case 'R':
+      case 's':
+      case 'i':
+        if (top_ < 1) return CallLast(handler, operand, length), false;
+        if (opcode == 'R')
+          out_.push_back(Step(PlanCode::NEGATE));
+        else
+          Call(handler, operand, length);
+        return true;
+      case ',':
+        return true;  // nothing to do
+      default: {
+        const PlanCode code = BinaryCode(opcode);
+        if (code == PlanCode::END) return CallLast(handler, operand, length), false;  // no such opcode
+        if (top_ < 2) return CallLast(handler, operand, length), false;
+        out_.push_back(Step(code));
+        --top_;
+        return true;
+      }
+    }
+  }
+
+  bool PushVariable(OpcodeHandler handler, const uint8_t* operand, uint32_t length) {
+    if (declaration_ && depth_ == 0) {
+      Call(handler, operand, length);  // names the variable, pushes nothing
+      return true;
+    }
+    if (top_ >= VALUE_STACK_SIZE) return CallLast(handler, operand, length), false;
+    if (declaration_) {
+      Call(handler, operand, length);
+    } else {
+      PlanOp op = Step(PlanCode::PUSH_VAR);
+      op.sigil = SigilOf(operand[0]);
+      op.variable = ReadLe16(operand + 1);
+      out_.push_back(op);
+    }
+    ++top_;
+    return true;
+  }
+
+  bool BeginIndex(OpcodeHandler handler, const uint8_t* operand, uint32_t length) {
+    if (depth_ >= MAX_INDEX_DEPTH || top_ >= VALUE_STACK_SIZE) return CallLast(handler, operand, length), false;
+    if (declaration_) {
+      Call(handler, operand, length);
+    } else {
+      PlanOp op = Step(PlanCode::BEGIN_INDEX);
+      op.sigil = SigilOf(operand[0]);
+      op.variable = ReadLe16(operand + 1);
+      op.depth = static_cast<int8_t>(depth_);
+      out_.push_back(op);
+    }
+    frames_[depth_++] = IndexListFrame{top_++, ReadLe16(operand + 1), SigilOf(operand[0])};
+    return true;
+  }
+
+  bool EndIndex(OpcodeHandler handler, const uint8_t* operand, uint32_t length) {
+    if (depth_ <= 0) return CallLast(handler, operand, length), false;
+    const IndexListFrame frame = frames_[depth_ - 1];
+    const int32_t placeholder = frame.placeholder;
+    const int32_t count = top_ - placeholder - 1;
+    if (count < 0 || count > MAX_INDEX_VALUES) return CallLast(handler, operand, length), false;
+    --depth_;
+    if (declaration_) {
+      // The outermost list of a declaration leaves its indices on the stack.
+      Call(handler, operand, length);
+      if (depth_ > 0) top_ = placeholder + 1;
+      return true;
+    }
+    PlanOp op = Step(PlanCode::END_INDEX);
+    op.depth = static_cast<int8_t>(depth_);
+    op.count = count;
+    op.placeholder = placeholder;
+    op.variable = frame.variable;
+    op.sigil = frame.sigil;
+    out_.push_back(op);
+    top_ = placeholder + 1;
+    return true;
+  }
+
+  const bool declaration_;
+  const bool variablesAllowed_;
+  std::vector<PlanOp>& out_;
+  int32_t top_ = 0;
+  int depth_ = 0;
+  IndexListFrame frames_[MAX_INDEX_DEPTH] = {};
+};
+
+// ---- Running a plan --------------------------------------------------------
+
+template <bool INT>
+inline void SetNumber(ValueSlot& s, bool intPath, int64_t i, double d) {
+  if (INT || intPath) {
+    s.intValue = i;
+    s.decimalValue = 0.0;
+  } else {
+    s.intValue = 0;
+    s.decimalValue = d;
+  }
+  s.text = 0;
+}
+
+template <bool INT>
+inline void SetIntegerResult(ValueSlot& s, bool intPath, int64_t v) {
+  SetNumber<INT>(s, intPath, v, static_cast<double>(v));
+}
+
+template <bool INT>
+inline void SetDecimalResult(ValueSlot& s, bool intPath, double d) {
+  if (INT || intPath)
+    SetNumber<INT>(s, intPath, TruncToInt64(d), 0.0);
+  else
+    SetNumber<INT>(s, intPath, 0, d);
+}
+
+// The value of element 0 of a user variable of a number type, pushed
+// without the general path; false when the variable is of another kind.
+template <bool INT>
+inline bool PushScalar(ValueSlot& s, bool intPath, const VariableRecord* v) {
+  if (v->elementCount <= 0) return false;
+  if (v->type == VARIABLE_INTEGER && v->intElements != nullptr) {
+    SetIntegerResult<INT>(s, intPath, v->intElements[0]);
+    return true;
+  }
+  if (v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr) {
+    SetDecimalResult<INT>(s, intPath, v->decimalElements[0]);
+    return true;
+  }
+  return false;
+}
+
+template <class T>
+inline bool Compare(PlanCode code, T a, T b) {
+  switch (code) {
+    case PlanCode::GREATER:
+      return a > b;
+    case PlanCode::LESS:
+      return a < b;
+    case PlanCode::GREATER_EQUAL:
+      return a >= b;
+    case PlanCode::LESS_EQUAL:
+      return a <= b;
+    case PlanCode::LOGICAL_AND:
+      return a != 0 && b != 0;
+    default:
+      return a != 0 || b != 0;
+  }
+}
+
+template <bool INT>
+int32_t Execute(const PlanOp* op) {
+  ValueSlot* const S = E.values;
+  for (;; ++op) {
+    const bool ip = op->intPath != 0;
+    switch (op->code) {
+      case PlanCode::END:
+        E.valueTop = op->top;
+        return 0;
+      case PlanCode::CALL:
+        E.valueTop = op->top;
+        if ((op->handler(op->operand, op->operandLength) & 0xFF) != 0) return -1;
+        break;
+      case PlanCode::PUSH_INT:
+      case PlanCode::PUSH_DOUBLE:
+        SetNumber<INT>(S[op->top], ip, op->integer, op->decimal);
+        break;
+      case PlanCode::PUSH_VAR: {
+        const int32_t n = op->variable;
+        E.lastReference.variable = n;
+        E.lastReference.element = 0;
+        E.lastReference.sigil = op->sigil;
+        const VariableRecord* v = VariableAt(n);
+        if (v == nullptr) {
+          E.valueTop = op->top;
+          return machine::Fail(ERROR_NO_SUCH_VARIABLE);
+        }
+        if (op->sigil == SIGIL_NONE && n >= FIRST_USER_VARIABLE && PushScalar<INT>(S[op->top], ip, v)) break;
+        E.valueTop = op->top;
+        if (machine::PushVariable(n, 0, op->sigil) != 0) return -1;
+        break;
+      }
+      case PlanCode::BEGIN_INDEX: {
+        const int32_t n = op->variable;
+        E.lastReference.variable = n;
+        E.lastReference.element = 0;
+        E.lastReference.sigil = op->sigil;
+        if (VariableAt(n) == nullptr) {
+          E.valueTop = op->top;
+          return machine::Fail(ERROR_NO_SUCH_VARIABLE);
+        }
+        E.indexLists[op->depth] = IndexListFrame{op->top, n, op->sigil};
+        S[op->top] = ValueSlot{0, 0.0, 0};
+        E.indexDepth = static_cast<int8_t>(op->depth + 1);
+        break;
+      }
+      case PlanCode::END_INDEX:
+        E.indexDepth = op->depth;
+        E.valueTop = op->top;
+        if (machine::CloseIndexList(IndexListFrame{op->placeholder, op->variable, op->sigil}, op->count) != 0)
+          return -1;
+        break;
+      case PlanCode::NEGATE: {
+        ValueSlot& s = S[op->top - 1];
+        if (INT || ip)
+          SetIntegerResult<INT>(s, ip, WrapNeg(s.intValue));
+        else
+          SetDecimalResult<INT>(s, ip, -s.decimalValue);
+        break;
+      }
+      default: {
+        ValueSlot& l = S[op->top - 2];
+        const ValueSlot& r = S[op->top - 1];
+        const bool integer = INT || ip;
+        switch (op->code) {
+          case PlanCode::ADD:
+          case PlanCode::EQUAL:
+          case PlanCode::NOT_EQUAL:
+            if ((l.text | r.text) != 0) {
+              // Texts: joined or compared by the machine.
+              E.valueTop = op->top;
+              const OpcodeHandler h = op->code == PlanCode::ADD     ? machine::OpAdd
+                                      : op->code == PlanCode::EQUAL ? machine::OpEqual
+                                                                    : machine::OpNotEqual;
+              if ((h(nullptr, 0) & 0xFF) != 0) return -1;
+              break;
+            }
+            if (op->code == PlanCode::ADD) {
+              if (integer)
+                SetIntegerResult<INT>(l, ip, WrapAdd(l.intValue, r.intValue));
+              else
+                SetDecimalResult<INT>(l, ip, l.decimalValue + r.decimalValue);
+            } else {
+              const bool equal = integer ? l.intValue == r.intValue : l.decimalValue == r.decimalValue;
+              SetIntegerResult<INT>(l, ip, equal == (op->code == PlanCode::EQUAL) ? 1 : 0);
+            }
+            break;
+          case PlanCode::SUBTRACT:
+            if (integer)
+              SetIntegerResult<INT>(l, ip, WrapSub(l.intValue, r.intValue));
+            else
+              SetDecimalResult<INT>(l, ip, l.decimalValue - r.decimalValue);
+            break;
+          case PlanCode::MULTIPLY:
+            if (integer)
+              SetIntegerResult<INT>(l, ip, WrapMul(l.intValue, r.intValue));
+            else
+              SetDecimalResult<INT>(l, ip, l.decimalValue * r.decimalValue);
+            break;
+          case PlanCode::DIVIDE:
+            if (integer)
+              SetIntegerResult<INT>(l, ip, r.intValue == 0 ? 0 : WrapDiv(l.intValue, r.intValue));
+            else
+              SetDecimalResult<INT>(l, ip, r.decimalValue == 0.0 ? 0.0 : l.decimalValue / r.decimalValue);
+            break;
+          case PlanCode::REMAINDER:
+          case PlanCode::BIT_AND:
+          case PlanCode::BIT_OR:
+          case PlanCode::BIT_XOR:
+            if (!integer) {
+              // Integer-only operators keep the left value.
+              SetDecimalResult<INT>(l, ip, l.decimalValue);
+              break;
+            }
+            {
+              const int64_t a = l.intValue;
+              const int64_t b = r.intValue;
+              const int64_t v = op->code == PlanCode::REMAINDER ? (b == 0 ? 0 : WrapRem(a, b))
+                                : op->code == PlanCode::BIT_AND ? (a & b)
+                                : op->code == PlanCode::BIT_OR  ? (a | b)
+                                                                : (a ^ b);
+              SetIntegerResult<INT>(l, ip, v);
+            }
+            break;
+          case PlanCode::GREATER:
+          case PlanCode::LESS:
+          case PlanCode::GREATER_EQUAL:
+          case PlanCode::LESS_EQUAL:
+          case PlanCode::LOGICAL_AND:
+          case PlanCode::LOGICAL_OR: {
+            bool truth = false;
+            if (integer)
+              truth = Compare(op->code, l.intValue, r.intValue);
+            else
+              truth = Compare(op->code, l.decimalValue, r.decimalValue);
+            SetIntegerResult<INT>(l, ip, truth ? 1 : 0);
+            break;
+          }
+          default:
+            break;
+        }
+        break;
+      }
+    }
+  }
+}
+
+std::vector<PlanOp> g_scratch;
+
+}  // namespace
+
+void TranslateExpression(const uint8_t* bytecode, uint32_t length, bool declaration, bool variablesAllowed,
+                         std::vector<PlanOp>& out) {
+  Translator(declaration, variablesAllowed, out).Run(bytecode, length);
+}
+
+int32_t RunPlan(const PlanOp* plan, uint8_t mode) {
+  machine::BeginRun();
+  const int32_t result = (mode & 1) != 0 ? Execute<true>(plan) : Execute<false>(plan);
+  return machine::EndRun(result);
+}
+
+const PlanOp* TranslateScratch(const uint8_t* bytecode, uint32_t length) {
+  g_scratch.clear();
+  TranslateExpression(bytecode, length, g_declarationMode != 0, machine::VariablesAllowed(), g_scratch);
+  return g_scratch.data();
+}
+
+void ResetScratchPlan() { std::vector<PlanOp>().swap(g_scratch); }
+
+int64_t PlanInteger(uint8_t kind, const PlanOp* plan) {
+  const EvaluatorEntry& e = g_evaluatorTable[kind];
+  if (e.integer == EvalIntExpression) {
+    E.evalMode = EVAL_MODE_INTEGER;
+    RunPlan(plan, EVAL_MODE_INTEGER);
+    return E.values[0].intValue;
+  }
+  if (e.integer == EvalDecimalExpressionAsInt) {
+    E.evalMode = EVAL_MODE_DECIMAL;
+    RunPlan(plan, EVAL_MODE_DECIMAL);
+    return TruncToInt64(E.values[0].decimalValue);
+  }
+  return e.integer(nullptr, 0);  // no entry: reported without a run
+}
+
+double PlanDecimal(uint8_t kind, const PlanOp* plan) {
+  const EvaluatorEntry& e = g_evaluatorTable[kind];
+  if (e.decimal == EvalIntExpressionAsDouble) {
+    E.evalMode = EVAL_MODE_INTEGER;
+    RunPlan(plan, EVAL_MODE_INTEGER);
+    return static_cast<double>(E.values[0].intValue);
+  }
+  if (e.decimal == EvalDecimalExpression) {
+    E.evalMode = EVAL_MODE_DECIMAL;
+    RunPlan(plan, EVAL_MODE_DECIMAL);
+    return E.values[0].decimalValue;
+  }
+  return e.decimal(nullptr, 0);
+}
+
+int32_t PlanText(uint8_t kind, char* buffer, const PlanOp* plan) {
+  const EvaluatorEntry& e = g_evaluatorTable[kind];
+  const uint8_t mode = e.text == EvalStringExpression          ? EVAL_MODE_TEXT_INTEGER
+                       : e.text == EvalStringExpressionDecimal ? EVAL_MODE_TEXT_DECIMAL
+                                                               : 0;
+  if (mode == 0) return e.text(buffer, nullptr, 0);
+  E.evalMode = mode;
+  RunPlan(plan, mode);
+  return machine::CopyResultText(buffer);
+}
+
+ScriptPlans* TranslateScriptFile(const uint8_t* firstRecord, size_t recordCount, const uint8_t* exprArea,
+                                 uint32_t exprAreaSize) {
+  auto* plans = new (std::nothrow) ScriptPlans{};
+  if (plans == nullptr) return nullptr;
+  try {
+    plans->firstRecord = firstRecord;
+    plans->recordCount = recordCount;
+    plans->records.resize(recordCount);
+    for (size_t k = 0; k < recordCount; ++k) {
+      const uint8_t* record = firstRecord + ARGUMENT_RECORD_SIZE * k;
+      RecordPlan& r = plans->records[k];
+      r.offset = ArgumentField32(record, ARG_OFFSET);
+      r.length = ArgumentField32(record, ARG_LENGTH);
+      r.first = NO_PLAN;
+      // A record whose operand leaves the area is reported by its command.
+      if (exprArea == nullptr || uint64_t{r.offset} + r.length > exprAreaSize) continue;
+      r.first = static_cast<uint32_t>(plans->ops.size());
+      TranslateExpression(exprArea + r.offset, r.length, false, true, plans->ops);
+    }
+  } catch (const std::bad_alloc&) {
+    delete plans;
+    return nullptr;
+  }
+  return plans;
+}
+
+void FreeScriptPlans(ScriptPlans* plans) { delete plans; }
+
+const PlanOp* RecordPlanOf(const TaskContext* ctx, const uint8_t* record) {
+  if (g_declarationMode != 0 || ctx == nullptr || g_loadedScripts == nullptr || ctx->scriptFile >= g_loadedScriptCount)
+    return nullptr;
+  const LoadedScript* script = g_loadedScripts[ctx->scriptFile];
+  if (script == nullptr || script->plans == nullptr || script->argRecords != ctx->argRecords) return nullptr;
+  const ScriptPlans& plans = *script->plans;
+  if (record < plans.firstRecord) return nullptr;
+  const size_t offset = static_cast<size_t>(record - plans.firstRecord);
+  const size_t k = offset / ARGUMENT_RECORD_SIZE;
+  if (k >= plans.recordCount || offset % ARGUMENT_RECORD_SIZE != 0) return nullptr;
+  const RecordPlan& r = plans.records[k];
+  if (r.first == NO_PLAN || ArgumentField32(record, ARG_OFFSET) != r.offset ||
+      ArgumentField32(record, ARG_LENGTH) != r.length || !machine::VariablesAllowed())
+    return nullptr;
+  return &plans.ops[r.first];
+}
+
+int64_t EvaluateRecordInteger(const TaskContext* ctx, const uint8_t* record, uint8_t kind, const uint8_t* bytecode,
+                              uint32_t length) {
+  if (const PlanOp* plan = RecordPlanOf(ctx, record)) return PlanInteger(kind, plan);
+  return g_evaluatorTable[kind].integer(bytecode, length);
+}
+
+double EvaluateRecordDecimal(const TaskContext* ctx, const uint8_t* record, uint8_t kind, const uint8_t* bytecode,
+                             uint32_t length) {
+  if (const PlanOp* plan = RecordPlanOf(ctx, record)) return PlanDecimal(kind, plan);
+  return g_evaluatorTable[kind].decimal(bytecode, length);
+}
+
+int32_t EvaluateRecordText(const TaskContext* ctx, const uint8_t* record, uint8_t kind, char* buffer,
+                           const uint8_t* bytecode, uint32_t length) {
+  if (const PlanOp* plan = RecordPlanOf(ctx, record)) return PlanText(kind, buffer, plan);
+  return g_evaluatorTable[kind].text(buffer, bytecode, length);
+}
+
+}  // namespace vt

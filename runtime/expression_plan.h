@@ -1,0 +1,134 @@
+// Translated expressions. An expression's bytecode is translated once into
+// a plan: every instruction decoded and its operand checked, literals
+// inline as both int64 and double, variable numbers and sigils taken out,
+// the value-stack slot and index-list depth of every step worked out, and
+// whether a step computes in int64 whatever the mode (inside an index
+// list). Running a plan is a switch over these steps; only the choice of
+// the integer or decimal path is left to the run, once per run.
+//
+// A plan behaves exactly as the bytecode run by RunExpressionDecoded: the
+// same results, the same last variable reference, every error at the same
+// step with the same code. What the bytecode gets wrong (a truncated
+// instruction, an unknown opcode, a stack that overflows or an operator
+// without its operands) becomes a step that raises that error when the run
+// reaches it, never a refusal at translation. Steps that are not on the
+// common path (texts, conversions, whole arrays, declarations, refused
+// variables) call the machine's own handler.
+//
+// Every argument record of a script file gets its plan when the file loads
+// (TranslateScriptFile); the plans are freed with the file. Programs that
+// come from elsewhere are translated into a scratch plan on every run.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "runtime/evaluator.h"
+#include "runtime/script_runtime.h"
+
+namespace vt {
+
+enum class PlanCode : uint8_t {
+  END,          // the run ends; `top` is the final valueTop
+  CALL,         // the machine's handler with the instruction's operand
+  PUSH_INT,     // a literal: `integer`, or `decimal` in decimal computation
+  PUSH_DOUBLE,  // the same for 'F': `decimal`, or `integer` (truncated)
+  PUSH_VAR,     // 'H' outside declarations
+  BEGIN_INDEX,  // 'V' outside declarations
+  END_INDEX,    // ')' outside declarations, with 0..8 indices
+  NEGATE,
+  ADD,
+  SUBTRACT,
+  MULTIPLY,
+  DIVIDE,
+  REMAINDER,
+  BIT_AND,
+  BIT_OR,
+  BIT_XOR,
+  EQUAL,
+  NOT_EQUAL,
+  GREATER,
+  LESS,
+  GREATER_EQUAL,
+  LESS_EQUAL,
+  LOGICAL_AND,
+  LOGICAL_OR,
+};
+
+struct PlanOp {
+  PlanCode code;
+  uint8_t intPath;  // 1: int64 whatever the mode (inside an index list)
+  uint8_t sigil;
+  int8_t depth;            // BEGIN_INDEX: the depth it opens; END_INDEX: the depth after it
+  int32_t top;             // valueTop before the step
+  int32_t variable;        // PUSH_VAR, BEGIN_INDEX, END_INDEX
+  int32_t count;           // END_INDEX: the indices
+  int32_t placeholder;     // END_INDEX: the list's placeholder slot
+  int64_t integer;         // PUSH_INT, PUSH_DOUBLE
+  double decimal;          // PUSH_INT, PUSH_DOUBLE
+  OpcodeHandler handler;   // CALL
+  const uint8_t* operand;  // CALL: the instruction's operand bytes
+  uint32_t operandLength;
+};
+
+// Appends the plan of a program to `out`, ending with END. `declaration`
+// and `variablesAllowed` are the machine's state the plan will run in.
+void TranslateExpression(const uint8_t* bytecode, uint32_t length, bool declaration, bool variablesAllowed,
+                         std::vector<PlanOp>& out);
+
+// Runs a plan in evaluation mode `mode` (1..4): 0, or -1 when a step
+// failed; the same state afterwards as RunExpressionDecoded leaves.
+int32_t RunPlan(const PlanOp* plan, uint8_t mode);
+
+// The plan of a program for one run, in the scratch plan (kept and reused,
+// so runs after the first allocate nothing), translated for the machine's
+// current declaration mode and opcode table.
+const PlanOp* TranslateScratch(const uint8_t* bytecode, uint32_t length);
+// Frees the scratch plan.
+void ResetScratchPlan();
+
+// The entries of g_evaluatorTable for an expression kind, on a plan: the
+// same mode, conversion and result as the kind's entry; a kind without the
+// entry reports 900030 as its entry does.
+int64_t PlanInteger(uint8_t kind, const PlanOp* plan);
+double PlanDecimal(uint8_t kind, const PlanOp* plan);
+int32_t PlanText(uint8_t kind, char* buffer, const PlanOp* plan);
+
+// The plans of one loaded script file: one per argument record, in record
+// order, for the records whose operand lies in the expression area.
+struct RecordPlan {
+  uint32_t offset;  // the record's operand when it was translated
+  uint32_t length;
+  uint32_t first;  // index of its first step in `ops`; NO_PLAN without one
+};
+inline constexpr uint32_t NO_PLAN = 0xFFFFFFFFu;
+struct ScriptPlans {
+  const uint8_t* firstRecord;
+  size_t recordCount;
+  std::vector<RecordPlan> records;
+  std::vector<PlanOp> ops;
+};
+
+// Translates every record of a file's argument area (recordCount records
+// from firstRecord, operands in exprArea). Null when memory ran out: the
+// file's records are then evaluated from their bytes.
+ScriptPlans* TranslateScriptFile(const uint8_t* firstRecord, size_t recordCount, const uint8_t* exprArea,
+                                 uint32_t exprAreaSize);
+void FreeScriptPlans(ScriptPlans* plans);
+
+// The plan of an argument record of the task's current file; null when it
+// has none or the machine is not in the state the plans were made for
+// (declaration mode, variables refused), so the caller evaluates the
+// record's bytes.
+const PlanOp* RecordPlanOf(const TaskContext* ctx, const uint8_t* record);
+
+// A record's operand evaluated by the entry of `kind`: through the record's
+// plan when it has one, else from the bytes.
+int64_t EvaluateRecordInteger(const TaskContext* ctx, const uint8_t* record, uint8_t kind, const uint8_t* bytecode,
+                              uint32_t length);
+double EvaluateRecordDecimal(const TaskContext* ctx, const uint8_t* record, uint8_t kind, const uint8_t* bytecode,
+                             uint32_t length);
+int32_t EvaluateRecordText(const TaskContext* ctx, const uint8_t* record, uint8_t kind, char* buffer,
+                           const uint8_t* bytecode, uint32_t length);
+
+}  // namespace vt
