@@ -22,6 +22,7 @@ namespace vt {
 EvaluatorState g_evaluator = {};
 uint8_t g_declarationMode = 0;
 uint8_t g_expressionRefused = 0;
+uint8_t g_variablesAllowed = 1;
 
 namespace machine {
 
@@ -704,40 +705,16 @@ namespace machine {
 
 namespace {
 constexpr std::array<OpcodeHandler, 256> FULL_OPCODE_TABLE = BuildOpcodeTable();
-bool g_variablesAllowed = true;
 }  // namespace
 
 OpcodeHandler FullOpcodeHandler(uint8_t opcode) { return FULL_OPCODE_TABLE[opcode]; }
 uint8_t OperandWidthOf(uint8_t opcode) { return OPERAND_WIDTHS.width[opcode]; }
-bool VariablesAllowed() { return g_variablesAllowed; }
-
-void BeginRun() {
-  E.textTop = 1;
-  E.valueTop = 0;
-  E.indexDepth = 0;
-  E.indexCount = 0;
-  E.indexValues[0] = 0;
-  E.lastReference.sigil = SIGIL_NONE;
-  E.lastReference.wholeArray = 0;
-  E.values[0] = ValueSlot{0, 0.0, 0};
-  E.resultText = nullptr;
-  E.resultLength = 0;
-}
-
-int32_t EndRun(int32_t result) {
-  if ((E.evalMode == EVAL_MODE_TEXT_INTEGER || E.evalMode == EVAL_MODE_TEXT_DECIMAL) && E.values[0].text != 0) {
-    E.resultText = E.texts[E.values[0].text];
-    E.resultLength = E.textLengths[E.values[0].text];
-  }
-  E.lastRunResult = result;
-  return result;
-}
 
 }  // namespace machine
 
 void InstallOpcodeTable(int8_t variablesAllowed) {
   const bool allowed = variablesAllowed != 0;
-  g_variablesAllowed = allowed;
+  g_variablesAllowed = allowed ? 1 : 0;
   g_opcodeTable['H'] = allowed ? OpPushVariable : OpVariablesRefused;
   g_opcodeTable['V'] = allowed ? OpBeginIndex : OpVariablesRefused;
   g_opcodeTable['v'] = allowed ? OpPushWholeArray : OpVariablesRefused;

@@ -87,6 +87,8 @@ extern EvaluatorState g_evaluator;
 extern uint8_t g_declarationMode;
 // Set when an expression named a variable while variables are refused.
 extern uint8_t g_expressionRefused;
+// 1 while the opcode table allows the variable opcodes (InstallOpcodeTable).
+extern uint8_t g_variablesAllowed;
 
 // An opcode handler: the instruction's operand bytes. The low byte of the
 // result non-zero ends the run as failed.

@@ -17,13 +17,32 @@ int32_t Fail(int32_t code);
 OpcodeHandler FullOpcodeHandler(uint8_t opcode);
 // The operand bytes an opcode needs at least.
 uint8_t OperandWidthOf(uint8_t opcode);
-// Whether the opcode table allows the variable opcodes now.
-bool VariablesAllowed();
+// The state every run starts from.
+inline void BeginRun() {
+  EvaluatorState& e = g_evaluator;
+  e.textTop = 1;
+  e.valueTop = 0;
+  e.indexDepth = 0;
+  e.indexCount = 0;
+  e.indexValues[0] = 0;
+  e.lastReference.sigil = SIGIL_NONE;
+  e.lastReference.wholeArray = 0;
+  e.values[0] = ValueSlot{0, 0.0, 0};
+  e.resultText = nullptr;
+  e.resultLength = 0;
+}
 
-// The state every run starts from, and the end of a run: the result text
-// of a text mode taken from slot 0, the result kept as lastRunResult.
-void BeginRun();
-int32_t EndRun(int32_t result);
+// The end of a run: the result text of a text mode taken from slot 0, the
+// result kept as lastRunResult.
+inline int32_t EndRun(int32_t result) {
+  EvaluatorState& e = g_evaluator;
+  if ((e.evalMode == EVAL_MODE_TEXT_INTEGER || e.evalMode == EVAL_MODE_TEXT_DECIMAL) && e.values[0].text != 0) {
+    e.resultText = e.texts[e.values[0].text];
+    e.resultLength = e.textLengths[e.values[0].text];
+  }
+  e.lastRunResult = result;
+  return result;
+}
 
 // Pushes an element's value, or its reference with a sigil, at valueTop.
 int32_t PushVariable(int32_t n, int64_t element, uint8_t sigil);

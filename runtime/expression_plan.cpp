@@ -17,6 +17,8 @@ namespace {
 
 EvaluatorState& E = g_evaluator;
 
+constexpr uint32_t NO_PLAN = 0xFFFFFFFFu;
+
 int32_t RaiseBadBytecode(const uint8_t*, uint32_t) { return machine::Fail(ERROR_BAD_BYTECODE); }
 
 inline uint8_t SigilOf(uint8_t b) { return b == '`' ? SIGIL_BACKQUOTE : b == '#' ? SIGIL_HASH : SIGIL_NONE; }
@@ -65,7 +67,7 @@ PlanCode BinaryCode(uint8_t opcode) {
 class Translator {
  public:
   Translator(bool declaration, bool variablesAllowed, std::vector<PlanOp>& out)
-      : declaration_(declaration), variablesAllowed_(variablesAllowed), out_(out) {}
+      : declaration_(declaration), variablesAllowed_(variablesAllowed), out_(out), start_(out.size()) {}
 
   void Run(const uint8_t* bytecode, uint32_t length) {
     uint32_t pos = 0;
@@ -176,7 +178,22 @@ class Translator {
         const PlanCode code = BinaryCode(opcode);
         if (code == PlanCode::END) return CallLast(handler, operand, length), false;  // no such opcode
         if (top_ < 2) return CallLast(handler, operand, length), false;
-        out_.push_back(Step(code));
+        PlanOp op = Step(code);
+        // A literal or variable pushed just before is the right operand:
+        // the operator takes it in the same step.
+        if (out_.size() > start_) {
+          const PlanOp& pushed = out_.back();
+          if (pushed.code == PlanCode::PUSH_INT || pushed.code == PlanCode::PUSH_DOUBLE ||
+              pushed.code == PlanCode::PUSH_VAR) {
+            op.right = pushed.code == PlanCode::PUSH_VAR ? RIGHT_VARIABLE : RIGHT_CONSTANT;
+            op.integer = pushed.integer;
+            op.decimal = pushed.decimal;
+            op.variable = pushed.variable;
+            op.sigil = pushed.sigil;
+            out_.pop_back();
+          }
+        }
+        out_.push_back(op);
         --top_;
         return true;
       }
@@ -243,6 +260,7 @@ class Translator {
   const bool declaration_;
   const bool variablesAllowed_;
   std::vector<PlanOp>& out_;
+  const size_t start_;  // this program's first step in out_
   int32_t top_ = 0;
   int depth_ = 0;
   IndexListFrame frames_[MAX_INDEX_DEPTH] = {};
@@ -291,6 +309,35 @@ inline bool PushScalar(ValueSlot& s, bool intPath, const VariableRecord* v) {
   return false;
 }
 
+// 'H' of op->variable with op->sigil, its value going to slot `top`: the
+// last reference set, the variable checked, the value read. A number-type
+// scalar (or a system integer) is written into `out` without the general
+// path (1); anything else is pushed into slot `top` by the machine (0); -1
+// after a failure.
+template <bool INT>
+inline int FetchVariable(const PlanOp* op, int32_t top, bool ip, ValueSlot& out) {
+  const int32_t n = op->variable;
+  E.lastReference.variable = n;
+  E.lastReference.element = 0;
+  E.lastReference.sigil = op->sigil;
+  const VariableRecord* v = VariableAt(n);
+  if (v == nullptr) {
+    E.valueTop = top;
+    return machine::Fail(ERROR_NO_SUCH_VARIABLE);
+  }
+  if (op->sigil == SIGIL_NONE) {
+    if (n >= FIRST_USER_VARIABLE) {
+      if (PushScalar<INT>(out, ip, v)) return 1;
+    } else if (v->type == VARIABLE_INTEGER && v->elementCount > 0) {
+      // A system integer: its reader, as the element services call it.
+      SetIntegerResult<INT>(out, ip, ReadSystemInteger(n, 0));
+      return 1;
+    }
+  }
+  E.valueTop = top;
+  return machine::PushVariable(n, 0, op->sigil) != 0 ? -1 : 0;
+}
+
 template <class T>
 inline bool Compare(PlanCode code, T a, T b) {
   switch (code) {
@@ -326,21 +373,9 @@ int32_t Execute(const PlanOp* op) {
       case PlanCode::PUSH_DOUBLE:
         SetNumber<INT>(S[op->top], ip, op->integer, op->decimal);
         break;
-      case PlanCode::PUSH_VAR: {
-        const int32_t n = op->variable;
-        E.lastReference.variable = n;
-        E.lastReference.element = 0;
-        E.lastReference.sigil = op->sigil;
-        const VariableRecord* v = VariableAt(n);
-        if (v == nullptr) {
-          E.valueTop = op->top;
-          return machine::Fail(ERROR_NO_SUCH_VARIABLE);
-        }
-        if (op->sigil == SIGIL_NONE && n >= FIRST_USER_VARIABLE && PushScalar<INT>(S[op->top], ip, v)) break;
-        E.valueTop = op->top;
-        if (machine::PushVariable(n, 0, op->sigil) != 0) return -1;
+      case PlanCode::PUSH_VAR:
+        if (FetchVariable<INT>(op, op->top, ip, S[op->top]) < 0) return -1;
         break;
-      }
       case PlanCode::BEGIN_INDEX: {
         const int32_t n = op->variable;
         E.lastReference.variable = n;
@@ -371,7 +406,18 @@ int32_t Execute(const PlanOp* op) {
       }
       default: {
         ValueSlot& l = S[op->top - 2];
-        const ValueSlot& r = S[op->top - 1];
+        ValueSlot& slot = S[op->top - 1];  // where the right operand was pushed
+        ValueSlot fetched;
+        const ValueSlot* rp = &slot;
+        if (op->right == RIGHT_CONSTANT) {
+          SetNumber<INT>(fetched, ip, op->integer, op->decimal);
+          rp = &fetched;
+        } else if (op->right == RIGHT_VARIABLE) {
+          const int got = FetchVariable<INT>(op, op->top - 1, ip, fetched);
+          if (got < 0) return -1;
+          if (got > 0) rp = &fetched;
+        }
+        const ValueSlot& r = *rp;
         const bool integer = INT || ip;
         switch (op->code) {
           case PlanCode::ADD:
@@ -379,6 +425,7 @@ int32_t Execute(const PlanOp* op) {
           case PlanCode::NOT_EQUAL:
             if ((l.text | r.text) != 0) {
               // Texts: joined or compared by the machine.
+              if (rp != &slot) slot = r;
               E.valueTop = op->top;
               const OpcodeHandler h = op->code == PlanCode::ADD     ? machine::OpAdd
                                       : op->code == PlanCode::EQUAL ? machine::OpEqual
@@ -473,7 +520,7 @@ int32_t RunPlan(const PlanOp* plan, uint8_t mode) {
 
 const PlanOp* TranslateScratch(const uint8_t* bytecode, uint32_t length) {
   g_scratch.clear();
-  TranslateExpression(bytecode, length, g_declarationMode != 0, machine::VariablesAllowed(), g_scratch);
+  TranslateExpression(bytecode, length, g_declarationMode != 0, g_variablesAllowed != 0, g_scratch);
   return g_scratch.data();
 }
 
@@ -520,25 +567,31 @@ int32_t PlanText(uint8_t kind, char* buffer, const PlanOp* plan) {
   return machine::CopyResultText(buffer);
 }
 
-ScriptPlans* TranslateScriptFile(const uint8_t* firstRecord, size_t recordCount, const uint8_t* exprArea,
-                                 uint32_t exprAreaSize) {
+ScriptPlans* TranslateScriptFile(const LoadedScript& script, const uint8_t* firstRecord) {
   auto* plans = new (std::nothrow) ScriptPlans{};
   if (plans == nullptr) return nullptr;
   try {
-    plans->firstRecord = firstRecord;
-    plans->recordCount = recordCount;
-    plans->records.resize(recordCount);
-    for (size_t k = 0; k < recordCount; ++k) {
-      const uint8_t* record = firstRecord + ARGUMENT_RECORD_SIZE * k;
-      RecordPlan& r = plans->records[k];
-      r.offset = ArgumentField32(record, ARG_OFFSET);
-      r.length = ArgumentField32(record, ARG_LENGTH);
-      r.first = NO_PLAN;
-      // A record whose operand leaves the area is reported by its command.
-      if (exprArea == nullptr || uint64_t{r.offset} + r.length > exprAreaSize) continue;
-      r.first = static_cast<uint32_t>(plans->ops.size());
-      TranslateExpression(exprArea + r.offset, r.length, false, true, plans->ops);
+    const auto count = static_cast<size_t>(script.instructionCount > 0 ? script.instructionCount : 0);
+    plans->instructionRecords.resize(count);
+    size_t records = 0;
+    for (size_t i = 0; i < count; ++i) {
+      plans->instructionRecords[i] = static_cast<uint32_t>(records);
+      records += script.argCounts[i];
     }
+    plans->firstRecord = firstRecord;
+    plans->recordCount = records;
+    std::vector<uint32_t> first(records, NO_PLAN);
+    for (size_t k = 0; k < records; ++k) {
+      const uint8_t* record = firstRecord + ARGUMENT_RECORD_SIZE * k;
+      const uint32_t offset = ArgumentField32(record, ARG_OFFSET);
+      const uint32_t length = ArgumentField32(record, ARG_LENGTH);
+      if (script.exprArea == nullptr || uint64_t{offset} + length > script.exprAreaSize) continue;
+      first[k] = static_cast<uint32_t>(plans->ops.size());
+      TranslateExpression(script.exprArea + offset, length, false, true, plans->ops);
+    }
+    // The steps stay where they are from here on.
+    plans->recordPlans.resize(records);
+    for (size_t k = 0; k < records; ++k) plans->recordPlans[k] = first[k] != NO_PLAN ? &plans->ops[first[k]] : nullptr;
   } catch (const std::bad_alloc&) {
     delete plans;
     return nullptr;
@@ -547,23 +600,6 @@ ScriptPlans* TranslateScriptFile(const uint8_t* firstRecord, size_t recordCount,
 }
 
 void FreeScriptPlans(ScriptPlans* plans) { delete plans; }
-
-const PlanOp* RecordPlanOf(const TaskContext* ctx, const uint8_t* record) {
-  if (g_declarationMode != 0 || ctx == nullptr || g_loadedScripts == nullptr || ctx->scriptFile >= g_loadedScriptCount)
-    return nullptr;
-  const LoadedScript* script = g_loadedScripts[ctx->scriptFile];
-  if (script == nullptr || script->plans == nullptr || script->argRecords != ctx->argRecords) return nullptr;
-  const ScriptPlans& plans = *script->plans;
-  if (record < plans.firstRecord) return nullptr;
-  const size_t offset = static_cast<size_t>(record - plans.firstRecord);
-  const size_t k = offset / ARGUMENT_RECORD_SIZE;
-  if (k >= plans.recordCount || offset % ARGUMENT_RECORD_SIZE != 0) return nullptr;
-  const RecordPlan& r = plans.records[k];
-  if (r.first == NO_PLAN || ArgumentField32(record, ARG_OFFSET) != r.offset ||
-      ArgumentField32(record, ARG_LENGTH) != r.length || !machine::VariablesAllowed())
-    return nullptr;
-  return &plans.ops[r.first];
-}
 
 int64_t EvaluateRecordInteger(const TaskContext* ctx, const uint8_t* record, uint8_t kind, const uint8_t* bytecode,
                               uint32_t length) {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "runtime/evaluator.h"
+#include "runtime/script_file.h"
 #include "runtime/script_runtime.h"
 
 namespace vt {
@@ -55,10 +56,17 @@ enum class PlanCode : uint8_t {
   LOGICAL_OR,
 };
 
+// Where a two-operand step finds its right operand: on the stack, or in
+// the step itself (the literal or variable pushed just before it).
+inline constexpr uint8_t RIGHT_STACK = 0;
+inline constexpr uint8_t RIGHT_CONSTANT = 1;  // `integer` / `decimal`, as PUSH_INT or PUSH_DOUBLE
+inline constexpr uint8_t RIGHT_VARIABLE = 2;  // `variable` and `sigil`, as PUSH_VAR
+
 struct PlanOp {
   PlanCode code;
   uint8_t intPath;  // 1: int64 whatever the mode (inside an index list)
   uint8_t sigil;
+  uint8_t right;           // two-operand steps: RIGHT_*
   int8_t depth;            // BEGIN_INDEX: the depth it opens; END_INDEX: the depth after it
   int32_t top;             // valueTop before the step
   int32_t variable;        // PUSH_VAR, BEGIN_INDEX, END_INDEX
@@ -95,32 +103,35 @@ double PlanDecimal(uint8_t kind, const PlanOp* plan);
 int32_t PlanText(uint8_t kind, char* buffer, const PlanOp* plan);
 
 // The plans of one loaded script file: one per argument record, in record
-// order, for the records whose operand lies in the expression area.
-struct RecordPlan {
-  uint32_t offset;  // the record's operand when it was translated
-  uint32_t length;
-  uint32_t first;  // index of its first step in `ops`; NO_PLAN without one
-};
-inline constexpr uint32_t NO_PLAN = 0xFFFFFFFFu;
+// order; none for a record whose operand leaves the expression area (its
+// command reports that).
 struct ScriptPlans {
   const uint8_t* firstRecord;
   size_t recordCount;
-  std::vector<RecordPlan> records;
+  std::vector<uint32_t> instructionRecords;  // the first record of every instruction
+  std::vector<const PlanOp*> recordPlans;    // by record; null: none
   std::vector<PlanOp> ops;
 };
 
-// Translates every record of a file's argument area (recordCount records
-// from firstRecord, operands in exprArea). Null when memory ran out: the
-// file's records are then evaluated from their bytes.
-ScriptPlans* TranslateScriptFile(const uint8_t* firstRecord, size_t recordCount, const uint8_t* exprArea,
-                                 uint32_t exprAreaSize);
+// Translates the operand of every argument record of a loaded file (its
+// records start at firstRecord). Null when memory ran out: the file's
+// records are then evaluated from their bytes.
+ScriptPlans* TranslateScriptFile(const LoadedScript& script, const uint8_t* firstRecord);
 void FreeScriptPlans(ScriptPlans* plans);
 
+// Whether the machine is in the state the plans were made for: not in a
+// declaration, variables allowed. Otherwise the bytes are run.
+inline bool PlansApply() { return g_declarationMode == 0 && g_variablesAllowed != 0; }
+
 // The plan of an argument record of the task's current file; null when it
-// has none or the machine is not in the state the plans were made for
-// (declaration mode, variables refused), so the caller evaluates the
-// record's bytes.
-const PlanOp* RecordPlanOf(const TaskContext* ctx, const uint8_t* record);
+// has none, so the caller evaluates the record's bytes.
+inline const PlanOp* RecordPlanOf(const TaskContext* ctx, const uint8_t* record) {
+  const ScriptPlans* p = ctx->plans;
+  if (p == nullptr || !PlansApply() || record < p->firstRecord) return nullptr;
+  const auto offset = static_cast<size_t>(record - p->firstRecord);
+  const size_t k = offset / ARGUMENT_RECORD_SIZE;
+  return k < p->recordCount && offset % ARGUMENT_RECORD_SIZE == 0 ? p->recordPlans[k] : nullptr;
+}
 
 // A record's operand evaluated by the entry of `kind`: through the record's
 // plan when it has one, else from the bytes.

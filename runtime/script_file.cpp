@@ -280,9 +280,7 @@ int32_t LoadScriptFileFromBlock(uint16_t fileNumber, uint8_t* block, uint32_t si
   ResolveLabels(*script);
   // Every operand is translated once, after the labels are resolved; a file
   // whose plans found no memory runs its operands from their bytes.
-  size_t records = 0;
-  for (int32_t i = 0; i < script->instructionCount; ++i) records += script->argCounts[i];
-  script->plans = TranslateScriptFile(block + layout.argumentOffset, records, script->exprArea, script->exprAreaSize);
+  script->plans = TranslateScriptFile(*script, block + layout.argumentOffset);
   // The slot is set only when the file is complete, so that a failed load
   // never leaves a half-built file behind.
   g_loadedScripts[fileNumber] = script;
@@ -299,6 +297,7 @@ void CopyScriptPointers(TaskContext* ctx, uint16_t fileNumber) {
   ctx->argRecords = script->argRecords;
   ctx->exprArea = script->exprArea;
   ctx->lineTable = script->lineTable;
+  ctx->plans = script->plans;
   ctx->instructionCount = script->instructionCount;
   ctx->exprAreaSize = script->exprAreaSize;
   ctx->scriptFile = fileNumber;
