@@ -31,6 +31,7 @@ void MakeVariables() {
   vt::tools::MakeDecimalVariable(1002, {3}, {2.5, -1e300});
   vt::tools::MakeStringVariable(1003, {2}, {"abc", std::string(5000, 'x')});
   vt::tools::MakeIntegerVariable(1004, {2, 3, 4});
+  vt::tools::MakeIntegerVariable(1005, {6}, {7, 8, 9});
   vt::tools::MakeIntegerVariable(10, {});
   vt::tools::MakeStringVariable(11, {});
   vt::tools::MakeIntegerVariable(50, {8});

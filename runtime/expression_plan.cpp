@@ -390,12 +390,43 @@ int32_t Execute(const PlanOp* op) {
         E.indexDepth = static_cast<int8_t>(op->depth + 1);
         break;
       }
-      case PlanCode::END_INDEX:
+      case PlanCode::END_INDEX: {
         E.indexDepth = op->depth;
         E.valueTop = op->top;
+        const ValueSlot& index = S[op->placeholder + 1];
+        const VariableRecord* v = VariableAt(op->variable);
+        if (op->count == 1 && op->variable >= FIRST_USER_VARIABLE && index.text == 0 && v != nullptr &&
+            v->dimensionCount == 1) {
+          // One index into a one-dimensional user variable: the steps of
+          // CloseIndexList for that case, the value read without the
+          // general path when it is a number.
+          const int64_t i = index.intValue;
+          E.indexValues[0] = i;
+          E.indexCount = 1;
+          E.lastReference.variable = op->variable;
+          E.lastReference.sigil = op->sigil;
+          if (i < 0 || i >= v->dimensionSizes[0]) return machine::Fail(ERROR_INDEX_OUT_OF_RANGE);
+          E.valueTop = op->placeholder;
+          E.lastReference.element = i;
+          const auto e = static_cast<int32_t>(i);
+          ValueSlot& out = S[op->placeholder];
+          if (op->sigil == SIGIL_NONE && e < v->elementCount) {
+            if (v->type == VARIABLE_INTEGER && v->intElements != nullptr) {
+              SetIntegerResult<INT>(out, ip, v->intElements[e]);
+              break;
+            }
+            if (v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr) {
+              SetDecimalResult<INT>(out, ip, v->decimalElements[e]);
+              break;
+            }
+          }
+          if (machine::PushVariable(op->variable, i, op->sigil) != 0) return -1;
+          break;
+        }
         if (machine::CloseIndexList(IndexListFrame{op->placeholder, op->variable, op->sigil}, op->count) != 0)
           return -1;
         break;
+      }
       case PlanCode::NEGATE: {
         ValueSlot& s = S[op->top - 1];
         if (INT || ip)

@@ -299,13 +299,19 @@ struct LetOperand {
 };
 
 bool ReadLetOperand(const TaskContext* t, const uint8_t* record, LetOperand* out) {
+  // A record with a plan has its operand inside the area: it was checked
+  // when the plan was made, and records do not change after loading.
+  if (const PlanOp* plan = RecordPlanOf(t, record)) {
+    *out = LetOperand{record[ARG_KIND], record[ARG_OPERATOR], nullptr, 0, plan};
+    return true;
+  }
   const uint32_t length = ArgumentField32(record, ARG_LENGTH);
   const uint32_t offset = ArgumentField32(record, ARG_OFFSET);
   if (t->exprArea == nullptr || uint64_t{offset} + length > t->exprAreaSize) {
     ReportScriptError(ERROR_BAD_BYTECODE, 1);
     return false;
   }
-  *out = LetOperand{record[ARG_KIND], record[ARG_OPERATOR], t->exprArea + offset, length, RecordPlanOf(t, record)};
+  *out = LetOperand{record[ARG_KIND], record[ARG_OPERATOR], t->exprArea + offset, length, nullptr};
   return true;
 }
 

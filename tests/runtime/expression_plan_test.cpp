@@ -34,7 +34,7 @@ ExpressionBuilder X() { return ExpressionBuilder(); }
 // Variables the generated programs name: every type, shapes of 0 to 3
 // dimensions, a record never allocated, system variables of each type and
 // a number beyond the table.
-const uint16_t NAMED[] = {1000, 1001, 1002, 1003, 1004, 1005, 1050, 1200, 10, 11, 12, 48, 50, 52, 70};
+const uint16_t NAMED[] = {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1050, 1200, 10, 11, 12, 48, 50, 52, 70};
 
 class ExpressionPlanTest : public testing::Test {
  protected:
@@ -47,6 +47,7 @@ class ExpressionPlanTest : public testing::Test {
     ASSERT_TRUE(tools::MakeStringVariable(1003, {2}, {"12", std::string(4000, 'x')}));
     ASSERT_TRUE(tools::MakeIntegerVariable(1004, {2, 3, 4}));
     ASSERT_TRUE(tools::MakeDecimalVariable(1005, {}, {-3.5}));
+    ASSERT_TRUE(tools::MakeIntegerVariable(1006, {5}, {10, 11, 12, 13, 14}));
     ASSERT_TRUE(tools::MakeIntegerVariable(10, {}));
     ASSERT_TRUE(tools::MakeStringVariable(11, {}));
     ASSERT_TRUE(tools::MakeStringVariable(12, {4}));
