@@ -12,10 +12,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <lua.hpp>
 #include <string>
@@ -225,9 +225,18 @@ void BM_LuaLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond);
 
+// The processor time of this thread in seconds: a pass's own cost, which
+// other processes on a shared machine do not add to as they add to the
+// wall clock.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
 // Both loops in turn, a pass of each per iteration, so that a change of the
 // machine's load falls on both alike; the counter "ratio" is our best pass
-// time over Lua's best.
+// over Lua's best, in processor time.
 void BM_LoopAgainstLua(benchmark::State& state) {
   ScriptLoop loop;
   LuaLoop lua;
@@ -237,17 +246,16 @@ void BM_LoopAgainstLua(benchmark::State& state) {
     state.SkipWithError(error);
     return;
   }
-  using Clock = std::chrono::steady_clock;
   double oursBest = 1e30;
   double luaBest = 1e30;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    const double t0 = ThreadSeconds();
     loop.Pass();
-    const auto t1 = Clock::now();
+    const double t1 = ThreadSeconds();
     lua.Pass();
-    const auto t2 = Clock::now();
-    oursBest = std::min(oursBest, std::chrono::duration<double>(t1 - t0).count());
-    luaBest = std::min(luaBest, std::chrono::duration<double>(t2 - t1).count());
+    const double t2 = ThreadSeconds();
+    oursBest = std::min(oursBest, t1 - t0);
+    luaBest = std::min(luaBest, t2 - t1);
   }
   state.counters["ours_ms"] = oursBest * 1e3;
   state.counters["lua_ms"] = luaBest * 1e3;
@@ -270,8 +278,9 @@ int main(int argc, char** argv) {
     std::printf("script loop against Lua 5.4: %.2f times Lua's time per round (medians, one after the other)\n",
                 ours->second / lua->second);
   if (g_interleavedRatio > 0)
-    std::printf("script loop against Lua 5.4: %.2f times Lua's time per round (best passes, taken in turn)\n",
-                g_interleavedRatio);
+    std::printf(
+        "script loop against Lua 5.4: %.2f times Lua's time per round (best passes, taken in turn, processor time)\n",
+        g_interleavedRatio);
   vt::ResetEngine();
   benchmark::Shutdown();
   return 0;
