@@ -272,11 +272,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   bench::SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto ours = reporter.times.find("BM_ScriptLoop");
-  const auto lua = reporter.times.find("BM_LuaLoop");
-  if (ours != reporter.times.end() && lua != reporter.times.end() && lua->second > 0)
-    std::printf("script loop against Lua 5.4: %.2f times Lua's time per round (medians, one after the other)\n",
-                ours->second / lua->second);
+  if (const double ratio = reporter.Ratio("BM_ScriptLoop", "BM_LuaLoop"); ratio > 0)
+    std::printf("script loop against Lua 5.4: %.2f times Lua's time per round (medians, one after the other)\n", ratio);
   if (g_interleavedRatio > 0)
     std::printf(
         "script loop against Lua 5.4: %.2f times Lua's time per round (best passes, taken in turn, processor time)\n",
