@@ -89,7 +89,7 @@ class Translator {
   PlanOp Step(PlanCode code) const {
     PlanOp op{};
     op.code = code;
-    op.top = top_;
+    op.top = static_cast<int16_t>(top_);
     op.intPath = depth_ > 0 ? 1 : 0;
     return op;
   }
@@ -97,9 +97,9 @@ class Translator {
   // A step that runs the machine's handler.
   void Call(OpcodeHandler handler, const uint8_t* operand, uint32_t length) {
     PlanOp op = Step(PlanCode::CALL);
-    op.handler = handler;
-    op.operand = operand;
-    op.operandLength = length;
+    op.call.handler = handler;
+    op.call.operand = operand;
+    op.operandLength = static_cast<uint16_t>(length);
     out_.push_back(op);
   }
 
@@ -149,15 +149,15 @@ class Translator {
           double d = 0.0;
           static_assert(sizeof d == sizeof bits);
           __builtin_memcpy(&d, &bits, sizeof d);
-          op.decimal = d;
-          op.integer = TruncToInt64(d);
+          op.number.decimal = d;
+          op.number.integer = TruncToInt64(d);
         } else {
           const int64_t v = opcode == 'B'   ? static_cast<int8_t>(operand[0])
                             : opcode == 'W' ? static_cast<int16_t>(ReadLe16(operand))
                             : opcode == 'I' ? static_cast<int32_t>(ReadLe32(operand))
                                             : static_cast<int64_t>(ReadLe64(operand));
-          op.integer = v;
-          op.decimal = static_cast<double>(v);
+          op.number.integer = v;
+          op.number.decimal = static_cast<double>(v);
         }
         out_.push_back(op);
         ++top_;
@@ -186,8 +186,8 @@ class Translator {
           if (pushed.code == PlanCode::PUSH_INT || pushed.code == PlanCode::PUSH_DOUBLE ||
               pushed.code == PlanCode::PUSH_VAR) {
             op.right = pushed.code == PlanCode::PUSH_VAR ? RIGHT_VARIABLE : RIGHT_CONSTANT;
-            op.integer = pushed.integer;
-            op.decimal = pushed.decimal;
+            op.number.integer = pushed.number.integer;
+            op.number.decimal = pushed.number.decimal;
             op.variable = pushed.variable;
             op.sigil = pushed.sigil;
             out_.pop_back();
@@ -248,9 +248,9 @@ class Translator {
     }
     PlanOp op = Step(PlanCode::END_INDEX);
     op.depth = static_cast<int8_t>(depth_);
-    op.count = count;
-    op.placeholder = placeholder;
-    op.variable = frame.variable;
+    op.count = static_cast<uint8_t>(count);
+    op.placeholder = static_cast<int16_t>(placeholder);
+    op.variable = static_cast<uint16_t>(frame.variable);
     op.sigil = frame.sigil;
     out_.push_back(op);
     top_ = placeholder + 1;
@@ -367,11 +367,11 @@ int32_t Execute(const PlanOp* op) {
         return 0;
       case PlanCode::CALL:
         E.valueTop = op->top;
-        if ((op->handler(op->operand, op->operandLength) & 0xFF) != 0) return -1;
+        if ((op->call.handler(op->call.operand, op->operandLength) & 0xFF) != 0) return -1;
         break;
       case PlanCode::PUSH_INT:
       case PlanCode::PUSH_DOUBLE:
-        SetNumber<INT>(S[op->top], ip, op->integer, op->decimal);
+        SetNumber<INT>(S[op->top], ip, op->number.integer, op->number.decimal);
         break;
       case PlanCode::PUSH_VAR:
         if (FetchVariable<INT>(op, op->top, ip, S[op->top]) < 0) return -1;
@@ -441,7 +441,7 @@ int32_t Execute(const PlanOp* op) {
         ValueSlot fetched;
         const ValueSlot* rp = &slot;
         if (op->right == RIGHT_CONSTANT) {
-          SetNumber<INT>(fetched, ip, op->integer, op->decimal);
+          SetNumber<INT>(fetched, ip, op->number.integer, op->number.decimal);
           rp = &fetched;
         } else if (op->right == RIGHT_VARIABLE) {
           const int got = FetchVariable<INT>(op, op->top - 1, ip, fetched);

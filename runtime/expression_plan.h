@@ -62,22 +62,30 @@ inline constexpr uint8_t RIGHT_STACK = 0;
 inline constexpr uint8_t RIGHT_CONSTANT = 1;  // `integer` / `decimal`, as PUSH_INT or PUSH_DOUBLE
 inline constexpr uint8_t RIGHT_VARIABLE = 2;  // `variable` and `sigil`, as PUSH_VAR
 
+// 32 bytes: a plan's steps lie close together.
 struct PlanOp {
   PlanCode code;
   uint8_t intPath;  // 1: int64 whatever the mode (inside an index list)
   uint8_t sigil;
   uint8_t right;           // two-operand steps: RIGHT_*
   int8_t depth;            // BEGIN_INDEX: the depth it opens; END_INDEX: the depth after it
-  int32_t top;             // valueTop before the step
-  int32_t variable;        // PUSH_VAR, BEGIN_INDEX, END_INDEX
-  int32_t count;           // END_INDEX: the indices
-  int32_t placeholder;     // END_INDEX: the list's placeholder slot
-  int64_t integer;         // PUSH_INT, PUSH_DOUBLE
-  double decimal;          // PUSH_INT, PUSH_DOUBLE
-  OpcodeHandler handler;   // CALL
-  const uint8_t* operand;  // CALL: the instruction's operand bytes
-  uint32_t operandLength;
+  uint8_t count;           // END_INDEX: the indices (0..8)
+  uint16_t variable;       // PUSH_VAR, BEGIN_INDEX, END_INDEX, RIGHT_VARIABLE
+  int16_t top;             // valueTop before the step (0..1024)
+  int16_t placeholder;     // END_INDEX: the list's placeholder slot
+  uint16_t operandLength;  // CALL
+  union {
+    struct {
+      int64_t integer;  // PUSH_INT, PUSH_DOUBLE, RIGHT_CONSTANT
+      double decimal;
+    } number;
+    struct {
+      OpcodeHandler handler;   // CALL
+      const uint8_t* operand;  // CALL: the instruction's operand bytes
+    } call;
+  };
 };
+static_assert(sizeof(PlanOp) == 32);
 
 // Appends the plan of a program to `out`, ending with END. `declaration`
 // and `variablesAllowed` are the machine's state the plan will run in.
