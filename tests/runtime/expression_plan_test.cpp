@@ -154,7 +154,7 @@ void ExpectSameRuns(const std::vector<uint8_t>& program, const std::string& what
 
 TEST_F(ExpressionPlanTest, GeneratedProgramsRunAsTheDecoderRunsThem) {
   ProgramMaker maker(20240611);
-  for (int k = 0; k < 3000; ++k) {
+  for (int k = 0; k < 4000; ++k) {
     const std::vector<uint8_t> program = maker.Program();
     ExpectSameRuns(program, tools::DecodeExpression(program));
     if (HasFailure()) return;
@@ -193,6 +193,35 @@ TEST_F(ExpressionPlanTest, EdgesRunAsTheDecoderRunsThem) {
       {"two bytes left", X().Int(1).Bytes({'+', 0})},
   };
   for (const auto& [what, program] : cases) ExpectSameRuns(program.bytes(), what);
+}
+
+// The plan entries of an expression kind take the mode, conversion and
+// result of the kind's entry in g_evaluatorTable, kinds without an entry
+// included.
+TEST_F(ExpressionPlanTest, PlanEntriesFollowTheEvaluatorTable) {
+  const ExpressionBuilder programs[] = {X().Double(7.75).Int(2).Op('/'), X().Var(1003).Text("z").Op('+'),
+                                        X().Var(1002).Op('s'), X().Int(3).Op('s').Text("4").Op('+')};
+  for (int kind = 0; kind < 12; ++kind) {
+    for (const ExpressionBuilder& p : programs) {
+      const std::string what = "kind " + std::to_string(kind) + " " + tools::DecodeExpression(p.bytes());
+      std::vector<PlanOp> plan;
+      TranslateExpression(p.data(), p.size(), false, true, plan);
+      const auto k = static_cast<uint8_t>(kind);
+      ResetErrorReporter();
+      const int64_t integer = g_evaluatorTable[k].integer(p.data(), p.size());
+      const size_t integerReports = ErrorReports().size();
+      ResetErrorReporter();
+      EXPECT_EQ(PlanInteger(k, plan.data()), integer) << what;
+      EXPECT_EQ(ErrorReports().size(), integerReports) << what;
+      const double decimal = g_evaluatorTable[k].decimal(p.data(), p.size());
+      EXPECT_EQ(PlanDecimal(k, plan.data()), decimal) << what;
+      char expected[TEXT_BUFFER_SIZE] = "untouched";
+      char got[TEXT_BUFFER_SIZE] = "untouched";
+      const int32_t n = g_evaluatorTable[k].text(expected, p.data(), p.size());
+      EXPECT_EQ(PlanText(k, got, plan.data()), n) << what;
+      EXPECT_STREQ(got, expected) << what;
+    }
+  }
 }
 
 // The argument records of a loaded script file have their plans, made when
