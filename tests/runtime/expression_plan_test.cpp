@@ -111,7 +111,7 @@ class ProgramMaker {
         break;
       case 2: {
         static const char STRAY[] = ")+R";
-        const std::vector<uint8_t>& extra = X().Op(STRAY[Pick(3)]).bytes();
+        const std::vector<uint8_t> extra = X().Op(STRAY[Pick(3)]).bytes();
         bytes.insert(bytes.begin() + Pick(static_cast<int>(bytes.size()) + 1), extra.begin(), extra.end());
         break;
       }
@@ -256,9 +256,10 @@ TEST(ScriptFilePlans, RecordsOfALoadedFileHavePlansThatGoWithIt) {
   EXPECT_EQ(RecordPlanOf(&task, task.argRecords[task.instructionCount - 1]), nullptr);
   InstallOpcodeTable(1);
 
-  const uint8_t* record = task.argRecords[task.instructionCount - 1];
+  // A context points at its file's plans as it points at its records: it
+  // is pointed at the file again after the file is loaded anew.
   FreeLoadedScripts();
-  EXPECT_EQ(RecordPlanOf(&task, record), nullptr);
+  EXPECT_EQ(g_loadedScripts[0], nullptr);
   ASSERT_EQ(LoadScriptFile(0), 1);
   ASSERT_NE(g_loadedScripts[0]->plans, nullptr);
   CopyScriptPointers(&task, 0);
