@@ -1,5 +1,6 @@
 #include "runtime/expression_plan.h"
 
+#include <cstring>
 #include <new>
 
 #include "common/byte_order.h"
@@ -7,7 +8,6 @@
 #include "runtime/expression_machine.h"
 #include "runtime/int_math.h"
 #include "runtime/script_file.h"
-#include "runtime/script_list.h"
 #include "runtime/system_variables.h"
 #include "runtime/variables.h"
 
@@ -147,8 +147,7 @@ class Translator {
         if (opcode == 'F') {
           const uint64_t bits = ReadLe64(operand);
           double d = 0.0;
-          static_assert(sizeof d == sizeof bits);
-          __builtin_memcpy(&d, &bits, sizeof d);
+          std::memcpy(&d, &bits, sizeof d);
           op.number.decimal = d;
           op.number.integer = TruncToInt64(d);
         } else {
