@@ -205,29 +205,25 @@ class Translator {
       return true;
     }
     if (top_ >= VALUE_STACK_SIZE) return CallLast(handler, operand, length), false;
-    if (declaration_) {
-      Call(handler, operand, length);
-    } else {
-      PlanOp op = Step(PlanCode::PUSH_VAR);
-      op.sigil = SigilOf(operand[0]);
-      op.variable = ReadLe16(operand + 1);
-      out_.push_back(op);
-    }
+    VariableStep(PlanCode::PUSH_VAR, handler, operand, length);
     ++top_;
     return true;
   }
 
+  // A step naming the operand's variable; in a declaration the machine's
+  // handler, which knows declaration mode.
+  void VariableStep(PlanCode code, OpcodeHandler handler, const uint8_t* operand, uint32_t length) {
+    if (declaration_) return Call(handler, operand, length);
+    PlanOp op = Step(code);
+    op.sigil = SigilOf(operand[0]);
+    op.variable = ReadLe16(operand + 1);
+    op.depth = static_cast<int8_t>(depth_);
+    out_.push_back(op);
+  }
+
   bool BeginIndex(OpcodeHandler handler, const uint8_t* operand, uint32_t length) {
     if (depth_ >= MAX_INDEX_DEPTH || top_ >= VALUE_STACK_SIZE) return CallLast(handler, operand, length), false;
-    if (declaration_) {
-      Call(handler, operand, length);
-    } else {
-      PlanOp op = Step(PlanCode::BEGIN_INDEX);
-      op.sigil = SigilOf(operand[0]);
-      op.variable = ReadLe16(operand + 1);
-      op.depth = static_cast<int8_t>(depth_);
-      out_.push_back(op);
-    }
+    VariableStep(PlanCode::BEGIN_INDEX, handler, operand, length);
     frames_[depth_++] = IndexListFrame{top_++, ReadLe16(operand + 1), SigilOf(operand[0])};
     return true;
   }
