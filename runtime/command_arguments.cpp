@@ -7,6 +7,7 @@
 #include "runtime/command_table.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
+#include "runtime/expression_plan.h"
 #include "runtime/int_math.h"
 #include "runtime/script_file.h"
 #include "runtime/script_runtime.h"
@@ -147,10 +148,9 @@ int8_t EvaluateArguments(uint8_t slot, uint8_t textKind) {
       a.rawOperand = operand;
       continue;
     }
-    const EvaluatorEntry& entry =
-        g_evaluatorTable[type == EVAL_STRING && textKind != 0 ? textKind : static_cast<uint8_t>(a.expressionKind)];
+    const uint8_t kind = type == EVAL_STRING && textKind != 0 ? textKind : static_cast<uint8_t>(a.expressionKind);
     if (type == EVAL_NUMBER) {
-      a.value = entry.integer(operand, a.operandLength);
+      a.value = EvaluateRecordInteger(task, record, kind, operand, a.operandLength);
     } else {
       if (a.text == nullptr) {
         a.text = static_cast<char*>(std::malloc(ARGUMENT_TEXT_SIZE));
@@ -162,7 +162,7 @@ int8_t EvaluateArguments(uint8_t slot, uint8_t textKind) {
       // An expression without a text result leaves the empty text, not the
       // previous instruction's.
       a.text[0] = '\0';
-      entry.text(a.text, operand, a.operandLength);
+      EvaluateRecordText(task, record, kind, a.text, operand, a.operandLength);
     }
     const LastVariableReference& ref = g_evaluator.lastReference;
     a.variable = ref.variable;

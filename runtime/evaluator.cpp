@@ -11,6 +11,8 @@
 #include "runtime/command_table.h"
 #include "runtime/error_format.h"
 #include "runtime/errors.h"
+#include "runtime/expression_machine.h"
+#include "runtime/expression_plan.h"
 #include "runtime/int_math.h"
 #include "runtime/system_variables.h"
 #include "runtime/variables.h"
@@ -20,10 +22,13 @@ namespace vt {
 EvaluatorState g_evaluator = {};
 uint8_t g_declarationMode = 0;
 uint8_t g_expressionRefused = 0;
+uint8_t g_variablesAllowed = 1;
+
+namespace machine {
 
 namespace {
-
 EvaluatorState& E = g_evaluator;
+}  // namespace
 
 // Odd modes compute in int64, even ones in double; inside an index list
 // everything computes in int64.
@@ -277,6 +282,10 @@ int32_t OpEndIndex(const uint8_t*, uint32_t) {
   const int32_t count = E.valueTop - f.placeholder - 1;
   if (count < 0) return Fail(ERROR_BAD_BYTECODE);  // an operator took the placeholder
   if (count > MAX_INDEX_VALUES) return Fail(ERROR_INDEX_COUNT);
+  return CloseIndexList(f, count);
+}
+
+int32_t CloseIndexList(const IndexListFrame& f, int32_t count) {
   for (int32_t k = 0; k < count; ++k) {
     const ValueSlot& s = E.values[f.placeholder + 1 + k];
     if (s.text != 0) return Fail(ERROR_TEXT_NUMBER_MISMATCH);
@@ -602,7 +611,9 @@ int32_t CopyResultText(char* buffer) {
   return E.resultLength;
 }
 
-}  // namespace
+}  // namespace machine
+
+using namespace machine;
 
 NumberText ParseNumberText(const char* text, size_t length, int64_t* integer, double* decimal) {
   if (length >= 2 && text[0] == '0' && text[1] == 'x') {
@@ -690,25 +701,27 @@ constexpr std::array<OpcodeHandler, 256> BuildOpcodeTable() {
 
 constinit std::array<OpcodeHandler, 256> g_opcodeTable = BuildOpcodeTable();
 
+namespace machine {
+
+namespace {
+constexpr std::array<OpcodeHandler, 256> FULL_OPCODE_TABLE = BuildOpcodeTable();
+}  // namespace
+
+OpcodeHandler FullOpcodeHandler(uint8_t opcode) { return FULL_OPCODE_TABLE[opcode]; }
+uint8_t OperandWidthOf(uint8_t opcode) { return OPERAND_WIDTHS.width[opcode]; }
+
+}  // namespace machine
+
 void InstallOpcodeTable(int8_t variablesAllowed) {
   const bool allowed = variablesAllowed != 0;
+  g_variablesAllowed = allowed ? 1 : 0;
   g_opcodeTable['H'] = allowed ? OpPushVariable : OpVariablesRefused;
   g_opcodeTable['V'] = allowed ? OpBeginIndex : OpVariablesRefused;
   g_opcodeTable['v'] = allowed ? OpPushWholeArray : OpVariablesRefused;
 }
 
-int32_t RunExpression(const uint8_t* bytecode, uint32_t length) {
-  E.textTop = 1;
-  E.valueTop = 0;
-  E.indexDepth = 0;
-  E.indexCount = 0;
-  E.indexValues[0] = 0;
-  E.lastReference.sigil = SIGIL_NONE;
-  E.lastReference.wholeArray = 0;
-  E.values[0] = ValueSlot{0, 0.0, 0};
-  E.resultText = nullptr;
-  E.resultLength = 0;
-
+int32_t RunExpressionDecoded(const uint8_t* bytecode, uint32_t length) {
+  BeginRun();
   int32_t result = 0;
   uint32_t pos = 0;
   while (pos < length) {
@@ -729,12 +742,11 @@ int32_t RunExpression(const uint8_t* bytecode, uint32_t length) {
     }
     pos += 3 + operandLength;
   }
-  if ((E.evalMode == EVAL_MODE_TEXT_INTEGER || E.evalMode == EVAL_MODE_TEXT_DECIMAL) && E.values[0].text != 0) {
-    E.resultText = E.texts[E.values[0].text];
-    E.resultLength = E.textLengths[E.values[0].text];
-  }
-  E.lastRunResult = result;
-  return result;
+  return EndRun(result);
+}
+
+int32_t RunExpression(const uint8_t* bytecode, uint32_t length) {
+  return RunPlan(TranslateScratch(bytecode, length), E.evalMode);
 }
 
 int64_t EvalIntExpression(const uint8_t* bytecode, uint32_t length) {
@@ -810,6 +822,7 @@ void ResetEvaluator() {
   g_declarationMode = 0;
   g_expressionRefused = 0;
   InstallOpcodeTable(1);
+  ResetScratchPlan();
 }
 
 }  // namespace vt

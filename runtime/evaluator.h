@@ -87,6 +87,8 @@ extern EvaluatorState g_evaluator;
 extern uint8_t g_declarationMode;
 // Set when an expression named a variable while variables are refused.
 extern uint8_t g_expressionRefused;
+// 1 while the opcode table allows the variable opcodes (InstallOpcodeTable).
+extern uint8_t g_variablesAllowed;
 
 // An opcode handler: the instruction's operand bytes. The low byte of the
 // result non-zero ends the run as failed.
@@ -99,8 +101,13 @@ extern std::array<OpcodeHandler, 256> g_opcodeTable;
 void InstallOpcodeTable(int8_t variablesAllowed);
 
 // Runs a program in the current evalMode: 0, or -1 when a handler failed
-// (the rest of the program is skipped).
+// (the rest of the program is skipped). The program is translated into a
+// plan (runtime/expression_plan.h) and the plan runs; the argument records
+// of loaded script files have theirs made when the file loads.
 int32_t RunExpression(const uint8_t* bytecode, uint32_t length);
+// The same by decoding and dispatching every instruction as it comes: the
+// reference the translated plans are compared with.
+int32_t RunExpressionDecoded(const uint8_t* bytecode, uint32_t length);
 
 // The entry points. None reports a failed run: each returns what slot 0
 // holds. The text entries copy slot 0's text into buffer (TEXT_BUFFER_SIZE

@@ -9,6 +9,7 @@
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
+#include "runtime/expression_plan.h"
 #include "runtime/script_file.h"
 #include "runtime/script_list.h"
 #include "runtime/variables.h"
@@ -83,7 +84,7 @@ bool EvaluateCondition(const TaskContext* ctx, const uint8_t* record, int64_t* v
   const uint32_t length = ArgumentField32(record, ARG_LENGTH);
   const uint8_t* operand = Operand(ctx, ArgumentField32(record, ARG_OFFSET), length);
   if (operand == nullptr) return false;
-  *value = g_evaluatorTable[record[ARG_KIND]].integer(operand, length);
+  *value = EvaluateRecordInteger(ctx, record, record[ARG_KIND], operand, length);
   return true;
 }
 

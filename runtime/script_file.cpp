@@ -9,6 +9,7 @@
 #include "runtime/compiled_project.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
+#include "runtime/expression_plan.h"
 #include "runtime/flow_control.h"
 #include "runtime/loader_tables.h"
 #include "runtime/script_list.h"
@@ -70,6 +71,7 @@ void FreeScript(LoadedScript* script) {
   std::free(const_cast<uint8_t**>(script->argRecords));
   std::free(const_cast<int32_t*>(script->lineTable));
   std::free(script->block);
+  FreeScriptPlans(script->plans);
   std::free(script);
 }
 
@@ -276,6 +278,9 @@ int32_t LoadScriptFileFromBlock(uint16_t fileNumber, uint8_t* block, uint32_t si
     return 0;
   }
   ResolveLabels(*script);
+  // Every operand is translated once, after the labels are resolved; a file
+  // whose plans found no memory runs its operands from their bytes.
+  script->plans = TranslateScriptFile(*script, block + layout.argumentOffset);
   // The slot is set only when the file is complete, so that a failed load
   // never leaves a half-built file behind.
   g_loadedScripts[fileNumber] = script;
@@ -292,6 +297,7 @@ void CopyScriptPointers(TaskContext* ctx, uint16_t fileNumber) {
   ctx->argRecords = script->argRecords;
   ctx->exprArea = script->exprArea;
   ctx->lineTable = script->lineTable;
+  ctx->plans = script->plans;
   ctx->instructionCount = script->instructionCount;
   ctx->exprAreaSize = script->exprAreaSize;
   ctx->scriptFile = fileNumber;

@@ -13,6 +13,8 @@
 
 namespace vt {
 
+struct ScriptPlans;  // runtime/expression_plan.h
+
 inline constexpr const char* SCRIPT_FILE_NAME_FORMAT = "vtbin\\vtt%05d.vbn";
 inline constexpr size_t SCRIPT_HEADER_SIZE = 32;
 inline constexpr size_t INSTRUCTION_SIZE = 4;
@@ -41,6 +43,7 @@ struct LoadedScript {
   uint32_t exprAreaSize;       // bound for the operand ranges of the records
   uint8_t* block;              // the file, descrambled
   uint32_t blockSize;
+  ScriptPlans* plans;  // the translated operands of the argument records; null: none
 };
 
 // 1 when script file n is loaded (now or before), 0 when loading failed

@@ -10,6 +10,8 @@
 
 namespace vt {
 
+struct ScriptPlans;  // runtime/expression_plan.h
+
 // A command handler: no arguments; the low byte of the result 0 goes on with
 // the task's next instruction, non-zero stops the task for this pass.
 using CommandHandler = int32_t (*)();
@@ -76,6 +78,7 @@ struct TaskContext {
   const uint8_t* const* argRecords;  // first argument record of every instruction
   const uint8_t* exprArea;
   const int32_t* lineTable;
+  const ScriptPlans* plans;  // the translated operands; null: run the bytes
   int32_t instructionCount;  // bound of nextInstruction in the current file
   uint32_t exprAreaSize;
   uint16_t scriptFile;

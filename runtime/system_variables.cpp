@@ -7,12 +7,12 @@
 
 #include <cstring>
 
-#include "common/sjis.h"
 #include "common/frame_state.h"
 #include "common/input_state.h"
 #include "common/program_paths.h"
 #include "common/screen_state.h"
 #include "common/settings.h"
+#include "common/sjis.h"
 #include "common/system_facts.h"
 #include "common/window_record.h"
 #include "platform/clock.h"
@@ -24,6 +24,7 @@
 #include "runtime/error_format.h"
 #include "runtime/errors.h"
 #include "runtime/evaluator.h"
+#include "runtime/expression_plan.h"
 #include "runtime/int_math.h"
 #include "runtime/object_tree.h"
 #include "runtime/project_config.h"
@@ -294,16 +295,23 @@ struct LetOperand {
   uint8_t op;
   const uint8_t* bytes;
   uint32_t length;
+  const PlanOp* plan;  // the record's translated operand; null: run the bytes
 };
 
 bool ReadLetOperand(const TaskContext* t, const uint8_t* record, LetOperand* out) {
+  // A record with a plan has its operand inside the area: it was checked
+  // when the plan was made, and records do not change after loading.
+  if (const PlanOp* plan = RecordPlanOf(t, record)) {
+    *out = LetOperand{record[ARG_KIND], record[ARG_OPERATOR], nullptr, 0, plan};
+    return true;
+  }
   const uint32_t length = ArgumentField32(record, ARG_LENGTH);
   const uint32_t offset = ArgumentField32(record, ARG_OFFSET);
   if (t->exprArea == nullptr || uint64_t{offset} + length > t->exprAreaSize) {
     ReportScriptError(ERROR_BAD_BYTECODE, 1);
     return false;
   }
-  *out = LetOperand{record[ARG_KIND], record[ARG_OPERATOR], t->exprArea + offset, length};
+  *out = LetOperand{record[ARG_KIND], record[ARG_OPERATOR], t->exprArea + offset, length, nullptr};
   return true;
 }
 
@@ -314,13 +322,14 @@ inline bool RunSucceeded() { return g_evaluator.lastRunResult == 0; }
 
 bool EvaluateInteger(const LetOperand& o, int64_t* out) {
   StartRun();
-  *out = g_evaluatorTable[o.kind].integer(o.bytes, o.length);
+  *out = o.plan != nullptr ? PlanInteger(o.kind, o.plan) : g_evaluatorTable[o.kind].integer(o.bytes, o.length);
   return RunSucceeded();
 }
 
 bool EvaluateDecimal(uint32_t entryKind, const LetOperand& o, double* out) {
   StartRun();
-  *out = g_evaluatorTable[entryKind < g_evaluatorTable.size() ? entryKind : 0].decimal(o.bytes, o.length);
+  const auto kind = static_cast<uint8_t>(entryKind < g_evaluatorTable.size() ? entryKind : 0);
+  *out = o.plan != nullptr ? PlanDecimal(kind, o.plan) : g_evaluatorTable[kind].decimal(o.bytes, o.length);
   return RunSucceeded();
 }
 
@@ -332,7 +341,8 @@ bool EvaluateText(const LetOperand& o, uint32_t* length) {
   StartRun();
   g_letText[0] = '\0';
   // An expression without a text result leaves the empty text.
-  const int32_t n = g_evaluatorTable[o.kind].text(g_letText, o.bytes, o.length);
+  const int32_t n = o.plan != nullptr ? PlanText(o.kind, g_letText, o.plan)
+                                      : g_evaluatorTable[o.kind].text(g_letText, o.bytes, o.length);
   *length = n > 0 ? static_cast<uint32_t>(n) : 0;
   return RunSucceeded();
 }
