@@ -23,12 +23,12 @@
 
 #include "common/engine_settings.h"
 #include "common/system_facts.h"
-#include "layers/cpu_features.h"
-#include "layers/image_buffer.h"
+#include "pixels/cpu_features.h"
+#include "images/image_buffer.h"
 #include "layers/layer_record.h"
-#include "layers/pixel_ops.h"
-#include "layers/worker_pool.h"
-#include "runtime/object_tree.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/worker_pool.h"
+#include "script/object_tree.h"
 #ifdef VANTIR_HAVE_PIXMAN
 #include <pixman.h>
 #endif

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "common/system_facts.h"
-#include "layers/blend.h"
+#include "pixels/blend.h"
 #include "layers/layer_record.h"
-#include "layers/pixel_ops.h"
-#include "layers/pixel_tables.h"
-#include "layers/worker_pool.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/pixel_tables.h"
+#include "pixels/worker_pool.h"
 
 namespace vt {
 namespace {

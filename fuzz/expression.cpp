@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "runtime/errors.h"
-#include "runtime/evaluator.h"
-#include "runtime/variables.h"
+#include "common/errors.h"
+#include "script/evaluator.h"
+#include "script/variables.h"
 #include "tests/support/expression_outcome.h"
 #include "tools/expression_builder.h"
 #include "tools/project_writer.h"

@@ -5,16 +5,16 @@
 
 #include "common/globals.h"
 #include "common/window_record.h"
-#include "layers/blend.h"
+#include "pixels/blend.h"
 #include "layers/dirty_rects.h"
 #include "layers/layer_record.h"
-#include "layers/pixel_ops.h"
-#include "layers/pixel_tables.h"
-#include "layers/worker_pool.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/pixel_tables.h"
+#include "pixels/worker_pool.h"
 #include "render/gpu_pass.h"
-#include "render/render_flags.h"
-#include "runtime/errors.h"
-#include "runtime/object_tree.h"
+#include "common/render_flags.h"
+#include "common/errors.h"
+#include "script/object_tree.h"
 
 namespace vt {
 

@@ -3,9 +3,9 @@
 #include "common/common_reset.h"
 #include "layers/layers_reset.h"
 #include "media/media_reset.h"
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 #include "render/render_reset.h"
-#include "runtime/runtime_reset.h"
+#include "script/runtime_reset.h"
 #include "shell/shell_reset.h"
 #include "text/text_reset.h"
 

@@ -1,4 +1,4 @@
-#include "layers/worker_pool.h"
+#include "pixels/worker_pool.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "common/system_facts.h"
-#include "layers/blend.h"
+#include "pixels/blend.h"
 #include "layers/layer_record.h"
-#include "layers/pixel_ops.h"
-#include "layers/pixel_tables.h"
-#include "platform/record.h"
-#include "platform/threads.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/pixel_tables.h"
+#include "platform/core/record.h"
+#include "platform/core/threads.h"
 #include "shell/engine_reset.h"
 
 namespace vt {

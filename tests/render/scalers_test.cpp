@@ -1,4 +1,4 @@
-#include "render/scalers.h"
+#include "pixels/scalers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "layers/pixel_ops.h"
-#include "layers/worker_pool.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/worker_pool.h"
 #include "shell/engine_reset.h"
 
 namespace vt {

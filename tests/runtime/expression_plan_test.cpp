@@ -1,4 +1,4 @@
-#include "runtime/expression_plan.h"
+#include "script/expression_plan.h"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "common/globals.h"
-#include "runtime/errors.h"
-#include "runtime/evaluator.h"
-#include "runtime/script_file.h"
-#include "runtime/script_list.h"
-#include "runtime/system_variables.h"
-#include "runtime/variables.h"
+#include "common/errors.h"
+#include "script/evaluator.h"
+#include "script/script_file.h"
+#include "script/script_list.h"
+#include "shell/wiring/system_variables.h"
+#include "script/variables.h"
 #include "shell/engine_reset.h"
 #include "tests/support/expression_outcome.h"
 #include "tests/support/harness.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "common/globals.h"
-#include "runtime/errors.h"
-#include "runtime/evaluator.h"
+#include "common/errors.h"
+#include "script/evaluator.h"
 
 namespace vt::test {
 
