@@ -7,6 +7,7 @@
 #include "render/render_reset.h"
 #include "script/runtime_reset.h"
 #include "shell/shell_reset.h"
+#include "shell/wiring/wiring.h"
 #include "text/text_reset.h"
 
 namespace vt {
@@ -22,6 +23,9 @@ void ResetEngine() {
   ResetRuntime();
   ResetCommon();
   plat::ResetHeadless();
+  // Hooks are wiring, not state: the engine after a reset is wired as after
+  // start-up.
+  WireEngine();
 }
 
 }  // namespace vt

@@ -43,6 +43,7 @@
 #include "desktop/screen_modes.h"
 #include "shell/settings_files.h"
 #include "shell/system_probes.h"
+#include "shell/wiring/wiring.h"
 #include "shell/tree_roots.h"
 #include "desktop/windows.h"
 #include "text/font_catalogue.h"
@@ -168,6 +169,7 @@ int32_t AllocateFrameBuffer() {
 }
 
 int8_t StartUp() {
+  WireEngine();
   CopyCommandLine();
   ReadEngineSettings();
   ReadSaveLocation();
