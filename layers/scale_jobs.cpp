@@ -78,8 +78,16 @@ void RunScaleNearestBand(const WorkerJob& job) {
     const uint32_t* src = reinterpret_cast<const uint32_t*>(job.source + (y * job.sourceWidth + job.sourceX) * 4);
     uint32_t* out = reinterpret_cast<uint32_t*>(row);
     const int32_t* map = job.columnMap;
+    // The next row's source row is fetched into the cache while this one is
+    // copied (a row of another source row only: reading it costs nothing).
+    const int64_t nextY = i + 1 < rowEnd ? int64_t{job.sourceY} + job.rowMap[i + 1] : y;
+    const uint32_t* next =
+        nextY != y && nextY >= 0 && nextY < job.sourceHeight
+            ? reinterpret_cast<const uint32_t*>(job.source + (nextY * job.sourceWidth + job.sourceX) * 4)
+            : nullptr;
     int32_t j = first;
     for (; j + 4 <= end; j += 4) {
+      if (next != nullptr) __builtin_prefetch(next + map[j]);
       const uint32_t a = src[map[j]], b = src[map[j + 1]], c = src[map[j + 2]], d = src[map[j + 3]];
       out[j] = a;
       out[j + 1] = b;
@@ -112,8 +120,13 @@ void RunScaleBilinearBand(const WorkerJob& job) {
   const bool columnsUsable =
       job.source != nullptr && ColumnsInside(job.columnMap, first, end, 2, baseX, job.sourceWidth);
   const size_t stride = static_cast<size_t>(std::max(job.sourceWidth, 0)) * 4;
+  // Shrinking reads each source row for one destination row at most: the
+  // rows then go through in one go where the processor runs AVX2.
+  const bool shrinking = int64_t{job.destinationHeight} < int64_t{job.sourceBottom} - job.sourceY;
+  const bool inOneGo = columnsUsable && shrinking && g_avx2Kernels != 0;
+  const BilinearColumns columns = {job.columnMap + first, job.columnFractions + 4 * first, end - first};
   thread_local PassedRows passed;
-  const bool rowsPassed = columnsUsable && passed.Reserve(static_cast<size_t>(end - first));
+  const bool rowsPassed = columnsUsable && !inOneGo && passed.Reserve(static_cast<size_t>(end - first));
   for (int32_t i = rowFirst; i < rowEnd; ++i) {
     uint8_t* row = job.destination + static_cast<size_t>(i) * width * 4;
     const int64_t y = BilinearJobRowPosition(job, i);
@@ -126,6 +139,10 @@ void RunScaleBilinearBand(const WorkerJob& job) {
     const uint32_t fy = static_cast<uint32_t>(y & 255);
     const uint8_t* top = job.source + upper * stride + baseX * 4;
     const uint8_t* bottom = top + stride;
+    if (inOneGo) {
+      BilinearRowAvx2(row + static_cast<size_t>(first) * 4, top, bottom, columns, fy, false);
+      continue;
+    }
     if (rowsPassed) {
       // Each source row passed once horizontally, then blended per row.
       const auto pass = [&](const uint8_t* source) {

@@ -159,8 +159,13 @@ void ScaleBilinear(uint8_t* destination, const uint8_t* source, int32_t x0, int3
   const uint8_t* fractions = ScaleFractionTable();
   FillColumnTables(&tables, firstColumn, endColumn);
   const int32_t count = endColumn - firstColumn;
+  // Shrinking reads each source row for one destination row at most: the
+  // rows then go through in one go where the processor runs AVX2.
+  const bool inOneGo = int64_t{destinationHeight} < int64_t{y1} - y0 && g_avx2Kernels != 0;
+  const BilinearColumns columns = {tables.columnMap.data() + firstColumn,
+                                   tables.columnFractions.data() + 4 * firstColumn, count};
   thread_local PassedRows passed;
-  const bool rowsPassed = passed.Reserve(static_cast<size_t>(count));
+  const bool rowsPassed = !inOneGo && passed.Reserve(static_cast<size_t>(count));
   for (int32_t i = firstRow; i < endRow; ++i) {
     const int64_t y = tables.rowPositions[i];
     const uint32_t fy = fractions[y & 255];
@@ -168,6 +173,10 @@ void ScaleBilinear(uint8_t* destination, const uint8_t* source, int32_t x0, int3
     const uint8_t* top = source + upper * stride + baseX * 4;
     const uint8_t* bottom = top + stride;
     uint8_t* out = destination + (static_cast<size_t>(i) * width + firstColumn) * 4;
+    if (inOneGo) {
+      BilinearRowAvx2(out, top, bottom, columns, fy, true);
+      continue;
+    }
     if (rowsPassed) {
       // Each source row passed once horizontally, then blended per row.
       const auto pass = [&](const uint8_t* row) {
