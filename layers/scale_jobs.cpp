@@ -12,12 +12,6 @@ namespace {
 
 int64_t FloorDiv(int64_t x, int64_t n) { return x >= 0 ? x / n : -((-x + n - 1) / n); }
 
-// The destination row's pixels outside [first, end) cleared.
-void ClearOutside(uint8_t* row, int32_t first, int32_t end, int32_t width) {
-  if (first > 0) g_pixelOps.ClearBytes(row, static_cast<size_t>(first) * 4);
-  if (end < width) g_pixelOps.ClearBytes(row + static_cast<size_t>(end) * 4, static_cast<size_t>(width - end) * 4);
-}
-
 void ClearRow(uint8_t* row, int32_t width) { g_pixelOps.ClearBytes(row, static_cast<size_t>(width) * 4); }
 
 // The column range of a band, inside the destination row.
@@ -74,7 +68,7 @@ void RunScaleNearestBand(const WorkerJob& job) {
       std::memcpy(row, previous, static_cast<size_t>(width) * 4);
       continue;
     }
-    ClearOutside(row, first, end, width);
+    ClearOutsideColumns(row, first, end, width);
     const uint32_t* src = reinterpret_cast<const uint32_t*>(job.source + (y * job.sourceWidth + job.sourceX) * 4);
     uint32_t* out = reinterpret_cast<uint32_t*>(row);
     const int32_t* map = job.columnMap;
@@ -135,7 +129,7 @@ void RunScaleBilinearBand(const WorkerJob& job) {
       ClearRow(row, width);
       continue;
     }
-    ClearOutside(row, first, end, width);
+    ClearOutsideColumns(row, first, end, width);
     const uint32_t fy = static_cast<uint32_t>(y & 255);
     const uint8_t* top = job.source + upper * stride + baseX * 4;
     const uint8_t* bottom = top + stride;
@@ -194,7 +188,7 @@ void RunScaleSupersampleBand(const WorkerJob& job) {
       ClearRow(row, width);
       continue;
     }
-    ClearOutside(row, first, end, width);
+    ClearOutsideColumns(row, first, end, width);
     const uint32_t fy0 = static_cast<uint32_t>(y0 & 255);
     const uint32_t fy1 = static_cast<uint32_t>(y1 & 255);
     const uint8_t* top0 = job.source + row0 * stride + baseX * 4;

@@ -14,7 +14,15 @@
 #include <emmintrin.h>
 #endif
 
+#include "layers/pixel_ops.h"
+
 namespace vt {
+
+// A destination row of width pixels cleared outside [first, end).
+inline void ClearOutsideColumns(uint8_t* row, int32_t first, int32_t end, int32_t width) {
+  if (first > 0) g_pixelOps.ClearBytes(row, static_cast<size_t>(first) * 4);
+  if (end < width) g_pixelOps.ClearBytes(row + static_cast<size_t>(end) * 4, static_cast<size_t>(width - end) * 4);
+}
 
 #if defined(__SSE2__)
 namespace scale_detail {

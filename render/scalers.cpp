@@ -149,12 +149,18 @@ void ScaleBilinear(uint8_t* destination, const uint8_t* source, int32_t x0, int3
   FillBilinearPositions(&tables.rowPositions, y0, y1, destinationHeight, height);
   const int64_t baseX = FloorDiv(x0, 100);
   const int64_t baseY = FloorDiv(y0, 100);
-  ClearRows(destination, width, 0, height);
-  if (source == nullptr) return;
-  int32_t firstRow, endRow, firstColumn, endColumn;
-  UsableRange(tables.rowPositions, 8, baseY, sourceHeight, &firstRow, &endRow);
-  UsableRange(tables.columnPositions, 8, baseX, sourceWidth, &firstColumn, &endColumn);
-  if (firstRow >= endRow || firstColumn >= endColumn) return;
+  int32_t firstRow = 0, endRow = 0, firstColumn = 0, endColumn = 0;
+  if (source != nullptr) {
+    UsableRange(tables.rowPositions, 8, baseY, sourceHeight, &firstRow, &endRow);
+    UsableRange(tables.columnPositions, 8, baseX, sourceWidth, &firstColumn, &endColumn);
+  }
+  if (firstRow >= endRow || firstColumn >= endColumn) {
+    ClearRows(destination, width, 0, height);
+    return;
+  }
+  // Only what no source pixel reaches is cleared.
+  ClearRows(destination, width, 0, firstRow);
+  ClearRows(destination, width, endRow, height);
   const size_t stride = static_cast<size_t>(sourceWidth) * 4;
   const uint8_t* fractions = ScaleFractionTable();
   FillColumnTables(&tables, firstColumn, endColumn);
@@ -172,6 +178,7 @@ void ScaleBilinear(uint8_t* destination, const uint8_t* source, int32_t x0, int3
     const int64_t upper = baseY + (y >> 8);
     const uint8_t* top = source + upper * stride + baseX * 4;
     const uint8_t* bottom = top + stride;
+    ClearOutsideColumns(destination + static_cast<size_t>(i) * width * 4, firstColumn, endColumn, width);
     uint8_t* out = destination + (static_cast<size_t>(i) * width + firstColumn) * 4;
     if (inOneGo) {
       BilinearRowAvx2(out, top, bottom, columns, fy, true);
