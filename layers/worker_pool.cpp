@@ -37,6 +37,7 @@ struct Worker {
   plat::Event* done = nullptr;   // made clear; set after each band the worker ran
   plat::Thread* thread = nullptr;
   WorkerJob job{};
+  // Never open outside a submission: a worker woken late claims nothing.
   std::atomic<uint8_t> owner{BAND_SUBMITTER};
 };
 
@@ -111,7 +112,6 @@ int32_t StartLocked() {
     Worker& worker = g_pool.workers[i];
     worker.job = WorkerJob{};
     worker.job.workerIndex = i;
-    worker.owner.store(BAND_SUBMITTER);
     worker.thread = plat::StartThread(WorkerThreadMain, &worker);
     if (worker.thread == nullptr) {
       threadFailed = true;
