@@ -156,18 +156,7 @@ int32_t DrawChild(GroupDrawing* drawing, LayerRecord* g, const ObjectNode* child
   }
   ++g_compositorCounts.blendJobs;
   const ClipBlock& c = g_clipBlock;
-  WorkerJob blend{};
-  blend.type = type;
-  blend.clipWidth = c.width;
-  blend.sourceX = c.sourceX;
-  blend.sourceY = c.sourceY;
-  blend.destinationX = c.destX;
-  blend.destinationY = c.destY;
-  blend.endRow = c.rows;  // the clip block's rows [0, rows)
-  blend.destinationLayer = g;
-  blend.sourceLayer = k;
-  blend.maskLayer = mask;
-  blend.maskPixels = mask != nullptr ? mask->pixels : nullptr;
+  const WorkerJob blend = BlendJob(type, g, k, mask, c.sourceX, c.sourceY, c.destX, c.destY, c.width, c.rows);
   // A child that reads the group's own pixels (a mask naming the group)
   // sees every child below it drawn, and nothing above.
   const bool readsGroup = k->pixels == g->pixels || (mask != nullptr && mask->pixels == g->pixels);

@@ -294,9 +294,9 @@ void SubmitWorkerJob(const WorkerJob& job, int32_t firstRow, int32_t endRow, Wor
   }
 }
 
-void SubmitBlendJob(int32_t type, LayerRecord* destination, const LayerRecord* source, const LayerRecord* mask,
-                    int32_t sourceX, int32_t sourceY, int32_t destinationX, int32_t destinationY, int32_t clipWidth,
-                    int32_t clipRows) {
+WorkerJob BlendJob(int32_t type, LayerRecord* destination, const LayerRecord* source, const LayerRecord* mask,
+                   int32_t sourceX, int32_t sourceY, int32_t destinationX, int32_t destinationY, int32_t clipWidth,
+                   int32_t clipRows) {
   WorkerJob job{};
   job.type = type;
   job.clipWidth = clipWidth;
@@ -308,7 +308,8 @@ void SubmitBlendJob(int32_t type, LayerRecord* destination, const LayerRecord* s
   job.sourceLayer = source;
   job.maskLayer = mask;
   job.maskPixels = mask != nullptr ? mask->pixels : nullptr;
-  SubmitWorkerJob(job, 0, clipRows);
+  job.endRow = clipRows;
+  return job;
 }
 
 int32_t StartWorkerThreads() {

@@ -160,13 +160,14 @@ void SubmitWorkerJob(const WorkerJob& job, int32_t firstRow, int32_t endRow, Wor
 // job record.
 void RunWorkerJob(WorkerJob* job);
 
-// The blend jobs of the compositor in one call: the clip block of clipWidth
-// x clipRows pixels at (sourceX, sourceY) of source onto destination at
-// (destinationX, destinationY); mask only for JOB_BLEND_MASK and
-// JOB_BLEND_MASK_ALPHA.
-void SubmitBlendJob(int32_t type, LayerRecord* destination, const LayerRecord* source, const LayerRecord* mask,
-                    int32_t sourceX, int32_t sourceY, int32_t destinationX, int32_t destinationY, int32_t clipWidth,
-                    int32_t clipRows);
+// A blend job of the compositor: the clip block of clipWidth x clipRows
+// pixels at (sourceX, sourceY) of source onto destination at (destinationX,
+// destinationY); mask only for JOB_BLEND_MASK and JOB_BLEND_MASK_ALPHA. Its
+// rows [firstRow, endRow) are the clip block's [0, clipRows), to submit over
+// them or to run a part of.
+WorkerJob BlendJob(int32_t type, LayerRecord* destination, const LayerRecord* source, const LayerRecord* mask,
+                   int32_t sourceX, int32_t sourceY, int32_t destinationX, int32_t destinationY, int32_t clipWidth,
+                   int32_t clipRows);
 
 // Stops the workers (start-up state).
 void ResetWorkerPool();

@@ -146,8 +146,9 @@ TEST_F(WorkerPoolTest, BlendsGiveTheSameBytesOnEveryWorkerCount) {
           prepare(mode, opacity);
           destination.pixels = original;
           destination.record.pixels = destination.pixels.data();
-          SubmitBlendJob(type, &destination.record, &source.record, &mask.record, c.sx, c.sy, c.dx, c.dy, c.width,
-                         c.rows);
+          SubmitWorkerJob(BlendJob(type, &destination.record, &source.record, &mask.record, c.sx, c.sy, c.dx, c.dy,
+                                   c.width, c.rows),
+                          0, c.rows);
           ASSERT_EQ(destination.pixels, expected[caseIndex])
               << "job " << type << " mode " << mode << " opacity " << opacity << " workers " << workers;
           ++caseIndex;
@@ -167,11 +168,13 @@ TEST_F(WorkerPoolTest, ClipBlocksOutsideTheImagesAreNotDrawn) {
   ASSERT_EQ(RestartWorkerThreads(2), 0);
   for (const Clip c : {Clip{0, 0, 1, 0, 8, 8}, Clip{0, 8, 0, 0, 8, 2}, Clip{-1, 0, 0, 0, 2, 2}, Clip{0, 0, 0, 8, 1, 2},
                        Clip{0, -2, 0, 0, 1, 2}, Clip{0, 0, 0, 0, -3, 2}}) {
-    SubmitBlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, c.sx, c.sy, c.dx, c.dy, c.width, c.rows);
+    SubmitWorkerJob(
+        BlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, c.sx, c.sy, c.dx, c.dy, c.width, c.rows), 0,
+        c.rows);
     EXPECT_EQ(destination.pixels, original);
   }
   // A masked blend without a mask draws nothing.
-  SubmitBlendJob(JOB_BLEND_MASK, &destination.record, &source.record, nullptr, 0, 0, 0, 0, 8, 8);
+  SubmitWorkerJob(BlendJob(JOB_BLEND_MASK, &destination.record, &source.record, nullptr, 0, 0, 0, 0, 8, 8), 0, 8);
   EXPECT_EQ(destination.pixels, original);
 }
 
@@ -398,7 +401,7 @@ TEST_F(WorkerPoolTest, ShutdownJoinsAndLaterSubmissionsRunInline) {
   std::vector<uint8_t> expected = destination.pixels;
   const std::vector<uint8_t> original = destination.pixels;
   ASSERT_EQ(RestartWorkerThreads(3), 0);
-  SubmitBlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, 0, 0, 0, 0, 9, 9);
+  SubmitWorkerJob(BlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, 0, 0, 0, 0, 9, 9), 0, 9);
   expected = destination.pixels;
   StopWorkerThreads();
   EXPECT_EQ(RunningWorkerCount(), 0);
@@ -406,7 +409,7 @@ TEST_F(WorkerPoolTest, ShutdownJoinsAndLaterSubmissionsRunInline) {
   EXPECT_EQ(SubmissionBandCount(), 3);
   destination.pixels = original;
   destination.record.pixels = destination.pixels.data();
-  SubmitBlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, 0, 0, 0, 0, 9, 9);
+  SubmitWorkerJob(BlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, 0, 0, 0, 0, 9, 9), 0, 9);
   EXPECT_EQ(destination.pixels, expected);
 }
 
@@ -428,7 +431,7 @@ TEST_F(WorkerPoolTest, TwoSubmittersAreSerialised) {
   const auto submitter = [&](TestLayer* target, std::vector<uint8_t>* results) {
     for (int round = 0; round < 50; ++round) {
       std::memcpy(target->pixels.data(), original.data(), original.size());
-      SubmitBlendJob(JOB_BLEND, &target->record, &source.record, nullptr, 0, 0, 0, 0, 17, 13);
+      SubmitWorkerJob(BlendJob(JOB_BLEND, &target->record, &source.record, nullptr, 0, 0, 0, 0, 17, 13), 0, 13);
       if (target->pixels != expected) results->push_back(static_cast<uint8_t>(round));
     }
   };
