@@ -132,9 +132,15 @@ std::string WindowsFaceAliases() {
 
 // Sized faces and face files of a set-up given up by UseFontConfigFile,
 // kept because fonts made from them may still be deleted.
+// Face files by (file, index), and sized faces by (file, index, height,
+// pixels per em, emboldened); looked up without copying the file's name.
+using FaceFiles = std::map<std::tuple<std::string, int>, FaceFile, std::less<>>;
+using SizedFaces =
+    std::map<std::tuple<std::string, int, int32_t, int32_t, bool>, std::unique_ptr<SizedFace>, std::less<>>;
+
 struct Retired {
-  std::map<std::pair<std::string, int>, FaceFile> files;
-  std::map<std::tuple<std::string, int, int32_t, int32_t, bool>, std::unique_ptr<SizedFace>> sizes;
+  FaceFiles files;
+  SizedFaces sizes;
 };
 
 struct FontState {
@@ -151,8 +157,11 @@ struct FontState {
   bool failCells = false;
   std::map<std::pair<std::string, bool>, FaceMatch> matches;               // (UTF-8 name, bold)
   std::map<std::tuple<std::string, bool, char32_t>, FaceMatch> fallbacks;  // (family, bold, character)
-  std::map<std::pair<std::string, int>, FaceFile> files;
-  std::map<std::tuple<std::string, int, int32_t, int32_t, bool>, std::unique_ptr<SizedFace>> sizes;
+  // The entries of matches by (CP932 name, bold): a font is made without
+  // converting its face's name again.
+  std::map<std::tuple<std::string, bool>, const FaceMatch*, std::less<>> matchesByCp932;
+  FaceFiles files;
+  SizedFaces sizes;
   std::vector<std::unique_ptr<Retired>> retired;
 };
 
@@ -346,8 +355,7 @@ std::vector<FontFace> TakeFaceList(FontState& s) {
 }
 
 FT_Face OpenFaceFile(FontState& s, const std::string& file, int index) {
-  const auto key = std::make_pair(file, index);
-  auto it = s.files.find(key);
+  auto it = s.files.find(std::forward_as_tuple(file, index));
   if (it != s.files.end()) return it->second.face;
   if (s.library == nullptr && FT_Init_FreeType(&s.library) != 0) {
     s.library = nullptr;
@@ -355,7 +363,7 @@ FT_Face OpenFaceFile(FontState& s, const std::string& file, int index) {
   }
   FT_Face face = nullptr;
   if (FT_New_Face(s.library, file.c_str(), index, &face) != 0) face = nullptr;
-  s.files[key].face = face;
+  s.files[std::make_tuple(file, index)].face = face;
   return face;
 }
 
@@ -400,8 +408,7 @@ SizedFace* OpenSized(FontState& s, const FaceMatch& m, bool bold, int32_t height
   const int64_t line = int64_t{winAscent} + winDescent;
   const int32_t ppem =
       std::max<int32_t>(1, static_cast<int32_t>((int64_t{heightPx} * face->units_per_EM + line / 2) / line));
-  const auto key = std::make_tuple(m.file, m.index, heightPx, ppem, m.embolden);
-  auto it = s.sizes.find(key);
+  auto it = s.sizes.find(std::forward_as_tuple(m.file, m.index, heightPx, ppem, m.embolden));
   if (it != s.sizes.end()) return it->second.get();
   auto sized = std::make_unique<SizedFace>();
   sized->face = face;
@@ -418,7 +425,7 @@ SizedFace* OpenSized(FontState& s, const FaceMatch& m, bool bold, int32_t height
   sized->family = m.family;
   sized->bold = bold;
   SizedFace* result = sized.get();
-  s.sizes.emplace(key, std::move(sized));
+  s.sizes.emplace(std::make_tuple(m.file, m.index, heightPx, ppem, m.embolden), std::move(sized));
   return result;
 }
 
@@ -592,9 +599,13 @@ Font* CreateFont(const char* faceCp932, int32_t heightPx, int32_t weight) {
   FontState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.failFonts) return nullptr;
-  const std::string name = Cp932ToUtf8(faceCp932 != nullptr ? faceCp932 : "");
+  const std::string_view name = faceCp932 != nullptr ? faceCp932 : "";
   const bool bold = weight >= FONT_WEIGHT_BOLD;
-  const FaceMatch& m = MatchFace(s, name, bold);
+  auto known = s.matchesByCp932.find(std::make_tuple(name, bold));
+  if (known == s.matchesByCp932.end())
+    known = s.matchesByCp932.emplace(std::make_tuple(std::string(name), bold), &MatchFace(s, Cp932ToUtf8(name), bold))
+                .first;
+  const FaceMatch& m = *known->second;
   if (m.file.empty()) return nullptr;
   SizedFace* sized = OpenSized(s, m, bold, std::max<int32_t>(1, heightPx));
   if (sized == nullptr) return nullptr;
@@ -737,6 +748,7 @@ void UseFontConfigFile(const std::string& fontconfigFile) {
   s.faceListTaken = false;
   s.faceList.clear();
   s.matches.clear();
+  s.matchesByCp932.clear();
   s.fallbacks.clear();
   auto retired = std::make_unique<Retired>();
   retired->files.swap(s.files);
