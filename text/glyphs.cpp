@@ -242,12 +242,21 @@ void BlitGlyphBitmap(int32_t colour, int32_t colour2, uint8_t gradient, uint8_t 
     if (offset >= byteCount) continue;
     const uint8_t* bits = s.cell->bits + offset;
     uint8_t* p = s.origin + i * s.rowStep;
-    const bool flat = colours.Flat();
-    const uint32_t ink = 0xFF000000u | colours.Left();
+    const auto ink = [&](int32_t j) { return ((bits[j >> 3] >> (7 - (j & 7))) & 1) == 0; };
+    if (colours.Flat()) {
+      const uint32_t c = 0xFF000000u | colours.Left();
+      for (int32_t j = 0; j < columns; ++j, p += s.columnStep) {
+        if (ink(j))
+          Store(p, c);
+        else if (transparentCell == 0)
+          Store(p, 0xFF000000u);
+      }
+      continue;
+    }
     ColourSteps along = colours.AlongRow();
     for (int32_t j = 0; j < columns; ++j, p += s.columnStep, along.Next()) {
-      if (((bits[j >> 3] >> (7 - (j & 7))) & 1) == 0)
-        Store(p, flat ? ink : 0xFF000000u | along.Colour());
+      if (ink(j))
+        Store(p, 0xFF000000u | along.Colour());
       else if (transparentCell == 0)
         Store(p, 0xFF000000u);
     }
