@@ -4,7 +4,7 @@
 // size, so a read past the text is caught. Writes seeds (every event,
 // comments, blank lines, CR LF ends, two-byte names and numbers past 2^64)
 // into an empty corpus folder named on the command line.
-#include "platform/input_script.h"
+#include "platform/input/input_script.h"
 
 #include <algorithm>
 #include <cstdint>

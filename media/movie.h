@@ -1,7 +1,7 @@
 // Movies: a script plays one movie at a time, with sound, in a window laid
 // over the main window's picture; the three movie commands play, stop and
 // query it. Both movie back ends of the settings (MovieBackend) play
-// through the platform's movie player (platform/movie.h) and keep their
+// through the platform's movie player (platform/media/movie.h) and keep their
 // own behaviour: DirectShow releases the movie at its end and pauses the
 // frame while it plays; MCI keeps the movie open on its last frame, and
 // the frame paused, until the stop command. The window procedure hands the
@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/movie.h"
+#include "platform/media/movie.h"
 
 namespace vt {
 

@@ -11,12 +11,12 @@
 #include "common/engine_lock.h"
 #include "media/sound_stream.h"
 #include "media/sound_thread.h"
-#include "platform/clock.h"
-#include "runtime/command_arguments.h"
-#include "runtime/command_table.h"
-#include "runtime/errors.h"
-#include "runtime/resources.h"
-#include "runtime/variables.h"
+#include "platform/core/clock.h"
+#include "script/command_arguments.h"
+#include "script/command_table.h"
+#include "common/errors.h"
+#include "data/resources.h"
+#include "script/variables.h"
 
 namespace vt {
 

@@ -1,7 +1,7 @@
 #include "text/font_catalogue.h"
 
-#include "platform/console.h"
-#include "platform/fonts.h"
+#include "platform/core/console.h"
+#include "platform/text/fonts.h"
 #include "text/text_style.h"
 
 namespace vt {

@@ -1,5 +1,5 @@
 // The catalogue of installed faces: one entry per face and script, taken
-// once at start-up from the platform's face list (platform/fonts.h), with
+// once at start-up from the platform's face list (platform/text/fonts.h), with
 // each entry's name (CP932), whether it is for another script than Japanese,
 // and its pitch. The text styles (text/text_style.h) pick their faces from
 // it by index or name; scripts read it through the style query command.

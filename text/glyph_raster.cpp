@@ -5,8 +5,8 @@
 
 #include "common/error_codes.h"
 #include "common/sjis.h"
-#include "platform/fonts.h"
-#include "runtime/errors.h"
+#include "platform/text/fonts.h"
+#include "common/errors.h"
 #include "text/font_catalogue.h"
 #include "text/text_style.h"
 

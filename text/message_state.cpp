@@ -5,7 +5,7 @@
 #include "common/error_codes.h"
 #include "common/input_state.h"
 #include "common/sjis.h"
-#include "runtime/errors.h"
+#include "common/errors.h"
 
 namespace vt {
 

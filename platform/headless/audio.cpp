@@ -2,7 +2,7 @@
 // every buffer call the mix is brought up to the clock, one mixing period
 // ahead of what is heard, and recorded. Creating a device answers what a
 // test scripted, and can hang until released.
-#include "platform/audio.h"
+#include "platform/media/audio.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -11,11 +11,11 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/audio_backend.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/record.h"
+#include "platform/media/audio_backend.h"
+#include "platform/core/clock.h"
+#include "platform/files/files.h"
+#include "platform/system/process.h"
+#include "platform/core/record.h"
 
 namespace plat {
 namespace {

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/process.h"
-#include "platform/surface_backend.h"
+#include "platform/core/clock.h"
+#include "platform/files/files.h"
+#include "platform/system/process.h"
+#include "platform/desktop/surface_backend.h"
 
 namespace plat {
 namespace {

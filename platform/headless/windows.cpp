@@ -4,14 +4,14 @@
 // fixed frame 3, a caption 23 pixels high, nothing around a pop-up or a
 // window without caption and sizing frame), and
 // the work area is the scripted desktop.
-#include "platform/windows.h"
+#include "platform/desktop/windows.h"
 
 #include <mutex>
 
-#include "platform/cp932.h"
-#include "platform/display.h"
-#include "platform/record.h"
-#include "platform/windows_backend.h"
+#include "platform/text/cp932.h"
+#include "platform/desktop/display.h"
+#include "platform/core/record.h"
+#include "platform/desktop/windows_backend.h"
 
 namespace plat {
 namespace {

@@ -1,13 +1,13 @@
 // The real sound output: an SDL audio device at 48 kHz, 16-bit stereo,
 // whose callback pulls the shared mixer one period at a time.
-#include "platform/audio.h"
+#include "platform/media/audio.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
 
 #include <cstring>
 
-#include "platform/audio_backend.h"
+#include "platform/media/audio_backend.h"
 
 namespace plat {
 namespace {

@@ -3,11 +3,11 @@
 // through them, unreadable. A message box is shown on the main thread.
 // Where a dialog cannot be shown (no display, no face, or the main thread
 // no longer takes calls) it answers as the headless back end does.
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
-#include "platform/cp932.h"
-#include "platform/dialogs_backend.h"
-#include "platform/messages.h"
+#include "platform/text/cp932.h"
+#include "platform/desktop/dialogs_backend.h"
+#include "platform/desktop/messages.h"
 #include "platform/sdl/sdl_input_dialog.h"
 #include "platform/sdl/sdl_message_dialog.h"
 

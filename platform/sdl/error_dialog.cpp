@@ -4,7 +4,7 @@
 // program is asked to end); an edit press runs the action and leaves the
 // dialog open. Where no dialog can be
 // shown (no display, no face) it answers as the headless back end does.
-#include "platform/error_dialog.h"
+#include "platform/desktop/error_dialog.h"
 
 #include <SDL.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error_dialog_backend.h"
+#include "platform/desktop/error_dialog_backend.h"
 #include "platform/sdl/sdl_dialog_kit.h"
 #include "platform/sdl/sdl_support.h"
 

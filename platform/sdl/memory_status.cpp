@@ -1,10 +1,10 @@
 // The real memory status: the kernel's figures from /proc/meminfo.
-#include "platform/memory_status.h"
+#include "platform/system/memory_status.h"
 
 #include <cstdio>
 
-#include "platform/files.h"
-#include "platform/memory_status_backend.h"
+#include "platform/files/files.h"
+#include "platform/system/memory_status_backend.h"
 
 namespace plat {
 namespace {

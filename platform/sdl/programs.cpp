@@ -1,7 +1,7 @@
 // The real programs: the desktop's program for a file, found through
 // xdg-mime and the desktop entries of the XDG data folders, and programs
 // started without a shell.
-#include "platform/programs.h"
+#include "platform/system/programs.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/cp932.h"
-#include "platform/files.h"
-#include "platform/programs_backend.h"
-#include "platform/spawn.h"
+#include "platform/text/cp932.h"
+#include "platform/files/files.h"
+#include "platform/system/programs_backend.h"
+#include "platform/system/spawn.h"
 
 extern char** environ;
 

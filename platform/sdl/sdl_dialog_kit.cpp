@@ -1,6 +1,6 @@
 #include "platform/sdl/sdl_dialog_kit.h"
 
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 
 namespace plat::sdl {
 

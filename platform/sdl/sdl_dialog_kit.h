@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace plat::sdl {
 
@@ -41,7 +41,7 @@ inline constexpr uint32_t DEFAULT_BORDER_COLOR = 0xFF0078D7;
 // The menu item under the mouse, or the bar's item whose menu is open.
 inline constexpr uint32_t MENU_HIGHLIGHT_COLOR = 0xFF91C9F7;
 
-// The dialogs' face found through fontconfig (platform/fonts.h), drawn with
+// The dialogs' face found through fontconfig (platform/text/fonts.h), drawn with
 // FreeType's anti-aliased rendering; a character it lacks comes from the
 // face fontconfig falls back to for it.
 class Font {

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/cp932.h"
-#include "platform/dialogs.h"
+#include "platform/text/cp932.h"
+#include "platform/desktop/dialogs.h"
 #include "platform/sdl/sdl_dialog_kit.h"
 #include "platform/sdl/sdl_support.h"
 

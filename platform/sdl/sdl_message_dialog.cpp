@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "platform/sdl/sdl_dialog_kit.h"
 #include "platform/sdl/sdl_support.h"
 

@@ -11,7 +11,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/console.h"
+#include "platform/core/console.h"
 
 namespace plat::sdl {
 namespace {

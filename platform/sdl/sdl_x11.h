@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "platform/windows.h"
+#include "platform/desktop/windows.h"
 
 namespace plat::sdl {
 

@@ -6,21 +6,21 @@
 // the geometry, and the mouse's coordinates are the client area's. The
 // window manager's events are read here and handed to the shared part as
 // NativeEvents; the bars take theirs first.
-#include "platform/windows.h"
+#include "platform/desktop/windows.h"
 
 #include <SDL.h>
 
 #include <cstdlib>
 #include <map>
 
-#include "platform/cp932.h"
-#include "platform/key_table.h"
-#include "platform/menu_bar_layout.h"
+#include "platform/text/cp932.h"
+#include "platform/input/key_table.h"
+#include "platform/desktop/menu_bar_layout.h"
 #include "platform/sdl/sdl_menu_bar.h"
 #include "platform/sdl/sdl_support.h"
 #include "platform/sdl/sdl_x11.h"
-#include "platform/window_events.h"
-#include "platform/windows_backend.h"
+#include "platform/desktop/window_events.h"
+#include "platform/desktop/windows_backend.h"
 
 namespace plat {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cp932.h"
-#include "platform/libraries.h"
-#include "platform/record.h"
+#include "platform/text/cp932.h"
+#include "platform/core/libraries.h"
+#include "platform/core/record.h"
 #include "tests/support/project_folder.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the Windows face names added): the face list, fonts at Windows heights,
 // characters rendered into 1-bit cells, and the scripted failures; and on
 // the other set-ups: another Japanese font, Latin fonts only, no font.
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/cp932.h"
+#include "platform/core/backend.h"
+#include "platform/text/cp932.h"
 #include "tests/support/font_set_ups.h"
 
 namespace plat {

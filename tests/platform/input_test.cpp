@@ -1,6 +1,6 @@
 // The input layer: the scan-code tables of both keyboards, the axis
 // mapping and the joystick slots, and the parser of the input script.
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/cp932.h"
-#include "platform/dialogs.h"
-#include "platform/input_script.h"
-#include "platform/key_table.h"
+#include "platform/core/backend.h"
+#include "platform/text/cp932.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/input/input_script.h"
+#include "platform/input/key_table.h"
 
 namespace plat {
 namespace {

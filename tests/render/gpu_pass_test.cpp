@@ -16,7 +16,7 @@
 #include "common/engine_settings.h"
 #include "layers/compositor.h"
 #include "layers/dirty_rects.h"
-#include "layers/layer_set_command.h"
+#include "layers/commands/layer_set_command.h"
 #include "media/emote_bridge.h"
 #include "tests/render/gpu_fixture.h"
 #include "tools/image_writer.h"

@@ -13,11 +13,11 @@
 #include <thread>
 
 #include "common/program_paths.h"
-#include "platform/backend.h"
-#include "platform/instance_lock.h"
-#include "platform/process.h"
-#include "platform/record.h"
-#include "platform/windows.h"
+#include "platform/core/backend.h"
+#include "platform/files/instance_lock.h"
+#include "platform/system/process.h"
+#include "platform/core/record.h"
+#include "platform/desktop/windows.h"
 #include "tests/shell/shell_fixture.h"
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"

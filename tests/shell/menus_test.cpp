@@ -2,7 +2,7 @@
 // writers) on the headless platform: the menu tree the commands make, the
 // bar and pop-up tables built from it, the table's limit, the cursor's show
 // count and shapes, and the tray icon with its clicks.
-#include "shell/menus.h"
+#include "desktop/menus.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +16,16 @@
 #include "common/screen_state.h"
 #include "common/window_record.h"
 #include "layers/layer_record.h"
-#include "platform/cursor.h"
-#include "platform/input.h"
-#include "platform/menus.h"
-#include "platform/record.h"
-#include "platform/tray.h"
-#include "runtime/object_tree.h"
-#include "shell/cursor.h"
-#include "shell/screen_modes.h"
-#include "shell/tray.h"
-#include "shell/windows.h"
+#include "platform/desktop/cursor.h"
+#include "platform/input/input.h"
+#include "platform/desktop/menus.h"
+#include "platform/core/record.h"
+#include "platform/desktop/tray.h"
+#include "script/object_tree.h"
+#include "desktop/cursor.h"
+#include "desktop/screen_modes.h"
+#include "desktop/tray.h"
+#include "desktop/windows.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
 #include "tools/menu_command_writer.h"

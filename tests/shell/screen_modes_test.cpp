@@ -2,7 +2,7 @@
 // mode, the search for a full-screen display mode, full screen entered and
 // left (refused, without the exact mode, while maximised) and the menu
 // host shown by the cursor in full screen.
-#include "shell/screen_modes.h"
+#include "desktop/screen_modes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +15,19 @@
 #include "common/error_codes.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
-#include "platform/display.h"
-#include "platform/input.h"
-#include "platform/menus.h"
-#include "platform/record.h"
-#include "platform/windows.h"
-#include "platform/windows_backend.h"
-#include "render/render_flags.h"
-#include "runtime/errors.h"
-#include "runtime/object_tree.h"
-#include "shell/menus.h"
+#include "platform/desktop/display.h"
+#include "platform/input/input.h"
+#include "platform/desktop/menus.h"
+#include "platform/core/record.h"
+#include "platform/desktop/windows.h"
+#include "platform/desktop/windows_backend.h"
+#include "common/render_flags.h"
+#include "common/errors.h"
+#include "script/object_tree.h"
+#include "desktop/menus.h"
 #include "shell/startup.h"
 #include "shell/tree_roots.h"
-#include "shell/windows.h"
+#include "desktop/windows.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace vt {

@@ -14,8 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/files/files.h"
+#include "platform/system/process.h"
 #include "tools/pack_writer.h"
 #include "tools/script_writer.h"
 

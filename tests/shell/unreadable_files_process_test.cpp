@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/error_codes.h"
-#include "layers/layer_set_command.h"
-#include "platform/cp932.h"
+#include "layers/commands/layer_set_command.h"
+#include "platform/text/cp932.h"
 #include "tests/shell/shell_fixture.h"
 #include "tools/flow_writer.h"
 #include "tools/image_writer.h"

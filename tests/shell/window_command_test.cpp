@@ -1,7 +1,7 @@
 // The window commands through real script instructions: short programs
 // written with our tools, run by the harness against the headless windows,
 // which record every request (creation, title, z-order, shape, flash).
-#include "shell/window_command.h"
+#include "desktop/commands/window_command.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,13 @@
 #include "common/screen_state.h"
 #include "common/window_record.h"
 #include "layers/layer_record.h"
-#include "platform/display.h"
-#include "platform/record.h"
-#include "platform/windows.h"
-#include "runtime/flow_control.h"
-#include "runtime/object_tree.h"
+#include "platform/desktop/display.h"
+#include "platform/core/record.h"
+#include "platform/desktop/windows.h"
+#include "script/flow_control.h"
+#include "script/object_tree.h"
 #include "shell/startup.h"
-#include "shell/windows.h"
+#include "desktop/windows.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
 

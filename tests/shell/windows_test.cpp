@@ -1,7 +1,7 @@
 // The engine's windows and their procedure on the headless platform: the
 // close modes, the sizing geometry, the messages' notes, drops, the drag
 // layer and the synchronous geometry of maximise and restore.
-#include "platform/windows.h"
+#include "platform/desktop/windows.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +13,18 @@
 #include "common/globals.h"
 #include "common/screen_state.h"
 #include "layers/layer_record.h"
-#include "platform/cp932.h"
-#include "platform/dialogs.h"
-#include "platform/display.h"
-#include "platform/drops.h"
-#include "platform/files.h"
-#include "platform/record.h"
-#include "platform/window_events.h"
-#include "runtime/object_tree.h"
-#include "runtime/project_config.h"
-#include "shell/input.h"
-#include "shell/window_notices.h"
-#include "shell/windows.h"
+#include "platform/text/cp932.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/display.h"
+#include "platform/desktop/drops.h"
+#include "platform/files/files.h"
+#include "platform/core/record.h"
+#include "platform/desktop/window_events.h"
+#include "script/object_tree.h"
+#include "data/project_config.h"
+#include "desktop/input.h"
+#include "desktop/window_notices.h"
+#include "desktop/windows.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace vt {

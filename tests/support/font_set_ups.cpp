@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 
 namespace vt::test {
 namespace {

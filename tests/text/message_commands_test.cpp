@@ -2,7 +2,7 @@
 // codes and attributes the appending commands leave, the limits of the
 // buffers, the settings (keys, delay, target) and the queries, and the end
 // command's marks.
-#include "text/message_commands.h"
+#include "text/commands/message_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 
 #include "common/error_codes.h"
 #include "layers/layer_record.h"
-#include "runtime/evaluator.h"
-#include "runtime/script_runtime.h"
-#include "runtime/system_variables.h"
-#include "runtime/variables.h"
+#include "script/evaluator.h"
+#include "script/script_runtime.h"
+#include "shell/wiring/system_variables.h"
+#include "script/variables.h"
 #include "tests/text/message_fixture.h"
 #include "text/message_state.h"
 
