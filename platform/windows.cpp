@@ -15,10 +15,11 @@
 #include "platform/cp932.h"
 #include "platform/display.h"
 #include "platform/drops.h"
+#include "platform/input.h"
 #include "platform/instance_lock.h"
 #include "platform/messages.h"
-#include "platform/process.h"
 #include "platform/movie.h"
+#include "platform/process.h"
 #include "platform/record.h"
 #include "platform/surface.h"
 #include "platform/surface_backend.h"
@@ -699,6 +700,7 @@ void ServiceWindowEvents() {
   std::vector<NativeEvent> events;
   detail::Installed().windows->pollEvents(&events);
   for (const NativeEvent& e : events) DeliverEvent(e);
+  SampleCursorPos();
   PumpMovies();
   detail::ShowChangedCanvases();
 }

@@ -5,14 +5,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <string>
-
-#include "platform/console.h"
 
 #include "platform/console.h"
 
@@ -147,6 +145,36 @@ bool PlaceWindowX11(SDL_Window* window, const SDL_Rect& rect) {
   XMoveResizeWindow(x.display, x.window, rect.x, rect.y, static_cast<unsigned>(rect.w), static_cast<unsigned>(rect.h));
   XRaiseWindow(x.display, x.window);
   XFlush(x.display);
+  return true;
+}
+
+namespace {
+std::mutex g_pointerMutex;
+bool g_pointerOpened = false;
+Display* g_pointerDisplay = nullptr;  // guarded by g_pointerMutex
+}  // namespace
+
+bool QueryPointerX11(int32_t* x, int32_t* y) {
+  std::lock_guard<std::mutex> lock(g_pointerMutex);
+  if (!g_pointerOpened) {
+    g_pointerOpened = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && SDL_strcmp(driver, "x11") == 0) g_pointerDisplay = XOpenDisplay(nullptr);
+  }
+  if (g_pointerDisplay == nullptr) return false;
+  Window root = 0;
+  Window child = 0;
+  int rootX = 0;
+  int rootY = 0;
+  int windowX = 0;
+  int windowY = 0;
+  unsigned int mask = 0;
+  // False only says the pointer is on another screen than the default one;
+  // the root position is still the pointer's.
+  XQueryPointer(g_pointerDisplay, DefaultRootWindow(g_pointerDisplay), &root, &child, &rootX, &rootY, &windowX,
+                &windowY, &mask);
+  *x = rootX;
+  *y = rootY;
   return true;
 }
 

@@ -5,7 +5,8 @@
 # Its "フルスクリーン" item makes the window cover the screen without the
 # strip; the mouse at the top of the screen then shows the bar over the
 # picture, whose menu (below it) brings the window back, the game still on
-# its first picture (no click on a bar was the game's). Then the menu's
+# its first picture (no click on a bar was the game's). The bar follows
+# the pointer whether a warp or XTest motion moved it. Then the menu's
 # first item ("次へ", id 30002) reaches the game, which goes on to the
 # picture the headless run shows after the same choice made by its input
 # script, and stays there.
@@ -16,7 +17,7 @@
 # it); WORK_DIR keeps the frames and the screenshots.
 set -euo pipefail
 source "$(dirname "$0")/window_lib.sh"
-start_window_test 1024x768 60 "" "$@"
+start_window_test 1024x768 80 "python3" "$@"
 
 # The bar's first item, in the window's pixels, and the menu's first item
 # in the pop-up's.
@@ -54,12 +55,19 @@ expect_size() {
   fail "$2 gave a window of $(window_size), not $1"
 }
 
-# Waits up to five seconds for a pixel of the window to take a colour.
+# Waits up to five seconds for a pixel of the window to take a colour (with
+# "not" first: any other colour).
 expect_pixel() {
-  local seen=""
+  local want=is seen="" found
+  if [ "$1" = not ]; then
+    want=not
+    shift
+  fi
   for _ in $(seq 25); do
     seen=$(pixel "$1" "$2")
-    [ "$seen" = "$3" ] && return
+    found=not
+    [ "$seen" != "$3" ] || found=is
+    [ "$found" != "$want" ] || return 0
     sleep 0.2
   done
   fail "$4: $seen at $1,$2"
@@ -107,12 +115,19 @@ timeout 10 import -window root "$work/menu.png" || true
 choose "$popup" "$FULL_ITEM_Y"
 expect_size "$SCREEN" "full screen chosen from the bar"
 step "full screen"
-# The mouse at the top of the screen shows the bar over the picture; its
-# menu opens below it and its full-screen item brings the window back.
-timeout 10 xdotool mousemove 300 5 sleep 0.2 mousemove 301 6
-expect_pixel 600 2 "240,240,240" "no bar over the top of the full-screen picture"
+# The mouse at the top of the screen shows the bar over the picture, and
+# below the bar hides it again, however the pointer moved: by a warp
+# (xdotool's absolute move, as after the engine's own warp to the screen's
+# middle) or by XTest motion, as a device moves it.
+for move in warp xtest; do
+  move_pointer "$move" 300 400
+  expect_pixel not 600 2 "240,240,240" "the bar stays over the picture after a $move below it"
+  move_pointer "$move" 300 5
+  expect_pixel 600 2 "240,240,240" "no bar over the top of the full-screen picture after a $move there"
+  step "the bar follows the pointer moved by $move"
+done
 timeout 10 import -window root "$work/full-screen-bar.png" || true
-step "the bar shown over the top of the screen"
+# Its menu opens below it and its full-screen item brings the window back.
 popup=$(open_bar_menu 0 "$STRIP")
 choose "$popup" "$FULL_ITEM_Y"
 expect_size "$SIZE" "full screen chosen again"

@@ -133,6 +133,33 @@ popup_id() {
   fail "no pop-up appeared; see $work/no-popup.png"
 }
 
+# move_pointer warp|xtest X Y: moves the pointer to a screen point by a warp
+# (XWarpPointer: xdotool's absolute move, as any program may warp it) or
+# by XTest motion (what a device makes; needs python3).
+move_pointer() {
+  case $1 in
+    warp) timeout 10 xdotool mousemove "$2" "$3" ;;
+    xtest)
+      timeout 10 python3 - "$2" "$3" <<'EOF'
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+display = x11.XOpenDisplay(None)
+if not display or not xtst.XTestFakeMotionEvent(display, -1, int(sys.argv[1]), int(sys.argv[2]), 0):
+    sys.exit(1)
+x11.XSync(display, 0)
+x11.XCloseDisplay(display)
+EOF
+      ;;
+    *) false ;;
+  esac || fail "the pointer did not move to $2,$3 by $1"
+}
+
 # The game's window's size as "WxH".
 window_size() {
   timeout 10 xwininfo -id "$main" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
