@@ -1,11 +1,11 @@
 // The headless canvases: every blit is recorded with an FNV-1a hash of the
 // whole canvas after it, so that a test sees what the window would show.
-#include "platform/surface.h"
+#include "platform/desktop/surface.h"
 
 #include <string>
 
-#include "platform/record.h"
-#include "platform/surface_backend.h"
+#include "platform/core/record.h"
+#include "platform/desktop/surface_backend.h"
 
 namespace plat {
 namespace {

@@ -1,10 +1,10 @@
 // The real cursor: SDL's system cursors, colour cursors made from the
 // pixels, SDL_ShowCursor for the count's crossings and SDL's warp.
-#include "platform/cursor.h"
+#include "platform/desktop/cursor.h"
 
 #include <SDL.h>
 
-#include "platform/cursor_backend.h"
+#include "platform/desktop/cursor_backend.h"
 #include "platform/sdl/sdl_support.h"
 
 namespace plat {

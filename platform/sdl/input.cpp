@@ -4,7 +4,7 @@
 // SDL's game-controller API (a joystick without a controller mapping is
 // read raw: axes 0 and 1, its first 32 buttons). Without a display the
 // cursor and the keyboard answer as the headless back end does.
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 #include <SDL.h>
 
@@ -13,9 +13,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/input_backend.h"
-#include "platform/key_table.h"
-#include "platform/messages.h"
+#include "platform/input/input_backend.h"
+#include "platform/input/key_table.h"
+#include "platform/desktop/messages.h"
 #include "platform/sdl/sdl_menu_bar.h"
 #include "platform/sdl/sdl_support.h"
 #include "platform/sdl/sdl_x11.h"

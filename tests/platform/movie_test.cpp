@@ -1,4 +1,4 @@
-#include "platform/movie.h"
+#include "platform/media/movie.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/backend.h"
-#include "platform/clock.h"
-#include "platform/messages.h"
-#include "platform/movie_decoder.h"
-#include "platform/record.h"
-#include "platform/surface.h"
-#include "platform/windows.h"
+#include "platform/media/audio.h"
+#include "platform/core/backend.h"
+#include "platform/core/clock.h"
+#include "platform/desktop/messages.h"
+#include "platform/media/movie_decoder.h"
+#include "platform/core/record.h"
+#include "platform/desktop/surface.h"
+#include "platform/desktop/windows.h"
 #include "tests/support/project_folder.h"
 #include "tools/movie_writer.h"
 

@@ -9,10 +9,10 @@
 #include <thread>
 #include <utility>
 
-#include "platform/backend.h"
-#include "platform/cursor.h"
-#include "platform/input.h"
-#include "platform/messages.h"
+#include "platform/core/backend.h"
+#include "platform/desktop/cursor.h"
+#include "platform/input/input.h"
+#include "platform/desktop/messages.h"
 
 // Last: Xlib's macros (None, Status, ...) would break the other headers.
 #include <X11/Xlib.h>
