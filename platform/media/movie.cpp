@@ -14,9 +14,9 @@
 
 #include "platform/core/backend_set.h"
 #include "platform/core/clock.h"
-#include "platform/media/movie_backend.h"
 #include "platform/core/record.h"
 #include "platform/desktop/surface.h"
+#include "platform/media/movie_backend.h"
 
 namespace plat {
 
@@ -169,13 +169,18 @@ void DecodeAhead(MoviePlayer* p) {
       std::lock_guard<std::mutex> lock(p->decoderMutex);
       got = p->decoder.NextFrame(reinterpret_cast<uint8_t*>(f.pixels.data()), f.width, f.height, &f.timeMs);
     }
-    std::lock_guard<std::mutex> lock(p->queueMutex);
-    if (got)
-      p->queue.push_back(std::move(f));
-    else
-      p->workerDone = true;
+    {
+      std::lock_guard<std::mutex> lock(p->queueMutex);
+      if (got)
+        p->queue.push_back(std::move(f));
+      else
+        p->workerDone = true;
+    }
     p->queueChanged.notify_all();
-    if (!got) return;
+    if (!got) {
+      Record("MovieDecodeEnd", std::to_string(frame));
+      return;
+    }
   }
 }
 

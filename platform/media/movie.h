@@ -19,8 +19,8 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/media/audio.h"
 #include "platform/desktop/messages.h"
+#include "platform/media/audio.h"
 #include "platform/media/movie_decoder.h"
 
 namespace plat {
@@ -75,7 +75,8 @@ enum class HeadlessMovieThread : uint8_t {
 void SetHeadlessMovieThread(HeadlessMovieThread mode);
 // Called on the decode thread before it decodes each frame (counted from 0;
 // the call after the last one finds the end), so that a test can hold the
-// decoding back; null: none.
+// decoding back; null: none. The pump records "MovieDecodeWait" with the
+// frame it waits for, the thread "MovieDecodeEnd" once it found the end.
 void SetMovieDecodeHook(std::function<void(int32_t frame)> hook);
 // Headless: every player released, no decode thread, no hook.
 void ResetMovies();

@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/media/audio.h"
 #include "platform/core/backend.h"
 #include "platform/core/clock.h"
-#include "platform/desktop/messages.h"
-#include "platform/media/movie_decoder.h"
 #include "platform/core/record.h"
+#include "platform/desktop/messages.h"
 #include "platform/desktop/surface.h"
 #include "platform/desktop/windows.h"
+#include "platform/media/audio.h"
+#include "platform/media/movie_decoder.h"
 #include "tests/support/project_folder.h"
 #include "tools/movie_writer.h"
 
@@ -307,8 +307,9 @@ TEST_F(MoviePlayerTest, AMovieWhoseDecodingFallsBehindStillShowsItsLastFrameAndE
     released = true;
   }
   gateChanged.notify_all();
-  // The late frames show as they come, on a clock that stands still.
-  while (Frames().size() < 8) {
+  // The late frames show as they come, on a clock that stands still, and
+  // the decoding finds the end.
+  while (Frames().size() < 8 || plat::CountRecorded("MovieDecodeEnd") == 0) {
     plat::PumpMovies();
     std::this_thread::yield();
   }
