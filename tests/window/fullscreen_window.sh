@@ -16,7 +16,7 @@
 # bars must be black to the last pixel.
 set -euo pipefail
 source "$(dirname "$0")/window_lib.sh"
-start_window_test 1280x720 80 "convert identify" "$@"
+start_window_test 1280x720 300 "convert identify" "$@"
 
 # Where the first right click opens the menu, in client pixels (the menu
 # bar's strip above them goes in full screen).

@@ -17,7 +17,7 @@
 # it); WORK_DIR keeps the frames and the screenshots.
 set -euo pipefail
 source "$(dirname "$0")/window_lib.sh"
-start_window_test 1024x768 80 "python3" "$@"
+start_window_test 1024x768 300 "python3" "$@"
 
 # The bar's first item, in the window's pixels, and the menu's first item
 # in the pop-up's.

@@ -1,5 +1,5 @@
-// The real back end's cursor position on a virtual X server (run under
-// xvfb-run): it follows the pointer however it moves there (XTest motion as
+// The real back end's cursor position on a virtual X server (run by
+// own_server.sh): it follows the pointer however it moves there (XTest motion as
 // a device makes, a warp by another program, a warp of ours), at once on
 // the main thread, and on another thread once the main thread has pumped
 // its messages (at once after a warp of ours). SDL's own global state
@@ -11,8 +11,8 @@
 
 #include "platform/core/backend.h"
 #include "platform/desktop/cursor.h"
-#include "platform/input/input.h"
 #include "platform/desktop/messages.h"
+#include "platform/input/input.h"
 
 // Last: Xlib's macros (None, Status, ...) would break the other headers.
 #include <X11/Xlib.h>
@@ -26,7 +26,7 @@ class PointerTest : public testing::Test {
  protected:
   void SetUp() override {
     display_ = XOpenDisplay(nullptr);
-    ASSERT_NE(display_, nullptr) << "no X server: run under xvfb-run";
+    ASSERT_NE(display_, nullptr) << "no X server: run by tests/window/own_server.sh";
     plat::SelectBackend(plat::Backend::REAL);
     ASSERT_FALSE(plat::IsHeadless()) << "built without the real back end";
     plat::MarkMainThread();

@@ -53,19 +53,19 @@ set_up_game() {
 }
 
 # start_window_test SCREEN LIMIT "EXTRA_TOOLS" "$@": the first time, checks
-# the arguments and the tools (xvfb-run and the X tools, and the extra
-# ones), empties WORK_DIR and runs the test again (with --inside) under
-# xvfb-run on a free display number with a screen of SCREEN (WxH), the whole
+# the arguments and the tools (Xvfb and the X tools, and the extra ones),
+# empties WORK_DIR and runs the test again (with --inside) on a virtual X
+# server of its own (own_server.sh) with a screen of SCREEN (WxH), the test
 # within LIMIT seconds. The second time, sets the game up; pid, the program
 # running, is ended on exit.
 start_window_test() {
   local screen=$1 limit=$2 extra=$3
   shift 3
   if [ "${1:-}" != "--inside" ]; then
-    check_arguments "xvfb-run xauth Xvfb xwininfo import compare xdotool timeout $extra" "$@"
+    check_arguments "Xvfb xwininfo import compare xdotool timeout $extra" "$@"
     rm -rf "$3"
     mkdir -p "$3"
-    exec timeout "$limit" xvfb-run -a -e "$3/xvfb.log" -s "-screen 0 ${screen}x24" bash "$0" --inside "$@"
+    exec bash "$(dirname "$0")/own_server.sh" "${screen}x24" "$3/xvfb.log" timeout "$limit" bash "$0" --inside "$@"
   fi
   shift
   pid=""
