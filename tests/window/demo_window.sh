@@ -43,7 +43,7 @@ step "first picture shown"
 # No window manager gives the window the focus: the test does, and clicks
 # at once, so that the program reads the focus change and the click
 # together: a click that activates the window must still be taken.
-timeout 10 xdotool windowfocus --sync "$main" mousemove --window "$main" "$CLICK_X" $((CLICK_Y + STRIP)) click 1
+timeout "$STEP_LIMIT" xdotool windowfocus --sync "$main" mousemove --window "$main" "$CLICK_X" $((CLICK_Y + STRIP)) click 1
 expect_picture clicked "$clicked"
 step "picture after the click shown"
 close_window "$main" || fail "WM_DELETE_WINDOW could not be sent"
