@@ -16,6 +16,7 @@
 #include "platform/desktop/display.h"
 #include "platform/desktop/drops.h"
 #include "platform/files/instance_lock.h"
+#include "platform/input/input.h"
 #include "platform/desktop/messages.h"
 #include "platform/media/movie.h"
 #include "platform/system/process.h"
@@ -754,6 +755,7 @@ void ServiceWindowEvents() {
   std::vector<NativeEvent> events;
   detail::Installed().windows->pollEvents(&events);
   for (const NativeEvent& e : events) DeliverEvent(e);
+  SampleCursorPos();
   PumpMovies();
   detail::ShowChangedCanvases();
 }

@@ -202,7 +202,8 @@ WindowHandle CreateForeignChildWindow(uint64_t parentId, const WindowCreateParam
 bool DisplayFound();
 
 // Reads the window manager's events and dispatches or posts their messages
-// (main thread; PeekMessage calls it), then shows the canvases that changed.
+// (main thread; PeekMessage calls it), reads the cursor for the other
+// threads, plays the movies on, then shows the canvases that changed.
 void ServiceWindowEvents();
 // Converts a screen position to the window's client coordinates.
 void ScreenToClient(WindowHandle window, int32_t* x, int32_t* y);

@@ -27,6 +27,9 @@ void ScriptedCursorPos(int32_t* x, int32_t* y) {
   if (y) *y = g_cursorY.load(std::memory_order_relaxed);
 }
 
+// The scripted cursor is read from any thread as it is.
+void NothingToSample() {}
+
 void ScriptedKeyboard(uint8_t out[256]) {
   std::lock_guard<std::mutex> lock(g_mutex);
   std::memcpy(out, g_keyboard, sizeof g_keyboard);
@@ -53,6 +56,7 @@ void ReadScriptedPads(JoystickPosition out[JOYSTICK_SLOTS], uint8_t connected[JO
 
 const detail::InputBackend detail::HEADLESS_INPUT = {
     .cursorPos = ScriptedCursorPos,
+    .sampleCursor = NothingToSample,
     .keyboardState = ScriptedKeyboard,
     .clearKeyboard = ClearScriptedKeyboard,
     .joystickSlots = ScriptedJoystickSlots,

@@ -7,14 +7,16 @@
 namespace plat {
 
 namespace {
-std::atomic<bool> g_decodeThread{false};
-bool DecodeThread() { return g_decodeThread.load(); }
+std::atomic<HeadlessMovieThread> g_mode{HeadlessMovieThread::NONE};
+bool DecodeThread() { return g_mode.load() != HeadlessMovieThread::NONE; }
+bool WaitForDecoding() { return g_mode.load() == HeadlessMovieThread::WAITED; }
 }  // namespace
 
-void SetHeadlessMovieThread(bool on) { g_decodeThread.store(on); }
+void SetHeadlessMovieThread(HeadlessMovieThread mode) { g_mode.store(mode); }
 
 const detail::MovieBackend detail::HEADLESS_MOVIE = {
     .decodeThread = DecodeThread,
+    .waitForDecoding = WaitForDecoding,
 };
 
 }  // namespace plat

@@ -23,6 +23,8 @@ void ClearKeyboardState() {
 
 void GetCursorPos(int32_t* x, int32_t* y) { detail::Installed().input->cursorPos(x, y); }
 
+void SampleCursorPos() { detail::Installed().input->sampleCursor(); }
+
 int32_t JoystickSlots() { return detail::Installed().input->joystickSlots(); }
 
 void UpdateJoysticks() {

@@ -9,8 +9,14 @@
 
 namespace plat {
 
-// The cursor position in screen pixels.
+// The cursor position in screen pixels, however the pointer moved there (a
+// device, a warp by this program or another). The real back end asks the
+// display on the main thread; another thread reads what the main thread
+// last read, which every message pump renews (SampleCursorPos).
 void GetCursorPos(int32_t* x, int32_t* y);
+// Main thread: reads where the pointer is now for GetCursorPos on the other
+// threads (nothing elsewhere, and nothing to do headless).
+void SampleCursorPos();
 
 // The keyboard: 256 bytes by virtual key, bit 7 = down, bit 0 = toggled
 // (Caps, Num and Scroll Lock); keys 1, 2, 4, 5 and 6 are the left, right,

@@ -11,6 +11,8 @@ namespace plat::detail {
 
 struct InputBackend {
   void (*cursorPos)(int32_t* x, int32_t* y);
+  // Main thread: reads the cursor for the other threads' cursorPos.
+  void (*sampleCursor)();
   void (*keyboardState)(uint8_t out[256]);
   void (*clearKeyboard)();
   int32_t (*joystickSlots)();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -13,9 +14,9 @@
 
 #include "platform/core/backend_set.h"
 #include "platform/core/clock.h"
-#include "platform/media/movie_backend.h"
 #include "platform/core/record.h"
 #include "platform/desktop/surface.h"
+#include "platform/media/movie_backend.h"
 
 namespace plat {
 
@@ -62,6 +63,7 @@ struct MoviePlayer {
   // The decode thread (real back end): frames at the size asked for, a few
   // ahead of the pump.
   bool threaded = false;
+  bool waitsForDecoding = false;  // the pump waits for a frame it needs
   std::thread worker;
   std::mutex queueMutex;
   std::condition_variable queueChanged;
@@ -82,6 +84,7 @@ struct MoviePlayer {
   int32_t nextHeight = 0;
   int64_t nextMs = -1;
   int64_t lastShownMs = -1;
+  int64_t lastShownAt = -1;  // the movie time it went on screen (later when late)
   int64_t lastIntervalMs = LAST_FRAME_MS;
   int32_t shown = 0;
   // Sound.
@@ -96,6 +99,17 @@ namespace {
 
 std::mutex g_movieMutex;
 std::set<MoviePlayer*> g_players;
+std::mutex g_hookMutex;
+std::function<void(int32_t)> g_decodeHook;  // guarded by g_hookMutex
+
+void CallDecodeHook(int32_t frame) {
+  std::function<void(int32_t)> hook;
+  {
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    hook = g_decodeHook;
+  }
+  if (hook) hook(frame);
+}
 
 int64_t MovieTime(const MoviePlayer* p) {
   if (p->stopped) return p->stoppedAt;
@@ -139,7 +153,7 @@ void FeedSound(MoviePlayer* p, bool first) {
 // The decode thread: keeps FRAMES_AHEAD frames ready until the movie ends
 // or the player goes.
 void DecodeAhead(MoviePlayer* p) {
-  for (;;) {
+  for (int32_t frame = 0;; ++frame) {
     DecodedFrame f;
     {
       std::unique_lock<std::mutex> lock(p->queueMutex);
@@ -148,18 +162,25 @@ void DecodeAhead(MoviePlayer* p) {
       f.width = p->wantWidth;
       f.height = p->wantHeight;
     }
+    CallDecodeHook(frame);
     f.pixels.resize(static_cast<size_t>(f.width) * static_cast<size_t>(f.height));
     bool got = false;
     {
       std::lock_guard<std::mutex> lock(p->decoderMutex);
       got = p->decoder.NextFrame(reinterpret_cast<uint8_t*>(f.pixels.data()), f.width, f.height, &f.timeMs);
     }
-    std::lock_guard<std::mutex> lock(p->queueMutex);
+    {
+      std::lock_guard<std::mutex> lock(p->queueMutex);
+      if (got)
+        p->queue.push_back(std::move(f));
+      else
+        p->workerDone = true;
+    }
+    p->queueChanged.notify_all();
     if (!got) {
-      p->workerDone = true;
+      Record("MovieDecodeEnd", std::to_string(frame));
       return;
     }
-    p->queue.push_back(std::move(f));
   }
 }
 
@@ -168,7 +189,11 @@ void DecodeAhead(MoviePlayer* p) {
 bool DecodeNext(MoviePlayer* p) {
   if (p->decoderDone) return false;
   if (p->threaded) {
-    std::lock_guard<std::mutex> lock(p->queueMutex);
+    std::unique_lock<std::mutex> lock(p->queueMutex);
+    if (p->waitsForDecoding && p->queue.empty() && !p->workerDone) {
+      Record("MovieDecodeWait", std::to_string(p->shown));
+      p->queueChanged.wait(lock, [p] { return !p->queue.empty() || p->workerDone; });
+    }
     if (p->queue.empty()) {
       if (p->workerDone) p->decoderDone = true;
       return false;
@@ -202,6 +227,7 @@ bool DecodeNext(MoviePlayer* p) {
 
 void StartDecodeThread(MoviePlayer* p) {
   p->threaded = true;
+  p->waitsForDecoding = detail::Installed().movie->waitForDecoding();
   p->wantWidth = std::clamp(p->params.width, 1, MOVIE_MAX_SIDE);
   p->wantHeight = std::clamp(p->params.height, 1, MOVIE_MAX_SIDE);
   p->worker = std::thread(DecodeAhead, p);
@@ -224,6 +250,7 @@ void Show(MoviePlayer* p) {
   }
   if (p->lastShownMs >= 0) p->lastIntervalMs = std::max<int64_t>(1, p->nextMs - p->lastShownMs);
   p->lastShownMs = p->nextMs;
+  p->lastShownAt = MovieTime(p);
   Record("MovieFrame", std::to_string(p->shown) + " " + std::to_string(p->nextMs) + " " + std::to_string(Crc(p->next)));
   ++p->shown;
   // The window's picture with the frame over it goes to the frame dump.
@@ -252,7 +279,9 @@ void Pump(MoviePlayer* p) {
     p->nextMs = -1;
   }
   FeedSound(p, false);
-  if (p->decoderDone && now >= p->lastShownMs + p->lastIntervalMs) End(p);
+  // The last frame stays its time on screen, counted from when it showed:
+  // one decoded late is seen too before the end.
+  if (p->decoderDone && now >= p->lastShownAt + p->lastIntervalMs) End(p);
 }
 
 void Release(MoviePlayer* p) {
@@ -376,7 +405,13 @@ void ResetMovies() {
   std::lock_guard<std::mutex> lock(g_movieMutex);
   for (MoviePlayer* p : g_players) Release(p);
   g_players.clear();
-  SetHeadlessMovieThread(false);
+  SetHeadlessMovieThread(HeadlessMovieThread::NONE);
+  SetMovieDecodeHook(nullptr);
+}
+
+void SetMovieDecodeHook(std::function<void(int32_t frame)> hook) {
+  std::lock_guard<std::mutex> lock(g_hookMutex);
+  g_decodeHook = std::move(hook);
 }
 
 }  // namespace plat

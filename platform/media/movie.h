@@ -8,16 +8,19 @@
 // The main thread's pump (PumpMovies, run while it reads its messages)
 // shows each frame at its time on the clock from the start and keeps the
 // sound buffer a little ahead. The real back end decodes on a thread of its
-// own a few frames ahead; the headless one decodes each frame in the pump
-// when it is due on the virtual clock, so every run is the same. When the last frame's time is over (or the movie fails
-// while playing) the player posts the end message given at the open to the
-// owner once. Every call is safe from any thread.
+// own a few frames ahead, and a frame whose decoding falls behind its time
+// shows as soon as it is decoded; the headless one decodes each frame in
+// the pump when it is due on the virtual clock, so every run is the same.
+// When the last frame has shown for its time (or the movie fails while
+// playing) the player posts the end message given at the open to the owner
+// once. Every call is safe from any thread.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
-#include "platform/media/audio.h"
 #include "platform/desktop/messages.h"
+#include "platform/media/audio.h"
 #include "platform/media/movie_decoder.h"
 
 namespace plat {
@@ -58,11 +61,24 @@ void PumpMovies();
 // Players that exist.
 size_t MovieCount();
 
-// Headless only: decode on a thread a few frames ahead, as the real back
-// end does (the frames shown stay the same; when they show depends on the
-// thread).
-void SetHeadlessMovieThread(bool on);
-// Headless: every player released, no decode thread.
+// Headless only: how the players opened from now on decode.
+enum class HeadlessMovieThread : uint8_t {
+  NONE,  // each frame in the pump when it is due (after a reset)
+  // On a thread a few frames ahead, as the real back end does; the pump
+  // waits for a frame it needs, as real time would pass while it decodes:
+  // the frames show at the same virtual times as with NONE.
+  WAITED,
+  // On a thread the pump never waits for, as in the real back end: the
+  // decoding can fall behind the virtual clock.
+  UNWAITED,
+};
+void SetHeadlessMovieThread(HeadlessMovieThread mode);
+// Called on the decode thread before it decodes each frame (counted from 0;
+// the call after the last one finds the end), so that a test can hold the
+// decoding back; null: none. The pump records "MovieDecodeWait" with the
+// frame it waits for, the thread "MovieDecodeEnd" once it found the end.
+void SetMovieDecodeHook(std::function<void(int32_t frame)> hook);
+// Headless: every player released, no decode thread, no hook.
 void ResetMovies();
 
 }  // namespace plat

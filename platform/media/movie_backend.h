@@ -8,6 +8,10 @@ namespace plat::detail {
 
 struct MovieBackend {
   bool (*decodeThread)();
+  // With the thread: the pump waits for a frame it needs that is not
+  // decoded yet (a virtual clock does not move while it decodes), instead
+  // of showing it once it is there.
+  bool (*waitForDecoding)();
 };
 
 extern const MovieBackend HEADLESS_MOVIE;  // platform/headless/movie.cpp

@@ -1,8 +1,9 @@
 // The real cursor: SDL's system cursors, colour cursors made from the
 // pixels, SDL_ShowCursor for the count's crossings and SDL's warp.
+#include "platform/desktop/cursor.h"
+
 #include <SDL.h>
 
-#include "platform/desktop/cursor.h"
 #include "platform/desktop/cursor_backend.h"
 #include "platform/sdl/sdl_support.h"
 
@@ -59,8 +60,8 @@ uintptr_t SdlSystemCursor(SystemCursor shape) {
 
 uintptr_t SdlColorCursor(const uint8_t* bgra, int32_t width, int32_t height, int32_t hotX, int32_t hotY) {
   if (!sdl::VideoReady()) return detail::HEADLESS_CURSOR.color(bgra, width, height, hotX, hotY);
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(bgra), width, height, 32,
-                                                            width * 4, SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(bgra), width, height, 32, width * 4,
+                                                            SDL_PIXELFORMAT_ARGB8888);
   if (surface == nullptr) return 0;
   SDL_Cursor* cursor = SDL_CreateColorCursor(surface, hotX, hotY);
   SDL_FreeSurface(surface);
@@ -80,6 +81,7 @@ void SdlDestroyCursor(uintptr_t native) {
 void SdlMoveCursor(int32_t x, int32_t y) {
   if (!sdl::VideoReady()) return detail::HEADLESS_CURSOR.move(x, y);
   SDL_WarpMouseGlobal(x, y);
+  sdl::PointerWarped(x, y);
 }
 
 }  // namespace

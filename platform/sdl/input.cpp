@@ -1,32 +1,62 @@
-// The real input: the cursor from the desktop, the keyboard bytes from
-// SDL's key, modifier and mouse state through the key table, and the pads
-// through SDL's game-controller API (a joystick without a controller
-// mapping is read raw: axes 0 and 1, its first 32 buttons). Without a
-// display the cursor and the keyboard answer as the headless back end does.
+// The real input: the cursor from the display server (asked on the main
+// thread, handed to the others), the keyboard bytes from SDL's key,
+// modifier and mouse state through the key table, and the pads through
+// SDL's game-controller API (a joystick without a controller mapping is
+// read raw: axes 0 and 1, its first 32 buttons). Without a display the
+// cursor and the keyboard answer as the headless back end does.
 #include "platform/input/input.h"
 
 #include <SDL.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
 #include "platform/input/input_backend.h"
 #include "platform/input/key_table.h"
+#include "platform/desktop/messages.h"
 #include "platform/sdl/sdl_menu_bar.h"
 #include "platform/sdl/sdl_support.h"
+#include "platform/sdl/sdl_x11.h"
 
 namespace plat {
 namespace {
+// The pointer as the main thread read it last, for the other threads: x in
+// the high half, y in the low one.
+std::atomic<uint64_t> g_pointer{0};
+
+void KeepPointer(int32_t x, int32_t y) {
+  g_pointer.store((static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y));
+}
+
+// Where the pointer is now (main thread). Off X11, SDL's global state is
+// all there is.
+void ReadPointer() {
+  int32_t x = 0;
+  int32_t y = 0;
+  if (!sdl::QueryPointerX11(&x, &y)) {
+    int gx = 0, gy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    x = gx;
+    y = gy;
+  }
+  KeepPointer(x, y);
+}
+
+void SamplePointer() {
+  if (sdl::VideoReady() && IsMainThread()) ReadPointer();
+}
+
 void DesktopCursorPos(int32_t* x, int32_t* y) {
   if (!sdl::VideoReady()) {
     detail::HEADLESS_INPUT.cursorPos(x, y);
     return;
   }
-  int gx = 0, gy = 0;
-  SDL_GetGlobalMouseState(&gx, &gy);
-  if (x) *x = gx;
-  if (y) *y = gy;
+  if (IsMainThread()) ReadPointer();
+  const uint64_t kept = g_pointer.load();
+  if (x) *x = static_cast<int32_t>(static_cast<uint32_t>(kept >> 32));
+  if (y) *y = static_cast<int32_t>(static_cast<uint32_t>(kept));
 }
 
 // VANTIR_KEYBOARD=jis or us chooses the layout; otherwise the key left of
@@ -50,6 +80,13 @@ KeyboardLayout Layout() {
 }  // namespace
 
 KeyboardLayout sdl::KeyboardLayoutInUse() { return Layout(); }
+
+void sdl::PointerWarped(int32_t x, int32_t y) {
+  if (IsMainThread())
+    ReadPointer();
+  else
+    KeepPointer(x, y);
+}
 
 namespace {
 // The presses seen since the last read (LatchKeyDown, LatchButtonDown).
@@ -209,6 +246,7 @@ void ReadSdlPads(JoystickPosition out[JOYSTICK_SLOTS], uint8_t connected[JOYSTIC
 
 const detail::InputBackend detail::SDL_INPUT = {
     .cursorPos = DesktopCursorPos,
+    .sampleCursor = SamplePointer,
     .keyboardState = SdlKeyboard,
     .clearKeyboard = SdlClearKeyboard,
     .joystickSlots = SdlJoystickSlots,

@@ -4,10 +4,14 @@ namespace plat {
 
 namespace {
 bool DecodeThread() { return true; }
+// Real time passes while a frame decodes: a late frame shows once it is
+// there, and the pump goes on meanwhile.
+bool WaitForDecoding() { return false; }
 }  // namespace
 
 const detail::MovieBackend detail::SDL_MOVIE = {
     .decodeThread = DecodeThread,
+    .waitForDecoding = WaitForDecoding,
 };
 
 }  // namespace plat

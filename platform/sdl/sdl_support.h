@@ -21,6 +21,9 @@ KeyboardLayout KeyboardLayoutInUse();
 // down once, so that a short click or tap reaches the frames.
 void LatchKeyDown(int scancode);
 void LatchButtonDown(uint8_t button);
+// The pointer was warped to this screen point: GetCursorPos on every
+// thread answers its new place from now on.
+void PointerWarped(int32_t x, int32_t y);
 // Frees what showed a window's canvas (before the window is destroyed).
 void ForgetWindowScreen(uint32_t nativeId);
 // Shows the window's last canvas again at once, with its menu strip drawn

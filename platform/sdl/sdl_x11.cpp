@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <mutex>
 #include <string>
 
 #include "platform/core/console.h"
@@ -236,6 +237,36 @@ bool FollowPointerX11(SDL_Window* window, PointerMove* move) {
     move->y = y;
   }
   return leftDown;
+}
+
+namespace {
+std::mutex g_pointerMutex;
+bool g_pointerOpened = false;
+Display* g_pointerDisplay = nullptr;  // guarded by g_pointerMutex
+}  // namespace
+
+bool QueryPointerX11(int32_t* x, int32_t* y) {
+  std::lock_guard<std::mutex> lock(g_pointerMutex);
+  if (!g_pointerOpened) {
+    g_pointerOpened = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && SDL_strcmp(driver, "x11") == 0) g_pointerDisplay = XOpenDisplay(nullptr);
+  }
+  if (g_pointerDisplay == nullptr) return false;
+  Window root = 0;
+  Window child = 0;
+  int rootX = 0;
+  int rootY = 0;
+  int windowX = 0;
+  int windowY = 0;
+  unsigned int mask = 0;
+  // False only says the pointer is on another screen than the default one;
+  // the root position is still the pointer's.
+  XQueryPointer(g_pointerDisplay, DefaultRootWindow(g_pointerDisplay), &root, &child, &rootX, &rootY, &windowX,
+                &windowY, &mask);
+  *x = rootX;
+  *y = rootY;
+  return true;
 }
 
 }  // namespace plat::sdl

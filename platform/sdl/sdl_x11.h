@@ -1,9 +1,10 @@
 // What SDL cannot do to a window but X11 can: the bottom of the z-order, a
 // place behind another window, an outline of rectangles (the shape
-// extension), full screen on a screen without a window manager, and a move
+// extension), full screen on a screen without a window manager, a move
 // by the pointer as a drag of the caption (through the window manager, or
-// without one by following the pointer). Each is false when the window is
-// not an X11 window (another video driver) or the request fails.
+// without one by following the pointer), and where the pointer is after any
+// warp. Each is false when the window is not an X11 window (another video
+// driver) or the request fails.
 #pragma once
 #include <SDL.h>
 
@@ -35,6 +36,12 @@ void KeepXErrorsNonFatalX11();
 // Moves and sizes the window to the rectangle (root coordinates) and
 // raises it, as a window manager does for full screen and back.
 bool PlaceWindowX11(SDL_Window* window, const SDL_Rect& rect);
+// Where the pointer is on the screen as the X server has it now, however it
+// got there: SDL renews its own global state only on a device's raw
+// motion, which a warp (ours, or another program's) and some synthetic
+// moves never make. Asked over a display connection of its own, opened at
+// the first call. False when SDL does not run on X11.
+bool QueryPointerX11(int32_t* x, int32_t* y);
 
 // A window that follows the pointer as a drag of its caption moves it: the
 // press on the screen, and where the window stood then and stands now.

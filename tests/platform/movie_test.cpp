@@ -3,18 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "platform/media/audio.h"
 #include "platform/core/backend.h"
 #include "platform/core/clock.h"
-#include "platform/desktop/messages.h"
-#include "platform/media/movie_decoder.h"
 #include "platform/core/record.h"
+#include "platform/desktop/messages.h"
 #include "platform/desktop/surface.h"
 #include "platform/desktop/windows.h"
+#include "platform/media/audio.h"
+#include "platform/media/movie_decoder.h"
 #include "tests/support/project_folder.h"
 #include "tools/movie_writer.h"
 
@@ -196,16 +199,38 @@ TEST_F(MoviePlayerTest, FramesShowOverTheCanvasAtTheirTimesAndTheEndIsPostedOnce
   EXPECT_EQ(plat::MovieCount(), 0u);
 }
 
-TEST_F(MoviePlayerTest, TheDecodeThreadGivesTheSameFramesAhead) {
+// With the decode thread the frames show at the same virtual times as when
+// the pump decodes them, however slow the thread is: a frame the pump needs
+// waits for its decoding, as real time would pass meanwhile. Frame 5 is
+// held here until the pump waits for it (or, were the pump not to wait,
+// until its time is past, which would show it late).
+TEST_F(MoviePlayerTest, TheDecodeThreadGivesTheSameFramesAtTheSameTimes) {
   MovieSpec spec;
   spec.frames = 12;
   folder_.WriteHostFile("m.mpg", AsText(Movie(spec)));
   plat::AudioDevice* device = nullptr;
   ASSERT_EQ(plat::CreateAudioDevice(&device), plat::AUDIO_OK);
-  for (bool thread : {false, true}) {
-    SCOPED_TRACE(thread ? "decode thread" : "in the pump");
+  constexpr uint32_t START_MS = 1000;
+  constexpr int32_t HELD_FRAME = 5;
+  std::vector<std::string> shown[2];
+  int64_t ends[2] = {};
+  for (const plat::HeadlessMovieThread mode : {plat::HeadlessMovieThread::NONE, plat::HeadlessMovieThread::WAITED}) {
+    const bool threaded = mode == plat::HeadlessMovieThread::WAITED;
+    SCOPED_TRACE(threaded ? "decode thread" : "in the pump");
     plat::ClearRecorded();
-    plat::SetHeadlessMovieThread(thread);
+    plat::SetHeadlessMovieThread(mode);
+    plat::SetMovieDecodeHook([&](int32_t frame) {
+      if (frame != HELD_FRAME) return;
+      const uint32_t due = START_MS + HELD_FRAME * 40;
+      const std::string waitedFor = std::to_string(HELD_FRAME);
+      for (;;) {
+        for (const plat::RecordedCall& c : plat::RecordedCalls())
+          if (c.what == "MovieDecodeWait" && c.detail == waitedFor) return;
+        if (static_cast<int32_t>(plat::TimeGetTime() - due) > 0) return;
+        std::this_thread::yield();
+      }
+    });
+    plat::SetVirtualTime(START_MS);
     plat::MovieParams params;
     params.owner = window_;
     params.width = 24;
@@ -218,13 +243,86 @@ TEST_F(MoviePlayerTest, TheDecodeThreadGivesTheSameFramesAhead) {
     plat::AdvanceVirtualTime(100);
     plat::PumpMovies();
     EXPECT_TRUE(plat::SetMovieRect(player, 4, 4, 32, 20));
-    EXPECT_GE(RunUntilEnd(3000), 0);
-    const std::vector<std::string> frames = Frames();
-    ASSERT_EQ(frames.size(), 12u);
-    for (int k = 0; k < 12; ++k) EXPECT_EQ(frames[k].substr(0, frames[k].find(' ')), std::to_string(k));
+    ends[threaded] = RunUntilEnd(3000);
+    EXPECT_GE(ends[threaded], 0);
+    // Each frame's number and time (the pictures may differ in size: the
+    // thread decodes ahead at the size asked for before the move).
+    for (const std::string& f : Frames()) shown[threaded].push_back(f.substr(0, f.rfind(' ')));
+    ASSERT_EQ(shown[threaded].size(), 12u);
+    for (int k = 0; k < 12; ++k) EXPECT_EQ(shown[threaded][k], std::to_string(k) + " " + std::to_string(k * 40));
     plat::ReleaseMovie(player);
   }
+  EXPECT_EQ(ends[1], ends[0]);
+  EXPECT_EQ(shown[1], shown[0]);
   plat::ReleaseAudioDevice(device);
+}
+
+// As in the real back end, the pump shows only frames already decoded: a
+// movie whose decoding falls behind its clock shows each frame once it is
+// there, the last one too, for its time, and then posts its end, so that a
+// game waiting for the end goes on.
+TEST_F(MoviePlayerTest, AMovieWhoseDecodingFallsBehindStillShowsItsLastFrameAndEnds) {
+  MovieSpec spec;
+  spec.frames = 8;
+  spec.sound = false;
+  folder_.WriteHostFile("m.mpg", AsText(Movie(spec)));
+  plat::SetHeadlessMovieThread(plat::HeadlessMovieThread::UNWAITED);
+  // Frame 3's decoding waits until the test lets it go.
+  std::mutex gateMutex;
+  std::condition_variable gateChanged;
+  bool held = false;
+  bool released = false;
+  plat::SetMovieDecodeHook([&](int32_t frame) {
+    if (frame != 3) return;
+    std::unique_lock<std::mutex> lock(gateMutex);
+    held = true;
+    gateChanged.notify_all();
+    gateChanged.wait(lock, [&] { return released; });
+  });
+  plat::MovieParams params;
+  params.owner = window_;
+  params.width = 20;
+  params.height = 10;
+  params.endMessage = plat::WM_APP + 1;
+  plat::SetVirtualTime(1000);
+  plat::MoviePlayer* player = nullptr;
+  ASSERT_EQ(plat::OpenMovie("m.mpg", params, &player), plat::MovieOpenResult::OK);
+  // The clock runs far past the movie's end while frame 3 is not decoded:
+  // the pump goes on without it, and no end comes. The frames before it
+  // show once they are decoded.
+  EXPECT_EQ(RunUntilEnd(1000), -1);
+  auto isHeld = [&] {
+    std::lock_guard<std::mutex> lock(gateMutex);
+    return held;
+  };
+  while (!isHeld() || Frames().size() < 3) {
+    plat::PumpMovies();
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(RunUntilEnd(100), -1);
+  EXPECT_EQ(Frames().size(), 3u);
+  EXPECT_FALSE(plat::TakeMovieEnd(player));
+  {
+    std::lock_guard<std::mutex> lock(gateMutex);
+    released = true;
+  }
+  gateChanged.notify_all();
+  // The late frames show as they come, on a clock that stands still, and
+  // the decoding finds the end.
+  while (Frames().size() < 8 || plat::CountRecorded("MovieDecodeEnd") == 0) {
+    plat::PumpMovies();
+    std::this_thread::yield();
+  }
+  const uint32_t lastShownAt = plat::TimeGetTime();
+  const std::vector<std::string> frames = Frames();
+  for (int k = 0; k < 8; ++k)
+    EXPECT_EQ(frames[k].substr(0, frames[k].rfind(' ')), std::to_string(k) + " " + std::to_string(k * 40));
+  EXPECT_LE(ColourError(plat::CanvasPixels(window_)[5 * 160 + 10], 7), COLOUR_TOLERANCE);
+  // The last frame stays its 40 ms, then the end is posted once.
+  EXPECT_EQ(RunUntilEnd(1000), lastShownAt + 40);
+  EXPECT_TRUE(plat::TakeMovieEnd(player));
+  EXPECT_FALSE(plat::TakeMovieEnd(player));
+  plat::ReleaseMovie(player);
 }
 
 TEST_F(MoviePlayerTest, SoundPlaysInOneBufferAtTheVolumeGiven) {

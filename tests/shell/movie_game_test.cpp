@@ -428,7 +428,7 @@ TEST_F(MovieGameTest, ThreadedFramesPlayThroughTheMainThread) {
   spec.frames = MOVIE_FRAMES;
   WriteMovie("m.mpg", spec);
   g_projectConfig.framesOnOwnThread = 1;
-  plat::SetHeadlessMovieThread(true);  // and the player decodes on its own thread
+  plat::SetHeadlessMovieThread(plat::HeadlessMovieThread::WAITED);  // and the player decodes on its own thread
   StartScriptThread();
   EXPECT_EQ(RunMainLoop(), 0);
   ShutDownEngine();

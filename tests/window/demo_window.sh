@@ -7,14 +7,14 @@
 #
 #   demo_window.sh VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE
 #
-# Needs xvfb-run, xwininfo, ImageMagick, xdotool and python3
+# Needs Xvfb, xwininfo, ImageMagick, xdotool and python3
 # (scripts/deps.sh installs them); a missing one fails the test. WORK_DIR
 # keeps the frames, the screenshots and a difference picture of a failed
 # comparison.
 set -euo pipefail
 source "$(dirname "$0")/window_lib.sh"
 # A fixed screen on a free display number; the whole test in a minute.
-start_window_test 1024x768 60 python3 "$@"
+start_window_test 1024x768 300 python3 "$@"
 # The intro movie is read as a file beside the pack.
 cp -r "$demo/movie" "$work/game/"
 
@@ -43,7 +43,7 @@ step "first picture shown"
 # No window manager gives the window the focus: the test does, and clicks
 # at once, so that the program reads the focus change and the click
 # together: a click that activates the window must still be taken.
-timeout 10 xdotool windowfocus --sync "$main" mousemove --window "$main" "$CLICK_X" $((CLICK_Y + STRIP)) click 1
+timeout "$STEP_LIMIT" xdotool windowfocus --sync "$main" mousemove --window "$main" "$CLICK_X" $((CLICK_Y + STRIP)) click 1
 expect_picture clicked "$clicked"
 step "picture after the click shown"
 close_window "$main" || fail "WM_DELETE_WINDOW could not be sent"

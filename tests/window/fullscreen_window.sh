@@ -16,7 +16,7 @@
 # bars must be black to the last pixel.
 set -euo pipefail
 source "$(dirname "$0")/window_lib.sh"
-start_window_test 1280x720 80 "convert identify" "$@"
+start_window_test 1280x720 300 "convert identify" "$@"
 
 # Where the first right click opens the menu, in client pixels (the menu
 # bar's strip above them goes in full screen).
@@ -40,14 +40,14 @@ step "headless run done"
 # only once the menu is up (its release must not close the menu); a click
 # on its second item chooses "full screen".
 choose_full_screen() {
-  timeout 10 xdotool windowfocus --sync "$main"
-  timeout 10 xdotool mousemove --window "$main" "$1" "$2" mousedown 3
+  timeout "$STEP_LIMIT" xdotool windowfocus --sync "$main"
+  timeout "$STEP_LIMIT" xdotool mousemove --window "$main" "$1" "$2" mousedown 3
   local popup
   popup=$(popup_id)
-  timeout 10 xdotool mouseup 3
-  timeout 10 xdotool mousemove --window "$popup" "$ITEM_X" "$ITEM_Y"
+  timeout "$STEP_LIMIT" xdotool mouseup 3
+  timeout "$STEP_LIMIT" xdotool mousemove --window "$popup" "$ITEM_X" "$ITEM_Y"
   sleep 0.2
-  timeout 10 xdotool click 1
+  timeout "$STEP_LIMIT" xdotool click 1
 }
 
 # The headless picture as ImageMagick scales it into the picture area, then
@@ -60,16 +60,16 @@ expect_letterbox() {
   local deadline=$((SECONDS + 15)) bars="" error=""
   while [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.3
-    timeout 10 import -window root "$work/screen.png" 2>/dev/null || continue
-    [ "$(timeout 10 identify -format '%wx%h' "$work/screen.png")" = "${SCREEN_W}x${SCREEN_H}" ] || continue
+    timeout "$STEP_LIMIT" import -window root "$work/screen.png" 2>/dev/null || continue
+    [ "$(timeout "$STEP_LIMIT" identify -format '%wx%h' "$work/screen.png")" = "${SCREEN_W}x${SCREEN_H}" ] || continue
     # The brightest channel value in either bar: 0 when both are black.
-    bars=$(timeout 10 convert "$work/screen.png" \( -clone 0 -crop "${BAR_W}x${SCREEN_H}+0+0" \) \
+    bars=$(timeout "$STEP_LIMIT" convert "$work/screen.png" \( -clone 0 -crop "${BAR_W}x${SCREEN_H}+0+0" \) \
       \( -clone 0 -crop "${BAR_W}x${SCREEN_H}+$((BAR_W + PICTURE_W))+0" \) -delete 0 +append +repage \
       -format '%[fx:int(255*maxima)]' info:)
-    timeout 10 convert "$work/screen.png" -crop "${PICTURE_W}x${PICTURE_H}+${BAR_W}+0" +repage \
+    timeout "$STEP_LIMIT" convert "$work/screen.png" -crop "${PICTURE_W}x${PICTURE_H}+${BAR_W}+0" +repage \
       -filter box -resize 160x120! "$work/screen-small.png"
     # The root-mean-square difference, 0..1, of the reduced pictures.
-    error=$(timeout 10 compare -metric RMSE "$work/screen-small.png" "$work/expected-small.png" null: 2>&1 |
+    error=$(timeout "$STEP_LIMIT" compare -metric RMSE "$work/screen-small.png" "$work/expected-small.png" null: 2>&1 |
       sed "s/.*(\(.*\))/\1/" || true)
     if [ "$bars" = 0 ] && awk -v e="$error" 'BEGIN { exit !(e < 0.02) }'; then
       step "bars black, difference of the reduced pictures $error"

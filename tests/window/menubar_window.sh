@@ -5,7 +5,8 @@
 # Its "フルスクリーン" item makes the window cover the screen without the
 # strip; the mouse at the top of the screen then shows the bar over the
 # picture, whose menu (below it) brings the window back, the game still on
-# its first picture (no click on a bar was the game's). Then the menu's
+# its first picture (no click on a bar was the game's). The bar follows
+# the pointer whether a warp or XTest motion moved it. Then the menu's
 # first item ("次へ", id 30002) reaches the game, which goes on to the
 # picture the headless run shows after the same choice made by its input
 # script, and stays there.
@@ -16,7 +17,7 @@
 # it); WORK_DIR keeps the frames and the screenshots.
 set -euo pipefail
 source "$(dirname "$0")/window_lib.sh"
-start_window_test 1024x768 60 "" "$@"
+start_window_test 1024x768 300 "python3" "$@"
 
 # The bar's first item, in the window's pixels, and the menu's first item
 # in the pop-up's.
@@ -35,13 +36,13 @@ step "headless run done"
 # The colour of one pixel of the window, as "R,G,B".
 pixel() {
   # txt: gives the channels at 16 bits: "0,0: (37265,51657,63479) ...".
-  timeout 10 import -window "$main" -crop "1x1+$1+$2" +repage txt:- |
+  timeout "$STEP_LIMIT" import -window "$main" -crop "1x1+$1+$2" +repage txt:- |
     sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p' | awk '{ printf "%d,%d,%d\n", $1 / 257, $2 / 257, $3 / 257 }'
 }
 
 # A window's "left top width height" on the screen.
 geometry() {
-  timeout 10 xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+  timeout "$STEP_LIMIT" xwininfo -id "$1" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
     /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
 }
 
@@ -54,12 +55,19 @@ expect_size() {
   fail "$2 gave a window of $(window_size), not $1"
 }
 
-# Waits up to five seconds for a pixel of the window to take a colour.
+# Waits up to five seconds for a pixel of the window to take a colour (with
+# "not" first: any other colour).
 expect_pixel() {
-  local seen=""
+  local want=is seen="" found
+  if [ "$1" = not ]; then
+    want=not
+    shift
+  fi
   for _ in $(seq 25); do
     seen=$(pixel "$1" "$2")
-    [ "$seen" = "$3" ] && return
+    found=not
+    [ "$seen" != "$3" ] || found=is
+    [ "$found" != "$want" ] || return 0
     sleep 0.2
   done
   fail "$4: $seen at $1,$2"
@@ -69,7 +77,7 @@ expect_pixel() {
 # point) and checks that it opened just below the item, at the screen
 # point given; prints the menu's window.
 open_bar_menu() {
-  timeout 10 xdotool mousemove --window "$main" "$BAR_X" "$BAR_Y" click 1
+  timeout "$STEP_LIMIT" xdotool mousemove --window "$main" "$BAR_X" "$BAR_Y" click 1
   local popup popup_x popup_y
   popup=$(popup_id)
   read -r popup_x popup_y _ _ < <(geometry "$popup")
@@ -80,9 +88,9 @@ open_bar_menu() {
 
 # Clicks the menu's item at this height.
 choose() {
-  timeout 10 xdotool mousemove --window "$1" "$ITEM_X" "$2"
+  timeout "$STEP_LIMIT" xdotool mousemove --window "$1" "$ITEM_X" "$2"
   sleep 0.2
-  timeout 10 xdotool click 1
+  timeout "$STEP_LIMIT" xdotool click 1
 }
 
 "$vantir" --game "$work/game" >"$work/window.log" 2>&1 &
@@ -95,24 +103,31 @@ read -r main_x main_y main_w main_h < <(geometry "$main")
 expect_picture first "$first"
 step "first picture shown below the bar"
 # No window manager gives the window the focus: the test does.
-timeout 10 xdotool windowfocus --sync "$main"
+timeout "$STEP_LIMIT" xdotool windowfocus --sync "$main"
 # The strip in the dialogs' face colour; the item under the mouse lit.
 expect_pixel 600 2 "240,240,240" "no strip above the client area"
-timeout 10 xdotool mousemove --window "$main" "$BAR_X" "$BAR_Y"
+timeout "$STEP_LIMIT" xdotool mousemove --window "$main" "$BAR_X" "$BAR_Y"
 expect_pixel 2 2 "145,201,247" "the item under the mouse is not lit"
 
 # Full screen from the bar's menu: the strip goes with the window's frame.
 popup=$(open_bar_menu "$main_x" $((main_y + STRIP)))
-timeout 10 import -window root "$work/menu.png" || true
+timeout "$STEP_LIMIT" import -window root "$work/menu.png" || true
 choose "$popup" "$FULL_ITEM_Y"
 expect_size "$SCREEN" "full screen chosen from the bar"
 step "full screen"
-# The mouse at the top of the screen shows the bar over the picture; its
-# menu opens below it and its full-screen item brings the window back.
-timeout 10 xdotool mousemove 300 5 sleep 0.2 mousemove 301 6
-expect_pixel 600 2 "240,240,240" "no bar over the top of the full-screen picture"
-timeout 10 import -window root "$work/full-screen-bar.png" || true
-step "the bar shown over the top of the screen"
+# The mouse at the top of the screen shows the bar over the picture, and
+# below the bar hides it again, however the pointer moved: by a warp
+# (xdotool's absolute move, as after the engine's own warp to the screen's
+# middle) or by XTest motion, as a device moves it.
+for move in warp xtest; do
+  move_pointer "$move" 300 400
+  expect_pixel not 600 2 "240,240,240" "the bar stays over the picture after a $move below it"
+  move_pointer "$move" 300 5
+  expect_pixel 600 2 "240,240,240" "no bar over the top of the full-screen picture after a $move there"
+  step "the bar follows the pointer moved by $move"
+done
+timeout "$STEP_LIMIT" import -window root "$work/full-screen-bar.png" || true
+# Its menu opens below it and its full-screen item brings the window back.
 popup=$(open_bar_menu 0 "$STRIP")
 choose "$popup" "$FULL_ITEM_Y"
 expect_size "$SIZE" "full screen chosen again"
@@ -129,8 +144,8 @@ step "the item's id reached the game"
 # A click on the strip that reached the game would have let it go on
 # further: the picture stays.
 sleep 1
-timeout 10 import -window "$main" -crop "$CLIENT+0+$STRIP" +repage "$work/stays.png"
-ae=$(timeout 10 compare -metric AE "$work/stays.png" "$chosen" null: 2>&1) ||
+timeout "$STEP_LIMIT" import -window "$main" -crop "$CLIENT+0+$STRIP" +repage "$work/stays.png"
+ae=$(timeout "$STEP_LIMIT" compare -metric AE "$work/stays.png" "$chosen" null: 2>&1) ||
   fail "the game went on past the chosen picture ($ae pixels differ): the click on the bar reached it"
 end_with_sigterm
 echo "menubar_window: passed"

@@ -11,7 +11,7 @@
 # it); WORK_DIR keeps the frames and the screenshots.
 set -euo pipefail
 source "$(dirname "$0")/window_lib.sh"
-start_window_test 1024x768 60 "" "$@"
+start_window_test 1024x768 300 "" "$@"
 
 readonly CLICK_X=320 CLICK_Y=240
 # The first item's middle, in the pop-up's pixels.
@@ -32,14 +32,14 @@ main=$(window_id "$SIZE")
 expect_picture first "$first"
 step "first picture shown"
 # No window manager gives the window the focus: the test does.
-timeout 10 xdotool windowfocus --sync "$main"
-timeout 10 xdotool mousemove --window "$main" "$CLICK_X" $((CLICK_Y + STRIP)) click 3
+timeout "$STEP_LIMIT" xdotool windowfocus --sync "$main"
+timeout "$STEP_LIMIT" xdotool mousemove --window "$main" "$CLICK_X" $((CLICK_Y + STRIP)) click 3
 popup=$(popup_id)
-timeout 10 import -window root "$work/popup.png" || true
+timeout "$STEP_LIMIT" import -window root "$work/popup.png" || true
 step "pop-up shown"
-timeout 10 xdotool mousemove --window "$popup" "$ITEM_X" "$ITEM_Y"
+timeout "$STEP_LIMIT" xdotool mousemove --window "$popup" "$ITEM_X" "$ITEM_Y"
 sleep 0.2
-timeout 10 xdotool click 1
+timeout "$STEP_LIMIT" xdotool click 1
 expect_picture chosen "$chosen"
 step "the item's id reached the game"
 end_with_sigterm

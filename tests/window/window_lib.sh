@@ -13,6 +13,9 @@
 
 TEST_NAME=$(basename "$0" .sh)
 readonly TEST_NAME
+# Each step's own limit (a tool under `timeout`): a hang guard only. On two
+# loaded cores python3 alone can take seconds to start.
+readonly STEP_LIMIT=120
 
 fail() {
   echo "$TEST_NAME: $*" >&2
@@ -53,19 +56,19 @@ set_up_game() {
 }
 
 # start_window_test SCREEN LIMIT "EXTRA_TOOLS" "$@": the first time, checks
-# the arguments and the tools (xvfb-run and the X tools, and the extra
-# ones), empties WORK_DIR and runs the test again (with --inside) under
-# xvfb-run on a free display number with a screen of SCREEN (WxH), the whole
+# the arguments and the tools (Xvfb and the X tools, and the extra ones),
+# empties WORK_DIR and runs the test again (with --inside) on a virtual X
+# server of its own (own_server.sh) with a screen of SCREEN (WxH), the test
 # within LIMIT seconds. The second time, sets the game up; pid, the program
 # running, is ended on exit.
 start_window_test() {
   local screen=$1 limit=$2 extra=$3
   shift 3
   if [ "${1:-}" != "--inside" ]; then
-    check_arguments "xvfb-run xauth Xvfb xwininfo import compare xdotool timeout $extra" "$@"
+    check_arguments "Xvfb xwininfo import compare xdotool timeout $extra" "$@"
     rm -rf "$3"
     mkdir -p "$3"
-    exec timeout "$limit" xvfb-run -a -e "$3/xvfb.log" -s "-screen 0 ${screen}x24" bash "$0" --inside "$@"
+    exec bash "$(dirname "$0")/own_server.sh" "${screen}x24" "$3/xvfb.log" timeout "$limit" bash "$0" --inside "$@"
   fi
   shift
   pid=""
@@ -86,7 +89,7 @@ headless_frames() {
 
 # The windows titled TITLE: "id WxH" a line.
 windows() {
-  timeout 10 xwininfo -root -tree | awk -v t="\"$TITLE\":" 'index($0, t) { print $1, $(NF - 1) }' | sed 's/+.*//'
+  timeout "$STEP_LIMIT" xwininfo -root -tree | awk -v t="\"$TITLE\":" 'index($0, t) { print $1, $(NF - 1) }' | sed 's/+.*//'
 }
 
 # Waits for the shown window of the given size (or, with "box", of any
@@ -101,7 +104,7 @@ window_id() {
     local found=""
     while read -r id size; do
       if { [ "$1" = "$SIZE" ] && [ "$size" = "$SIZE" ]; } || { [ "$1" = box ] && [ "$size" != "$SIZE" ] && [ "$size" != "$CLIENT" ]; }; then
-        if timeout 10 xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+        if timeout "$STEP_LIMIT" xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
           found=$id
           break
         fi
@@ -121,21 +124,48 @@ window_id() {
 popup_id() {
   local id
   for _ in $(seq 100); do
-    id=$(timeout 10 xwininfo -root -tree | awk '/[(]has no name[)]: [(]/ && !/ 1x1[+]/ { print $1 }' | head -1)
-    if [ -n "$id" ] && timeout 10 xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
+    id=$(timeout "$STEP_LIMIT" xwininfo -root -tree | awk '/[(]has no name[)]: [(]/ && !/ 1x1[+]/ { print $1 }' | head -1)
+    if [ -n "$id" ] && timeout "$STEP_LIMIT" xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
       echo "$id"
       return
     fi
     sleep 0.2
   done
-  timeout 10 import -window root "$work/no-popup.png" || true
-  timeout 10 xwininfo -root -tree >"$work/no-popup.txt" || true
+  timeout "$STEP_LIMIT" import -window root "$work/no-popup.png" || true
+  timeout "$STEP_LIMIT" xwininfo -root -tree >"$work/no-popup.txt" || true
   fail "no pop-up appeared; see $work/no-popup.png"
+}
+
+# move_pointer warp|xtest X Y: moves the pointer to a screen point by a warp
+# (XWarpPointer: xdotool's absolute move, as any program may warp it) or
+# by XTest motion (what a device makes; needs python3).
+move_pointer() {
+  case $1 in
+    warp) timeout "$STEP_LIMIT" xdotool mousemove "$2" "$3" ;;
+    xtest)
+      timeout "$STEP_LIMIT" python3 - "$2" "$3" <<'EOF'
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+display = x11.XOpenDisplay(None)
+if not display or not xtst.XTestFakeMotionEvent(display, -1, int(sys.argv[1]), int(sys.argv[2]), 0):
+    sys.exit(1)
+x11.XSync(display, 0)
+x11.XCloseDisplay(display)
+EOF
+      ;;
+    *) false ;;
+  esac || fail "the pointer did not move to $2,$3 by $1"
 }
 
 # The game's window's size as "WxH".
 window_size() {
-  timeout 10 xwininfo -id "$main" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
+  timeout "$STEP_LIMIT" xwininfo -id "$main" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
 }
 
 # Answers the message box with Enter (its default button), the press and the
@@ -143,9 +173,9 @@ window_size() {
 answer_box() {
   local box
   box=$(window_id box)
-  timeout 10 xdotool keydown --window "$box" Return
+  timeout "$STEP_LIMIT" xdotool keydown --window "$box" Return
   sleep 0.3
-  timeout 10 xdotool keyup --window "$box" Return || fail "the box closed before Enter was released"
+  timeout "$STEP_LIMIT" xdotool keyup --window "$box" Return || fail "the box closed before Enter was released"
 }
 
 # Waits up to fifteen seconds for a screenshot of the window's client area
@@ -153,12 +183,12 @@ answer_box() {
 expect_picture() {
   local name=$1 picture=$2 ae="" deadline=$((SECONDS + 15))
   while [ "$SECONDS" -lt "$deadline" ]; do
-    if timeout 10 import -window "$main" -crop "$CLIENT+0+$STRIP" +repage "$work/$name.png" 2>/dev/null; then
-      if ae=$(timeout 10 compare -metric AE "$work/$name.png" "$picture" null: 2>&1); then return; fi
+    if timeout "$STEP_LIMIT" import -window "$main" -crop "$CLIENT+0+$STRIP" +repage "$work/$name.png" 2>/dev/null; then
+      if ae=$(timeout "$STEP_LIMIT" compare -metric AE "$work/$name.png" "$picture" null: 2>&1); then return; fi
     fi
     sleep 0.2
   done
-  timeout 10 compare "$work/$name.png" "$picture" "$work/$name-diff.png" 2>/dev/null || true
+  timeout "$STEP_LIMIT" compare "$work/$name.png" "$picture" "$work/$name-diff.png" 2>/dev/null || true
   fail "the window never showed $(basename "$picture") ($name): $ae pixels differ; see $work/$name-diff.png"
 }
 
@@ -177,7 +207,7 @@ expect_exit_0() {
 
 # Sends the window WM_DELETE_WINDOW, as a window manager's close box does.
 close_window() {
-  timeout 10 python3 - "$1" <<'EOF'
+  timeout "$STEP_LIMIT" python3 - "$1" <<'EOF'
 import ctypes, sys
 x = ctypes.CDLL("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p
