@@ -8,8 +8,8 @@
 #include "script/expression_machine.h"
 #include "script/int_math.h"
 #include "script/script_file.h"
-#include "shell/wiring/system_variables.h"
 #include "script/variables.h"
+#include "shell/wiring/system_variables.h"
 
 namespace vt {
 
@@ -565,6 +565,33 @@ int64_t PlanInteger(uint8_t kind, const PlanOp* plan) {
     return TruncToInt64(E.values[0].decimalValue);
   }
   return e.integer(nullptr, 0);  // no entry: reported without a run
+}
+
+bool NameNumberScalar(uint8_t kind, const PlanOp* plan) {
+  if (plan[0].code != PlanCode::PUSH_VAR || plan[1].code != PlanCode::END || plan[0].sigil != SIGIL_NONE ||
+      plan[0].variable < FIRST_USER_VARIABLE)
+    return false;
+  const EvaluatorEntry& entry = g_evaluatorTable[kind];
+  const bool integer = entry.integer == EvalIntExpression;
+  if (!integer && entry.integer != EvalDecimalExpressionAsInt) return false;
+  const VariableRecord* v = VariableAt(plan[0].variable);
+  if (v == nullptr || v->elementCount <= 0) return false;
+  if (!(v->type == VARIABLE_INTEGER && v->intElements != nullptr) &&
+      !(v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr))
+    return false;
+  // The run: the mode set, the reference named, the value in slot 0.
+  E.evalMode = integer ? EVAL_MODE_INTEGER : EVAL_MODE_DECIMAL;
+  machine::BeginRun();
+  E.lastReference.variable = plan[0].variable;
+  E.lastReference.element = 0;
+  E.lastReference.sigil = SIGIL_NONE;
+  if (integer)
+    PushScalar<true>(E.values[0], false, v);
+  else
+    PushScalar<false>(E.values[0], false, v);
+  E.valueTop = plan[1].top;
+  machine::EndRun(0);
+  return true;
 }
 
 double PlanDecimal(uint8_t kind, const PlanOp* plan) {

@@ -141,6 +141,24 @@ inline const PlanOp* RecordPlanOf(const TaskContext* ctx, const uint8_t* record)
   return k < p->recordCount && offset % ARGUMENT_RECORD_SIZE == 0 ? p->recordPlans[k] : nullptr;
 }
 
+// The plans of the argument records of instruction i of the task's current
+// file, in record order (argCounts[i] of them, each possibly null); null
+// when the file has none, so the caller evaluates the records' bytes.
+inline const PlanOp* const* InstructionPlansOf(const TaskContext* ctx, int32_t i) {
+  const ScriptPlans* p = ctx->plans;
+  if (p == nullptr || !PlansApply() || static_cast<size_t>(i) >= p->instructionRecords.size()) return nullptr;
+  const uint32_t k = p->instructionRecords[static_cast<size_t>(i)];
+  if (ctx->argRecords[i] != p->firstRecord + ARGUMENT_RECORD_SIZE * size_t{k}) return nullptr;
+  return p->recordPlans.data() + k;
+}
+
+// PlanInteger(kind, plan) for a plan that only names a user variable of a
+// number type with an element 0: the variable's value is not needed, only
+// the state the run leaves (the last reference above all), which is set
+// without running the plan. False, with nothing done, for any other plan,
+// variable or kind: the caller then runs the plan.
+bool NameNumberScalar(uint8_t kind, const PlanOp* plan);
+
 // A record's operand evaluated by the entry of `kind`: through the record's
 // plan when it has one, else from the bytes.
 int64_t EvaluateRecordInteger(const TaskContext* ctx, const uint8_t* record, uint8_t kind, const uint8_t* bytecode,

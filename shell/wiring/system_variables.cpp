@@ -7,32 +7,32 @@
 
 #include <cstring>
 
+#include "common/error_format.h"
+#include "common/errors.h"
 #include "common/frame_state.h"
 #include "common/input_state.h"
 #include "common/program_paths.h"
+#include "common/render_flags.h"
 #include "common/screen_state.h"
 #include "common/settings.h"
 #include "common/sjis.h"
 #include "common/system_facts.h"
 #include "common/window_record.h"
+#include "data/project_config.h"
+#include "desktop/window_notices.h"
 #include "platform/core/clock.h"
 #include "platform/system/memory_status.h"
-#include "common/render_flags.h"
 #include "script/command_arguments.h"
 #include "script/command_table.h"
 #include "script/compiled_project.h"
-#include "common/error_format.h"
-#include "common/errors.h"
 #include "script/evaluator.h"
 #include "script/expression_plan.h"
 #include "script/int_math.h"
 #include "script/object_tree.h"
-#include "data/project_config.h"
 #include "script/script_file.h"
 #include "script/script_runtime.h"
 #include "script/variables.h"
 #include "shell/startup_state.h"
-#include "desktop/window_notices.h"
 #include "text/message_state.h"
 
 namespace vt {
@@ -298,10 +298,11 @@ struct LetOperand {
   const PlanOp* plan;  // the record's translated operand; null: run the bytes
 };
 
-bool ReadLetOperand(const TaskContext* t, const uint8_t* record, LetOperand* out) {
+// `plan` is the record's plan when the caller knows it, else null.
+bool ReadLetOperand(const TaskContext* t, const uint8_t* record, const PlanOp* plan, LetOperand* out) {
   // A record with a plan has its operand inside the area: it was checked
   // when the plan was made, and records do not change after loading.
-  if (const PlanOp* plan = RecordPlanOf(t, record)) {
+  if (plan != nullptr || (plan = RecordPlanOf(t, record)) != nullptr) {
     *out = LetOperand{record[ARG_KIND], record[ARG_OPERATOR], nullptr, 0, plan};
     return true;
   }
@@ -671,13 +672,17 @@ int32_t CmdLet() {
   LetOperand target{};
   LetOperand value{};
   const uint8_t* records = t->argRecords[i];
-  if (!ReadLetOperand(t, records, &target) || !ReadLetOperand(t, records + ARGUMENT_RECORD_SIZE, &value)) return -1;
+  const PlanOp* const* plans = InstructionPlansOf(t, i);
+  if (!ReadLetOperand(t, records, plans != nullptr ? plans[0] : nullptr, &target) ||
+      !ReadLetOperand(t, records + ARGUMENT_RECORD_SIZE, plans != nullptr ? plans[1] : nullptr, &value))
+    return -1;
 
   // The target yields no value, only the variable it names. A target that
   // failed (an unknown variable, an index out of range) writes nothing.
   g_evaluator.lastReference = LastVariableReference{-1, 0, SIGIL_NONE, 0};
   int64_t ignored = 0;
-  if (!EvaluateInteger(target, &ignored)) return -1;
+  if (!(target.plan != nullptr && NameNumberScalar(target.kind, target.plan)) && !EvaluateInteger(target, &ignored))
+    return -1;
   const LastVariableReference ref = g_evaluator.lastReference;
   const VariableRecord* v = ref.variable >= 0 ? VariableAt(ref.variable) : nullptr;
   if (v == nullptr) return Refuse(ref.variable >= 0 ? ERROR_NO_SUCH_VARIABLE : ERROR_BAD_INSTRUCTION);
