@@ -298,11 +298,10 @@ struct LetOperand {
   const PlanOp* plan;  // the record's translated operand; null: run the bytes
 };
 
-// `plan` is the record's plan when the caller knows it, else null.
-bool ReadLetOperand(const TaskContext* t, const uint8_t* record, const PlanOp* plan, LetOperand* out) {
+bool ReadLetOperand(const TaskContext* t, const uint8_t* record, LetOperand* out) {
   // A record with a plan has its operand inside the area: it was checked
   // when the plan was made, and records do not change after loading.
-  if (plan != nullptr || (plan = RecordPlanOf(t, record)) != nullptr) {
+  if (const PlanOp* plan = RecordPlanOf(t, record)) {
     *out = LetOperand{record[ARG_KIND], record[ARG_OPERATOR], nullptr, 0, plan};
     return true;
   }
@@ -672,10 +671,14 @@ int32_t CmdLet() {
   LetOperand target{};
   LetOperand value{};
   const uint8_t* records = t->argRecords[i];
+  const uint8_t* second = records + ARGUMENT_RECORD_SIZE;
   const PlanOp* const* plans = InstructionPlansOf(t, i);
-  if (!ReadLetOperand(t, records, plans != nullptr ? plans[0] : nullptr, &target) ||
-      !ReadLetOperand(t, records + ARGUMENT_RECORD_SIZE, plans != nullptr ? plans[1] : nullptr, &value))
+  if (plans != nullptr && plans[0] != nullptr && plans[1] != nullptr) {
+    target = LetOperand{records[ARG_KIND], records[ARG_OPERATOR], nullptr, 0, plans[0]};
+    value = LetOperand{second[ARG_KIND], second[ARG_OPERATOR], nullptr, 0, plans[1]};
+  } else if (!ReadLetOperand(t, records, &target) || !ReadLetOperand(t, second, &value)) {
     return -1;
+  }
 
   // The target yields no value, only the variable it names. A target that
   // failed (an unknown variable, an index out of range) writes nothing.
