@@ -26,6 +26,7 @@
 #include "script/evaluator.h"
 #include "script/script_file.h"
 #include "script/script_runtime.h"
+#include "script/variables.h"
 
 namespace vt {
 
@@ -155,9 +156,10 @@ inline const PlanOp* const* InstructionPlansOf(const TaskContext* ctx, int32_t i
 // PlanInteger(kind, plan) for a plan that only names a user variable of a
 // number type with an element 0: the variable's value is not needed, only
 // the state the run leaves (the last reference above all), which is set
-// without running the plan. False, with nothing done, for any other plan,
-// variable or kind: the caller then runs the plan.
-bool NameNumberScalar(uint8_t kind, const PlanOp* plan);
+// without running the plan. The variable's record; null, with nothing
+// done, for any other plan, variable or kind: the caller then runs the
+// plan.
+const VariableRecord* NameNumberScalar(uint8_t kind, const PlanOp* plan);
 
 // A record's operand evaluated by the entry of `kind`: through the record's
 // plan when it has one, else from the bytes.

@@ -683,9 +683,13 @@ int32_t CmdLet() {
   // The target yields no value, only the variable it names. A target that
   // failed (an unknown variable, an index out of range) writes nothing.
   g_evaluator.lastReference = LastVariableReference{-1, 0, SIGIL_NONE, 0};
+  if (target.plan != nullptr) {
+    // A user scalar of a number type is named without a run.
+    if (const VariableRecord* scalar = NameNumberScalar(target.kind, target.plan))
+      return AssignElement(*scalar, target.plan->variable, 0, target.op, value);
+  }
   int64_t ignored = 0;
-  if (!(target.plan != nullptr && NameNumberScalar(target.kind, target.plan)) && !EvaluateInteger(target, &ignored))
-    return -1;
+  if (!EvaluateInteger(target, &ignored)) return -1;
   const LastVariableReference ref = g_evaluator.lastReference;
   const VariableRecord* v = ref.variable >= 0 ? VariableAt(ref.variable) : nullptr;
   if (v == nullptr) return Refuse(ref.variable >= 0 ? ERROR_NO_SUCH_VARIABLE : ERROR_BAD_INSTRUCTION);
