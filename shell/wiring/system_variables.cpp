@@ -684,7 +684,7 @@ int32_t CmdLet() {
   // failed (an unknown variable, an index out of range) writes nothing.
   g_evaluator.lastReference = LastVariableReference{-1, 0, SIGIL_NONE, 0};
   if (target.plan != nullptr) {
-    // A user scalar of a number type is named without a run.
+    // A user variable of a number type named without an index: no run.
     if (const VariableRecord* scalar = NameNumberScalar(target.kind, target.plan))
       return AssignElement(*scalar, target.plan->variable, 0, target.op, value);
   }
