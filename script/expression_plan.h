@@ -3,8 +3,9 @@
 // inline as both int64 and double, variable numbers and sigils taken out,
 // the value-stack slot and index-list depth of every step worked out, and
 // whether a step computes in int64 whatever the mode (inside an index
-// list). Running a plan is a switch over these steps; only the choice of
-// the integer or decimal path is left to the run, once per run.
+// list). A plan runs by threaded dispatch, every step jumping straight to
+// the next one's code; only the choice of the integer or decimal path is
+// left to the run, once per run.
 //
 // A plan behaves exactly as the bytecode run by RunExpressionDecoded: the
 // same results, the same last variable reference, every error at the same
