@@ -1,5 +1,6 @@
 #include "script/expression_plan.h"
 
+#include <array>
 #include <cstring>
 #include <new>
 
@@ -8,8 +9,8 @@
 #include "script/expression_machine.h"
 #include "script/int_math.h"
 #include "script/script_file.h"
-#include "shell/wiring/system_variables.h"
 #include "script/variables.h"
+#include "shell/wiring/system_variables.h"
 
 namespace vt {
 
@@ -351,185 +352,237 @@ inline bool Compare(PlanCode code, T a, T b) {
   }
 }
 
+// Where a two-operand step finds its right operand: the value the step
+// carries, or the slot it was pushed into. Null after a failure.
+template <bool INT>
+inline const ValueSlot* RightOperand(const PlanOp* op, bool ip, ValueSlot& fetched) {
+  ValueSlot& slot = E.values[op->top - 1];
+  if (op->right == RIGHT_CONSTANT) {
+    SetNumber<INT>(fetched, ip, op->number.integer, op->number.decimal);
+    return &fetched;
+  }
+  if (op->right == RIGHT_VARIABLE) {
+    const int got = FetchVariable<INT>(op, op->top - 1, ip, fetched);
+    if (got < 0) return nullptr;
+    if (got > 0) return &fetched;
+  }
+  return &slot;
+}
+
+// Texts joined or compared by the machine: the right operand put into its
+// slot, the handler run on the two top slots.
+inline bool TextOperation(const PlanOp* op, const ValueSlot* r, OpcodeHandler handler) {
+  ValueSlot& slot = E.values[op->top - 1];
+  if (r != &slot) slot = *r;
+  E.valueTop = op->top;
+  return (handler(nullptr, 0) & 0xFF) == 0;
+}
+
+// The steps, dispatched by threading: every step jumps to the next one's
+// code through the table, so that each has its own indirect jump.
 template <bool INT>
 int32_t Execute(const PlanOp* op) {
+  static const void* const STEPS[] = {
+      &&END,   &&CALL,      &&PUSH_INT, &&PUSH_DOUBLE, &&PUSH_VAR,      &&BEGIN_INDEX, &&END_INDEX,   &&NEGATE,
+      &&ADD,   &&SUBTRACT,  &&MULTIPLY, &&DIVIDE,      &&REMAINDER,     &&BIT_AND,     &&BIT_OR,      &&BIT_XOR,
+      &&EQUAL, &&NOT_EQUAL, &&GREATER,  &&LESS,        &&GREATER_EQUAL, &&LESS_EQUAL,  &&LOGICAL_AND, &&LOGICAL_OR,
+  };
+  static_assert(sizeof STEPS / sizeof STEPS[0] == static_cast<size_t>(PlanCode::LOGICAL_OR) + 1);
   ValueSlot* const S = E.values;
-  for (;; ++op) {
-    const bool ip = op->intPath != 0;
-    switch (op->code) {
-      case PlanCode::END:
-        E.valueTop = op->top;
-        return 0;
-      case PlanCode::CALL:
-        E.valueTop = op->top;
-        if ((op->call.handler(op->call.operand, op->operandLength) & 0xFF) != 0) return -1;
-        break;
-      case PlanCode::PUSH_INT:
-      case PlanCode::PUSH_DOUBLE:
-        SetNumber<INT>(S[op->top], ip, op->number.integer, op->number.decimal);
-        break;
-      case PlanCode::PUSH_VAR:
-        if (FetchVariable<INT>(op, op->top, ip, S[op->top]) < 0) return -1;
-        break;
-      case PlanCode::BEGIN_INDEX: {
-        const int32_t n = op->variable;
-        E.lastReference.variable = n;
-        E.lastReference.element = 0;
-        E.lastReference.sigil = op->sigil;
-        if (VariableAt(n) == nullptr) {
-          E.valueTop = op->top;
-          return machine::Fail(ERROR_NO_SUCH_VARIABLE);
-        }
-        E.indexLists[op->depth] = IndexListFrame{op->top, n, op->sigil};
-        S[op->top] = ValueSlot{0, 0.0, 0};
-        E.indexDepth = static_cast<int8_t>(op->depth + 1);
-        break;
+  ValueSlot fetched;
+  const ValueSlot* r = nullptr;
+#define VT_STEP() goto* STEPS[static_cast<uint8_t>(op->code)]
+#define VT_NEXT() \
+  do {            \
+    ++op;         \
+    VT_STEP();    \
+  } while (0)
+#define VT_IP (op->intPath != 0)
+#define VT_RIGHT()                             \
+  do {                                         \
+    r = RightOperand<INT>(op, VT_IP, fetched); \
+    if (r == nullptr) return -1;               \
+  } while (0)
+#define VT_LEFT S[op->top - 2]
+  VT_STEP();
+
+END:
+  E.valueTop = op->top;
+  return 0;
+CALL:
+  E.valueTop = op->top;
+  if ((op->call.handler(op->call.operand, op->operandLength) & 0xFF) != 0) return -1;
+  VT_NEXT();
+PUSH_INT:
+PUSH_DOUBLE:
+  SetNumber<INT>(S[op->top], VT_IP, op->number.integer, op->number.decimal);
+  VT_NEXT();
+PUSH_VAR:
+  if (FetchVariable<INT>(op, op->top, VT_IP, S[op->top]) < 0) return -1;
+  VT_NEXT();
+BEGIN_INDEX : {
+  const int32_t n = op->variable;
+  E.lastReference.variable = n;
+  E.lastReference.element = 0;
+  E.lastReference.sigil = op->sigil;
+  if (VariableAt(n) == nullptr) {
+    E.valueTop = op->top;
+    return machine::Fail(ERROR_NO_SUCH_VARIABLE);
+  }
+  E.indexLists[op->depth] = IndexListFrame{op->top, n, op->sigil};
+  S[op->top] = ValueSlot{0, 0.0, 0};
+  E.indexDepth = static_cast<int8_t>(op->depth + 1);
+  VT_NEXT();
+}
+END_INDEX : {
+  E.indexDepth = op->depth;
+  E.valueTop = op->top;
+  const ValueSlot& index = S[op->placeholder + 1];
+  const VariableRecord* v = VariableAt(op->variable);
+  if (op->count == 1 && op->variable >= FIRST_USER_VARIABLE && index.text == 0 && v != nullptr &&
+      v->dimensionCount == 1) {
+    // One index into a one-dimensional user variable: the steps of
+    // CloseIndexList for that case, the value read without the general
+    // path when it is a number.
+    const int64_t i = index.intValue;
+    E.indexValues[0] = i;
+    E.indexCount = 1;
+    E.lastReference.variable = op->variable;
+    E.lastReference.sigil = op->sigil;
+    if (i < 0 || i >= v->dimensionSizes[0]) return machine::Fail(ERROR_INDEX_OUT_OF_RANGE);
+    E.valueTop = op->placeholder;
+    E.lastReference.element = i;
+    const auto e = static_cast<int32_t>(i);
+    ValueSlot& out = S[op->placeholder];
+    if (op->sigil == SIGIL_NONE && e < v->elementCount) {
+      if (v->type == VARIABLE_INTEGER && v->intElements != nullptr) {
+        SetIntegerResult<INT>(out, VT_IP, v->intElements[e]);
+        VT_NEXT();
       }
-      case PlanCode::END_INDEX: {
-        E.indexDepth = op->depth;
-        E.valueTop = op->top;
-        const ValueSlot& index = S[op->placeholder + 1];
-        const VariableRecord* v = VariableAt(op->variable);
-        if (op->count == 1 && op->variable >= FIRST_USER_VARIABLE && index.text == 0 && v != nullptr &&
-            v->dimensionCount == 1) {
-          // One index into a one-dimensional user variable: the steps of
-          // CloseIndexList for that case, the value read without the
-          // general path when it is a number.
-          const int64_t i = index.intValue;
-          E.indexValues[0] = i;
-          E.indexCount = 1;
-          E.lastReference.variable = op->variable;
-          E.lastReference.sigil = op->sigil;
-          if (i < 0 || i >= v->dimensionSizes[0]) return machine::Fail(ERROR_INDEX_OUT_OF_RANGE);
-          E.valueTop = op->placeholder;
-          E.lastReference.element = i;
-          const auto e = static_cast<int32_t>(i);
-          ValueSlot& out = S[op->placeholder];
-          if (op->sigil == SIGIL_NONE && e < v->elementCount) {
-            if (v->type == VARIABLE_INTEGER && v->intElements != nullptr) {
-              SetIntegerResult<INT>(out, ip, v->intElements[e]);
-              break;
-            }
-            if (v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr) {
-              SetDecimalResult<INT>(out, ip, v->decimalElements[e]);
-              break;
-            }
-          }
-          if (machine::PushVariable(op->variable, i, op->sigil) != 0) return -1;
-          break;
-        }
-        if (machine::CloseIndexList(IndexListFrame{op->placeholder, op->variable, op->sigil}, op->count) != 0)
-          return -1;
-        break;
-      }
-      case PlanCode::NEGATE: {
-        ValueSlot& s = S[op->top - 1];
-        if (INT || ip)
-          SetIntegerResult<INT>(s, ip, WrapNeg(s.intValue));
-        else
-          SetDecimalResult<INT>(s, ip, -s.decimalValue);
-        break;
-      }
-      default: {
-        ValueSlot& l = S[op->top - 2];
-        ValueSlot& slot = S[op->top - 1];  // where the right operand was pushed
-        ValueSlot fetched;
-        const ValueSlot* rp = &slot;
-        if (op->right == RIGHT_CONSTANT) {
-          SetNumber<INT>(fetched, ip, op->number.integer, op->number.decimal);
-          rp = &fetched;
-        } else if (op->right == RIGHT_VARIABLE) {
-          const int got = FetchVariable<INT>(op, op->top - 1, ip, fetched);
-          if (got < 0) return -1;
-          if (got > 0) rp = &fetched;
-        }
-        const ValueSlot& r = *rp;
-        const bool integer = INT || ip;
-        switch (op->code) {
-          case PlanCode::ADD:
-          case PlanCode::EQUAL:
-          case PlanCode::NOT_EQUAL:
-            if ((l.text | r.text) != 0) {
-              // Texts: joined or compared by the machine.
-              if (rp != &slot) slot = r;
-              E.valueTop = op->top;
-              const OpcodeHandler h = op->code == PlanCode::ADD     ? machine::OpAdd
-                                      : op->code == PlanCode::EQUAL ? machine::OpEqual
-                                                                    : machine::OpNotEqual;
-              if ((h(nullptr, 0) & 0xFF) != 0) return -1;
-              break;
-            }
-            if (op->code == PlanCode::ADD) {
-              if (integer)
-                SetIntegerResult<INT>(l, ip, WrapAdd(l.intValue, r.intValue));
-              else
-                SetDecimalResult<INT>(l, ip, l.decimalValue + r.decimalValue);
-            } else {
-              const bool equal = integer ? l.intValue == r.intValue : l.decimalValue == r.decimalValue;
-              SetIntegerResult<INT>(l, ip, equal == (op->code == PlanCode::EQUAL) ? 1 : 0);
-            }
-            break;
-          case PlanCode::SUBTRACT:
-            if (integer)
-              SetIntegerResult<INT>(l, ip, WrapSub(l.intValue, r.intValue));
-            else
-              SetDecimalResult<INT>(l, ip, l.decimalValue - r.decimalValue);
-            break;
-          case PlanCode::MULTIPLY:
-            if (integer)
-              SetIntegerResult<INT>(l, ip, WrapMul(l.intValue, r.intValue));
-            else
-              SetDecimalResult<INT>(l, ip, l.decimalValue * r.decimalValue);
-            break;
-          case PlanCode::DIVIDE:
-            if (integer)
-              SetIntegerResult<INT>(l, ip, r.intValue == 0 ? 0 : WrapDiv(l.intValue, r.intValue));
-            else
-              SetDecimalResult<INT>(l, ip, r.decimalValue == 0.0 ? 0.0 : l.decimalValue / r.decimalValue);
-            break;
-          case PlanCode::REMAINDER:
-          case PlanCode::BIT_AND:
-          case PlanCode::BIT_OR:
-          case PlanCode::BIT_XOR:
-            if (!integer) {
-              // Integer-only operators keep the left value.
-              SetDecimalResult<INT>(l, ip, l.decimalValue);
-              break;
-            }
-            {
-              const int64_t a = l.intValue;
-              const int64_t b = r.intValue;
-              const int64_t v = op->code == PlanCode::REMAINDER ? (b == 0 ? 0 : WrapRem(a, b))
-                                : op->code == PlanCode::BIT_AND ? (a & b)
-                                : op->code == PlanCode::BIT_OR  ? (a | b)
-                                                                : (a ^ b);
-              SetIntegerResult<INT>(l, ip, v);
-            }
-            break;
-          case PlanCode::GREATER:
-          case PlanCode::LESS:
-          case PlanCode::GREATER_EQUAL:
-          case PlanCode::LESS_EQUAL:
-          case PlanCode::LOGICAL_AND:
-          case PlanCode::LOGICAL_OR: {
-            bool truth = false;
-            if (integer)
-              truth = Compare(op->code, l.intValue, r.intValue);
-            else
-              truth = Compare(op->code, l.decimalValue, r.decimalValue);
-            SetIntegerResult<INT>(l, ip, truth ? 1 : 0);
-            break;
-          }
-          default:
-            break;
-        }
-        break;
+      if (v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr) {
+        SetDecimalResult<INT>(out, VT_IP, v->decimalElements[e]);
+        VT_NEXT();
       }
     }
+    if (machine::PushVariable(op->variable, i, op->sigil) != 0) return -1;
+    VT_NEXT();
   }
+  if (machine::CloseIndexList(IndexListFrame{op->placeholder, op->variable, op->sigil}, op->count) != 0) return -1;
+  VT_NEXT();
+}
+NEGATE : {
+  ValueSlot& s = S[op->top - 1];
+  if (INT || VT_IP)
+    SetIntegerResult<INT>(s, VT_IP, WrapNeg(s.intValue));
+  else
+    SetDecimalResult<INT>(s, VT_IP, -s.decimalValue);
+  VT_NEXT();
+}
+ADD:
+  VT_RIGHT();
+  if ((VT_LEFT.text | r->text) != 0) {
+    if (!TextOperation(op, r, machine::OpAdd)) return -1;
+  } else if (INT || VT_IP) {
+    SetIntegerResult<INT>(VT_LEFT, VT_IP, WrapAdd(VT_LEFT.intValue, r->intValue));
+  } else {
+    SetDecimalResult<INT>(VT_LEFT, VT_IP, VT_LEFT.decimalValue + r->decimalValue);
+  }
+  VT_NEXT();
+EQUAL:
+NOT_EQUAL:
+  VT_RIGHT();
+  if ((VT_LEFT.text | r->text) != 0) {
+    if (!TextOperation(op, r, op->code == PlanCode::EQUAL ? machine::OpEqual : machine::OpNotEqual)) return -1;
+  } else {
+    const bool equal = INT || VT_IP ? VT_LEFT.intValue == r->intValue : VT_LEFT.decimalValue == r->decimalValue;
+    SetIntegerResult<INT>(VT_LEFT, VT_IP, equal == (op->code == PlanCode::EQUAL) ? 1 : 0);
+  }
+  VT_NEXT();
+SUBTRACT:
+  VT_RIGHT();
+  if (INT || VT_IP)
+    SetIntegerResult<INT>(VT_LEFT, VT_IP, WrapSub(VT_LEFT.intValue, r->intValue));
+  else
+    SetDecimalResult<INT>(VT_LEFT, VT_IP, VT_LEFT.decimalValue - r->decimalValue);
+  VT_NEXT();
+MULTIPLY:
+  VT_RIGHT();
+  if (INT || VT_IP)
+    SetIntegerResult<INT>(VT_LEFT, VT_IP, WrapMul(VT_LEFT.intValue, r->intValue));
+  else
+    SetDecimalResult<INT>(VT_LEFT, VT_IP, VT_LEFT.decimalValue * r->decimalValue);
+  VT_NEXT();
+DIVIDE:
+  VT_RIGHT();
+  if (INT || VT_IP)
+    SetIntegerResult<INT>(VT_LEFT, VT_IP, r->intValue == 0 ? 0 : WrapDiv(VT_LEFT.intValue, r->intValue));
+  else
+    SetDecimalResult<INT>(VT_LEFT, VT_IP, r->decimalValue == 0.0 ? 0.0 : VT_LEFT.decimalValue / r->decimalValue);
+  VT_NEXT();
+REMAINDER:
+BIT_AND:
+BIT_OR:
+BIT_XOR:
+  VT_RIGHT();
+  if (!(INT || VT_IP)) {
+    // Integer-only operators keep the left value.
+    SetDecimalResult<INT>(VT_LEFT, VT_IP, VT_LEFT.decimalValue);
+  } else {
+    const int64_t a = VT_LEFT.intValue;
+    const int64_t b = r->intValue;
+    const int64_t v = op->code == PlanCode::REMAINDER ? (b == 0 ? 0 : WrapRem(a, b))
+                      : op->code == PlanCode::BIT_AND ? (a & b)
+                      : op->code == PlanCode::BIT_OR  ? (a | b)
+                                                      : (a ^ b);
+    SetIntegerResult<INT>(VT_LEFT, VT_IP, v);
+  }
+  VT_NEXT();
+GREATER:
+LESS:
+GREATER_EQUAL:
+LESS_EQUAL:
+LOGICAL_AND:
+LOGICAL_OR : {
+  VT_RIGHT();
+  const bool truth = INT || VT_IP ? Compare(op->code, VT_LEFT.intValue, r->intValue)
+                                  : Compare(op->code, VT_LEFT.decimalValue, r->decimalValue);
+  SetIntegerResult<INT>(VT_LEFT, VT_IP, truth ? 1 : 0);
+  VT_NEXT();
+}
+#undef VT_STEP
+#undef VT_NEXT
+#undef VT_IP
+#undef VT_RIGHT
+#undef VT_LEFT
 }
 
 std::vector<PlanOp> g_scratch;
+
+// The mode in which the entries of each expression kind run a program,
+// for an integer, a decimal and a text result; 0 for a kind without the
+// entry. Read from g_evaluatorTable, which is fixed when the program is
+// built.
+struct KindModes {
+  uint8_t integer;
+  uint8_t decimal;
+  uint8_t text;
+};
+const std::array<KindModes, 256> KIND_MODES = [] {
+  std::array<KindModes, 256> modes{};
+  for (size_t k = 0; k < modes.size(); ++k) {
+    const EvaluatorEntry& e = g_evaluatorTable[k];
+    modes[k].integer = e.integer == EvalIntExpression            ? EVAL_MODE_INTEGER
+                       : e.integer == EvalDecimalExpressionAsInt ? EVAL_MODE_DECIMAL
+                                                                 : 0;
+    modes[k].decimal = e.decimal == EvalIntExpressionAsDouble ? EVAL_MODE_INTEGER
+                       : e.decimal == EvalDecimalExpression   ? EVAL_MODE_DECIMAL
+                                                              : 0;
+    modes[k].text = e.text == EvalStringExpression          ? EVAL_MODE_TEXT_INTEGER
+                    : e.text == EvalStringExpressionDecimal ? EVAL_MODE_TEXT_DECIMAL
+                                                            : 0;
+  }
+  return modes;
+}();
 
 }  // namespace
 
@@ -553,41 +606,50 @@ const PlanOp* TranslateScratch(const uint8_t* bytecode, uint32_t length) {
 void ResetScratchPlan() { std::vector<PlanOp>().swap(g_scratch); }
 
 int64_t PlanInteger(uint8_t kind, const PlanOp* plan) {
-  const EvaluatorEntry& e = g_evaluatorTable[kind];
-  if (e.integer == EvalIntExpression) {
-    E.evalMode = EVAL_MODE_INTEGER;
-    RunPlan(plan, EVAL_MODE_INTEGER);
-    return E.values[0].intValue;
-  }
-  if (e.integer == EvalDecimalExpressionAsInt) {
-    E.evalMode = EVAL_MODE_DECIMAL;
-    RunPlan(plan, EVAL_MODE_DECIMAL);
-    return TruncToInt64(E.values[0].decimalValue);
-  }
-  return e.integer(nullptr, 0);  // no entry: reported without a run
+  const uint8_t mode = KIND_MODES[kind].integer;
+  if (mode == 0) return g_evaluatorTable[kind].integer(nullptr, 0);  // no entry: reported without a run
+  E.evalMode = mode;
+  RunPlan(plan, mode);
+  return mode == EVAL_MODE_INTEGER ? E.values[0].intValue : TruncToInt64(E.values[0].decimalValue);
+}
+
+const VariableRecord* NameNumberScalar(uint8_t kind, const PlanOp* plan) {
+  if (plan[0].code != PlanCode::PUSH_VAR || plan[1].code != PlanCode::END || plan[0].sigil != SIGIL_NONE ||
+      plan[0].variable < FIRST_USER_VARIABLE)
+    return nullptr;
+  const uint8_t mode = KIND_MODES[kind].integer;
+  if (mode == 0) return nullptr;
+  const VariableRecord* v = VariableAt(plan[0].variable);
+  if (v == nullptr || v->elementCount <= 0) return nullptr;
+  if (!(v->type == VARIABLE_INTEGER && v->intElements != nullptr) &&
+      !(v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr))
+    return nullptr;
+  // The run: the mode set, the reference named, the value in slot 0.
+  E.evalMode = mode;
+  machine::BeginRun();
+  E.lastReference.variable = plan[0].variable;
+  E.lastReference.element = 0;
+  E.lastReference.sigil = SIGIL_NONE;
+  if (mode == EVAL_MODE_INTEGER)
+    PushScalar<true>(E.values[0], false, v);
+  else
+    PushScalar<false>(E.values[0], false, v);
+  E.valueTop = plan[1].top;
+  machine::EndRun(0);
+  return v;
 }
 
 double PlanDecimal(uint8_t kind, const PlanOp* plan) {
-  const EvaluatorEntry& e = g_evaluatorTable[kind];
-  if (e.decimal == EvalIntExpressionAsDouble) {
-    E.evalMode = EVAL_MODE_INTEGER;
-    RunPlan(plan, EVAL_MODE_INTEGER);
-    return static_cast<double>(E.values[0].intValue);
-  }
-  if (e.decimal == EvalDecimalExpression) {
-    E.evalMode = EVAL_MODE_DECIMAL;
-    RunPlan(plan, EVAL_MODE_DECIMAL);
-    return E.values[0].decimalValue;
-  }
-  return e.decimal(nullptr, 0);
+  const uint8_t mode = KIND_MODES[kind].decimal;
+  if (mode == 0) return g_evaluatorTable[kind].decimal(nullptr, 0);
+  E.evalMode = mode;
+  RunPlan(plan, mode);
+  return mode == EVAL_MODE_INTEGER ? static_cast<double>(E.values[0].intValue) : E.values[0].decimalValue;
 }
 
 int32_t PlanText(uint8_t kind, char* buffer, const PlanOp* plan) {
-  const EvaluatorEntry& e = g_evaluatorTable[kind];
-  const uint8_t mode = e.text == EvalStringExpression          ? EVAL_MODE_TEXT_INTEGER
-                       : e.text == EvalStringExpressionDecimal ? EVAL_MODE_TEXT_DECIMAL
-                                                               : 0;
-  if (mode == 0) return e.text(buffer, nullptr, 0);
+  const uint8_t mode = KIND_MODES[kind].text;
+  if (mode == 0) return g_evaluatorTable[kind].text(buffer, nullptr, 0);
   E.evalMode = mode;
   RunPlan(plan, mode);
   return machine::CopyResultText(buffer);

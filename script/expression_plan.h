@@ -3,8 +3,9 @@
 // inline as both int64 and double, variable numbers and sigils taken out,
 // the value-stack slot and index-list depth of every step worked out, and
 // whether a step computes in int64 whatever the mode (inside an index
-// list). Running a plan is a switch over these steps; only the choice of
-// the integer or decimal path is left to the run, once per run.
+// list). A plan runs by threaded dispatch, every step jumping straight to
+// the next one's code; only the choice of the integer or decimal path is
+// left to the run, once per run.
 //
 // A plan behaves exactly as the bytecode run by RunExpressionDecoded: the
 // same results, the same last variable reference, every error at the same
@@ -26,6 +27,7 @@
 #include "script/evaluator.h"
 #include "script/script_file.h"
 #include "script/script_runtime.h"
+#include "script/variables.h"
 
 namespace vt {
 
@@ -140,6 +142,25 @@ inline const PlanOp* RecordPlanOf(const TaskContext* ctx, const uint8_t* record)
   const size_t k = offset / ARGUMENT_RECORD_SIZE;
   return k < p->recordCount && offset % ARGUMENT_RECORD_SIZE == 0 ? p->recordPlans[k] : nullptr;
 }
+
+// The plans of the argument records of instruction i of the task's current
+// file, in record order (argCounts[i] of them, each possibly null); null
+// when the file has none, so the caller evaluates the records' bytes.
+inline const PlanOp* const* InstructionPlansOf(const TaskContext* ctx, int32_t i) {
+  const ScriptPlans* p = ctx->plans;
+  if (p == nullptr || !PlansApply() || static_cast<size_t>(i) >= p->instructionRecords.size()) return nullptr;
+  const uint32_t k = p->instructionRecords[static_cast<size_t>(i)];
+  if (ctx->argRecords[i] != p->firstRecord + ARGUMENT_RECORD_SIZE * size_t{k}) return nullptr;
+  return p->recordPlans.data() + k;
+}
+
+// PlanInteger(kind, plan) for a plan that only names a user variable of a
+// number type with an element 0: the variable's value is not needed, only
+// the state the run leaves (the last reference above all), which is set
+// without running the plan. The variable's record; null, with nothing
+// done, for any other plan, variable or kind: the caller then runs the
+// plan.
+const VariableRecord* NameNumberScalar(uint8_t kind, const PlanOp* plan);
 
 // A record's operand evaluated by the entry of `kind`: through the record's
 // plan when it has one, else from the bytes.

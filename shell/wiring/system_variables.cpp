@@ -7,32 +7,32 @@
 
 #include <cstring>
 
+#include "common/error_format.h"
+#include "common/errors.h"
 #include "common/frame_state.h"
 #include "common/input_state.h"
 #include "common/program_paths.h"
+#include "common/render_flags.h"
 #include "common/screen_state.h"
 #include "common/settings.h"
 #include "common/sjis.h"
 #include "common/system_facts.h"
 #include "common/window_record.h"
+#include "data/project_config.h"
+#include "desktop/window_notices.h"
 #include "platform/core/clock.h"
 #include "platform/system/memory_status.h"
-#include "common/render_flags.h"
 #include "script/command_arguments.h"
 #include "script/command_table.h"
 #include "script/compiled_project.h"
-#include "common/error_format.h"
-#include "common/errors.h"
 #include "script/evaluator.h"
 #include "script/expression_plan.h"
 #include "script/int_math.h"
 #include "script/object_tree.h"
-#include "data/project_config.h"
 #include "script/script_file.h"
 #include "script/script_runtime.h"
 #include "script/variables.h"
 #include "shell/startup_state.h"
-#include "desktop/window_notices.h"
 #include "text/message_state.h"
 
 namespace vt {
@@ -671,11 +671,23 @@ int32_t CmdLet() {
   LetOperand target{};
   LetOperand value{};
   const uint8_t* records = t->argRecords[i];
-  if (!ReadLetOperand(t, records, &target) || !ReadLetOperand(t, records + ARGUMENT_RECORD_SIZE, &value)) return -1;
+  const uint8_t* second = records + ARGUMENT_RECORD_SIZE;
+  const PlanOp* const* plans = InstructionPlansOf(t, i);
+  if (plans != nullptr && plans[0] != nullptr && plans[1] != nullptr) {
+    target = LetOperand{records[ARG_KIND], records[ARG_OPERATOR], nullptr, 0, plans[0]};
+    value = LetOperand{second[ARG_KIND], second[ARG_OPERATOR], nullptr, 0, plans[1]};
+  } else if (!ReadLetOperand(t, records, &target) || !ReadLetOperand(t, second, &value)) {
+    return -1;
+  }
 
   // The target yields no value, only the variable it names. A target that
   // failed (an unknown variable, an index out of range) writes nothing.
   g_evaluator.lastReference = LastVariableReference{-1, 0, SIGIL_NONE, 0};
+  if (target.plan != nullptr) {
+    // A user variable of a number type named without an index: no run.
+    if (const VariableRecord* scalar = NameNumberScalar(target.kind, target.plan))
+      return AssignElement(*scalar, target.plan->variable, 0, target.op, value);
+  }
   int64_t ignored = 0;
   if (!EvaluateInteger(target, &ignored)) return -1;
   const LastVariableReference ref = g_evaluator.lastReference;

@@ -4,17 +4,18 @@
 
 #include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "common/globals.h"
 #include "common/errors.h"
+#include "common/globals.h"
 #include "script/evaluator.h"
 #include "script/script_file.h"
 #include "script/script_list.h"
-#include "shell/wiring/system_variables.h"
 #include "script/variables.h"
 #include "shell/engine_reset.h"
+#include "shell/wiring/system_variables.h"
 #include "tests/support/expression_outcome.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
@@ -222,6 +223,55 @@ TEST_F(ExpressionPlanTest, PlanEntriesFollowTheEvaluatorTable) {
       EXPECT_STREQ(got, expected) << what;
     }
   }
+}
+
+// A program that only names a variable, as the target of an assignment:
+// where NameNumberScalar takes it (a user variable of a number type), it
+// leaves all that the decoder's run leaves in the kind's mode; elsewhere it
+// does nothing and the plan runs.
+uint8_t g_namingKind = 0;
+bool g_named = false;
+
+int32_t NameThroughPlan(const uint8_t* bytecode, uint32_t length) {
+  std::vector<PlanOp> plan;
+  TranslateExpression(bytecode, length, false, true, plan);
+  g_named = NameNumberScalar(g_namingKind, plan.data()) != nullptr;
+  return g_evaluator.lastRunResult;
+}
+
+TEST_F(ExpressionPlanTest, NamedScalarsLeaveWhatTheDecoderLeaves) {
+  ASSERT_TRUE(tools::MakeDecimalVariable(1007, {}, {-1e300}));
+  ASSERT_TRUE(tools::MakeIntegerVariable(1008, {0}));  // no elements
+  std::set<std::pair<int, int>> taken;                 // variable and kind
+  for (const uint16_t n : {1000, 1001, 1002, 1003, 1004, 1005, 1006, 1007, 1008, 1050, 1200, 10, 48}) {
+    for (const uint8_t sigil : {tools::SIGIL_BYTE_NONE, uint8_t{'`'}, uint8_t{'#'}}) {
+      for (int kind = 0; kind < 12; ++kind) {
+        const std::vector<uint8_t> program = X().Var(n, sigil).bytes();
+        const std::string what = tools::DecodeExpression(program) + " kind " + std::to_string(kind);
+        g_namingKind = static_cast<uint8_t>(kind);
+        g_evaluator.lastRunResult = -5;
+        const test::ExpressionOutcome untouched =
+            test::RunOneWay({1, 0, 1}, {}, [](const uint8_t*, uint32_t) { return g_evaluator.lastRunResult; });
+        const test::ExpressionOutcome named = test::RunOneWay({1, 0, 1}, program, NameThroughPlan);
+        if (!g_named) {
+          EXPECT_EQ(named, untouched) << what;
+          continue;
+        }
+        taken.emplace(n, kind);
+        const uint8_t mode =
+            g_evaluatorTable[kind].integer == EvalIntExpression ? EVAL_MODE_INTEGER : EVAL_MODE_DECIMAL;
+        EXPECT_EQ(g_evaluator.evalMode, mode) << what;
+        const test::ExpressionOutcome decoded = test::RunOneWay({mode, 0, 1}, program, RunExpressionDecoded);
+        EXPECT_EQ(named, decoded) << what << "\n decoded " << decoded.Describe() << "\n named " << named.Describe();
+      }
+    }
+  }
+  // The user variables of a number type with elements (element 0 of an
+  // array), by every kind with an integer entry.
+  std::set<std::pair<int, int>> numbers;
+  for (const int n : {1000, 1001, 1002, 1004, 1005, 1006, 1007})
+    for (int kind = 1; kind <= 4; ++kind) numbers.emplace(n, kind);
+  EXPECT_EQ(taken, numbers);
 }
 
 // The argument records of a loaded script file have their plans, made when
