@@ -17,6 +17,7 @@
 #include "common/screen_state.h"
 #include "common/window_record.h"
 #include "pixels/blend.h"
+#include "media/commands/movie_commands.h"
 #include "media/flash_host.h"
 #include "media/movie.h"
 #include "media/sound_thread.h"
