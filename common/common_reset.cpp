@@ -6,6 +6,7 @@
 #include "common/globals.h"
 #include "common/input_state.h"
 #include "common/program_paths.h"
+#include "common/render_flags.h"
 #include "common/screen_state.h"
 #include "common/settings.h"
 #include "common/system_facts.h"
@@ -21,6 +22,7 @@ void ResetCommon() {
   ResetSettings();
   ResetEngineSettings();
   ResetProgramPaths();
+  ResetRenderFlags();
   ResetSystemProbes();
 }
 

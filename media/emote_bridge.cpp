@@ -10,16 +10,13 @@
 #include "common/message_box.h"
 #include "common/program_paths.h"
 #include "common/sjis.h"
-#include "pixels/blend.h"
+#include "data/resources.h"
 #include "images/image_buffer.h"
 #include "layers/layer_record.h"
-#include "platform/text/cp932.h"
-#include "platform/files/files.h"
+#include "pixels/blend.h"
 #include "platform/core/libraries.h"
-#include "script/command_arguments.h"
-#include "script/object_tree.h"
-#include "data/resources.h"
-#include "script/variables.h"
+#include "platform/files/files.h"
+#include "platform/text/cp932.h"
 
 namespace vt {
 
@@ -31,7 +28,6 @@ LayerRecord* EmotePlayerTable[EMOTE_PLAYER_SLOTS] = {};
 namespace {
 
 constexpr float PI_F = 3.14159265358979323846f;
-constexpr float FRAMES_PER_MS = 0.06f;
 // The separator of the variable text, "￡" in Shift-JIS.
 constexpr char SEPARATOR[] = "\x81\x92";
 
@@ -39,10 +35,6 @@ void* g_wrapperLibrary = nullptr;
 EmoteTransforms g_transforms = {};
 // The device record the driver keeps while it lives.
 VtMotionDevice g_device = {};
-
-void* PlayerOf(const LayerRecord* layer) {
-  return layer != nullptr ? static_cast<void*>(layer->motionPlayer) : nullptr;
-}
 
 bool Loaded() { return g_emoteAvailable != 0; }
 
@@ -64,9 +56,6 @@ void ForEachSlotOf(LayerRecord* layer, F f) {
 }
 
 std::string Utf8Of(const char* name) { return plat::ConvertCp932ToUtf8(name, name != nullptr ? std::strlen(name) : 0); }
-
-// A text of at most EMOTE_NAME_SIZE - 1 bytes fits the layer's name buffers.
-bool NameFits(const char* name) { return name != nullptr && std::strlen(name) < EMOTE_NAME_SIZE; }
 
 // The layer's 512-byte name buffer, made when missing.
 char* NameBuffer(char** field) {
@@ -134,18 +123,15 @@ int64_t ParseDecimal(const char* p, size_t n) {
   return negative ? static_cast<int64_t>(0 - v) : static_cast<int64_t>(v);
 }
 
-// Copies one CP932 text into a command's name buffer; false when it is too
-// long.
-bool TakeName(const ArgumentEntry* a, char* out) {
-  const char* text = a != nullptr && a->text != nullptr ? a->text : "";
-  if (!NameFits(text)) return false;
-  std::strcpy(out, text);
-  return true;
-}
-
 }  // namespace
 
 const EmoteTransforms& CurrentEmoteTransforms() { return g_transforms; }
+
+void* EmotePlayerOf(const LayerRecord* layer) {
+  return layer != nullptr ? static_cast<void*>(layer->motionPlayer) : nullptr;
+}
+
+bool EmoteNameFits(const char* name) { return name != nullptr && std::strlen(name) < EMOTE_NAME_SIZE; }
 
 namespace {
 
@@ -358,7 +344,7 @@ int32_t LoadEmotePlayer(LayerRecord* layer, const uint8_t* image, uint32_t size)
 }
 
 void StartEmotePlayer(LayerRecord* layer) {
-  if (Loaded() && PlayerOf(layer) != nullptr) EmoteEntryTable.startPlayer(PlayerOf(layer));
+  if (Loaded() && EmotePlayerOf(layer) != nullptr) EmoteEntryTable.startPlayer(EmotePlayerOf(layer));
 }
 
 void ReleaseEmotePlayer(LayerRecord* layer) {
@@ -369,7 +355,7 @@ void ReleaseEmotePlayer(LayerRecord* layer) {
       g_emoteElapsed[i] = 0.0f;
     }
   }
-  if (Loaded()) EmoteEntryTable.releasePlayer(PlayerOf(layer));
+  if (Loaded()) EmoteEntryTable.releasePlayer(EmotePlayerOf(layer));
   layer->motionPlayer = nullptr;
   layer->gpuKind = GPU_KIND_TEXTURE;
 }
@@ -377,23 +363,25 @@ void ReleaseEmotePlayer(LayerRecord* layer) {
 // ---- Per frame ---------------------------------------------------------------
 
 void SetEmoteColourTone(LayerRecord* layer, uint32_t rgba) {
-  if (Loaded() && PlayerOf(layer) != nullptr) EmoteEntryTable.setTone(PlayerOf(layer), rgba, 0.0f, 0.0f);
+  if (Loaded() && EmotePlayerOf(layer) != nullptr) EmoteEntryTable.setTone(EmotePlayerOf(layer), rgba, 0.0f, 0.0f);
 }
 
 void SetEmotePosition(LayerRecord* layer, float x, float y) {
-  if (Loaded() && PlayerOf(layer) != nullptr) EmoteEntryTable.setPosition(PlayerOf(layer), x, y, 0.0f, 0.0f);
+  if (Loaded() && EmotePlayerOf(layer) != nullptr) EmoteEntryTable.setPosition(EmotePlayerOf(layer), x, y, 0.0f, 0.0f);
 }
 
 void SetEmoteScale(LayerRecord* layer, float scale) {
-  if (Loaded() && PlayerOf(layer) != nullptr) EmoteEntryTable.setScale(PlayerOf(layer), scale, 0.0f, 0.0f);
+  if (Loaded() && EmotePlayerOf(layer) != nullptr) EmoteEntryTable.setScale(EmotePlayerOf(layer), scale, 0.0f, 0.0f);
 }
 
 void SetEmoteRotation(LayerRecord* layer, float radians) {
-  if (Loaded() && PlayerOf(layer) != nullptr) EmoteEntryTable.setRotation(PlayerOf(layer), radians, 0.0f, 0.0f);
+  if (Loaded() && EmotePlayerOf(layer) != nullptr)
+    EmoteEntryTable.setRotation(EmotePlayerOf(layer), radians, 0.0f, 0.0f);
 }
 
 void AdvanceEmotePlayer(LayerRecord* layer, float ms) {
-  if (Loaded() && PlayerOf(layer) != nullptr) EmoteEntryTable.advance(PlayerOf(layer), ms * FRAMES_PER_MS);
+  if (Loaded() && EmotePlayerOf(layer) != nullptr)
+    EmoteEntryTable.advance(EmotePlayerOf(layer), ms * EMOTE_FRAMES_PER_MS);
 }
 
 void AdvanceEmotePlayer(int slot, float ms) {
@@ -405,12 +393,12 @@ void PrepareEmoteDriver(uint32_t texture, int32_t width, int32_t height) {
 }
 
 void DrawEmotePlayer(LayerRecord* layer) {
-  if (Loaded() && PlayerOf(layer) != nullptr) EmoteEntryTable.draw(PlayerOf(layer));
+  if (Loaded() && EmotePlayerOf(layer) != nullptr) EmoteEntryTable.draw(EmotePlayerOf(layer));
 }
 
 void DrawEmoteLayer(LayerRecord* layer, uint32_t texture, int32_t textureWidth, int32_t textureHeight,
                     int32_t backWidth, int32_t backHeight) {
-  if (!Loaded() || PlayerOf(layer) == nullptr) return;
+  if (!Loaded() || EmotePlayerOf(layer) == nullptr) return;
   if (layer->colourTone != EMOTE_NEUTRAL_TONE)
     SetEmoteColourTone(layer, (static_cast<uint32_t>(layer->colourTone) << 8) + 0xFFu);
   const double playerX = static_cast<double>(layer->playerX);
@@ -434,7 +422,7 @@ void DrawEmoteLayer(LayerRecord* layer, uint32_t texture, int32_t textureWidth, 
 int32_t AreMotionsAnimating() {
   if (!Loaded()) return 0;
   for (LayerRecord* layer : EmotePlayerTable) {
-    void* player = PlayerOf(layer);
+    void* player = EmotePlayerOf(layer);
     if (player == nullptr) continue;
     if (EmoteEntryTable.animating(player) == 1 || EmoteEntryTable.timelinePlaying(player, "") == 1) return 1;
   }
@@ -452,7 +440,7 @@ void SetEmoteFloat(LayerRecord* layer, float v, float LayerRecord::*field, VtMot
   ForEachSlotOf(layer, [&](LayerRecord* held) {
     if (held->motionPlayer == nullptr) return;
     held->*field = v;
-    (EmoteEntryTable.*entry)(PlayerOf(held), v);
+    (EmoteEntryTable.*entry)(EmotePlayerOf(held), v);
   });
 }
 
@@ -469,9 +457,9 @@ void SetEmoteFloatC(LayerRecord* layer, float v) {
 }
 
 void SetEmotePlayerSwitch(LayerRecord* layer, uint8_t on) {
-  if (!Loaded() || PlayerOf(layer) == nullptr) return;
+  if (!Loaded() || EmotePlayerOf(layer) == nullptr) return;
   layer->motionSwitch = on;
-  EmoteEntryTable.setSwitch(PlayerOf(layer), on);
+  EmoteEntryTable.setSwitch(EmotePlayerOf(layer), on);
 }
 
 void SetEmoteLayerSwitch(LayerRecord* layer, uint8_t on) {
@@ -480,24 +468,24 @@ void SetEmoteLayerSwitch(LayerRecord* layer, uint8_t on) {
 }
 
 void PlayEmoteMainTimeline(LayerRecord* layer, const char* name) {
-  if (!Loaded() || PlayerOf(layer) == nullptr || !NameFits(name)) return;
+  if (!Loaded() || EmotePlayerOf(layer) == nullptr || !EmoteNameFits(name)) return;
   if (layer->motionMainTimeline != nullptr && layer->motionMainTimeline[0] != '\0') {
     char previous[EMOTE_NAME_SIZE];
     std::strcpy(previous, layer->motionMainTimeline);
     StopEmoteMainTimeline(layer, previous);
   }
   StoreName(&layer->motionMainTimeline, name);
-  EmoteEntryTable.playTimeline(PlayerOf(layer), Utf8Of(name).c_str(), VT_MOTION_TIMELINE_MAIN);
+  EmoteEntryTable.playTimeline(EmotePlayerOf(layer), Utf8Of(name).c_str(), VT_MOTION_TIMELINE_MAIN);
 }
 
 void StopEmoteMainTimeline(LayerRecord* layer, const char* name) {
-  if (!Loaded() || PlayerOf(layer) == nullptr || name == nullptr) return;
-  EmoteEntryTable.stopTimeline(PlayerOf(layer), Utf8Of(name).c_str());
+  if (!Loaded() || EmotePlayerOf(layer) == nullptr || name == nullptr) return;
+  EmoteEntryTable.stopTimeline(EmotePlayerOf(layer), Utf8Of(name).c_str());
   if (layer->motionMainTimeline != nullptr) layer->motionMainTimeline[0] = '\0';
 }
 
 void PlayEmoteSubTimeline(LayerRecord* layer, const char* name, float ms, float weight) {
-  if (!Loaded() || PlayerOf(layer) == nullptr || !NameFits(name)) return;
+  if (!Loaded() || EmotePlayerOf(layer) == nullptr || !EmoteNameFits(name)) return;
   if (layer->motionSubTimeline != nullptr && layer->motionSubTimeline[0] != '\0') {
     char previous[EMOTE_NAME_SIZE];
     std::strcpy(previous, layer->motionSubTimeline);
@@ -505,34 +493,39 @@ void PlayEmoteSubTimeline(LayerRecord* layer, const char* name, float ms, float 
   }
   StoreName(&layer->motionSubTimeline, name);
   layer->motionSubWeight = weight;
-  void* player = PlayerOf(layer);
+  void* player = EmotePlayerOf(layer);
   const std::string utf8 = Utf8Of(name);
   EmoteEntryTable.playTimeline(player, utf8.c_str(), VT_MOTION_TIMELINE_BLENDED);
-  EmoteEntryTable.blendTimeline(player, utf8.c_str(), 0.0f, ms * FRAMES_PER_MS, 0.0f, 0);
-  EmoteEntryTable.blendTimeline(player, utf8.c_str(), weight, ms * FRAMES_PER_MS, 0.0f, 0);
+  EmoteEntryTable.blendTimeline(player, utf8.c_str(), 0.0f, ms * EMOTE_FRAMES_PER_MS, 0.0f, 0);
+  EmoteEntryTable.blendTimeline(player, utf8.c_str(), weight, ms * EMOTE_FRAMES_PER_MS, 0.0f, 0);
 }
 
 void StopEmoteSubTimeline(LayerRecord* layer, const char* name, float ms) {
-  if (!Loaded() || PlayerOf(layer) == nullptr || name == nullptr) return;
-  EmoteEntryTable.fadeOutTimeline(PlayerOf(layer), Utf8Of(name).c_str(), ms * FRAMES_PER_MS, 0.0f);
+  if (!Loaded() || EmotePlayerOf(layer) == nullptr || name == nullptr) return;
+  EmoteEntryTable.fadeOutTimeline(EmotePlayerOf(layer), Utf8Of(name).c_str(), ms * EMOTE_FRAMES_PER_MS, 0.0f);
   if (layer->motionSubTimeline != nullptr) layer->motionSubTimeline[0] = '\0';
 }
 
 int32_t IsEmoteTimelinePlaying(LayerRecord* layer, const char* name) {
-  if (!Loaded() || PlayerOf(layer) == nullptr) return 0;
+  if (!Loaded() || EmotePlayerOf(layer) == nullptr) return 0;
   const std::string utf8 = name != nullptr ? Utf8Of(name) : std::string();
-  return EmoteEntryTable.timelinePlaying(PlayerOf(layer), utf8.c_str()) == 1 ? 1 : 0;
+  return EmoteEntryTable.timelinePlaying(EmotePlayerOf(layer), utf8.c_str()) == 1 ? 1 : 0;
+}
+
+int32_t EmoteTimelineExists(LayerRecord* layer, const char* name) {
+  if (!Loaded() || EmotePlayerOf(layer) == nullptr || !EmoteNameFits(name)) return 0;
+  return EmoteEntryTable.timelineExists(EmotePlayerOf(layer), Utf8Of(name).c_str()) == 1 ? 1 : 0;
 }
 
 void ListEmoteVariables(LayerRecord* layer, char* buffer) {
   buffer[0] = '\0';
-  if (!Loaded() || PlayerOf(layer) == nullptr) return;
-  void* player = PlayerOf(layer);
+  if (!Loaded() || EmotePlayerOf(layer) == nullptr) return;
+  void* player = EmotePlayerOf(layer);
   const int32_t count = EmoteEntryTable.countVariables(player);
   size_t used = 0;
   for (int32_t i = 0; i < count; ++i) {
     const char* name = EmoteEntryTable.variableName(player, i);
-    if (!NameFits(name)) continue;  // it could not be set again
+    if (!EmoteNameFits(name)) continue;  // it could not be set again
     const float value = EmoteEntryTable.getVariable(player, name);
     char number[16];
     const int digits = std::snprintf(number, sizeof number, "%d", ThousandthsOf(value));
@@ -551,8 +544,8 @@ void ListEmoteVariables(LayerRecord* layer, char* buffer) {
 }
 
 void ApplyEmoteVariables(LayerRecord* layer, const char* text) {
-  if (!Loaded() || PlayerOf(layer) == nullptr || text == nullptr) return;
-  void* player = PlayerOf(layer);
+  if (!Loaded() || EmotePlayerOf(layer) == nullptr || text == nullptr) return;
+  void* player = EmotePlayerOf(layer);
   const size_t n = std::strlen(text);
   char name[EMOTE_NAME_SIZE];
   bool haveName = false;
@@ -594,7 +587,7 @@ void ApplyEmoteVariables(LayerRecord* layer, const char* text) {
 void SnapshotEmoteState() {
   if (!Loaded()) return;
   for (LayerRecord* layer : EmotePlayerTable) {
-    if (PlayerOf(layer) == nullptr) continue;
+    if (EmotePlayerOf(layer) == nullptr) continue;
     std::free(layer->motionVariables);
     layer->motionVariables = static_cast<char*>(std::malloc(EMOTE_TEXT_SIZE));
     if (layer->motionVariables != nullptr) ListEmoteVariables(layer, layer->motionVariables);
@@ -620,7 +613,7 @@ void ApplyEmoteLayerValues(LayerRecord* layer) {
 void ReplayEmoteState() {
   if (!Loaded()) return;
   for (LayerRecord* layer : EmotePlayerTable) {
-    void* player = PlayerOf(layer);
+    void* player = EmotePlayerOf(layer);
     if (player == nullptr || layer->motionVariables == nullptr) continue;
     ApplyEmoteVariables(layer, layer->motionVariables);
     std::free(layer->motionVariables);
@@ -680,153 +673,6 @@ void UnloadEmoteLibraries() {
   EmoteEntryTable = {};
   plat::CloseLibrary(g_wrapperLibrary);
   g_wrapperLibrary = nullptr;
-}
-
-// ---- Script commands -------------------------------------------------------------
-
-namespace {
-
-int64_t ValueOf(int id, int64_t fallback) {
-  const ArgumentEntry* a = GivenArgument(id);
-  return a != nullptr ? a->value : fallback;
-}
-
-bool Given(int id) { return GivenArgument(id) != nullptr; }
-
-// The layer of ids 0 and 1: 0 with *layer set (null when the command names
-// none), 1 when a named layer is missing (the command then ends with 0),
-// -1 when the path does not resolve.
-int FindEmoteLayer(LayerRecord** layer) {
-  *layer = nullptr;
-  const ArgumentEntry* name = GivenArgument(EMOTE_ARG_NAME);
-  const ArgumentEntry* number = GivenArgument(EMOTE_ARG_NUMBER);
-  if (name == nullptr && number == nullptr) return 0;
-  std::string path = name != nullptr && name->text != nullptr ? name->text : "";
-  if (number != nullptr) path += "." + std::to_string(number->value);
-  char resolved[PATH_BUFFER_SIZE];
-  const int8_t mode = ResolvePath(resolved, path.c_str(), g_layerFolder, 0);
-  if (mode < 0) return -1;
-  ObjectNode* node = FindNodeByPath(g_layerRoot, resolved, mode);
-  if (node == nullptr || node->payload == nullptr) return 1;
-  *layer = static_cast<LayerRecord*>(node->payload);
-  return 0;
-}
-
-// Ids 20..22: the pairs of a names variable and a values variable.
-void SetVariablesFromArrays(LayerRecord* layer) {
-  const ArgumentEntry* names = GivenArgument(EMOTE_ARG_VAR_NAMES);
-  const ArgumentEntry* values = GivenArgument(EMOTE_ARG_VAR_VALUES);
-  if (names == nullptr || values == nullptr) return;
-  const VariableRecord* nameVariable = VariableAt(names->variable);
-  const VariableRecord* valueVariable = VariableAt(values->variable);
-  if (nameVariable == nullptr || valueVariable == nullptr) return;
-  int64_t n = ValueOf(EMOTE_ARG_VAR_COUNT, 0);
-  n = std::min({n, nameVariable->elementCount, valueVariable->elementCount, int64_t{EMOTE_PAIR_MAX}});
-  const float frames = static_cast<float>(ValueOf(EMOTE_ARG_MS, 0)) * FRAMES_PER_MS;
-  for (int64_t i = 0; i < n; ++i) {
-    const char* name = ReadElementString(names->variable, i);
-    if (name == nullptr || name[0] == '\0') break;
-    if (!NameFits(name)) continue;
-    const float value = static_cast<float>(ReadElementDouble(values->variable, i));
-    EmoteEntryTable.setVariable(PlayerOf(layer), name, value, frames, 0.0f);
-  }
-}
-
-}  // namespace
-
-int32_t CmdEmoteControl() {
-  if (!Loaded()) return 0;
-  if (EvaluateCommandArguments(SLOT_EMOTE_CONTROL) != 0) return -1;
-  LayerRecord* layer = nullptr;
-  const int found = FindEmoteLayer(&layer);
-  if (found != 0) return found < 0 ? -1 : 0;
-  void* player = PlayerOf(layer);
-  char timeline[EMOTE_NAME_SIZE];
-  const bool haveTimeline = Given(EMOTE_ARG_TIMELINE) && TakeName(GivenArgument(EMOTE_ARG_TIMELINE), timeline);
-  const float ms = static_cast<float>(ValueOf(EMOTE_ARG_MS, 0));
-
-  if (player != nullptr && haveTimeline && Given(EMOTE_ARG_PLAY)) {
-    const int64_t kind = ValueOf(EMOTE_ARG_PLAY, 0);
-    if (kind == 2) {
-      PlayEmoteSubTimeline(layer, timeline, ms, static_cast<float>(ValueOf(EMOTE_ARG_WEIGHT, 100)) / 100.0f);
-    } else if (kind == 1) {
-      PlayEmoteMainTimeline(layer, timeline);
-    }
-  }
-  if (player != nullptr && haveTimeline && Given(EMOTE_ARG_STOP)) {
-    const int64_t kind = ValueOf(EMOTE_ARG_STOP, 0);
-    if (kind == 2) {
-      StopEmoteSubTimeline(layer, timeline, ms);
-    } else if (kind == 1) {
-      StopEmoteMainTimeline(layer, timeline);
-    }
-  }
-  if (player != nullptr && ValueOf(EMOTE_ARG_ACTION, 0) == 1) EmoteEntryTable.requestAction(player);
-  if (Given(EMOTE_ARG_SWITCH)) {
-    const uint8_t on = ValueOf(EMOTE_ARG_SWITCH, 0) != 0 ? 1 : 0;
-    // A named layer without a player holds no slot: nothing changes.
-    if (layer == nullptr || player != nullptr) SetEmoteLayerSwitch(layer, on);
-  }
-  if (player != nullptr && Given(EMOTE_ARG_FLAG))
-    EmoteEntryTable.setFlag(player, ValueOf(EMOTE_ARG_FLAG, 0) != 0 ? 1 : 0);
-  static void (*const SETTERS[])(LayerRecord*, float) = {SetEmoteFloatA, SetEmoteFloatB, SetEmoteFloatC};
-  for (int k = 0; k < 3; ++k) {
-    const int id = EMOTE_ARG_VALUE1 + k;
-    if (!Given(id) || (layer != nullptr && player == nullptr)) continue;
-    SETTERS[k](layer, static_cast<float>(ValueOf(id, 0)) / 256.0f);
-  }
-  if (player != nullptr && Given(EMOTE_ARG_PARAMETERS)) {
-    if (ValueOf(EMOTE_ARG_PARAMETERS, 0) != 0) {
-      float p[5];
-      for (int k = 0; k < 5; ++k) p[k] = static_cast<float>(ValueOf(EMOTE_ARG_PARAMETER1 + k, k == 0 ? 0 : 1));
-      EmoteEntryTable.setParameters(player, p[0], p[1], p[2], p[3], p[4]);
-    } else {
-      EmoteEntryTable.resetParameters(player);
-    }
-  }
-  if (player != nullptr) SetVariablesFromArrays(layer);
-  if (player != nullptr && Given(EMOTE_ARG_VAR_TEXT)) {
-    const ArgumentEntry* text = GivenArgument(EMOTE_ARG_VAR_TEXT);
-    ApplyEmoteVariables(layer, text->text != nullptr ? text->text : "");
-  }
-  return 0;
-}
-
-int32_t CmdEmoteQuery() {
-  if (!Loaded()) return 0;
-  if (EvaluateCommandArguments(SLOT_EMOTE_QUERY) != 0) return -1;
-  LayerRecord* layer = nullptr;
-  const int found = FindEmoteLayer(&layer);
-  if (found != 0) return found < 0 ? -1 : 0;
-  const ArgumentEntry* out = GivenArgument(EMOTE_QUERY_OUTPUT);
-  if (out == nullptr) return 0;
-  void* player = PlayerOf(layer);
-  int64_t answer = 0;
-  if (Given(EMOTE_QUERY_BYTE)) {
-    if (player != nullptr) answer = EmoteEntryTable.queryByte(player) == 1 ? 1 : 0;
-  } else if (Given(EMOTE_QUERY_PLAYING)) {
-    const ArgumentEntry* name = GivenArgument(EMOTE_QUERY_TIMELINE);
-    if (player != nullptr) {
-      if (name != nullptr) {
-        answer = NameFits(name->text) ? IsEmoteTimelinePlaying(layer, name->text) : 0;
-      } else {
-        answer = EmoteEntryTable.timelinePlaying(player, "") == 1 ? 1 : 0;
-      }
-    }
-  } else if (Given(EMOTE_QUERY_EXISTS)) {
-    const ArgumentEntry* name = GivenArgument(EMOTE_QUERY_TIMELINE);
-    if (player != nullptr && name != nullptr && NameFits(name->text))
-      answer = EmoteEntryTable.timelineExists(player, Utf8Of(name->text).c_str()) == 1 ? 1 : 0;
-  } else if (Given(EMOTE_QUERY_VARIABLES)) {
-    char text[EMOTE_TEXT_SIZE];
-    ListEmoteVariables(layer, text);
-    WriteElementString(out->variable, out->element, text);
-    return 0;
-  } else {
-    return 0;
-  }
-  WriteElementInt(out->variable, out->element, answer);
-  return 0;
 }
 
 void ResetEmoteBridge() {

@@ -2,11 +2,12 @@
 // plug-in (media/emote_plugin_abi.h). It loads the plug-in's library at
 // start-up, makes the plug-in's driver on the GPU device, turns ".psb" files
 // into players on layers (GPU kind 2), makes the calls the GPU pass needs
-// for each player in every frame, serves the two script commands that
-// control and query players, and keeps player state across a re-creation
-// of the device. Everything here runs on the thread that runs the frames;
-// while the plug-in is not loaded (every Linux game without a plug-in) each
-// operation does nothing and ".psb" layers keep a transparent 2 x 2 picture.
+// for each player in every frame, does what the two script commands that
+// control and query players ask (media/commands/emote_commands.h), and
+// keeps player state across a re-creation of the device. Everything here
+// runs on the thread that runs the frames; while the plug-in is not loaded
+// (every Linux game without a plug-in) each operation does nothing and
+// ".psb" layers keep a transparent 2 x 2 picture.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -19,45 +20,13 @@ namespace vt {
 struct LayerRecord;
 struct ResourceLocation;
 
-inline constexpr uint8_t SLOT_EMOTE_CONTROL = 12;
-inline constexpr uint8_t SLOT_EMOTE_QUERY = 13;
-
-// Argument ids of the control command.
-inline constexpr int EMOTE_ARG_NAME = 0;         // text: the layer
-inline constexpr int EMOTE_ARG_NUMBER = 1;       // the layer is name + "." + number
-inline constexpr int EMOTE_ARG_SWITCH = 2;       // on/off switch, every player without a layer
-inline constexpr int EMOTE_ARG_FLAG = 4;         // the script's flag (entry 212)
-inline constexpr int EMOTE_ARG_VALUE1 = 5;       // /256: the first player value, every player without a layer
-inline constexpr int EMOTE_ARG_VALUE2 = 6;       // /256: the second
-inline constexpr int EMOTE_ARG_VALUE3 = 7;       // /256: the third
-inline constexpr int EMOTE_ARG_PARAMETERS = 8;   // non-zero: ids 9..13 as the five parameters; 0: reset them
-inline constexpr int EMOTE_ARG_PARAMETER1 = 9;   // default 0
-inline constexpr int EMOTE_ARG_PARAMETER5 = 13;  // ids 10..13 default 1
-inline constexpr int EMOTE_ARG_ACTION = 14;      // 1: the action request (entry 253)
-inline constexpr int EMOTE_ARG_TIMELINE = 15;    // text: the timeline of ids 16 and 17
-inline constexpr int EMOTE_ARG_PLAY = 16;        // 1 main, 2 blended
-inline constexpr int EMOTE_ARG_STOP = 17;        // 1 main, 2 blended
-inline constexpr int EMOTE_ARG_MS = 18;          // fade time of ids 16, 17, 20..22
-inline constexpr int EMOTE_ARG_WEIGHT = 19;      // /100: the blend weight (default 100)
-inline constexpr int EMOTE_ARG_VAR_NAMES = 20;   // a string variable of variable names
-inline constexpr int EMOTE_ARG_VAR_VALUES = 21;  // a decimal variable of their values
-inline constexpr int EMOTE_ARG_VAR_COUNT = 22;   // how many of them
-inline constexpr int EMOTE_ARG_VAR_TEXT = 23;    // text: "name￡value x 1000￡..."
-// Argument ids of the query command (the layer by ids 0 and 1 as above).
-inline constexpr int EMOTE_QUERY_TIMELINE = 2;   // text
-inline constexpr int EMOTE_QUERY_OUTPUT = 3;     // the element the answer goes to
-inline constexpr int EMOTE_QUERY_BYTE = 4;       // the plug-in's byte (entry 252)
-inline constexpr int EMOTE_QUERY_PLAYING = 5;    // the timeline (or any) plays
-inline constexpr int EMOTE_QUERY_EXISTS = 6;     // the timeline exists
-inline constexpr int EMOTE_QUERY_VARIABLES = 7;  // the variable text
-
-// The variable text (snapshot, query id 7) and the timeline names are held
-// in buffers of these sizes, terminator included; a name or token of more
-// than EMOTE_NAME_SIZE - 1 bytes is refused. Ids 20..22 take at most
-// EMOTE_PAIR_MAX pairs.
+// The variable text (the snapshot, the query command's answer) and the
+// timeline names are held in buffers of these sizes, terminator included; a
+// name or token of more than EMOTE_NAME_SIZE - 1 bytes is refused.
 inline constexpr size_t EMOTE_TEXT_SIZE = 4096;
 inline constexpr size_t EMOTE_NAME_SIZE = 512;
-inline constexpr int EMOTE_PAIR_MAX = 256;
+// The plug-in counts time in frames of its own.
+inline constexpr float EMOTE_FRAMES_PER_MS = 0.06f;
 // The neutral colour tone: no tone call is made for it.
 inline constexpr int32_t EMOTE_NEUTRAL_TONE = 0x808080;
 
@@ -127,6 +96,10 @@ struct EmoteTransforms {
   float projection[16];
 };
 const EmoteTransforms& CurrentEmoteTransforms();
+// The layer's player; null without a layer or player.
+void* EmotePlayerOf(const LayerRecord* layer);
+// The name fits the layer's name buffers: at most EMOTE_NAME_SIZE - 1 bytes.
+bool EmoteNameFits(const char* name);
 
 // ---- Loading ---------------------------------------------------------------
 
@@ -218,6 +191,9 @@ void PlayEmoteSubTimeline(LayerRecord* layer, const char* name, float ms, float 
 void StopEmoteSubTimeline(LayerRecord* layer, const char* name, float ms);
 // 1 when the timeline plays (null or empty: any timeline), else 0.
 int32_t IsEmoteTimelinePlaying(LayerRecord* layer, const char* name);
+// 1 when the layer's player has the timeline (entry 244), else 0; 0 for a
+// name that does not fit.
+int32_t EmoteTimelineExists(LayerRecord* layer, const char* name);
 // Writes the player's variables as "name￡value x 1000￡..." into buffer
 // (EMOTE_TEXT_SIZE bytes): only whole pairs that fit.
 void ListEmoteVariables(LayerRecord* layer, char* buffer);
@@ -248,11 +224,6 @@ void FreeEmoteLayerState();
 void ReleaseEmotePlayers();
 void ReleaseEmoteDriver();
 void UnloadEmoteLibraries();
-
-// ---- Script commands ----------------------------------------------------------
-
-int32_t CmdEmoteControl();
-int32_t CmdEmoteQuery();
 
 // Forgets the players and driver without calling the plug-in's player
 // entries, closes the library and clears the table.

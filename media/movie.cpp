@@ -7,19 +7,15 @@
 #include <string>
 
 #include "common/engine_settings.h"
-#include "common/error_codes.h"
 #include "common/program_paths.h"
 #include "common/screen_state.h"
 #include "common/sjis.h"
 #include "common/window_record.h"
 #include "media/sound_stream.h"
 #include "media/sound_thread.h"
-#include "platform/files/files.h"
-#include "platform/desktop/messages.h"
 #include "platform/core/record.h"
-#include "script/command_arguments.h"
-#include "common/errors.h"
-#include "script/variables.h"
+#include "platform/desktop/messages.h"
+#include "platform/files/files.h"
 
 namespace vt {
 
@@ -30,26 +26,6 @@ namespace {
 // The players live on the main thread: a command on the script thread
 // hands its player work over and waits.
 void OnMainThread(const std::function<void()>& fn) { plat::RunOnMainThread(fn); }
-
-bool UsesMci() { return g_movieBackend == MOVIE_MCI; }
-
-// A name as the commands keep it: ASCII lower case, '\' separators.
-std::string NormalisedName(const char* text) {
-  std::string name(text != nullptr ? text : "");
-  if (name.size() >= MOVIE_NAME_SIZE) name.resize(MOVIE_NAME_SIZE - 1);
-  name.push_back('\0');
-  LowerCaseAscii(name.data());
-  ReplaceByteSjis(name.data(), '/', '\\');
-  name.pop_back();
-  return name;
-}
-
-bool Opens(const std::string& name) {
-  const int handle = plat::OpenFileRead(name);
-  if (handle == 0) return false;
-  plat::CloseFile(handle);
-  return true;
-}
 
 int32_t Scaled(int32_t value, int32_t drawn, int32_t logical) {
   return logical != 0 ? static_cast<int32_t>(static_cast<int64_t>(value) * drawn / logical) : value;
@@ -80,17 +56,6 @@ Picture MciPicture() {
   return p;
 }
 
-struct MovieRect {
-  int32_t x, y, w, h;
-};
-// The MCI movie window: the movie rectangle over the MCI picture.
-MovieRect MciRect() {
-  const Picture p = MciPicture();
-  const MovieState& m = g_movieState;
-  return {p.offsetX + m.movieX, p.offsetY + m.movieY, Scaled(m.movieWidth, p.width, MainWindow().logicalWidth),
-          Scaled(m.movieHeight, p.height, MainWindow().logicalHeight)};
-}
-
 // Windows repaints what a hidden video window uncovers: the main window's
 // picture is made wholly dirty.
 void RepaintUnderMovie() {
@@ -115,6 +80,32 @@ void ReleasePlayer(plat::MoviePlayer* MovieState::*slot) {
 }
 
 }  // namespace
+
+bool MovieUsesMci() { return g_movieBackend == MOVIE_MCI; }
+
+std::string NormaliseMovieName(const char* text) {
+  std::string name(text != nullptr ? text : "");
+  if (name.size() >= MOVIE_NAME_SIZE) name.resize(MOVIE_NAME_SIZE - 1);
+  name.push_back('\0');
+  LowerCaseAscii(name.data());
+  ReplaceByteSjis(name.data(), '/', '\\');
+  name.pop_back();
+  return name;
+}
+
+MovieRect DrawnMovieRect() {
+  const MovieState& m = g_movieState;
+  return {g_drawnOffsetX + m.movieX, g_drawnOffsetY + m.movieY,
+          Scaled(m.movieWidth, g_drawnWidth, MainWindow().logicalWidth),
+          Scaled(m.movieHeight, g_drawnHeight, MainWindow().logicalHeight)};
+}
+
+MovieRect MciMovieRect() {
+  const Picture p = MciPicture();
+  const MovieState& m = g_movieState;
+  return {p.offsetX + m.movieX, p.offsetY + m.movieY, Scaled(m.movieWidth, p.width, MainWindow().logicalWidth),
+          Scaled(m.movieHeight, p.height, MainWindow().logicalHeight)};
+}
 
 int32_t DirectShowAttenuation(int32_t volume) { return LevelToAttenuation(volume); }
 
@@ -228,7 +219,7 @@ void OnMciNotify(uint64_t wParam) {
 }
 
 bool MovieOccupiesWindow() {
-  return UsesMci() ? g_movieState.mciOpen.load() != 0 : g_movieState.moviePlaying.load() != 0;
+  return MovieUsesMci() ? g_movieState.mciOpen.load() != 0 : g_movieState.moviePlaying.load() != 0;
 }
 
 void FitMovieWindow() {
@@ -244,13 +235,13 @@ void FitMovieWindow() {
                        Scaled(m.movieWidth, g_drawnWidth, lw), Scaled(m.movieHeight, g_drawnHeight, lh));
   }
   if (m.mciMovie != nullptr) {
-    const MovieRect r = MciRect();
+    const MovieRect r = MciMovieRect();
     OnMainThread([&] { plat::SetMovieRect(g_movieState.mciMovie, r.x, r.y, r.w, r.h); });
   }
 }
 
 int32_t ProbeMpegFile(const char* name) {
-  const std::string path = std::string(g_workingFolder) + NormalisedName(name);
+  const std::string path = std::string(g_workingFolder) + NormaliseMovieName(name);
   const int handle = plat::OpenFileRead(path);
   if (handle == 0) return MPEG_PROBE_MISSING;
   uint8_t head[5] = {};
@@ -261,111 +252,6 @@ int32_t ProbeMpegFile(const char* name) {
   if ((head[4] & 0xF0) == 0x20) return MPEG_PROBE_MPEG1;
   if (head[4] >= 0x40 && head[4] <= 0x7F) return MPEG_PROBE_MPEG2;
   return MPEG_PROBE_OTHER;
-}
-
-int32_t CmdMoviePlay() {
-  if (EvaluateCommandArguments(SLOT_MOVIE_PLAY) != 0) return -1;
-  MovieState& m = g_movieState;
-  int32_t* const fields[] = {&m.movieX, &m.movieY, &m.movieWidth, &m.movieHeight};
-  for (int id = MOVIE_ARG_X; id <= MOVIE_ARG_HEIGHT; ++id) {
-    const ArgumentEntry* a = GivenArgument(id);
-    int32_t* field = fields[id - MOVIE_ARG_X];
-    if (a != nullptr) *field = static_cast<int32_t>(ApplyAssignOperator(a->operatorNumber, *field, a->value));
-  }
-  if (const ArgumentEntry* file = GivenArgument(MOVIE_ARG_FILE)) {
-    const std::string name = NormalisedName(file->text);
-    if (GivenArgument(MOVIE_ARG_X) == nullptr) m.movieX = 0;
-    if (GivenArgument(MOVIE_ARG_Y) == nullptr) m.movieY = 0;
-    if (GivenArgument(MOVIE_ARG_WIDTH) == nullptr) m.movieWidth = MainWindow().logicalWidth;
-    if (GivenArgument(MOVIE_ARG_HEIGHT) == nullptr) m.movieHeight = MainWindow().logicalHeight;
-    if (!Opens(name)) {
-      ReportScriptErrorFormat(ERROR_FILE_NOT_FOUND, 1, name.c_str());
-      return -1;
-    }
-    SetMovieFileName(name.c_str());
-    m.moviePlaying = 0;
-  }
-  if (const ArgumentEntry* volume = GivenArgument(MOVIE_ARG_VOLUME)) {
-    m.movieVolume = static_cast<int32_t>(volume->value);
-    if (UsesMci()) {
-      SetMciMovieVolume(m.movieVolume);
-    } else {
-      SetDirectShowVolume(m.movieVolume);
-    }
-  }
-  const ArgumentEntry* play = GivenArgument(MOVIE_ARG_PLAY);
-  if (play == nullptr) return 0;
-  if (play->value == 0) {
-    if (UsesMci()) {
-      StopMciMovie();
-    } else {
-      StopDirectShowMovie();
-    }
-    m.moviePlaying = 0;
-    return 0;
-  }
-  if (play->value != 1) return 0;
-  const plat::WindowHandle owner = MainWindow().handle;
-  if (!UsesMci()) {
-    const int32_t x = g_drawnOffsetX + m.movieX;
-    const int32_t y = g_drawnOffsetY + m.movieY;
-    const int32_t w = Scaled(m.movieWidth, g_drawnWidth, MainWindow().logicalWidth);
-    const int32_t h = Scaled(m.movieHeight, g_drawnHeight, MainWindow().logicalHeight);
-    const int32_t r = OpenDirectShowMovie(owner, m.movieFileName, x, y, w, h, m.movieVolume);
-    if (r == -1) ReportScriptError(ERROR_MOVIE_NO_NAME, 0);
-    if (r == -2) ReportScriptError(ERROR_MOVIE_NOT_PLAYED, 0);
-    if (r != 0) return -1;
-    m.moviePlaying = 1;
-    return 0;
-  }
-  // MCI: the rectangle takes the width and height (not the far corner); a
-  // movie that did not open leaves nothing playing.
-  const MovieRect r = MciRect();
-  m.mciOpen = OpenMciMovie(owner, m.movieFileName, r.x, r.y, r.w, r.h);
-  SetMciMovieVolume(m.movieVolume);
-  m.moviePlaying = m.mciOpen != 0 ? 1 : 0;
-  return 0;
-}
-
-int32_t CmdMovieStop() {
-  if (EvaluateCommandArguments(SLOT_MOVIE_STOP) != 0) return -1;
-  if (UsesMci()) {
-    CloseMciMovie();
-  } else {
-    ReleaseMovieGraph();
-  }
-  MovieState& m = g_movieState;
-  m.movieFileName[0] = '\0';
-  m.moviePlaying = 0;
-  m.movieVolume = MOVIE_FULL_VOLUME;
-  m.mciOpen = 0;
-  return 0;
-}
-
-int32_t CmdMovieStatus() {
-  if (EvaluateCommandArguments(SLOT_MOVIE_STATUS) != 0) return -1;
-  const ArgumentEntry* out = GivenArgument(MOVIE_INFO_OUTPUT);
-  const MovieState& m = g_movieState;
-  int32_t answer = 0;
-  if (GivenArgument(MOVIE_INFO_PLAYING) != nullptr) {
-    answer = m.moviePlaying;
-  } else if (GivenArgument(MOVIE_INFO_X) != nullptr) {
-    answer = m.movieX;
-  } else if (GivenArgument(MOVIE_INFO_Y) != nullptr) {
-    answer = m.movieY;
-  } else if (GivenArgument(MOVIE_INFO_WIDTH) != nullptr) {
-    answer = m.movieWidth;
-  } else if (GivenArgument(MOVIE_INFO_HEIGHT) != nullptr) {
-    answer = m.movieHeight;
-  } else if (GivenArgument(MOVIE_INFO_VOLUME) != nullptr) {
-    answer = m.movieVolume;
-  } else if (const ArgumentEntry* probe = GivenArgument(MOVIE_INFO_PROBE)) {
-    answer = ProbeMpegFile(probe->text);
-  } else {
-    return 0;
-  }
-  if (out != nullptr) WriteElementInt(out->variable, out->element, answer);
-  return 0;
 }
 
 void ResetMovie() {

@@ -1,42 +1,21 @@
 // Movies: a script plays one movie at a time, with sound, in a window laid
-// over the main window's picture; the three movie commands play, stop and
-// query it. Both movie back ends of the settings (MovieBackend) play
-// through the platform's movie player (platform/media/movie.h) and keep their
-// own behaviour: DirectShow releases the movie at its end and pauses the
-// frame while it plays; MCI keeps the movie open on its last frame, and
-// the frame paused, until the stop command. The window procedure hands the
-// two end notices to OnGraphEvent and OnMciNotify; the shutdown releases
-// both.
+// over the main window's picture; the three movie commands
+// (media/commands/movie_commands.h) play, stop and query it. Both movie
+// back ends of the settings (MovieBackend) play through the platform's movie
+// player (platform/media/movie.h) and keep their own behaviour: DirectShow
+// releases the movie at its end and pauses the frame while it plays; MCI
+// keeps the movie open on its last frame, and the frame paused, until the
+// stop command. The window procedure hands the two end notices to
+// OnGraphEvent and OnMciNotify; the shutdown releases both.
 #pragma once
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/media/movie.h"
 
 namespace vt {
-
-inline constexpr uint8_t SLOT_MOVIE_PLAY = 71;
-inline constexpr uint8_t SLOT_MOVIE_STOP = 72;
-inline constexpr uint8_t SLOT_MOVIE_STATUS = 73;
-
-// The play command's argument ids.
-inline constexpr int MOVIE_ARG_FILE = 0;
-inline constexpr int MOVIE_ARG_PLAY = 1;  // 1 play, 0 stop
-inline constexpr int MOVIE_ARG_X = 2;
-inline constexpr int MOVIE_ARG_Y = 3;
-inline constexpr int MOVIE_ARG_WIDTH = 4;
-inline constexpr int MOVIE_ARG_HEIGHT = 5;
-inline constexpr int MOVIE_ARG_VOLUME = 6;
-// The status command's: the first given is answered into MOVIE_INFO_OUTPUT.
-inline constexpr int MOVIE_INFO_PLAYING = 0;
-inline constexpr int MOVIE_INFO_X = 1;
-inline constexpr int MOVIE_INFO_Y = 2;
-inline constexpr int MOVIE_INFO_WIDTH = 3;
-inline constexpr int MOVIE_INFO_HEIGHT = 4;
-inline constexpr int MOVIE_INFO_VOLUME = 5;
-inline constexpr int MOVIE_INFO_PROBE = 6;  // a file name: its MPEG kind
-inline constexpr int MOVIE_INFO_OUTPUT = 7;
 
 // What the MPEG probe answers.
 inline constexpr int32_t MPEG_PROBE_MISSING = 0;
@@ -65,9 +44,22 @@ struct MovieState {
 };
 extern MovieState g_movieState;
 
-int32_t CmdMoviePlay();
-int32_t CmdMovieStop();
-int32_t CmdMovieStatus();
+// The settings' movie back end is MCI (else DirectShow).
+bool MovieUsesMci();
+// A file name as the movie state keeps it: at most MOVIE_NAME_SIZE - 1
+// bytes, ASCII letters lower-cased, '/' turned into '\' (double-byte
+// characters untouched).
+std::string NormaliseMovieName(const char* text);
+
+// A movie window's place in the main window's client area.
+struct MovieRect {
+  int32_t x, y, w, h;
+};
+// The DirectShow movie window: the movie rectangle over the drawn picture.
+MovieRect DrawnMovieRect();
+// The MCI movie window: the movie rectangle over the drawn picture, or in
+// SCALE_COVER over the logical picture fitted into the client area.
+MovieRect MciMovieRect();
 
 // The DirectShow player: 0, -1 (empty name), -2 (it did not open).
 int32_t OpenDirectShowMovie(plat::WindowHandle owner, const char* name, int32_t x, int32_t y, int32_t w, int32_t h,

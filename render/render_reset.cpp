@@ -3,7 +3,6 @@
 #include "render/gpu_device.h"
 #include "render/gpu_pass.h"
 #include "render/presentation.h"
-#include "common/render_flags.h"
 #include "render/texture_tiles.h"
 
 namespace vt {
@@ -13,7 +12,6 @@ void ResetRender() {
   ResetGpuPass();
   ResetTextureTiles();
   ResetPresentation();
-  ResetRenderFlags();
 }
 
 }  // namespace vt

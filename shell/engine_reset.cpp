@@ -16,9 +16,9 @@ void ResetEngine() {
   // The top floor first: the shell ends the script thread that could still
   // touch the rest.
   ResetShell();
+  ResetRender();
   ResetMedia();
   ResetText();
-  ResetRender();
   ResetLayers();
   ResetRuntime();
   ResetCommon();

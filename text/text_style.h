@@ -1,11 +1,11 @@
 // The eight text styles: the face, size, line height, weight, colours,
 // gradient, turn, antialiasing and cell mode with which glyphs are drawn.
-// Style 0 is the message window's, and every change to it is mirrored into
-// the message state's style fields, from which the message text takes its
-// attributes; styles 1 to 7 serve the image operation's text. Here too: each
-// style's glyph cell (the 1-bit rendering surface of text/glyphs.h, made on
-// first use), the glyph code's lookup tables, and the two script commands
-// that set and query styles.
+// Style 0 is the message window's: the style command mirrors every change to
+// it into the message state's style fields, from which the message text
+// takes its attributes; styles 1 to 7 serve the image operation's text. Here
+// too: each style's glyph cell (the 1-bit rendering surface of
+// text/glyphs.h, made on first use) and the glyph code's lookup tables. The
+// commands that set and query styles are text/commands/text_style_commands.h.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -44,11 +44,11 @@ struct GlyphCell {
   int32_t byteCount;  // cellSize * cellSize / 8
   int32_t cellSize;
   plat::Font* font;
-  int32_t fontWeight;                // 400 or 700
-  int32_t fontHeight;                // ascent + descent, pixels
-  char faceName[FACE_NAME_SIZE];     // CP932
-  char lastChar[2];                  // the last character rendered
-  int32_t glyphWidth;                // the measured box of the last character
+  int32_t fontWeight;             // 400 or 700
+  int32_t fontHeight;             // ascent + descent, pixels
+  char faceName[FACE_NAME_SIZE];  // CP932
+  char lastChar[2];               // the last character rendered
+  int32_t glyphWidth;             // the measured box of the last character
   int32_t glyphHeight;
   int32_t keySize;  // the keys the cell was made for, -1 before the first use
   int32_t keyHeight;
@@ -83,47 +83,6 @@ int32_t SelectStyleFaceByName(const char* text);
 int32_t GetStyleFace();
 const char* GetStyleFaceName();
 uint8_t GetStyleFacePitch();
-
-// Script commands: set a style (slot 27), ask about one (slot 28).
-inline constexpr uint8_t SLOT_TEXT_STYLE_SET = 27;
-inline constexpr uint8_t SLOT_TEXT_STYLE_INFO = 28;
-int32_t CmdTextStyleSet();
-int32_t CmdTextStyleInfo();
-
-// Argument ids of the set command.
-inline constexpr int STYLE_ARG_STYLE = 0;
-inline constexpr int STYLE_ARG_FONT = 1;  // font number, from 1
-inline constexpr int STYLE_ARG_FACE = 2;  // face name
-inline constexpr int STYLE_ARG_ANTIALIAS = 3;
-inline constexpr int STYLE_ARG_COLOUR = 4;
-inline constexpr int STYLE_ARG_COLOUR2 = 5;
-inline constexpr int STYLE_ARG_GRADIENT = 6;
-inline constexpr int STYLE_ARG_ORIENTATION = 7;
-inline constexpr int STYLE_ARG_TRANSPARENT = 8;
-inline constexpr int STYLE_ARG_SIZE = 9;
-inline constexpr int STYLE_ARG_HEIGHT = 10;
-inline constexpr int STYLE_ARG_BOLD = 11;
-
-// Argument ids of the query command: what it asks for, in the order it
-// looks; the answer goes into the element of STYLE_INFO_OUTPUT.
-inline constexpr int STYLE_INFO_FONT = 0;  // the font number NAME and SCRIPT ask about
-inline constexpr int STYLE_INFO_NAME = 1;  // value 1: the face name
-inline constexpr int STYLE_INFO_ANTIALIAS = 2;
-inline constexpr int STYLE_INFO_COLOUR = 3;
-inline constexpr int STYLE_INFO_COLOUR2 = 4;
-inline constexpr int STYLE_INFO_GRADIENT = 5;
-inline constexpr int STYLE_INFO_ORIENTATION = 6;
-inline constexpr int STYLE_INFO_TRANSPARENT = 7;
-inline constexpr int STYLE_INFO_SIZE = 8;
-inline constexpr int STYLE_INFO_HEIGHT = 9;
-inline constexpr int STYLE_INFO_BOLD = 10;
-inline constexpr int STYLE_INFO_COUNT = 11;  // value 1: the number of faces
-inline constexpr int STYLE_INFO_ZERO = 12;
-inline constexpr int STYLE_INFO_SCRIPT = 13;  // value 1: the face's not-Japanese flag
-inline constexpr int STYLE_INFO_WIDTH = 14;   // of the first character of STYLE_INFO_TEXT
-inline constexpr int STYLE_INFO_GLYPH_HEIGHT = 15;
-inline constexpr int STYLE_INFO_TEXT = 17;
-inline constexpr int STYLE_INFO_OUTPUT = 18;
 
 // The styles back to their defaults with face 0, the current style 0, the
 // glyph cells released and empty.

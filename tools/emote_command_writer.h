@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "media/emote_bridge.h"  // SLOT_EMOTE_*, EMOTE_ARG_*, EMOTE_QUERY_*
+#include "media/commands/emote_commands.h"
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 

@@ -1,5 +1,6 @@
 // Writing the movie and Flash commands into a script with the argument ids
-// of our command definitions (media/movie.h, media/flash_host.h).
+// of our command definitions (media/commands/movie_commands.h,
+// media/commands/flash_commands.h).
 //
 //   FlowWriter w;
 //   WriteMoviePlay(w, {.file = X().Text("movie\\intro.mpg"), .play = 1, .volume = 128});
@@ -10,8 +11,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "media/flash_host.h"
-#include "media/movie.h"
+#include "media/commands/flash_commands.h"
+#include "media/commands/movie_commands.h"
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 

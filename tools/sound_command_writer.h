@@ -1,5 +1,5 @@
 // Writing the sound commands into a script with the argument ids of our
-// command definitions (media/sound_requests.h).
+// command definitions (media/commands/sound_commands.h).
 //
 //   FlowWriter w;
 //   WriteSoundControl(w, {.path = X().Text("bgm"), .file = X().Text("sound\\tone"), .play = 1, .fadeMs = 500});
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "media/sound_requests.h"
+#include "media/commands/sound_commands.h"
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 

@@ -1,5 +1,5 @@
 // Writing the text style commands into a script with the argument ids of
-// our command definitions (text/text_style.h).
+// our command definitions (text/commands/text_style_commands.h).
 //
 //   FlowWriter w;
 //   WriteTextStyleSet(w, {.style = 3, .size = StyleValue{2, OP_MULTIPLY}, .colour = StyleValue{0xFF0000}});
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "text/text_style.h"
+#include "text/commands/text_style_commands.h"
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 

@@ -5,10 +5,10 @@
 #include "layers/image_sheet.h"
 #include "layers/commands/layer_commands.h"
 #include "layers/commands/layer_set_command.h"
-#include "media/emote_bridge.h"
-#include "media/flash_host.h"
-#include "media/movie.h"
-#include "media/sound_requests.h"
+#include "media/commands/emote_commands.h"
+#include "media/commands/flash_commands.h"
+#include "media/commands/movie_commands.h"
+#include "media/commands/sound_commands.h"
 #include "script/command_arguments.h"
 #include "script/command_table.h"
 #include "data/commands/file_commands.h"
@@ -26,7 +26,7 @@
 #include "desktop/tray.h"
 #include "desktop/commands/window_command.h"
 #include "text/commands/message_commands.h"
-#include "text/text_style.h"
+#include "text/commands/text_style_commands.h"
 
 namespace vt {
 

@@ -5,6 +5,7 @@
 // the per-frame calls, variables, timelines, the snapshot and replay of a
 // device re-creation, and the plug-in-missing road every Linux game takes.
 // The double logs each call it gets; the tests read that log.
+#include "media/commands/emote_commands.h"
 #include "media/emote_bridge.h"
 
 #include <gtest/gtest.h>

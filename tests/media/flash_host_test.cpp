@@ -2,6 +2,7 @@
 // control the open succeeds as a missing control library lets it (its box
 // once per run, 0 frames), the status answers what the host knows, and the
 // close resets the control's answers.
+#include "media/commands/flash_commands.h"
 #include "media/flash_host.h"
 
 #include <gtest/gtest.h>

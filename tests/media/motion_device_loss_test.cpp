@@ -22,6 +22,7 @@
 #include "layers/commands/layer_set_command.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/pixel_tables.h"
+#include "media/commands/emote_commands.h"
 #include "media/emote_bridge.h"
 #include "motion_file.h"
 #include "render/gpu_device.h"

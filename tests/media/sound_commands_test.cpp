@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/engine_lock.h"
-#include "media/sound_requests.h"
+#include "media/commands/sound_commands.h"
 #include "media/sound_thread.h"
 #include "platform/media/audio.h"
 #include "tests/media/script_command_fixture.h"

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "media/commands/emote_commands.h"
 #include "media/emote_bridge.h"
 #include "tests/media/motion_plugin_double/motion_file.h"
 #include "tests/shell/shell_fixture.h"

@@ -18,6 +18,7 @@
 #include "common/window_record.h"
 #include "data/project_config.h"
 #include "desktop/windows.h"
+#include "media/commands/movie_commands.h"
 #include "media/flash_host.h"
 #include "media/movie.h"
 #include "media/sound_thread.h"

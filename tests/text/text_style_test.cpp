@@ -14,6 +14,7 @@
 #include "platform/text/fonts.h"
 #include "shell/engine_reset.h"
 #include "tests/support/harness.h"
+#include "text/commands/text_style_commands.h"
 #include "text/font_catalogue.h"
 #include "text/message_state.h"
 #include "tools/text_style_writer.h"
