@@ -7,15 +7,14 @@
 #include "common/frame_state.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
+#include "desktop/cursor.h"
+#include "desktop/screen_modes.h"
+#include "desktop/window_notices.h"
 #include "platform/core/clock.h"
 #include "platform/desktop/messages.h"
 #include "platform/desktop/windows.h"
 #include "script/command_arguments.h"
 #include "script/script_runtime.h"
-#include "desktop/cursor.h"
-#include "desktop/screen_modes.h"
-#include "shell/startup.h"
-#include "desktop/window_notices.h"
 
 namespace vt {
 
@@ -40,6 +39,7 @@ KeyStateCallback g_keyStateCallbacks[4] = {KeyUpTick, KeyPressed, KeyReleased, K
 uint8_t g_keyPolling = 1;
 uint8_t g_mouseInput = 1;
 std::atomic<uint8_t> g_joystickPolling{0};
+uint8_t g_joystickAvailable = 0;
 int32_t g_joystickCount = 0;
 uint8_t g_joystickConnected[JOYSTICK_COUNT] = {};
 plat::JoystickPosition g_joystickRecords[JOYSTICK_COUNT];
@@ -231,6 +231,7 @@ void ResetInput() {
   g_keyPolling = 1;
   g_mouseInput = 1;
   g_joystickPolling.store(0);
+  g_joystickAvailable = 0;
   g_joystickCount = 0;
   std::fill(std::begin(g_joystickConnected), std::end(g_joystickConnected), 0);
   for (plat::JoystickPosition& record : g_joystickRecords) record = plat::JoystickPosition{};

@@ -35,6 +35,8 @@ void AdvanceKeyState(int key);
 extern uint8_t g_keyPolling;
 extern uint8_t g_mouseInput;
 extern std::atomic<uint8_t> g_joystickPolling;
+// Joysticks can be read (InitJoysticks' answer, kept by start-up).
+extern uint8_t g_joystickAvailable;
 // The joystick slots InitJoysticks found (at most 16), the pads read this
 // frame, and the positions PollJoysticks last used.
 extern int32_t g_joystickCount;
