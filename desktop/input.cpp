@@ -13,7 +13,6 @@
 #include "platform/core/clock.h"
 #include "platform/desktop/messages.h"
 #include "platform/desktop/windows.h"
-#include "script/command_arguments.h"
 #include "script/script_runtime.h"
 
 namespace vt {
@@ -209,21 +208,14 @@ void PollInput() {
   StartRequestedDrag();
 }
 
-int32_t CmdInputSettings() {
-  if (EvaluateCommandArguments(SLOT_INPUT_SETTINGS) != 0) return -1;
-  if (const ArgumentEntry* keys = GivenArgument(0)) g_keyPolling = static_cast<uint8_t>(keys->value);
-  if (const ArgumentEntry* pads = GivenArgument(1)) g_joystickPolling.store(static_cast<uint8_t>(pads->value));
-  if (const ArgumentEntry* mouse = GivenArgument(2)) {
-    const uint8_t on = static_cast<uint8_t>(mouse->value);
-    if (g_mouseInput == 1 && on == 0) {
-      RequestCursorHidden();
-    } else if (g_mouseInput == 0 && on == 1) {
-      g_cursorRequest.store(CURSOR_REQUEST_SHOW);
-      g_cursorShown.store(1);
-    }
-    g_mouseInput = on;
+void SetMouseInput(uint8_t on) {
+  if (g_mouseInput == 1 && on == 0) {
+    RequestCursorHidden();
+  } else if (g_mouseInput == 0 && on == 1) {
+    g_cursorRequest.store(CURSOR_REQUEST_SHOW);
+    g_cursorShown.store(1);
   }
-  return 0;
+  g_mouseInput = on;
 }
 
 void ResetInput() {
