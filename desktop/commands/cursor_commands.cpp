@@ -3,6 +3,7 @@
 #include "common/screen_state.h"
 #include "common/window_record.h"
 #include "desktop/cursor.h"
+#include "layers/find_layer.h"
 #include "layers/layer_record.h"
 #include "script/command_arguments.h"
 #include "script/object_tree.h"
@@ -26,10 +27,7 @@ constexpr int CURSOR_ARG_LAYER = 10;
 
 // The layer a name gives against the current layer folder.
 const LayerRecord* LayerNamed(const char* name) {
-  char resolved[PATH_BUFFER_SIZE];
-  const int8_t mode = ResolvePath(resolved, name, g_layerFolder, 0);
-  if (mode < 0) return nullptr;
-  const ObjectNode* node = FindNodeByPath(g_layerRoot, resolved, mode);
+  const ObjectNode* node = FindLayer(name);
   return node != nullptr ? static_cast<const LayerRecord*>(node->payload) : nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include "desktop/menus.h"
 #include "desktop/tray.h"
+#include "layers/find_layer.h"
 #include "layers/layer_record.h"
 #include "script/command_arguments.h"
 #include "script/object_tree.h"
@@ -16,10 +17,7 @@ constexpr int TRAY_ARG_LAYER = 2;
 constexpr int TRAY_ARG_MENU = 3;
 
 const LayerRecord* LayerNamed(const char* name) {
-  char resolved[PATH_BUFFER_SIZE];
-  const int8_t mode = ResolvePath(resolved, name, g_layerFolder, 0);
-  if (mode < 0) return nullptr;
-  const ObjectNode* node = FindNodeByPath(g_layerRoot, resolved, mode);
+  const ObjectNode* node = FindLayer(name);
   return node != nullptr ? static_cast<const LayerRecord*>(node->payload) : nullptr;
 }
 
