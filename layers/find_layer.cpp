@@ -13,4 +13,9 @@ ObjectNode* FindLayer(const char* path, char* resolved, int8_t* mode, int8_t pla
   return FindNodeByPath(g_layerRoot, out, resolvedMode == 1 ? 1 : plainMode);
 }
 
+LayerRecord* FindLayerRecord(const char* path) {
+  const ObjectNode* node = FindLayer(path);
+  return node != nullptr ? static_cast<LayerRecord*>(node->payload) : nullptr;
+}
+
 }  // namespace vt

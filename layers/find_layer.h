@@ -6,6 +6,7 @@
 
 namespace vt {
 
+struct LayerRecord;
 struct ObjectNode;
 
 // The layer node a path names against the current layer folder. A path with
@@ -16,5 +17,7 @@ struct ObjectNode;
 // does not resolve, 0 a plain name, 1 a group). Null when the path does not
 // resolve or names no node.
 ObjectNode* FindLayer(const char* path, char* resolved = nullptr, int8_t* mode = nullptr, int8_t plainMode = 0);
+// The record of the layer FindLayer(path) finds; null when it finds none.
+LayerRecord* FindLayerRecord(const char* path);
 
 }  // namespace vt

@@ -4,9 +4,7 @@
 #include "common/window_record.h"
 #include "desktop/cursor.h"
 #include "layers/find_layer.h"
-#include "layers/layer_record.h"
 #include "script/command_arguments.h"
-#include "script/object_tree.h"
 
 namespace vt {
 
@@ -24,12 +22,6 @@ constexpr int CURSOR_ARG_SHAPE = 7;
 constexpr int CURSOR_ARG_HOT_X = 8;
 constexpr int CURSOR_ARG_HOT_Y = 9;
 constexpr int CURSOR_ARG_LAYER = 10;
-
-// The layer a name gives against the current layer folder.
-const LayerRecord* LayerNamed(const char* name) {
-  const ObjectNode* node = FindLayer(name);
-  return node != nullptr ? static_cast<const LayerRecord*>(node->payload) : nullptr;
-}
 
 // A script position along one side in client pixels: moved by the drawn
 // picture's margin, not scaled to the drawn size (scripts place the cursor
@@ -65,7 +57,7 @@ int32_t CmdCursor() {
   }
   if (const ArgumentEntry* a = GivenArgument(CURSOR_ARG_SHAPE)) SetSystemCursorShape(a->value);
   if (const ArgumentEntry* a = GivenArgument(CURSOR_ARG_LAYER)) {
-    const LayerRecord* layer = LayerNamed(a->text != nullptr ? a->text : "");
+    const LayerRecord* layer = FindLayerRecord(a->text != nullptr ? a->text : "");
     if (layer == nullptr) return 0;
     const ArgumentEntry* hx = GivenArgument(CURSOR_ARG_HOT_X);
     const ArgumentEntry* hy = GivenArgument(CURSOR_ARG_HOT_Y);

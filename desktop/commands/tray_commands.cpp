@@ -3,9 +3,7 @@
 #include "desktop/menus.h"
 #include "desktop/tray.h"
 #include "layers/find_layer.h"
-#include "layers/layer_record.h"
 #include "script/command_arguments.h"
-#include "script/object_tree.h"
 
 namespace vt {
 
@@ -16,18 +14,13 @@ constexpr int TRAY_ARG_TIP = 1;
 constexpr int TRAY_ARG_LAYER = 2;
 constexpr int TRAY_ARG_MENU = 3;
 
-const LayerRecord* LayerNamed(const char* name) {
-  const ObjectNode* node = FindLayer(name);
-  return node != nullptr ? static_cast<const LayerRecord*>(node->payload) : nullptr;
-}
-
 }  // namespace
 
 int32_t CmdTrayIcon() {
   if (EvaluateCommandArguments(SLOT_TRAY_ICON) != 0) return -1;
   const LayerRecord* layer = nullptr;
   if (const ArgumentEntry* a = GivenArgument(TRAY_ARG_LAYER)) {
-    layer = LayerNamed(TextOf(a));
+    layer = FindLayerRecord(TextOf(a));
     if (layer == nullptr) return 0;
   }
   if (const ArgumentEntry* a = GivenArgument(TRAY_ARG_TIP)) SetTrayTip(TextOf(a));

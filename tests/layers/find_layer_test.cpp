@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "layers/layer_record.h"
 #include "script/object_tree.h"
 #include "shell/engine_reset.h"
 #include "shell/tree_roots.h"
@@ -59,6 +60,13 @@ TEST_F(FindLayerTest, ResolvesAgainstTheLayerFolderAndTellsTheKinds) {
     // Without the out parameters: the same node.
     EXPECT_EQ(FindLayer(c.path, nullptr, nullptr, c.plainMode), c.node) << c.path;
   }
+
+  // The record of what the defaults find.
+  LayerRecord* record = AttachNewLayerRecord(plain);
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(FindLayerRecord("a"), record);
+  EXPECT_EQ(FindLayerRecord("g"), nullptr);
+  EXPECT_EQ(FindLayerRecord("./a b"), nullptr);
 }
 
 }  // namespace
