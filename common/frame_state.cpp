@@ -16,6 +16,7 @@ int32_t g_popupX = 0;
 int32_t g_popupY = 0;
 int32_t g_activeWindow = 0;
 float g_emoteElapsed[EMOTE_PLAYER_SLOTS] = {};
+std::atomic<uint8_t> g_scriptThreadState{SCRIPT_THREAD_NOT_STARTED};
 
 void SetFrameRate(int32_t framesPerSecond) {
   if (framesPerSecond < MIN_FRAME_RATE) framesPerSecond = MIN_FRAME_RATE;
@@ -42,6 +43,7 @@ void ResetFrameState() {
   g_popupX = g_popupY = 0;
   g_activeWindow = 0;
   for (float& e : g_emoteElapsed) e = 0.0f;
+  g_scriptThreadState.store(SCRIPT_THREAD_NOT_STARTED);
 }
 
 }  // namespace vt

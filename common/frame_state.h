@@ -1,6 +1,7 @@
 // The state of the frame loop: the pacing of the frames, counters, the
-// pacer's skip decisions, the pending pop-up menu and the motion players'
-// elapsed times. The loop itself is shell/main_loop.
+// pacer's skip decisions, the pending pop-up menu, the motion players'
+// elapsed times and the state of the script thread that runs the frames in
+// threaded-frame mode. The loop and the thread are shell/main_loop.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -53,7 +54,16 @@ inline constexpr int EMOTE_PLAYER_SLOTS = 128;
 // Milliseconds to advance each motion player in the next frame.
 extern float g_emoteElapsed[EMOTE_PLAYER_SLOTS];
 
-// The pacer and everything above back to the start-up values.
+// Threaded-frame mode: 0xFF before the script thread starts, 0 while it
+// runs, 9 when it has finished. Read by the window procedure (whose paint
+// is left to the frames while they run on that thread) and the shutdown.
+inline constexpr uint8_t SCRIPT_THREAD_NOT_STARTED = 0xFF;
+inline constexpr uint8_t SCRIPT_THREAD_RUNNING = 0;
+inline constexpr uint8_t SCRIPT_THREAD_FINISHED = 9;
+extern std::atomic<uint8_t> g_scriptThreadState;
+
+// The pacer and everything above back to the start-up values (the script
+// thread is joined by the main loop's reset before).
 void ResetFrameState();
 
 }  // namespace vt

@@ -19,6 +19,7 @@ uint8_t g_maximized = 0;
 int32_t g_desktopWidth = 1920;
 int32_t g_desktopHeight = 1080;
 uint8_t g_screensaverAllowed = 0;
+uint8_t g_screensaverMode = 0;
 
 WindowRecord g_windows[WINDOW_COUNT] = {};
 int8_t g_windowSlots[WINDOW_COUNT] = {-1, -1, -1, -1};
@@ -57,6 +58,7 @@ void ResetScreenState() {
   g_desktopWidth = 1920;
   g_desktopHeight = 1080;
   g_screensaverAllowed = 0;
+  g_screensaverMode = 0;
   std::free(g_frameBuffer);
   g_frameBuffer = nullptr;
   g_frameBufferBytes = 0;

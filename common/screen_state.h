@@ -1,6 +1,9 @@
 // Screen geometry and the desktop as probed at start: read by the
 // scheduler, the system variables, the compositor and the presenter. The
-// drawn size is computed by ComputeDrawnSize (common/drawn_size.h).
+// drawn size is computed by ComputeDrawnSize (common/drawn_size.h). Also
+// the screensaver flags: whether the system's screensaver may start, and
+// whether the program runs as one (read by the entry, start-up and the
+// windows).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +21,9 @@ extern uint8_t g_maximized;
 extern int32_t g_desktopWidth;
 extern int32_t g_desktopHeight;
 extern uint8_t g_screensaverAllowed;  // the system screensaver may start
+// Screensaver mode: the appended block carries a preview (set by
+// DetectAppendedData, shell/appended_data.h).
+extern uint8_t g_screensaverMode;
 // The composed picture: g_drawnWidth x g_drawnHeight 32-bit pixels, one
 // spare row and 4 spare bytes (malloc'd; null before start-up), and its size
 // in bytes.

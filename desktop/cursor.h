@@ -1,8 +1,9 @@
 // The mouse cursor over the engine's windows: its show count, its modes and
 // the auto-hide (which PollInput runs), the show and hide requests any
-// subsystem may raise (common/cursor.h) and applying them once a frame; the
-// cursor command (mode, auto-hide, position, a system shape or a cursor
-// made from a layer).
+// subsystem may raise (common/cursor.h) and applying them once a frame, its
+// position in the main window's client area, and the main window's cursor:
+// a system shape or a cursor made from a layer. The cursor command
+// (desktop/commands/cursor_commands.h) sets them.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -12,8 +13,6 @@
 namespace vt {
 
 struct LayerRecord;
-
-inline constexpr uint8_t SLOT_CURSOR = 70;
 
 // 1 while the cursor counts as shown.
 extern std::atomic<uint8_t> g_cursorShown;
@@ -40,6 +39,16 @@ void ApplyCursorRequest();
 // new count, shown while it is 0 or more.
 int32_t ShowCursor(bool show);
 
+// Sets the mode (CURSOR_HIDDEN, CURSOR_AUTO_HIDE or CURSOR_SHOWN) with the
+// request it needs and the auto-hide's switch, the main window's auto-hide
+// disarmed where the mode says; another value changes nothing.
+void SetCursorMode(int64_t mode);
+
+// Moves the cursor to a point of the main window's client area (main
+// thread), and reads the cursor's present place there.
+void MoveCursorToClient(int32_t x, int32_t y);
+void GetCursorInClient(int32_t* x, int32_t* y);
+
 // The cursor made from a layer (0: none) and the cursor the main window
 // shows (0: the arrow).
 extern plat::CursorHandle g_layerCursor;
@@ -52,7 +61,15 @@ plat::CursorHandle MakeCursorFromLayer(const LayerRecord* layer, int32_t width, 
 // The system shape of the cursor command's shape number (others: the arrow).
 plat::SystemCursor SystemCursorOfShape(int64_t shape);
 
-int32_t CmdCursor();
+// Makes a cursor the main window's cursor and sets it.
+void SetClassCursor(plat::CursorHandle cursor);
+// The system shape of a shape number as the main window's cursor, when it
+// loads.
+void SetSystemCursorShape(int64_t shape);
+// Destroys the cursor made from a layer before and makes one of this
+// layer's pixels, its size, with the hot spot; it becomes the main
+// window's cursor when it is made.
+void SetLayerCursor(const LayerRecord* layer, int32_t hotX, int32_t hotY);
 
 // The cursor's state back to the start: shown, auto-hide after 2500 ms.
 void ResetCursor();

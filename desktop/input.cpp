@@ -7,15 +7,13 @@
 #include "common/frame_state.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
+#include "desktop/cursor.h"
+#include "desktop/screen_modes.h"
+#include "desktop/window_notices.h"
 #include "platform/core/clock.h"
 #include "platform/desktop/messages.h"
 #include "platform/desktop/windows.h"
-#include "script/command_arguments.h"
 #include "script/script_runtime.h"
-#include "desktop/cursor.h"
-#include "desktop/screen_modes.h"
-#include "shell/startup.h"
-#include "desktop/window_notices.h"
 
 namespace vt {
 
@@ -40,6 +38,7 @@ KeyStateCallback g_keyStateCallbacks[4] = {KeyUpTick, KeyPressed, KeyReleased, K
 uint8_t g_keyPolling = 1;
 uint8_t g_mouseInput = 1;
 std::atomic<uint8_t> g_joystickPolling{0};
+uint8_t g_joystickAvailable = 0;
 int32_t g_joystickCount = 0;
 uint8_t g_joystickConnected[JOYSTICK_COUNT] = {};
 plat::JoystickPosition g_joystickRecords[JOYSTICK_COUNT];
@@ -209,21 +208,14 @@ void PollInput() {
   StartRequestedDrag();
 }
 
-int32_t CmdInputSettings() {
-  if (EvaluateCommandArguments(SLOT_INPUT_SETTINGS) != 0) return -1;
-  if (const ArgumentEntry* keys = GivenArgument(0)) g_keyPolling = static_cast<uint8_t>(keys->value);
-  if (const ArgumentEntry* pads = GivenArgument(1)) g_joystickPolling.store(static_cast<uint8_t>(pads->value));
-  if (const ArgumentEntry* mouse = GivenArgument(2)) {
-    const uint8_t on = static_cast<uint8_t>(mouse->value);
-    if (g_mouseInput == 1 && on == 0) {
-      RequestCursorHidden();
-    } else if (g_mouseInput == 0 && on == 1) {
-      g_cursorRequest.store(CURSOR_REQUEST_SHOW);
-      g_cursorShown.store(1);
-    }
-    g_mouseInput = on;
+void SetMouseInput(uint8_t on) {
+  if (g_mouseInput == 1 && on == 0) {
+    RequestCursorHidden();
+  } else if (g_mouseInput == 0 && on == 1) {
+    g_cursorRequest.store(CURSOR_REQUEST_SHOW);
+    g_cursorShown.store(1);
   }
-  return 0;
+  g_mouseInput = on;
 }
 
 void ResetInput() {
@@ -231,6 +223,7 @@ void ResetInput() {
   g_keyPolling = 1;
   g_mouseInput = 1;
   g_joystickPolling.store(0);
+  g_joystickAvailable = 0;
   g_joystickCount = 0;
   std::fill(std::begin(g_joystickConnected), std::end(g_joystickConnected), 0);
   for (plat::JoystickPosition& record : g_joystickRecords) record = plat::JoystickPosition{};

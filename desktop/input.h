@@ -3,7 +3,8 @@
 // and frame counters through four callbacks, reads the joysticks, runs the
 // cursor auto-hide, clears the activity of minimised windows, follows the
 // inactive-window pause and starts a requested caption drag. The input
-// command switches the keyboard, the joysticks and the mouse on and off.
+// command (desktop/commands/input_commands.h) switches the keyboard, the
+// joysticks and the mouse on and off.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -35,6 +36,8 @@ void AdvanceKeyState(int key);
 extern uint8_t g_keyPolling;
 extern uint8_t g_mouseInput;
 extern std::atomic<uint8_t> g_joystickPolling;
+// Joysticks can be read (InitJoysticks' answer, kept by start-up).
+extern uint8_t g_joystickAvailable;
 // The joystick slots InitJoysticks found (at most 16), the pads read this
 // frame, and the positions PollJoysticks last used.
 extern int32_t g_joystickCount;
@@ -50,10 +53,9 @@ void PollInput();
 // The joystick keys of every slot (from PollInput while joysticks are on).
 void PollJoysticks();
 
-// Slot 50: argument ids 0 keyboard, 1 joysticks, 2 mouse, each on (non-zero)
-// or off. Switching the mouse off hides the cursor, on again shows it.
-inline constexpr uint8_t SLOT_INPUT_SETTINGS = 50;
-int32_t CmdInputSettings();
+// Sets the mouse switch: from 1 to 0 it also hides the cursor, from 0 to 1
+// shows it.
+void SetMouseInput(uint8_t on);
 
 // Every switch, joystick and key state back to the start.
 void ResetInput();

@@ -1,9 +1,10 @@
 // The menus of the engine: the payload of a menu node (made and freed here
-// for the object tree's menu root), the script commands that set, delete
-// and read menu items and open a pop-up menu, and the three menu tables
-// built from the menu tree: the main window's menu bar (on the menu host in
-// full screen), the pop-up menu and the tray icon's menu. A chosen item's
-// id comes back as WM_COMMAND.
+// for the object tree's menu root), finding and deleting menu nodes, and the
+// three menu tables built from the menu tree: the main window's menu bar (on
+// the menu host in full screen), the pop-up menu and the tray icon's menu.
+// A chosen item's id comes back as WM_COMMAND. The script commands that set,
+// delete and read menu items and open a pop-up menu are
+// desktop/commands/menu_commands.h.
 #pragma once
 #include <cstdint>
 
@@ -13,11 +14,6 @@ namespace vt {
 
 struct ObjectNode;
 struct WindowRecord;
-
-inline constexpr uint8_t SLOT_MENU_ITEM_SET = 63;
-inline constexpr uint8_t SLOT_POPUP_MENU = 64;
-inline constexpr uint8_t SLOT_MENU_ITEM_DELETE = 65;
-inline constexpr uint8_t SLOT_MENU_ITEM_GET = 66;
 
 inline constexpr int MENU_CAPTION_SIZE = 261;
 inline constexpr int16_t MENU_ITEM_ENABLED = 256;  // the enabled value of a new item
@@ -53,6 +49,20 @@ extern int32_t g_menuCounter;
 MenuItemRecord* AttachNameRecord(ObjectNode* node, const char* text);
 // Frees a record made by AttachNameRecord with its caption (null: nothing).
 void FreeNameRecord(MenuItemRecord* record);
+// The menu item record of a node (null for a null node).
+MenuItemRecord* MenuItemOf(const ObjectNode* node);
+// Copies text into a caption buffer, cut at a character boundary.
+void CopyMenuCaption(char* caption, const char* text);
+
+// A menu folder by its path under the menu root (a trailing '/' allowed);
+// null for an empty path or a missing folder.
+ObjectNode* FindMenuFolder(const char* name);
+// The node a command's path names against the current menu folder; the
+// resolved path into *resolved (PATH_BUFFER_SIZE bytes) and whether it
+// names a folder. Null when the path does not resolve or names nothing.
+ObjectNode* FindMenuNode(const char* path, char* resolved, bool* folder);
+// Unlinks a menu node and frees it with everything below it.
+void DeleteMenuNode(ObjectNode* node);
 
 // Builds the menu bar of a window from the menu folder named (under the
 // menu root) and attaches it: 0, or -1 after reporting 101250 for a missing
@@ -75,11 +85,6 @@ bool BuildPopupTable(uint8_t table, ObjectNode* folder);
 // Asks the end of this frame to show a pop-up table (MENU_TABLE_POPUP or
 // MENU_TABLE_TRAY) at the cursor.
 void RequestPopupAtCursor(uint8_t table);
-
-int32_t CmdMenuItemSet();
-int32_t CmdPopupMenu();
-int32_t CmdMenuItemDelete();
-int32_t CmdMenuItemGet();
 
 // Shows the pop-up menu of a table at a screen position and returns the
 // chosen command id, 0 when closed without a choice.

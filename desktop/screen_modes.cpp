@@ -6,26 +6,24 @@
 #include "common/drawn_size.h"
 #include "common/engine_settings.h"
 #include "common/error_codes.h"
+#include "common/errors.h"
 #include "common/frame_state.h"
 #include "common/globals.h"
 #include "common/message_box.h"
+#include "common/render_flags.h"
 #include "common/screen_state.h"
 #include "common/sjis.h"
 #include "common/window_record.h"
-#include "layers/layer_record.h"
-#include "platform/desktop/cursor.h"
-#include "platform/input/input.h"
-#include "platform/desktop/menus.h"
-#include "platform/desktop/windows.h"
-#include "render/presentation.h"
-#include "common/render_flags.h"
-#include "common/errors.h"
-#include "script/object_tree.h"
 #include "data/project_config.h"
 #include "desktop/menus.h"
-#include "shell/startup.h"
-#include "shell/system_probes.h"
 #include "desktop/windows.h"
+#include "layers/layer_record.h"
+#include "platform/desktop/cursor.h"
+#include "platform/desktop/menus.h"
+#include "platform/desktop/windows.h"
+#include "platform/input/input.h"
+#include "render/presentation.h"
+#include "script/object_tree.h"
 
 namespace vt {
 
@@ -36,6 +34,7 @@ int32_t g_monitorLeft = 0;
 int32_t g_monitorTop = 0;
 int32_t g_monitorWidth = 0;
 int32_t g_monitorHeight = 0;
+int32_t g_fullScreenDepth = 0;
 
 namespace {
 
@@ -72,6 +71,12 @@ void ReportFrameBufferFailure(int32_t code, int32_t width, int32_t height) {
     return;
   }
   ReportErrorFormat(code, 1, "FrameBuffer");
+}
+
+int32_t AllocateFrameBuffer() {
+  const int32_t failure = ResizeFrameBuffer();
+  ReportFrameBufferFailure(failure, g_drawnWidth, g_drawnHeight);
+  return failure == 0 ? 0 : -1;
 }
 
 int32_t FindWindowMonitor(plat::WindowHandle window, int32_t* width, int32_t* height) {
@@ -250,6 +255,10 @@ void RestoreDesktopMode() {
   }
 }
 
+void EnableDpiAwareness(int32_t flag) {
+  if (flag == 1) plat::SetPerMonitorDpiAware();
+}
+
 void RecordOtherWindowPlacements() {}
 
 void RestoreOtherWindowPlacements() {}
@@ -300,6 +309,7 @@ void ResetScreenModes() {
   g_menuBarHeight = plat::MENU_BAR_HEIGHT;
   g_menuHostShown = 1;
   g_monitorLeft = g_monitorTop = g_monitorWidth = g_monitorHeight = 0;
+  g_fullScreenDepth = 0;
 }
 
 }  // namespace vt

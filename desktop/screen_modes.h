@@ -2,7 +2,9 @@
 // the display that holds it, optionally with the display switched to a
 // smaller mode of the desktop's ratio; the host window that carries the
 // menu bar in full screen and is shown while the cursor is in the top band
-// of the screen. The drawn size the modes compute is common/drawn_size.h.
+// of the screen; the frame buffer that follows the drawn size, allocated
+// and its failure reported. The drawn size the modes compute is
+// common/drawn_size.h.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -24,6 +26,9 @@ extern int32_t g_monitorLeft;
 extern int32_t g_monitorTop;
 extern int32_t g_monitorWidth;
 extern int32_t g_monitorHeight;
+
+// The colour depth of full screen (the desktop's, set by start-up).
+extern int32_t g_fullScreenDepth;
 
 // The display modes looked at, at most.
 inline constexpr int32_t DISPLAY_MODE_LIMIT = 10000;
@@ -54,6 +59,9 @@ int32_t ChangeDisplayMode();
 bool ChooseDisplayMode(const std::vector<plat::DisplayMode>& modes, int32_t desktopWidth, int32_t desktopHeight,
                        int32_t logicalWidth, int32_t logicalHeight, int32_t depth, plat::DisplayMode* chosen);
 
+// With flag 1, asks for per-monitor DPI awareness; otherwise nothing.
+void EnableDpiAwareness(int32_t flag);
+
 // Other programs' windows are the window manager's on this desktop:
 // nothing is recorded or put back.
 void RecordOtherWindowPlacements();
@@ -67,6 +75,9 @@ void UpdateFullScreenMenuBar();
 // Reports a frame buffer that could not follow a drawn size: the box and
 // 100010 for a size over the limit, else the code.
 void ReportFrameBufferFailure(int32_t code, int32_t width, int32_t height);
+// (Re)allocates g_frameBuffer for the drawn size: 0, or -1 after
+// ReportFrameBufferFailure has reported why (with the quit request).
+int32_t AllocateFrameBuffer();
 
 void ResetScreenModes();
 

@@ -7,14 +7,12 @@
 #include "common/message_box.h"
 #include "common/sjis.h"
 #include "common/window_record.h"
+#include "desktop/menus.h"
+#include "desktop/windows.h"
 #include "layers/layer_record.h"
 #include "platform/desktop/messages.h"
 #include "platform/desktop/tray.h"
 #include "platform/desktop/windows.h"
-#include "script/command_arguments.h"
-#include "script/object_tree.h"
-#include "desktop/menus.h"
-#include "desktop/windows.h"
 
 namespace vt {
 
@@ -22,21 +20,8 @@ uint8_t g_trayShown = 0;
 
 namespace {
 
-constexpr int TRAY_ARG_ON = 0;
-constexpr int TRAY_ARG_TIP = 1;
-constexpr int TRAY_ARG_LAYER = 2;
-constexpr int TRAY_ARG_MENU = 3;
-
 // The tip kept between calls, cut to fit at a character boundary.
 std::string g_tipText;
-
-const LayerRecord* LayerNamed(const char* name) {
-  char resolved[PATH_BUFFER_SIZE];
-  const int8_t mode = ResolvePath(resolved, name, g_layerFolder, 0);
-  if (mode < 0) return nullptr;
-  const ObjectNode* node = FindNodeByPath(g_layerRoot, resolved, mode);
-  return node != nullptr ? static_cast<const LayerRecord*>(node->payload) : nullptr;
-}
 
 // The icon's pixels from a layer: 16 x 16 rows, or none after the box
 // (the program's icon is shown then).
@@ -59,39 +44,21 @@ std::vector<uint8_t> IconPixels(const LayerRecord* layer) {
 
 }  // namespace
 
-int32_t CmdTrayIcon() {
-  if (EvaluateCommandArguments(SLOT_TRAY_ICON) != 0) return -1;
-  const LayerRecord* layer = nullptr;
-  if (const ArgumentEntry* a = GivenArgument(TRAY_ARG_LAYER)) {
-    layer = LayerNamed(TextOf(a));
-    if (layer == nullptr) return 0;
-  }
-  if (const ArgumentEntry* a = GivenArgument(TRAY_ARG_TIP)) {
-    const char* text = TextOf(a);
-    g_tipText.assign(text, CutAtCharacter(text, std::strlen(text), TRAY_TIP_SIZE - 1));
-  }
-  const ArgumentEntry* on = GivenArgument(TRAY_ARG_ON);
-  if (on != nullptr && on->value != 1) {
-    RemoveTrayIcon();
-  } else if (on != nullptr) {
-    plat::TrayIcon icon;
-    icon.window = MainWindow().handle;
-    icon.id = TRAY_ICON_ID;
-    icon.callbackMessage = WM_TRAY_NOTIFY;
-    icon.tip = g_tipText;
-    if (layer != nullptr) icon.pixels = IconPixels(layer);
-    bool shown = false;
-    const bool modify = g_trayShown != 0;
-    plat::RunOnMainThread([&] { shown = modify ? plat::ModifyTrayIcon(icon) : plat::AddTrayIcon(icon); });
-    if (shown) g_trayShown = 1;
-  }
-  if (const ArgumentEntry* a = GivenArgument(TRAY_ARG_MENU)) {
-    std::string path = TextOf(a);
-    while (!path.empty() && path.back() == '/') path.pop_back();
-    ObjectNode* folder = path.empty() ? nullptr : FindNodeByPath(g_menuRoot, path.c_str(), 1);
-    if (folder != nullptr) BuildPopupTable(MENU_TABLE_TRAY, folder);
-  }
-  return 0;
+void SetTrayTip(const char* text) {
+  g_tipText.assign(text, CutAtCharacter(text, std::strlen(text), TRAY_TIP_SIZE - 1));
+}
+
+void ShowTrayIcon(const LayerRecord* layer) {
+  plat::TrayIcon icon;
+  icon.window = MainWindow().handle;
+  icon.id = TRAY_ICON_ID;
+  icon.callbackMessage = WM_TRAY_NOTIFY;
+  icon.tip = g_tipText;
+  if (layer != nullptr) icon.pixels = IconPixels(layer);
+  bool shown = false;
+  const bool modify = g_trayShown != 0;
+  plat::RunOnMainThread([&] { shown = modify ? plat::ModifyTrayIcon(icon) : plat::AddTrayIcon(icon); });
+  if (shown) g_trayShown = 1;
 }
 
 void RemoveTrayIcon() {

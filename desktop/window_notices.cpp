@@ -5,8 +5,8 @@
 #include <mutex>
 
 #include "common/engine_lock.h"
-#include "common/sjis.h"
 #include "common/error_format.h"
+#include "common/sjis.h"
 
 namespace vt {
 

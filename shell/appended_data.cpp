@@ -11,21 +11,20 @@
 #include "common/program_paths.h"
 #include "common/sjis.h"
 #include "common/window_record.h"
-#include "platform/core/backend.h"
-#include "platform/core/console.h"
-#include "platform/desktop/dialogs.h"
-#include "platform/files/files.h"
-#include "platform/core/recorded_size.h"
-#include "platform/desktop/surface.h"
-#include "platform/desktop/windows.h"
 #include "data/appended_block.h"
 #include "data/packs.h"
+#include "platform/core/backend.h"
+#include "platform/core/console.h"
+#include "platform/core/recorded_size.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/surface.h"
+#include "platform/desktop/windows.h"
+#include "platform/files/files.h"
 #include "shell/command_line.h"
 #include "shell/instance.h"
 
 namespace vt {
 
-uint8_t g_screensaverMode = 0;
 int32_t g_programFileSize = 0;
 uint64_t g_previewParent = 0;
 plat::WindowHandle g_previewWindow = 0;
@@ -238,7 +237,6 @@ void DisableInputMethod(WindowRecord* record) {
 }
 
 void ResetAppendedData() {
-  g_screensaverMode = 0;
   g_programFileSize = 0;
   g_previewParent = 0;
   if (g_previewWindow != 0) plat::SetWindowProc(g_previewWindow, nullptr);

@@ -3,7 +3,7 @@
 // (embedded mode: the pack is read from the program file), and, when the
 // block carries a preview picture, screensaver mode with its switches and
 // its preview window. Runs before anything else of the engine exists. The
-// block's fields that the pack reader needs are runtime/appended_block.h.
+// block's fields that the pack reader needs are data/appended_block.h.
 //
 // The block, at the recorded size (little-endian): "VTER", the pack's
 // offset from the block's start (int32), the preview's length (int32, not
@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/screen_state.h"  // g_screensaverMode, set here, read by the windows too
 #include "platform/desktop/messages.h"
 
 namespace vt {
@@ -26,8 +27,6 @@ inline constexpr const char* PREVIEW_CLASS_NAME = "VANTIRScreenSaver";
 // The largest preview picture read (each side); larger ones stay black.
 inline constexpr int32_t PREVIEW_MAX_SIDE = 4096;
 
-// Screensaver mode (the appended block carries a preview).
-extern uint8_t g_screensaverMode;
 // The program file's length (0 when it cannot be opened).
 extern int32_t g_programFileSize;
 // The foreign window the preview is shown in, and the preview's window.

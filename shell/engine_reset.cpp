@@ -1,6 +1,7 @@
 #include "shell/engine_reset.h"
 
 #include "common/common_reset.h"
+#include "desktop/desktop_reset.h"
 #include "layers/layers_reset.h"
 #include "media/media_reset.h"
 #include "platform/core/backend.h"
@@ -16,6 +17,7 @@ void ResetEngine() {
   // The top floor first: the shell ends the script thread that could still
   // touch the rest.
   ResetShell();
+  ResetDesktop();
   ResetRender();
   ResetMedia();
   ResetText();

@@ -3,13 +3,14 @@
 #include <cstring>
 #include <string>
 
+#include "common/globals.h"
 #include "common/message_box.h"
 #include "common/program_paths.h"
 #include "common/sjis.h"
 #include "platform/core/console.h"
-#include "platform/text/cp932.h"
-#include "platform/system/process.h"
 #include "platform/desktop/windows.h"
+#include "platform/system/process.h"
+#include "platform/text/cp932.h"
 #include "shell/appended_data.h"
 #include "shell/command_line.h"
 #include "shell/input_script.h"

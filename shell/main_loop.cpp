@@ -11,26 +11,23 @@
 #include "common/input_state.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
+#include "data/project_config.h"
+#include "desktop/input.h"
+#include "desktop/menus.h"
+#include "desktop/screen_modes.h"
 #include "layers/compositor.h"
 #include "media/emote_bridge.h"
 #include "media/movie.h"
 #include "platform/core/clock.h"
-#include "platform/input/input.h"
 #include "platform/desktop/messages.h"
 #include "platform/desktop/windows.h"
+#include "platform/input/input.h"
 #include "render/presentation.h"
 #include "script/object_tree.h"
-#include "data/project_config.h"
 #include "script/script_runtime.h"
-#include "desktop/input.h"
 #include "shell/input_script.h"
-#include "desktop/menus.h"
-#include "desktop/screen_modes.h"
-#include "shell/startup.h"
 
 namespace vt {
-
-std::atomic<uint8_t> g_scriptThreadState{SCRIPT_THREAD_NOT_STARTED};
 
 namespace {
 
@@ -132,11 +129,6 @@ uint8_t PaceFrame() {
   p.reference = now + late;
   p.frameTime = now + late;
   return skip;
-}
-
-void RequestProgramEnd() {
-  g_endRequested.store(1);
-  g_quitRequested.store(1);
 }
 
 void RequestQuit() {
@@ -359,7 +351,6 @@ void ResetMainLoop() {
     plat::StopMainThreadCalls();
     g_scriptThread.join();
   }
-  g_scriptThreadState.store(SCRIPT_THREAD_NOT_STARTED);
   {
     std::lock_guard<std::mutex> lock(g_snapshotMutex);
     g_snapshot = InputSnapshot{};

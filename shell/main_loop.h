@@ -9,20 +9,18 @@
 namespace vt {
 
 // The pacer's record (FramePacer, g_framePacer, SetFrameRate,
-// ResetFrameReference) is in common/frame_state.h.
+// ResetFrameReference) and the script thread's state are in
+// common/frame_state.h.
 
 // Sleeps the rest of the frame period; 1 when the next frame is to skip its
 // composition and presentation.
 uint8_t PaceFrame();
 
-// Ends the program: sets the quit flag and the sticky end request, sets the
-// main window's close mode to quit and posts WM_CLOSE to it (once: later
-// calls only set the flags). Any thread.
+// Ends the program: sets the quit flag and the sticky end request
+// (RequestProgramEnd, common/globals.h), sets the main window's close mode
+// to quit and posts WM_CLOSE to it (once: later calls only set the flags).
+// Any thread.
 void RequestQuit();
-// The end request of a script (the end command): sets the quit flag and the
-// sticky end request, so that a later report with quit flag 0 from another
-// thread cannot take it back. Any thread.
-void RequestProgramEnd();
 
 // One frame; non-zero when the program is to end.
 uint8_t RunFrame();
@@ -38,14 +36,9 @@ uint64_t InputSnapshotApplied();
 // so that the loop always ends.
 int64_t RunMainLoop();
 
-// Threaded-frame mode. 0xFF before the thread starts, 0 while it runs, 9
-// when it has finished.
-inline constexpr uint8_t SCRIPT_THREAD_NOT_STARTED = 0xFF;
-inline constexpr uint8_t SCRIPT_THREAD_RUNNING = 0;
-inline constexpr uint8_t SCRIPT_THREAD_FINISHED = 9;
-extern std::atomic<uint8_t> g_scriptThreadState;
-// Starts the script thread when the project asks for frames on their own
-// thread.
+// Threaded-frame mode (its state, g_scriptThreadState, is in
+// common/frame_state.h). Starts the script thread when the project asks for
+// frames on their own thread.
 void StartScriptThread();
 void ScriptThreadMain();
 void RunFramesUntilQuit();

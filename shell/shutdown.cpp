@@ -9,30 +9,29 @@
 #include "common/engine_lock.h"
 #include "common/globals.h"
 #include "common/program_paths.h"
+#include "common/render_flags.h"
 #include "common/screen_state.h"
-#include "pixels/worker_pool.h"
+#include "desktop/cursor.h"
+#include "desktop/menus.h"
+#include "desktop/screen_modes.h"
 #include "media/emote_bridge.h"
 #include "media/flash_host.h"
 #include "media/movie.h"
 #include "media/sound_thread.h"
+#include "pixels/worker_pool.h"
 #include "platform/core/clock.h"
 #include "platform/core/console.h"
 #include "platform/desktop/messages.h"
 #include "platform/system/process.h"
 #include "render/gpu_device.h"
-#include "common/render_flags.h"
 #include "save/memory_slots.h"
-#include "desktop/cursor.h"
 #include "shell/main_loop.h"
-#include "desktop/menus.h"
-#include "desktop/screen_modes.h"
 #include "shell/settings_files.h"
 #include "shell/startup.h"
 #include "text/glyphs.h"
 
 namespace vt {
 
-uint8_t g_restartOnExit = 0;
 uint32_t g_shutdownWaitLimitMs = SHUTDOWN_WAIT_LIMIT_MS;
 
 namespace {
@@ -136,7 +135,6 @@ void LaunchProcess(const char* programPath) {
 }
 
 void ResetShutdown() {
-  g_restartOnExit = 0;
   g_shutDownDone = 0;
   g_shutdownWaitLimitMs = SHUTDOWN_WAIT_LIMIT_MS;
 }

@@ -10,9 +10,6 @@ namespace vt {
 inline constexpr uint32_t SHUTDOWN_WAIT_LIMIT_MS = 5000;
 extern uint32_t g_shutdownWaitLimitMs;  // SHUTDOWN_WAIT_LIMIT_MS; tests lower it
 
-// Set by the end command: start the program again after shutdown.
-extern uint8_t g_restartOnExit;
-
 // Stops the threads and releases the subsystems; main thread, once.
 void ShutDownEngine();
 // Ends the timer period that start-up began.

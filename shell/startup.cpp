@@ -4,57 +4,55 @@
 #include <cstring>
 #include <string>
 
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/message_box.h"
 #include "common/program_paths.h"
 #include "common/screen_state.h"
 #include "common/sjis.h"
 #include "common/window_record.h"
+#include "data/appended_block.h"
+#include "data/compiler_bridge.h"
+#include "data/loader_tables.h"
+#include "data/packs.h"
+#include "data/project_config.h"
+#include "data/resources.h"
+#include "desktop/cursor.h"
+#include "desktop/input.h"
+#include "desktop/screen_modes.h"
+#include "desktop/windows.h"
+#include "media/emote_bridge.h"
+#include "media/sound_thread.h"
 #include "pixels/blend.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/pixel_tables.h"
 #include "pixels/worker_pool.h"
-#include "media/emote_bridge.h"
-#include "media/sound_thread.h"
 #include "platform/core/console.h"
 #include "platform/files/files.h"
 #include "platform/system/process.h"
 #include "render/gpu_device.h"
-#include "data/appended_block.h"
 #include "script/command_arguments.h"
 #include "script/command_table.h"
 #include "script/compiled_project.h"
-#include "data/compiler_bridge.h"
-#include "common/errors.h"
 #include "script/evaluator.h"
-#include "data/loader_tables.h"
 #include "script/object_tree.h"
-#include "data/packs.h"
-#include "data/project_config.h"
 #include "script/random.h"
-#include "data/resources.h"
 #include "script/script_runtime.h"
 #include "shell/appended_data.h"
 #include "shell/command_line.h"
-#include "desktop/cursor.h"
-#include "desktop/input.h"
 #include "shell/instance.h"
 #include "shell/main_loop.h"
-#include "desktop/screen_modes.h"
 #include "shell/settings_files.h"
 #include "shell/system_probes.h"
-#include "shell/wiring/wiring.h"
 #include "shell/tree_roots.h"
-#include "desktop/windows.h"
+#include "shell/wiring/wiring.h"
 #include "text/font_catalogue.h"
 #include "text/message_state.h"
 
 namespace vt {
 
-uint8_t g_joystickAvailable = 0;
 int32_t g_startScreenWidth = 0;
 int32_t g_startScreenHeight = 0;
-int32_t g_fullScreenDepth = 0;
 uint32_t g_timerPeriod = 0;
 int32_t g_showCommand = 1;
 
@@ -156,17 +154,6 @@ void ProbeFolderWritable() {
 }
 
 void AllocateWindowRecords() { ResetWindowRecords(); }
-
-int32_t AllocateFrameBuffer() {
-  const int32_t failure = ResizeFrameBuffer();
-  if (failure == ERROR_OUT_OF_MEMORY) {
-    ShowMessageBox("", SysText("ＣＧサイズが大きすぎます。X=%d, Y=%d"), g_drawnWidth, g_drawnHeight);
-    ReportError(ERROR_OUT_OF_MEMORY, 1);
-  } else if (failure != 0) {
-    ReportErrorFormat(failure, 1, "FrameBuffer");
-  }
-  return failure == 0 ? 0 : -1;
-}
 
 int8_t StartUp() {
   WireEngine();
@@ -284,9 +271,7 @@ int8_t StartUp() {
 
 void ResetStartUp() {
   g_engineInitialised = 0;
-  g_joystickAvailable = 0;
   g_startScreenWidth = g_startScreenHeight = 0;
-  g_fullScreenDepth = 0;
   g_timerPeriod = 0;
   g_showCommand = 1;
 }

@@ -13,12 +13,11 @@
 namespace vt {
 
 // Start flags (g_readOnlyFolder, g_startTime and g_directXVersion are in
-// shell/startup_state.h).
-extern uint8_t g_joystickAvailable;  // from InitJoysticks
-// The logical size at start, the colour depth for full screen.
+// shell/startup_state.h; start-up also sets g_joystickAvailable,
+// desktop/input.h, and g_fullScreenDepth, desktop/screen_modes.h).
+// The logical size at start.
 extern int32_t g_startScreenWidth;
 extern int32_t g_startScreenHeight;
-extern int32_t g_fullScreenDepth;
 // The timer period begun at start-up (0: none).
 extern uint32_t g_timerPeriod;
 // The show command for the main window, kept by the entry.
@@ -36,10 +35,6 @@ void InitEngineOnce();
 void ProbeFolderWritable();
 // The four window records with ids 0..3, none created.
 void AllocateWindowRecords();
-// (Re)allocates g_frameBuffer for the drawn size: 0, or -1 after the
-// report (a drawn width over MAX_DRAWN_WIDTH: the box that says so and
-// 100010; no memory: 104030; both with the quit request).
-int32_t AllocateFrameBuffer();
 // The drawn size for a logical size on this desktop: the logical size, or
 // half the desktop in each direction when it does not fit the desktop.
 void DrawnSizeForLogicalSize(int32_t width, int32_t height, int32_t* drawnWidth, int32_t* drawnHeight);

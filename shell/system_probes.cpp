@@ -136,10 +136,6 @@ int32_t DetectDirectXVersion(int32_t* major, int32_t* minor, char* letter) {
   return 0;
 }
 
-void EnableDpiAwareness(int32_t flag) {
-  if (flag == 1) plat::SetPerMonitorDpiAware();
-}
-
 int32_t DisableDesktopComposition() {
   bool enabled = false;
   if (!plat::QueryComposition(&enabled)) return -1;

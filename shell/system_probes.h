@@ -1,6 +1,7 @@
-// Probes of the system that start-up runs once and the screen-mode code
-// reuses: the operating-system code, the processor and worker counts, the
-// desktop mode, the DirectX version, DPI awareness and desktop composition.
+// Probes of the system that start-up runs once: the operating-system code,
+// the processor and worker counts, the desktop mode, the DirectX version and
+// desktop composition (DPI awareness, which the screen modes ask for again,
+// is desktop/screen_modes.h).
 // All probes are silent: whatever the system cannot say gives the default.
 #pragma once
 #include <cstdint>
@@ -29,8 +30,6 @@ int32_t GetFileVersionQuad(const char* path, uint64_t* quad);
 // matched (always so on Linux, which has no system folder).
 int32_t DetectDirectXVersion(int32_t* major, int32_t* minor, char* letter);
 
-// With flag 1, asks for per-monitor DPI awareness; otherwise nothing.
-void EnableDpiAwareness(int32_t flag);
 // Switches desktop composition off when it is on: -1 when the system
 // cannot say, the switch's result when it was on, else 0.
 int32_t DisableDesktopComposition();

@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "desktop/cursor.h"          // SLOT_CURSOR
-#include "desktop/menus.h"           // SLOT_MENU_*
-#include "desktop/tray.h"            // SLOT_TRAY_ICON
-#include "desktop/commands/window_command.h"  // SLOT_WINDOW
+#include "desktop/commands/cursor_commands.h"  // SLOT_CURSOR
+#include "desktop/commands/menu_commands.h"    // SLOT_MENU_*, SLOT_POPUP_MENU
+#include "desktop/commands/tray_commands.h"    // SLOT_TRAY_ICON
+#include "desktop/commands/window_command.h"   // SLOT_WINDOW
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "desktop/input.h"              // SLOT_INPUT_SETTINGS
+#include "desktop/commands/input_commands.h"     // SLOT_INPUT_SETTINGS
 #include "desktop/commands/platform_commands.h"  // SLOT_* of the platform commands
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"

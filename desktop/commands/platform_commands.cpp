@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "common/cursor.h"
+#include "common/errors.h"
+#include "common/frame_state.h"
 #include "common/globals.h"
 #include "common/sjis.h"
 #include "common/window_record.h"
@@ -12,10 +14,7 @@
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/messages.h"
 #include "script/command_arguments.h"
-#include "common/errors.h"
 #include "script/variables.h"
-#include "shell/main_loop.h"
-#include "shell/shutdown.h"
 
 namespace vt {
 

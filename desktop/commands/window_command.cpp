@@ -7,27 +7,28 @@
 
 #include "common/engine_settings.h"
 #include "common/error_codes.h"
+#include "common/errors.h"
 #include "common/frame_state.h"
 #include "common/globals.h"
 #include "common/message_box.h"
 #include "common/program_paths.h"
+#include "common/render_flags.h"
 #include "common/screen_state.h"
 #include "common/sjis.h"
 #include "common/window_record.h"
-#include "layers/dirty_rects.h"
-#include "layers/layer_record.h"
-#include "platform/desktop/messages.h"
-#include "platform/desktop/windows.h"
-#include "common/render_flags.h"
-#include "script/command_arguments.h"
-#include "script/command_table.h"
-#include "common/errors.h"
-#include "script/object_tree.h"
 #include "data/project_config.h"
-#include "script/variables.h"
 #include "desktop/menus.h"
 #include "desktop/screen_modes.h"
 #include "desktop/windows.h"
+#include "layers/dirty_rects.h"
+#include "layers/find_layer.h"
+#include "layers/layer_record.h"
+#include "platform/desktop/messages.h"
+#include "platform/desktop/windows.h"
+#include "script/command_arguments.h"
+#include "script/command_table.h"
+#include "script/object_tree.h"
+#include "script/variables.h"
 
 namespace vt {
 
@@ -56,8 +57,8 @@ void CopyCut(char* field, size_t fieldSize, const char* text) {
 // the report 101250 naming the command and the path.
 ObjectNode* FindLayerOrReport(int id) {
   char resolved[PATH_BUFFER_SIZE];
-  const int8_t mode = ResolvePath(resolved, TextOf(id), g_layerFolder, 0);
-  ObjectNode* node = mode < 0 ? nullptr : FindNodeByPath(g_layerRoot, resolved, mode == 1 ? 1 : 2);
+  int8_t mode = -1;
+  ObjectNode* node = FindLayer(TextOf(id), resolved, &mode, 2);
   if (node == nullptr || node->payload == nullptr) {
     ReportScriptErrorFormat(ERROR_NO_SUCH_LAYER, 1, CommandName(SLOT_WINDOW), mode < 0 ? TextOf(id) : resolved);
     return nullptr;
@@ -175,8 +176,8 @@ int32_t ApplyZOrder(int32_t number, WindowRecord* record) {
 // Row 14: the layer the window shows. -1 after a report or the box.
 int32_t ApplyShownLayer(WindowRecord* record) {
   char resolved[PATH_BUFFER_SIZE];
-  const int8_t mode = ResolvePath(resolved, TextOf(WINDOW_ARG_SHOWN_LAYER), g_layerFolder, 0);
-  ObjectNode* node = mode < 0 ? nullptr : FindNodeByPath(g_layerRoot, resolved, mode == 1 ? 1 : 2);
+  int8_t mode = -1;
+  ObjectNode* node = FindLayer(TextOf(WINDOW_ARG_SHOWN_LAYER), resolved, &mode, 2);
   if (record->shownLayer != nullptr && record->shownLayer->payload != nullptr)
     static_cast<LayerRecord*>(record->shownLayer->payload)->windowShown = 0;
   if (node == nullptr || node->payload == nullptr) {

@@ -12,12 +12,11 @@
 
 #include "common/globals.h"
 #include "common/sjis.h"
+#include "platform/core/record.h"
 #include "platform/desktop/clipboard.h"
 #include "platform/desktop/dialogs.h"
-#include "platform/core/record.h"
 #include "platform/files/registry.h"
 #include "shell/main_loop.h"
-#include "shell/shutdown.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/flow_writer.h"

@@ -11,35 +11,36 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/message_box.h"
 #include "common/program_paths.h"
 #include "common/screen_state.h"
 #include "common/sjis.h"
 #include "common/window_record.h"
-#include "pixels/pixel_tables.h"
-#include "pixels/worker_pool.h"
+#include "data/packs.h"
+#include "data/resources.h"
+#include "desktop/screen_modes.h"
 #include "media/emote_bridge.h"
 #include "media/sound_thread.h"
+#include "pixels/pixel_tables.h"
+#include "pixels/worker_pool.h"
 #include "platform/core/backend.h"
-#include "platform/text/cp932.h"
-#include "platform/desktop/dialogs.h"
-#include "platform/desktop/display.h"
-#include "platform/files/files.h"
-#include "platform/system/host_system.h"
-#include "platform/files/instance_lock.h"
-#include "platform/system/process.h"
 #include "platform/core/record.h"
 #include "platform/core/threads.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/display.h"
 #include "platform/desktop/windows.h"
+#include "platform/files/files.h"
+#include "platform/files/instance_lock.h"
 #include "platform/media/gpu.h"
+#include "platform/system/host_system.h"
+#include "platform/system/process.h"
+#include "platform/text/cp932.h"
 #include "render/gpu_device.h"
 #include "script/command_table.h"
-#include "common/errors.h"
 #include "script/object_tree.h"
-#include "data/packs.h"
 #include "script/random.h"
-#include "data/resources.h"
 #include "shell/command_line.h"
 #include "shell/instance.h"
 #include "shell/settings_files.h"
@@ -119,10 +120,10 @@ TEST_F(StartUpTest, PackedProjectStartsAndEverythingIsInPlace) {
   bool created = false;
   for (const auto& call : plat::RecordedCalls())
     if (call.what == "CreateWindow")
-      created = created || (call.detail.rfind("class=" + plat::Cp932ToUtf8(g_instanceName) +
-                                                  " title=start-up test size=640x480 ",
-                                              0) == 0 &&
-                            call.detail.find(" hidden") != std::string::npos);
+      created = created ||
+                (call.detail.rfind("class=" + plat::Cp932ToUtf8(g_instanceName) + " title=start-up test size=640x480 ",
+                                   0) == 0 &&
+                 call.detail.find(" hidden") != std::string::npos);
   EXPECT_TRUE(created);
 }
 

@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "common/engine_settings.h"
+#include "desktop/screen_modes.h"
 #include "platform/core/backend.h"
+#include "platform/core/record.h"
 #include "platform/desktop/display.h"
 #include "platform/system/host_system.h"
-#include "platform/core/record.h"
 #include "shell/engine_reset.h"
 #include "tests/support/project_folder.h"
 
