@@ -6,26 +6,26 @@
 #include "common/drawn_size.h"
 #include "common/engine_settings.h"
 #include "common/error_codes.h"
+#include "common/errors.h"
 #include "common/frame_state.h"
 #include "common/globals.h"
 #include "common/message_box.h"
+#include "common/render_flags.h"
 #include "common/screen_state.h"
 #include "common/sjis.h"
 #include "common/window_record.h"
-#include "layers/layer_record.h"
-#include "platform/desktop/cursor.h"
-#include "platform/input/input.h"
-#include "platform/desktop/menus.h"
-#include "platform/desktop/windows.h"
-#include "render/presentation.h"
-#include "common/render_flags.h"
-#include "common/errors.h"
-#include "script/object_tree.h"
 #include "data/project_config.h"
 #include "desktop/menus.h"
+#include "desktop/windows.h"
+#include "layers/layer_record.h"
+#include "platform/desktop/cursor.h"
+#include "platform/desktop/menus.h"
+#include "platform/desktop/windows.h"
+#include "platform/input/input.h"
+#include "render/presentation.h"
+#include "script/object_tree.h"
 #include "shell/startup.h"
 #include "shell/system_probes.h"
-#include "desktop/windows.h"
 
 namespace vt {
 
@@ -293,6 +293,20 @@ void UpdateFullScreenMenuBar() {
     ShowMenuHost(false);
     MarkShownLayerDirty();
   }
+}
+
+int32_t ChangeLogicalScreenSize(int32_t width, int32_t height) {
+  WindowRecord& main = MainWindow();
+  main.logicalWidth = width;
+  main.logicalHeight = height;
+  if (g_fullScreen || g_maximized) {
+    const int32_t failure = ComputeDrawnSize(g_clientWidth, g_clientHeight);
+    PaintWindowBlack(main);
+    return failure;
+  }
+  g_clientWidth = g_drawnWidth = width;
+  g_clientHeight = g_drawnHeight = height;
+  return ResizeFrameBuffer();
 }
 
 void ResetScreenModes() {
