@@ -2,6 +2,7 @@
 
 #include "common/drawn_size.h"
 #include "common/engine_settings.h"
+#include "common/errors.h"
 #include "common/frame_state.h"
 #include "common/globals.h"
 #include "common/input_state.h"
@@ -14,6 +15,7 @@
 namespace vt {
 
 void ResetCommon() {
+  ResetErrorReporter();
   ResetGlobals();
   ResetScreenState();  // with the window records
   ResetDrawnSize();

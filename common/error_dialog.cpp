@@ -4,15 +4,13 @@
 #include <cstring>
 #include <string>
 
-#include "common/cursor.h"
+#include "common/error_format.h"
+#include "common/errors.h"
 #include "common/program_paths.h"
 #include "common/sjis.h"
 #include "common/window_record.h"
 #include "platform/desktop/error_dialog.h"
 #include "platform/system/programs.h"
-#include "common/error_format.h"
-#include "common/errors.h"
-#include "data/project_config.h"
 
 namespace vt {
 namespace {
@@ -59,6 +57,13 @@ constexpr EditorEntry EDITORS[] = {
 };
 constexpr EditorEntry OTHER_EDITOR = {"", " %s", EditorOrder::PATH};
 
+// Without the wiring: no project, so no development mode, and no cursor.
+bool NoDevelopmentMode() { return false; }
+void LeaveCursor() {}
+
+DevelopmentModeQuery g_developmentMode = NoDevelopmentMode;
+CursorShowRequest g_showCursor = LeaveCursor;
+
 // The length snprintf reports, limited to what was written and cut at a
 // whole character.
 size_t Written(const char* out, int n, size_t outSize) {
@@ -67,6 +72,12 @@ size_t Written(const char* out, int n, size_t outSize) {
 }
 
 }  // namespace
+
+void SetDevelopmentModeQuery(DevelopmentModeQuery query) {
+  g_developmentMode = query != nullptr ? query : NoDevelopmentMode;
+}
+
+void SetCursorShowRequest(CursorShowRequest request) { g_showCursor = request != nullptr ? request : LeaveCursor; }
 
 size_t SetDialogTextCrlf(char* out, size_t outSize, const char* text) {
   if (out == nullptr || outSize == 0) return 0;
@@ -157,10 +168,9 @@ void OpenSourceInEditor(const char* file, int32_t line) {
 
 bool ShowErrorDialogAt(const char* message, const char* file, int32_t line) {
   if (g_errorDialogShown.exchange(1) != 0) return false;
-  RequestCursorShown();
+  g_showCursor();
   plat::EditButton edit = plat::EditButton::ABSENT;
-  if (g_projectConfig.developmentMode != 0)
-    edit = file != nullptr ? plat::EditButton::ENABLED : plat::EditButton::DISABLED;
+  if (g_developmentMode()) edit = file != nullptr ? plat::EditButton::ENABLED : plat::EditButton::DISABLED;
   char control[DIALOG_TEXT_SIZE];
   const size_t length = SetDialogTextCrlf(control, sizeof control, message);
   const char* title = g_errorDialogTitle != nullptr ? g_errorDialogTitle : "";

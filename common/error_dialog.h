@@ -8,6 +8,16 @@
 
 namespace vt {
 
+// What the dialog asks of the floors above it, set through the wiring:
+// whether the project runs in development mode (the dialog then has the edit
+// button), and the mouse cursor shown for the dialog. Until they are set (or
+// after a null one) the dialog has no edit button and leaves the cursor as it
+// is.
+using DevelopmentModeQuery = bool (*)();
+using CursorShowRequest = void (*)();
+void SetDevelopmentModeQuery(DevelopmentModeQuery query);
+void SetCursorShowRequest(CursorShowRequest request);
+
 // Shows the message with the reported location (file null: none). Only the
 // first call of a run shows anything; false when a dialog was shown before.
 bool ShowErrorDialogAt(const char* message, const char* file, int32_t line);

@@ -4,12 +4,9 @@
 #include <cstring>
 #include <mutex>
 
-#include "common/byte_order.h"
+#include "common/error_dialog.h"
 #include "common/globals.h"
 #include "common/sjis.h"
-#include "common/error_dialog.h"
-#include "script/script_list.h"
-#include "script/script_runtime.h"
 
 namespace vt {
 
@@ -71,13 +68,10 @@ std::vector<ErrorReport> g_reports;
 // copied into the message as they stand, so a '%' in a file name is text.
 size_t g_errorHeadLength = 0;
 
-// The source line of an instruction of the task's current file; 0 when the
-// index is outside the file (the task may have moved to another file).
-int32_t LineOfInstruction(const TaskContext& task, int32_t index) {
-  if (task.lineTable == nullptr || index < 0 || index >= task.instructionCount) return 0;
-  const auto* b = reinterpret_cast<const uint8_t*>(task.lineTable) + static_cast<size_t>(index) * 4;
-  return static_cast<int32_t>(ReadLe32(b));
-}
+// Without the wiring no script runs.
+bool NoLocation(const char**, int32_t*) { return false; }
+
+ErrorLocationSource g_locationSource = NoLocation;
 
 // Appends text to g_errorText from position at, cut at a whole character.
 size_t AppendText(size_t at, const char* text) {
@@ -124,6 +118,8 @@ void Report(int32_t code, int8_t quitFlag, bool withLocation, const ErrorArg* ar
 
 }  // namespace
 
+void SetErrorLocationSource(ErrorLocationSource source) { g_locationSource = source != nullptr ? source : NoLocation; }
+
 const char* LookupErrorText(int32_t code) {
   const char* candidate = nullptr;
   const int32_t count =
@@ -145,17 +141,15 @@ const char* FormatErrorWithLocation(int32_t code, int8_t quitFlag) {
   g_errorHeadLength = 0;
   const char* text = LookupErrorText(code);
   size_t len = 0;
-  if (g_scriptFileList.names != nullptr && g_currentTask != nullptr) {
-    const char* name = ScriptFileName(g_currentTask->scriptFile);
-    if (name != nullptr) {
-      const int32_t line = LineOfInstruction(*g_currentTask, g_currentInstruction);
-      const int n = std::snprintf(g_errorText, ERROR_BUFFER_SIZE, SysText(LOCATION_PREFIX), name, line);
-      len = n < 0 ? 0 : CutAtCharacter(g_errorText, static_cast<size_t>(n), ERROR_BUFFER_SIZE - 1);
-      g_errorText[len] = '\0';
-      g_errorHeadLength = len;
-      g_errorFile = name;
-      g_errorLine = line;
-    }
+  const char* name = nullptr;
+  int32_t line = 1;
+  if (g_locationSource(&name, &line) && name != nullptr) {
+    const int n = std::snprintf(g_errorText, ERROR_BUFFER_SIZE, SysText(LOCATION_PREFIX), name, line);
+    len = n < 0 ? 0 : CutAtCharacter(g_errorText, static_cast<size_t>(n), ERROR_BUFFER_SIZE - 1);
+    g_errorText[len] = '\0';
+    g_errorHeadLength = len;
+    g_errorFile = name;
+    g_errorLine = line;
   }
   AppendText(len, text);
   StoreQuitFlag(quitFlag);

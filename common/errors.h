@@ -36,6 +36,13 @@ extern const char* g_errorDialogTitle;           // CP932
 inline constexpr const char* ERROR_DIALOG_TITLE = "VANTIR Debug Info.";
 inline constexpr const char* LICENSE_DIALOG_TITLE = "License Information";
 
+// Where the running script instruction comes from: its script file's name
+// and its line; false when no instruction of a named file runs. The script
+// core sets it through the wiring; until then (or after a null one) no
+// report has a location.
+using ErrorLocationSource = bool (*)(const char** file, int32_t* line);
+void SetErrorLocationSource(ErrorLocationSource source);
+
 // The text of an error code.
 const char* LookupErrorText(int32_t code);
 // The text of the code into g_errorText, with the location prefix when a

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/sjis.h"
-#include "platform/files/files.h"
 #include "common/errors.h"
-#include "script/object_tree.h"
+#include "common/object_paths.h"
+#include "common/sjis.h"
 #include "data/project_config.h"
+#include "platform/files/files.h"
 
 namespace vt {
 

@@ -304,6 +304,20 @@ void UpdateFullScreenMenuBar() {
   }
 }
 
+int32_t ChangeLogicalScreenSize(int32_t width, int32_t height) {
+  WindowRecord& main = MainWindow();
+  main.logicalWidth = width;
+  main.logicalHeight = height;
+  if (g_fullScreen || g_maximized) {
+    const int32_t failure = ComputeDrawnSize(g_clientWidth, g_clientHeight);
+    PaintWindowBlack(main);
+    return failure;
+  }
+  g_clientWidth = g_drawnWidth = width;
+  g_clientHeight = g_drawnHeight = height;
+  return ResizeFrameBuffer();
+}
+
 void ResetScreenModes() {
   g_menuHostWindow = 0;
   g_menuBarHeight = plat::MENU_BAR_HEIGHT;

@@ -79,6 +79,14 @@ void ReportFrameBufferFailure(int32_t code, int32_t width, int32_t height);
 // ReportFrameBufferFailure has reported why (with the quit request).
 int32_t AllocateFrameBuffer();
 
+// A new logical screen size for the main window (the run-control command):
+// maximised or in full screen the drawn size is computed anew for the
+// client area, which is painted black; windowed, the client and drawn size
+// become the new size. The frame buffer follows at once. 0, or the frame
+// buffer's error code, unreported. The screen's part of run control
+// (SetLogicalSizeChange, script/script_runtime.h).
+int32_t ChangeLogicalScreenSize(int32_t width, int32_t height);
+
 void ResetScreenModes();
 
 }  // namespace vt

@@ -1,5 +1,5 @@
-// Layers in save data: the layer that a save or load command names, a
-// layer's raw bytes, and a stored layer put back as a new node.
+#include "layers/save_layers.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -7,16 +7,14 @@
 #include <string>
 
 #include "common/byte_order.h"
+#include "common/errors.h"
 #include "common/message_box.h"
 #include "common/sjis.h"
 #include "layers/dirty_rects.h"
 #include "layers/layer_record.h"
 #include "layers/layer_save_block.h"
-#include "script/command_arguments.h"
-#include "script/command_table.h"
-#include "common/errors.h"
+#include "save/save_data.h"
 #include "script/object_tree.h"
-#include "save/commands/save_commands.h"
 
 namespace vt {
 
@@ -36,21 +34,6 @@ uint64_t ImageBytes(int32_t width, int32_t height) {
 }
 
 }  // namespace
-
-ObjectNode* FindLayerOfArguments(uint8_t slot, char* resolved) {
-  const ArgumentEntry* name = GivenArgument(SAVE_ARG_LAYER);
-  const ArgumentEntry* number = GivenArgument(SAVE_ARG_LAYER_NUMBER);
-  std::string path = name != nullptr && name->text != nullptr ? name->text : "";
-  if (number != nullptr) path += "." + std::to_string(number->value);
-  const int8_t mode = ResolvePath(resolved, path.c_str(), g_layerFolder, 0);
-  if (mode < 0) return nullptr;
-  ObjectNode* node = FindNodeByPath(g_layerRoot, resolved, mode);
-  if (node == nullptr || node->payload == nullptr) {
-    ReportScriptErrorFormat(ERROR_NO_SUCH_LAYER, 1, CommandName(slot), resolved);
-    return nullptr;
-  }
-  return node;
-}
 
 size_t SerializeLayer(std::vector<uint8_t>& out, const LayerRecord& layer) {
   const uint64_t pixels = ImageBytes(layer.width, layer.height);

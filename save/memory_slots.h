@@ -1,6 +1,6 @@
 // The save buffers and memory save slots. Scripts build items into the
 // 1024 numbered buffers ("DNO" 1..1024, one item each), which a save
-// command writes into a save file (save/commands/save_commands.h) or into one of
+// command writes into a save file (save/commands/save_command.h) or into one of
 // the 500 memory save slots here, each holding the image of a save file.
 // All slots together pack into buffer 1024 and so into entry 1024 of a
 // file, and come back from there. The shutdown empties the buffers.

@@ -1,8 +1,5 @@
-// Writing the filled buffers as the entries of a save file. Whatever the
-// path (a new file, entries appended to an old one, or the old one rewritten
-// with entries of the same numbers replaced in place), the whole new image
-// is handed to the platform, which replaces the file only once every byte
-// is on the disk: a failed write leaves the old file as it was.
+#include "save/save_files.h"
+
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -11,13 +8,14 @@
 #include <string_view>
 
 #include "common/byte_order.h"
+#include "common/errors.h"
 #include "common/message_box.h"
 #include "common/settings.h"
 #include "common/sjis.h"
 #include "platform/files/files.h"
+#include "save/memory_slots.h"
+#include "save/save_data.h"
 #include "script/command_table.h"
-#include "common/errors.h"
-#include "save/commands/save_commands.h"
 
 namespace vt {
 

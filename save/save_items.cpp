@@ -1,5 +1,5 @@
-// Building items: the raw bytes of a variable, compressed behind an item
-// header into a numbered buffer, and groups of such items.
+#include "save/save_items.h"
+
 #include <bit>
 #include <cstring>
 #include <exception>
@@ -7,7 +7,8 @@
 #include "common/byte_order.h"
 #include "common/message_box.h"
 #include "common/sjis.h"
-#include "save/commands/save_commands.h"
+#include "save/memory_slots.h"
+#include "save/save_data.h"
 #include "script/variables.h"
 
 namespace vt {
@@ -48,7 +49,16 @@ void PutText(std::vector<uint8_t>& out, const char* text) {
 
 void OutOfMemoryBox() { ShowMessageBox("", "%s", SysText("メモリ不足です.")); }
 
+// Without the wiring there are no layers to store.
+size_t NoLayerBytes(std::vector<uint8_t>&, const LayerRecord&) { return 0; }
+
+LayerSerializer g_layerSerializer = NoLayerBytes;
+
 }  // namespace
+
+void SetLayerSerializer(LayerSerializer serializer) {
+  g_layerSerializer = serializer != nullptr ? serializer : NoLayerBytes;
+}
 
 size_t SerializeVariable(std::vector<uint8_t>& out, int32_t variable, bool whole, int64_t element) {
   const size_t start = out.size();
@@ -96,7 +106,7 @@ int64_t SerializeSaveItem(int32_t dno, bool isLayer, int32_t variable, int64_t e
   raw.clear();
   try {
     if (isLayer) {
-      if (layer != nullptr) SerializeLayer(raw, *layer);
+      if (layer != nullptr) g_layerSerializer(raw, *layer);
     } else {
       SerializeVariable(raw, variable, whole, element);
     }

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/errors.h"
 #include "common/window_record.h"
 #include "script/command_table.h"
-#include "common/errors.h"
 #include "script/evaluator.h"
 #include "script/expression_plan.h"
 #include "script/int_math.h"
@@ -310,20 +310,6 @@ void InstallAssignOperators() {
     t.decimal[k] = decimal[k];
   }
 }
-
-namespace {
-inline int32_t ArgumentsOnly(uint8_t slot) { return EvaluateCommandArguments(slot) != 0 ? -1 : 0; }
-}  // namespace
-
-int32_t CmdArgumentsOnly0() { return ArgumentsOnly(0); }
-int32_t CmdArgumentsOnly7() { return ArgumentsOnly(7); }
-int32_t CmdArgumentsOnly16() { return ArgumentsOnly(16); }
-int32_t CmdArgumentsOnly67() { return ArgumentsOnly(67); }
-int32_t CmdArgumentsOnly68() { return ArgumentsOnly(68); }
-int32_t CmdArgumentsOnly69() { return ArgumentsOnly(69); }
-int32_t CmdArgumentsOnly74() { return ArgumentsOnly(74); }
-int32_t CmdArgumentsOnly86() { return ArgumentsOnly(86); }
-int32_t CmdArgumentsOnly99() { return ArgumentsOnly(99); }
 
 void ResetCommandArguments() {
   for (ArgumentEntry& a : g_commandArguments.entries) std::free(a.text);

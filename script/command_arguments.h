@@ -97,17 +97,6 @@ struct AssignOperatorTable {
 extern AssignOperatorTable g_assignOperatorTable;
 void InstallAssignOperators();
 
-// Commands that only evaluate and check their arguments.
-int32_t CmdArgumentsOnly0();
-int32_t CmdArgumentsOnly7();
-int32_t CmdArgumentsOnly16();
-int32_t CmdArgumentsOnly67();
-int32_t CmdArgumentsOnly68();
-int32_t CmdArgumentsOnly69();
-int32_t CmdArgumentsOnly74();
-int32_t CmdArgumentsOnly86();
-int32_t CmdArgumentsOnly99();
-
 // Frees the argument texts and clears every entry.
 void ResetCommandArguments();
 

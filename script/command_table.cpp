@@ -2,9 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/sjis.h"
-#include "script/command_arguments.h"
 #include "data/compiled_file.h"
 
 namespace vt {
@@ -22,6 +22,9 @@ namespace {
 
 uint8_t* g_definitionsBlock = nullptr;
 constexpr uint8_t EVAL_NONE = 0xFF;
+
+const SlotHandler* g_slotHandlers = nullptr;
+size_t g_slotHandlerCount = 0;
 
 void FreeDefinitions() {
   CommandDefinitions& d = g_commandDefinitions;
@@ -115,6 +118,19 @@ int32_t LoadCommandDefinitionsFromBlock(uint8_t* block, uint32_t size) {
   return 0;
 }
 
+void SetCommandHandlers(const SlotHandler* handlers, size_t count) {
+  g_slotHandlers = handlers;
+  g_slotHandlerCount = handlers != nullptr ? count : 0;
+}
+
+void InstallCommandHandlers() {
+  for (auto& h : g_commandTable) h = CmdUnknown;
+  for (size_t k = 0; k < g_slotHandlerCount; ++k) {
+    const SlotHandler& s = g_slotHandlers[k];
+    if (s.slot >= 0 && s.slot < COMMAND_SLOT_COUNT) g_commandTable[s.slot] = s.handler;
+  }
+}
+
 uint8_t ArgumentEvaluationType(int slot, int id) {
   const CommandDefinitions& d = g_commandDefinitions;
   if (slot < 0 || slot >= d.slotCount || id < 0 || id >= d.argumentCounts[slot]) return EVAL_NONE;
@@ -169,20 +185,6 @@ int32_t CmdNoOperation() { return 0; }
 void ApplyOptionFlags(const uint8_t* given, const int64_t* values, int count) {
   for (int d = 2; d <= 120 && d < count; ++d)
     if (given[d]) g_commandOptionFlags[d - 1] = static_cast<uint8_t>(values[d] & 0xFF);
-}
-
-int32_t CmdSetOptionFlags() {
-  if (EvaluateCommandArguments(15) != 0) return -1;
-  uint8_t given[ARGUMENT_ID_COUNT] = {};
-  int64_t values[ARGUMENT_ID_COUNT] = {};
-  for (int d = 0; d < ARGUMENT_ID_COUNT; ++d) {
-    const ArgumentEntry* a = GivenArgument(d);
-    if (a == nullptr) continue;
-    given[d] = 1;
-    values[d] = a->value;
-  }
-  ApplyOptionFlags(given, values, ARGUMENT_ID_COUNT);
-  return 0;
 }
 
 void ResetCommandTable() {

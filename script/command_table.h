@@ -3,6 +3,7 @@
 // say, per command, its name and how each argument id is evaluated and
 // checked. The command table holds the handler of every code.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "script/script_runtime.h"
@@ -52,7 +53,19 @@ int32_t LoadCommandDefinitions();
 // The same from a block already read (malloc'd; the definitions keep it).
 int32_t LoadCommandDefinitionsFromBlock(uint8_t* block, uint32_t size);
 
-// Sets every slot to CmdUnknown, then stores the handlers that exist.
+// One handler of the command table and its slot.
+struct SlotHandler {
+  int slot;
+  CommandHandler handler;
+};
+// The handlers the table is filled with, handed over by the wiring
+// (shell/wiring/command_slots.h) before a project loads; the list stays the
+// caller's and must live for the run. Until then (or after an empty list)
+// every slot holds CmdUnknown.
+void SetCommandHandlers(const SlotHandler* handlers, size_t count);
+// Sets every slot to CmdUnknown, then stores the handlers handed over
+// (slots outside the table are passed over). Called when the definitions
+// are read.
 void InstallCommandHandlers();
 
 // The definition of argument id `id` of command `slot`: its evaluation type,
@@ -73,14 +86,15 @@ int FileErrorNumberOfErrno(int hostErrno);
 // The text for a host errno value (what a failed file operation reports).
 const char* FileErrorTextOfErrno(int hostErrno);
 
-// Commands that do nothing: they return 0 without evaluating arguments.
+// Commands that do nothing: they return 0 without evaluating arguments
+// (also the evaluator's no-operation opcode).
 int32_t CmdNoOperation();
 
-// Option flags: for every argument id d from 2 to 120 that is given,
-// byte d - 1 takes the low byte of its value. `given` and `values` are
-// indexed by argument id and hold `count` entries.
+// Option flags (the command: script/commands/option_flags_command.h): for
+// every argument id d from 2 to 120 that is given, byte d - 1 takes the low
+// byte of its value. `given` and `values` are indexed by argument id and
+// hold `count` entries.
 void ApplyOptionFlags(const uint8_t* given, const int64_t* values, int count);
-int32_t CmdSetOptionFlags();
 
 // Frees the definitions, sets the table to CmdUnknown and the option flags
 // to 1.

@@ -3,13 +3,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "script/command_table.h"
-#include "data/compiled_file.h"
 #include "common/errors.h"
+#include "data/compiled_file.h"
+#include "script/command_table.h"
 #include "script/flow_control.h"
+#include "script/labels.h"
 #include "script/object_tree.h"
 #include "script/script_file.h"
 #include "script/script_list.h"
+#include "script/variable_definitions.h"
 #include "script/variables.h"
 
 namespace vt {

@@ -1,9 +1,7 @@
-// Flow control of script tasks: jumps and calls to labels with typed
-// parameters and return values, conditional blocks, counted and endless
-// loops, waits and the label test. The compiled code keeps every block and
-// loop target as an instruction position in the argument records; the
-// handlers keep the task's three stacks of frames and move its next
-// instruction.
+// The task's flow through its script: its three stacks of frames (blocks,
+// calls, loops), the move to another script file and the entry at a label,
+// which the flow commands (script/commands/flow_commands.h), the task
+// commands and the project's start use, and the task-context text restores.
 #pragma once
 #include <cstdint>
 
@@ -11,48 +9,28 @@
 
 namespace vt {
 
-// Open blocks, loops and calls per task; parameters and return values per
-// call.
+// Open blocks, loops and calls per task.
 inline constexpr int MAX_OPEN_FRAMES = TASK_STACK_DEPTH - 1;
-inline constexpr int MAX_CALL_VALUES = 16;
 
-// Command slots named in the reports.
-inline constexpr uint8_t SLOT_ELSE_IF = 11;
+// Command slots the model names: the loader resolves the constant labels of
+// the jump and the call, and a label entered too deep is reported in the
+// name of the block or loop command.
 inline constexpr uint8_t SLOT_GOTO = 43;
 inline constexpr uint8_t SLOT_GOSUB = 44;
 inline constexpr uint8_t SLOT_IF = 45;
-inline constexpr uint8_t SLOT_JUMP_TO_BLOCK_END = 46;
-inline constexpr uint8_t SLOT_BLOCK_BREAK = 47;
-inline constexpr uint8_t SLOT_BLOCK_REPEAT = 48;
-inline constexpr uint8_t SLOT_BLOCK_END = 49;
-inline constexpr uint8_t SLOT_LABEL_EXISTS = 53;
 inline constexpr uint8_t SLOT_LOOP = 56;
-inline constexpr uint8_t SLOT_LOOP_BREAK = 57;
-inline constexpr uint8_t SLOT_LOOP_CONTINUE = 58;
-inline constexpr uint8_t SLOT_LOOP_END = 59;
-inline constexpr uint8_t SLOT_RETURN = 77;
-inline constexpr uint8_t SLOT_WAIT = 102;
 
-int32_t CmdGoto();
-int32_t CmdGosub();
-int32_t CmdReturn();
-int32_t CmdIf();
-int32_t CmdElseIf();
-int32_t CmdJumpToBlockEnd();
-int32_t CmdBlockBreak();
-int32_t CmdBlockRepeat();
-int32_t CmdBlockEnd();
-int32_t CmdLoop();
-int32_t CmdLoopBreak();
-int32_t CmdLoopContinue();
-int32_t CmdLoopEnd();
-int32_t CmdWait();
-int32_t CmdLabelExists();
+// Allocates the zero-filled frames of a stack up to and including `depth`
+// (frames once made are kept). False after reporting that memory ran out.
+bool EnsureFrames(BlockFrame** frames, int32_t depth);
+bool EnsureFrames(CallFrame** frames, int32_t depth);
+bool EnsureFrames(LoopFrame** frames, int32_t depth);
 
-// Keeps a text in a frame's text slot, growing the slot's heap block only
-// when the text does not fit its capacity. Null text: the slot's text
-// becomes empty. 0, or -1 after reporting that memory ran out.
-int32_t StoreGosubString(char** slot, uint32_t* capacity, const char* text);
+// Report that the command of `slot` would open more than 63 frames, or
+// that the running instruction is damaged (its records or target); both
+// with the location and the quit flag. -1.
+int32_t ReportTooDeep(uint8_t slot);
+int32_t ReportBadInstruction();
 
 // Points the task at script file n, loading the file when it is not loaded
 // yet. 0, or -1 after the load's report; the task is then unchanged.

@@ -1,11 +1,11 @@
-// The label table of the compiled project and the label search.
+#include "script/labels.h"
+
 #include <cstdlib>
 #include <cstring>
 
+#include "common/errors.h"
 #include "common/hash.h"
 #include "data/compiled_file.h"
-#include "script/compiled_project.h"
-#include "common/errors.h"
 
 namespace vt {
 

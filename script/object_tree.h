@@ -11,12 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/object_paths.h"
+
 namespace vt {
 
 struct TaskContext;
 
 inline constexpr uint32_t GROUP_KEY_BIT = 0x80000000u;
-inline constexpr size_t PATH_BUFFER_SIZE = 256;  // current folders and resolved paths
 
 struct ObjectNode {
   ObjectNode* firstChild;
@@ -44,14 +45,6 @@ extern char g_menuFolder[PATH_BUFFER_SIZE];
 
 // The node key of a name: MurmurHash2 with bit 31 cleared, then set for a group.
 uint32_t NodeKey(const char* name, size_t length, bool isGroup);
-
-// Writes the absolute path of path relative to base into out (a buffer of
-// PATH_BUFFER_SIZE bytes). Returns 1 when the path named a group (trailing
-// '/'), 0 for a plain name, -1 after an error (out is then empty): a blank
-// in a segment while allowBlanks is 0, or a result that does not fit out.
-// A path starting with ':' starts at the root; "../" and "./" segments are
-// resolved; a path without '.', '/' and ':' is simply joined to the base.
-int8_t ResolvePath(char* out, const char* path, const char* base, int8_t allowBlanks);
 
 // mode 0: plain node only, 1: group only, other: either kind.
 ObjectNode* FindNodeByPath(ObjectNode* start, const char* path, int8_t mode);

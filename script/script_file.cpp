@@ -4,15 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "script/command_table.h"
-#include "data/compiled_file.h"
-#include "script/compiled_project.h"
 #include "common/errors.h"
+#include "data/compiled_file.h"
+#include "data/loader_tables.h"
+#include "script/command_table.h"
+#include "script/compiled_project.h"
 #include "script/evaluator.h"
 #include "script/expression_plan.h"
 #include "script/flow_control.h"
-#include "data/loader_tables.h"
+#include "script/labels.h"
 #include "script/script_list.h"
+#include "script/variable_definitions.h"
 
 namespace vt {
 

@@ -135,19 +135,39 @@ int32_t RunTasks(ObjectNode* node);
 int32_t PauseGate();
 // The handler of every unassigned command slot: reports 900050, quit.
 int32_t CmdUnknown();
-// Slot 91: screensaver permission, running while inactive, logical screen
-// size and the run state of the pausable clocks.
-int32_t CmdRunControl();
 
-// The arguments of the run-control command by argument id 0..7; an
-// argument acts only when given.
+// The message step of a task that waits for the reader at the end of a
+// message, made in every pass while it waits; the typewriter's, set through
+// the wiring. Until it is set (or after a null one) a waiting task goes on
+// waiting.
+using MessageStep = void (*)(TaskContext* ctx);
+void SetMessageStep(MessageStep step);
+
+// The screen's part of run control: the main window takes a new logical
+// screen size, and its drawn size and frame buffer follow. 0, or the error
+// code of the frame buffer's failure. The screen's owner sets it through the
+// wiring; until then (or after a null one) a new size changes nothing.
+using LogicalSizeChange = int32_t (*)(int32_t width, int32_t height);
+void SetLogicalSizeChange(LogicalSizeChange change);
+
+// The arguments of the run-control command (script/commands/
+// run_control_command.h) by argument id 0..7; an argument acts only when
+// given.
 inline constexpr int RUN_CONTROL_ARGUMENT_COUNT = 8;
 struct RunControlArguments {
   uint8_t given[RUN_CONTROL_ARGUMENT_COUNT];
   int64_t value[RUN_CONTROL_ARGUMENT_COUNT];
 };
-// What the command does with its evaluated arguments. Returns 0.
+// What the command does with its evaluated arguments: screensaver
+// permission, running while inactive, the logical screen size (through the
+// screen's part) and the run state of the pausable clocks. 0, or -1 after
+// the report of the frame buffer's failure.
 int32_t ApplyRunControl(const RunControlArguments& args);
+
+// The script file name and line of the instruction that runs (the current
+// task's); false when no task runs or its file has no name. The error
+// reporter's location source (common/errors.h).
+bool RunningInstructionLocation(const char** file, int32_t* line);
 
 // The inactive-window pause. UpdateInactivePause follows the main window's
 // activity (every frame and inside the gate); Begin/EndPause are also called

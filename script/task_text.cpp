@@ -5,13 +5,12 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/errors.h"
 #include "common/sjis.h"
 #include "script/command_table.h"
-#include "common/errors.h"
 #include "script/flow_control.h"
 #include "script/script_file.h"
 #include "script/script_list.h"
-#include "script/commands/task_commands.h"
 
 namespace vt {
 

@@ -20,6 +20,10 @@
 
 namespace vt {
 
+// The task-start command (script/commands/task_commands.h), which restores
+// the text and in whose name a text of an unknown file is reported.
+inline constexpr uint8_t SLOT_TASK_START = 93;
+
 inline constexpr size_t TASK_TEXT_HEADER_SIZE = 8;
 inline constexpr size_t TASK_TEXT_BLOCK_FRAME_SIZE = 18;
 inline constexpr size_t TASK_TEXT_CALL_FRAME_SIZE = 20;

@@ -1,12 +1,11 @@
-// The variable definitions of the compiled project and the creation of the
-// variables they describe: the start-up variables at project load, a script
-// file's own variables when that file is loaded.
+#include "script/variable_definitions.h"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "data/compiled_file.h"
-#include "script/compiled_project.h"
 #include "common/errors.h"
+#include "data/compiled_file.h"
+#include "script/command_table.h"
 #include "script/evaluator.h"
 #include "script/variables.h"
 
@@ -141,6 +140,19 @@ int32_t LoadVariableDefinitionsFromBlock(uint8_t* block, uint32_t size) {
   }
   g_variableDefinitions = VariableDefinitions{block, size, count};
   return 0;
+}
+
+const char* DeclarationName(int8_t type) {
+  switch (type) {
+    case VARIABLE_INTEGER:
+      return CommandName(SLOT_DECLARE_INTEGER);
+    case VARIABLE_DECIMAL:
+      return CommandName(SLOT_DECLARE_DECIMAL);
+    case VARIABLE_STRING:
+      return CommandName(SLOT_DECLARE_STRING);
+    default:
+      return "";
+  }
 }
 
 int32_t CreateFileVariables(int32_t selector) {

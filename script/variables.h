@@ -102,12 +102,6 @@ int32_t AllocateStringVariable(int32_t variable, const char* text, size_t length
 // no report). No memory: 100010, the variable unchanged.
 int32_t ResizeArray(int32_t variable, int64_t n);
 
-// Re-creates the start-up variables (definition class 1) from the kept
-// variable definitions, selector -1 only. A definition of scope 1..4 is
-// taken when bit scope - 1 of the mask of its type is set; other scopes by
-// the class alone. String initial values are evaluated again.
-int32_t ResetVariables(int32_t selector, uint32_t integerMask, uint32_t decimalMask, uint32_t stringMask);
-
 // ---- The table -------------------------------------------------------------
 
 // Makes the table of count + 1 zero-filled records. False when out of memory.

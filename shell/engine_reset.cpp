@@ -2,11 +2,13 @@
 
 #include "common/common_reset.h"
 #include "desktop/desktop_reset.h"
+#include "data/data_reset.h"
 #include "layers/layers_reset.h"
 #include "media/media_reset.h"
 #include "platform/core/backend.h"
 #include "render/render_reset.h"
-#include "script/runtime_reset.h"
+#include "save/save_reset.h"
+#include "script/script_reset.h"
 #include "shell/shell_reset.h"
 #include "shell/wiring/wiring.h"
 #include "text/text_reset.h"
@@ -22,7 +24,9 @@ void ResetEngine() {
   ResetMedia();
   ResetText();
   ResetLayers();
-  ResetRuntime();
+  ResetSave();
+  ResetScript();
+  ResetData();
   ResetCommon();
   plat::ResetHeadless();
   // Hooks are wiring, not state: the engine after a reset is wired as after

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "script/evaluator.h"          // KIND_*
-#include "script/flow_control.h"       // SLOT_* of the flow commands
-#include "shell/wiring/system_variables.h"   // SLOT_LET
+#include "script/commands/flow_commands.h"      // SLOT_* of the flow commands
 #include "script/commands/variable_commands.h"  // SLOT_* of the declarations
+#include "script/evaluator.h"                   // KIND_*
+#include "shell/wiring/system_variables.h"      // SLOT_LET
 #include "tools/expression_builder.h"
 #include "tools/script_writer.h"
 

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "script/command_table.h"     // COMMAND_DEFINITIONS_FILE
-#include "script/compiled_project.h"  // the other file names
-#include "data/project_config.h"    // PROJECT_CONFIG_FILE
+#include "data/project_config.h"          // PROJECT_CONFIG_FILE
+#include "script/command_table.h"         // COMMAND_DEFINITIONS_FILE
+#include "script/compiled_project.h"      // the other file names
+#include "script/labels.h"                // LABEL_TABLE_FILE
+#include "script/variable_definitions.h"  // VARIABLE_DEFINITIONS_FILE
 #include "tools/command_catalog.h"
 
 namespace vt::tools {

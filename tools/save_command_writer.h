@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "save/commands/save_commands.h"  // SLOT_* and the argument ids
+#include "save/commands/load_data.h"     // SLOT_LOAD_DATA
+#include "save/commands/save_command.h"  // the other SLOT_* and the argument ids
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 

@@ -1,8 +1,5 @@
-// Loading one entry of a save file or a memory slot. Everything read is
-// checked before it is used: the table offset, the item header, the stored
-// size against the rest of the file or slot, the raw size, every sub-item,
-// every raw field and the layer block. A damaged entry is refused with the
-// report or box of its fault and changes nothing.
+#include "save/commands/load_data.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -10,16 +7,21 @@
 #include <new>
 
 #include "common/byte_order.h"
+#include "common/errors.h"
 #include "common/frame_state.h"
 #include "common/message_box.h"
 #include "common/sjis.h"
+#include "data/compiled_file.h"
+#include "layers/save_layers.h"
 #include "platform/files/files.h"
+#include "save/commands/save_command.h"
+#include "save/memory_slots.h"
+#include "save/save_data.h"
+#include "save/save_files.h"
 #include "script/command_arguments.h"
 #include "script/command_table.h"
-#include "data/compiled_file.h"
-#include "common/errors.h"
-#include "save/commands/save_commands.h"
-#include "script/commands/variable_commands.h"
+#include "script/object_tree.h"
+#include "script/variable_definitions.h"
 #include "script/variables.h"
 
 namespace vt {
@@ -59,21 +61,6 @@ void UncompressErrorBox() { ShowMessageBox(nullptr, "Uncompress Error."); }
 int32_t LoadMemoryBox() {
   ShowMessageBox(nullptr, "%s", SysText("[Load]メモリ不足エラーです。"));
   return -1;
-}
-
-// The declaration command of a variable type, for 102120; a type without
-// one names nothing.
-const char* DeclarationName(int8_t type) {
-  switch (type) {
-    case VARIABLE_INTEGER:
-      return CommandName(SLOT_DECLARE_INTEGER);
-    case VARIABLE_DECIMAL:
-      return CommandName(SLOT_DECLARE_DECIMAL);
-    case VARIABLE_STRING:
-      return CommandName(SLOT_DECLARE_STRING);
-    default:
-      return "";
-  }
 }
 
 // A block for the stored bytes, not cleared: the read fills it whole.

@@ -1,12 +1,15 @@
-// The save command and the command that empties the buffers.
+#include "save/commands/save_command.h"
+
 #include <algorithm>
 #include <string>
 
+#include "common/errors.h"
+#include "save/memory_slots.h"
+#include "save/save_files.h"
+#include "save/save_items.h"
 #include "script/command_arguments.h"
 #include "script/command_table.h"
-#include "common/errors.h"
 #include "script/object_tree.h"
-#include "save/commands/save_commands.h"
 #include "script/variables.h"
 
 namespace vt {
@@ -52,6 +55,21 @@ bool AnySelector() {
 }
 
 }  // namespace
+
+ObjectNode* FindLayerOfArguments(uint8_t slot, char* resolved) {
+  const ArgumentEntry* name = GivenArgument(SAVE_ARG_LAYER);
+  const ArgumentEntry* number = GivenArgument(SAVE_ARG_LAYER_NUMBER);
+  std::string path = name != nullptr && name->text != nullptr ? name->text : "";
+  if (number != nullptr) path += "." + std::to_string(number->value);
+  const int8_t mode = ResolvePath(resolved, path.c_str(), g_layerFolder, 0);
+  if (mode < 0) return nullptr;
+  ObjectNode* node = FindNodeByPath(g_layerRoot, resolved, mode);
+  if (node == nullptr || node->payload == nullptr) {
+    ReportScriptErrorFormat(ERROR_NO_SUCH_LAYER, 1, CommandName(slot), resolved);
+    return nullptr;
+  }
+  return node;
+}
 
 int32_t CmdSaveData() {
   if (EvaluateCommandArguments(SLOT_SAVE_DATA) != 0) return -1;

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "common/byte_order.h"
+#include "common/errors.h"
 #include "media/emote_bridge.h"
 #include "script/command_arguments.h"
 #include "script/command_table.h"
 #include "script/compiled_project.h"
-#include "common/errors.h"
 #include "script/flow_control.h"
+#include "script/labels.h"
 #include "script/object_tree.h"
 #include "script/script_file.h"
 #include "script/script_list.h"

@@ -5,10 +5,12 @@
 #pragma once
 #include <cstdint>
 
+#include "script/task_text.h"  // SLOT_TASK_START
+
 namespace vt {
 
+// The task-start command's slot: script/task_text.h.
 inline constexpr uint8_t SLOT_SCRIPT_FILE_INFO = 92;
-inline constexpr uint8_t SLOT_TASK_START = 93;
 inline constexpr uint8_t SLOT_TASK_END = 94;
 inline constexpr uint8_t SLOT_TASK_INFO = 95;
 

@@ -4,11 +4,11 @@
 #pragma once
 #include <cstdint>
 
+#include "script/variable_definitions.h"  // SLOT_DECLARE_*
+
 namespace vt {
 
-inline constexpr uint8_t SLOT_DECLARE_DECIMAL = 26;
-inline constexpr uint8_t SLOT_DECLARE_INTEGER = 51;
-inline constexpr uint8_t SLOT_DECLARE_STRING = 90;
+// The declarations' slots: script/variable_definitions.h.
 inline constexpr uint8_t SLOT_VARIABLE_OPERATION = 100;
 inline constexpr uint8_t SLOT_VARIABLE_INFO = 101;
 

@@ -1,41 +1,41 @@
-// Which handler sits in which slot of the command table. A slot that is not
-// listed holds CmdUnknown. A handler joins the table by a line here (and
-// the include of its header) when its command is built.
-#include "layers/commands/image_operation.h"
-#include "layers/image_sheet.h"
-#include "layers/commands/layer_commands.h"
-#include "layers/commands/layer_set_command.h"
-#include "media/commands/emote_commands.h"
-#include "media/commands/flash_commands.h"
-#include "media/commands/movie_commands.h"
-#include "media/commands/sound_commands.h"
-#include "script/command_arguments.h"
-#include "script/command_table.h"
+#include "shell/wiring/command_slots.h"
+
+#include <iterator>
+
 #include "data/commands/file_commands.h"
-#include "script/flow_control.h"
-#include "script/commands/math_commands.h"
-#include "save/commands/save_commands.h"
-#include "shell/wiring/system_variables.h"
-#include "script/commands/task_commands.h"
-#include "data/text_data.h"
-#include "script/commands/variable_commands.h"
+#include "data/commands/text_data_commands.h"
 #include "desktop/commands/cursor_commands.h"
 #include "desktop/commands/input_commands.h"
 #include "desktop/commands/menu_commands.h"
 #include "desktop/commands/platform_commands.h"
 #include "desktop/commands/tray_commands.h"
 #include "desktop/commands/window_command.h"
+#include "layers/commands/image_operation.h"
+#include "layers/commands/layer_commands.h"
+#include "layers/commands/layer_set_command.h"
+#include "layers/image_sheet.h"
+#include "media/commands/emote_commands.h"
+#include "media/commands/flash_commands.h"
+#include "media/commands/movie_commands.h"
+#include "media/commands/sound_commands.h"
+#include "save/commands/load_data.h"
+#include "save/commands/save_command.h"
+#include "script/command_arguments.h"
+#include "script/command_table.h"
+#include "script/commands/arguments_only_commands.h"
+#include "script/commands/flow_commands.h"
+#include "script/commands/math_commands.h"
+#include "script/commands/option_flags_command.h"
+#include "script/commands/run_control_command.h"
+#include "script/commands/task_commands.h"
+#include "script/commands/variable_commands.h"
+#include "shell/wiring/system_variables.h"
 #include "text/commands/message_commands.h"
 #include "text/commands/text_style_commands.h"
 
 namespace vt {
 
 namespace {
-
-struct SlotHandler {
-  int slot;
-  CommandHandler handler;
-};
 
 // Slots 17 to 20, 30 to 42, 60, 83 and 111 to 118 are never assigned.
 // clang-format off
@@ -55,7 +55,7 @@ const SlotHandler SLOT_HANDLERS[] = {
     {12, CmdEmoteControl},
     {13, CmdEmoteQuery},
     {14, CmdEndProgram},
-    {15, CmdSetOptionFlags},
+    {SLOT_SET_OPTION_FLAGS, CmdSetOptionFlags},
     {16, CmdArgumentsOnly16},
     {21, CmdFileOperation},
     {22, CmdFileQuery},
@@ -112,7 +112,7 @@ const SlotHandler SLOT_HANDLERS[] = {
     {88, CmdSoundDelete},
     {89, CmdSoundStatus},
     {90, CmdDeclareString},
-    {91, CmdRunControl},
+    {SLOT_RUN_CONTROL, CmdRunControl},
     {92, CmdScriptFileInfo},
     {93, CmdTaskStart},
     {94, CmdTaskEnd},
@@ -137,9 +137,6 @@ const SlotHandler SLOT_HANDLERS[] = {
 
 }  // namespace
 
-void InstallCommandHandlers() {
-  for (auto& h : g_commandTable) h = CmdUnknown;
-  for (const SlotHandler& s : SLOT_HANDLERS) g_commandTable[s.slot] = s.handler;
-}
+void RegisterCommandHandlers() { SetCommandHandlers(SLOT_HANDLERS, std::size(SLOT_HANDLERS)); }
 
 }  // namespace vt

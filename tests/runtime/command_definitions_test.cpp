@@ -7,6 +7,7 @@
 
 #include "common/globals.h"
 #include "script/command_table.h"
+#include "script/commands/option_flags_command.h"
 #include "common/errors.h"
 #include "shell/engine_reset.h"
 #include "tests/support/project_folder.h"

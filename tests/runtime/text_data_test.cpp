@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "data/commands/text_data_commands.h"
 #include "script/variables.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"

@@ -1,26 +1,22 @@
-// The task scheduler: passes over the task tree, the instruction loop, the
-// pause gate of the inactive window, the pausable clocks and the
-// run-control command.
+#include "script/script_runtime.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <vector>
 
-#include "common/drawn_size.h"
+#include "common/byte_order.h"
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/screen_state.h"
 #include "common/sjis.h"
 #include "common/window_record.h"
+#include "data/project_config.h"
 #include "platform/core/clock.h"
 #include "platform/desktop/dialogs.h"
-#include "platform/input/input.h"
 #include "platform/desktop/messages.h"
 #include "platform/desktop/windows.h"
-#include "render/presentation.h"
-#include "script/command_arguments.h"
-#include "common/errors.h"
-#include "data/project_config.h"
-#include "script/script_runtime.h"
-#include "text/typewriter.h"
+#include "platform/input/input.h"
+#include "script/script_list.h"
 
 namespace vt {
 
@@ -39,7 +35,6 @@ PausableClock g_pausableClocks[PAUSABLE_CLOCK_COUNT] = {{0, 1, 0}, {0, 1, 0}, {0
 
 namespace {
 
-constexpr uint8_t RUN_CONTROL_SLOT = 91;
 constexpr int64_t CORNER_CHECK_INTERVAL = 1024;
 constexpr int32_t CORNER_MARGIN = 8;
 constexpr uint8_t ALL_CORNERS = 1 | 2 | 4 | 8;
@@ -58,6 +53,22 @@ bool g_pauseOpen = false;
 
 // Tasks ended and not freed yet.
 std::vector<ObjectNode*> g_endedTasks;
+
+// Without the wiring: no typewriter, so a task waiting for the reader goes
+// on waiting, and no screen, so a new logical size changes nothing.
+void NoMessageStep(TaskContext*) {}
+int32_t NoLogicalSizeChange(int32_t, int32_t) { return 0; }
+
+MessageStep g_messageStep = NoMessageStep;
+LogicalSizeChange g_logicalSizeChange = NoLogicalSizeChange;
+
+// The source line of an instruction of the task's current file; 0 when the
+// index is outside the file (the task may have moved to another file).
+int32_t LineOfInstruction(const TaskContext& task, int32_t index) {
+  if (task.lineTable == nullptr || index < 0 || index >= task.instructionCount) return 0;
+  const auto* b = reinterpret_cast<const uint8_t*>(task.lineTable) + static_cast<size_t>(index) * 4;
+  return static_cast<int32_t>(ReadLe32(b));
+}
 
 // Frees an ended node, what may hang below it and the contexts.
 void FreeTaskSubtree(ObjectNode* node) {
@@ -176,7 +187,8 @@ int32_t RunTasks(ObjectNode* node) {
     g_currentTaskNode = child;
     if (static_cast<uint64_t>(ctx->passStamp) == g_passStamp) continue;
     ctx->passStamp = static_cast<int64_t>(g_passStamp);
-    StepMessage(ctx);
+    // The message step acts only while the task waits for the reader.
+    if (ctx->waitsForMessage) g_messageStep(ctx);
     if (ctx->waitsForMessage) continue;
     if (!WaitsOver(ctx)) continue;
     // A task never placed in a script file has nothing to run.
@@ -214,6 +226,21 @@ int32_t PauseGate() {
 int32_t CmdUnknown() {
   ReportScriptError(ERROR_BAD_INSTRUCTION, 1);
   return -1;
+}
+
+void SetMessageStep(MessageStep step) { g_messageStep = step != nullptr ? step : NoMessageStep; }
+
+void SetLogicalSizeChange(LogicalSizeChange change) {
+  g_logicalSizeChange = change != nullptr ? change : NoLogicalSizeChange;
+}
+
+bool RunningInstructionLocation(const char** file, int32_t* line) {
+  if (g_scriptFileList.names == nullptr || g_currentTask == nullptr) return false;
+  const char* name = ScriptFileName(g_currentTask->scriptFile);
+  if (name == nullptr) return false;
+  *file = name;
+  *line = LineOfInstruction(*g_currentTask, g_currentInstruction);
+  return true;
 }
 
 void UpdateInactivePause() {
@@ -261,17 +288,6 @@ uint32_t PausableClockValue(int k) {
   return (clock.running ? plat::TimeGetTime() : clock.pausedAt) - clock.base;
 }
 
-int32_t CmdRunControl() {
-  if (EvaluateCommandArguments(RUN_CONTROL_SLOT) != 0) return -1;
-  RunControlArguments args{};
-  for (int id = 0; id < RUN_CONTROL_ARGUMENT_COUNT; ++id) {
-    const ArgumentEntry* a = GivenArgument(id);
-    args.given[id] = a != nullptr ? 1 : 0;
-    args.value[id] = a != nullptr ? a->value : 0;
-  }
-  return ApplyRunControl(args);
-}
-
 int32_t ApplyRunControl(const RunControlArguments& args) {
   WindowRecord& main = MainWindow();
   if (args.given[0]) {
@@ -284,22 +300,11 @@ int32_t ApplyRunControl(const RunControlArguments& args) {
   if (args.given[2] && args.given[3]) {
     const int64_t w = args.value[2];
     const int64_t h = args.value[3];
-    // The limits of the configured screen size; the drawn size sets the
-    // size of the frame buffer, which follows it at once.
+    // The limits of the configured screen size.
     if (w >= 128 && w <= 8192 && h >= 16 && h <= 8192) {
-      main.logicalWidth = static_cast<int32_t>(w);
-      main.logicalHeight = static_cast<int32_t>(h);
-      int32_t failure = 0;
-      if (g_fullScreen || g_maximized) {
-        failure = ComputeDrawnSize(g_clientWidth, g_clientHeight);
-        PaintWindowBlack(main);
-      } else {
-        g_clientWidth = g_drawnWidth = static_cast<int32_t>(w);
-        g_clientHeight = g_drawnHeight = static_cast<int32_t>(h);
-        failure = ResizeFrameBuffer();
-      }
       // No memory: 104030, as at start-up (a drawn width over 8192, 100010,
       // can only come from a client area that wide).
+      const int32_t failure = g_logicalSizeChange(static_cast<int32_t>(w), static_cast<int32_t>(h));
       if (failure != 0) {
         ReportErrorFormat(failure, 1, "FrameBuffer");
         return -1;
