@@ -13,7 +13,7 @@
 #include "common/window_record.h"
 #include "layers/dirty_rects.h"
 #include "images/image_buffer.h"
-#include "layers/image_effects.h"
+#include "pixels/effect_kernels.h"
 #include "layers/layer_record.h"
 #include "media/emote_bridge.h"
 #include "platform/media/gpu.h"

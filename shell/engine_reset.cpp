@@ -3,6 +3,7 @@
 #include "common/common_reset.h"
 #include "layers/layers_reset.h"
 #include "media/media_reset.h"
+#include "pixels/pixels_reset.h"
 #include "platform/core/backend.h"
 #include "render/render_reset.h"
 #include "script/runtime_reset.h"
@@ -21,6 +22,7 @@ void ResetEngine() {
   ResetRender();
   ResetLayers();
   ResetRuntime();
+  ResetPixels();
   ResetCommon();
   plat::ResetHeadless();
   // Hooks are wiring, not state: the engine after a reset is wired as after

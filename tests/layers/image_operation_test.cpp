@@ -16,6 +16,7 @@
 #include "pixels/blend.h"
 #include "images/image_buffer.h"
 #include "layers/image_effects.h"
+#include "pixels/effect_kernels.h"
 #include "layers/layer_operations.h"
 #include "layers/layer_record.h"
 #include "pixels/pixel_ops.h"
