@@ -7,7 +7,7 @@
 #include "common/error_codes.h"
 #include "layers/dirty_rects.h"
 #include "pixels/effect_kernels.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "media/emote_bridge.h"
 #include "common/errors.h"

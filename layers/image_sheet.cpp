@@ -10,7 +10,7 @@
 #include "common/message_box.h"
 #include "common/sjis.h"
 #include "layers/dirty_rects.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "images/jpeg_decoder.h"
 #include "layers/layer_record.h"
 #include "pixels/memory.h"

@@ -18,7 +18,7 @@
 #include "common/error_codes.h"
 #include "common/hash.h"
 #include "pixels/effect_kernels.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "pixels/pixels_reset.h"
 #include "media/emote_bridge.h"

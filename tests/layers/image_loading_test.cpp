@@ -15,7 +15,8 @@
 
 #include "common/frame_state.h"
 #include "common/globals.h"
-#include "images/image_buffer.h"
+#include "images/image_loader.h"
+#include "layers/layer_image.h"
 #include "images/jpeg_decoder.h"
 #include "layers/layer_record.h"
 #include "images/png_decoder.h"

@@ -14,7 +14,7 @@
 
 #include "common/sjis.h"
 #include "pixels/blend.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/image_effects.h"
 #include "pixels/effect_kernels.h"
 #include "layers/layer_operations.h"

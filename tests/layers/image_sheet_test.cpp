@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "images/jpeg_decoder.h"
 #include "layers/layer_record.h"
 #include "pixels/memory.h"
