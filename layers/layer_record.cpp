@@ -2,16 +2,15 @@
 
 #include <cstdlib>
 
+#include "common/errors.h"
 #include "common/message_box.h"
+#include "common/render_flags.h"
 #include "common/sjis.h"
 #include "common/window_record.h"
 #include "layers/dirty_rects.h"
-#include "layers/image_sheet.h"
-#include "pixels/memory.h"
 #include "media/emote_bridge.h"
-#include "common/render_flags.h"
+#include "pixels/memory.h"
 #include "render/texture_tiles.h"
-#include "common/errors.h"
 #include "script/object_tree.h"
 #include "text/message_state.h"
 

@@ -13,7 +13,6 @@ namespace vt {
 
 struct ObjectNode;
 struct GifFrame;
-struct ImageSheet;
 struct GpuTexture;
 struct EmotePlayer;
 
@@ -37,6 +36,22 @@ inline constexpr int32_t LAYER_MAX_SIDE = 8192;
 inline constexpr int LAYER_TILE_AXIS_MAX = 32;
 inline constexpr int LAYER_TEXTURE_COUNT = 256;
 inline constexpr int GIF_FRAME_TABLE_SIZE = 8192;
+
+// An image sheet a layer holds (images/image_sheet.h loads it and decodes
+// its frames): the file's header values and the whole file, whose tables
+// the three pointers reach. The record owns it and frees it with the data.
+struct ImageSheet {
+  int32_t count;      // frames
+  int32_t alphaFlag;  // the file's alpha flag
+  int32_t info1;      // three values the scripts read back
+  int32_t info2;
+  int32_t info3;
+  uint8_t* data;               // the whole file image, unscrambled (heap)
+  uint32_t size;               // bytes of data
+  const uint8_t* offsets;      // into data: the colour streams' offsets
+  const uint8_t* colourSizes;  // into data: the colour streams' sizes
+  const uint8_t* alphaSizes;   // into data: the alpha streams' sizes
+};
 
 struct LayerRecord {
   uint8_t windowShown;    // a window shows this layer

@@ -1,6 +1,7 @@
 #include "shell/engine_reset.h"
 
 #include "common/common_reset.h"
+#include "images/images_reset.h"
 #include "layers/layers_reset.h"
 #include "media/media_reset.h"
 #include "pixels/pixels_reset.h"
@@ -20,6 +21,7 @@ void ResetEngine() {
   ResetMedia();
   ResetText();
   ResetRender();
+  ResetImages();
   ResetLayers();
   ResetRuntime();
   ResetPixels();

@@ -2,7 +2,7 @@
 // listed holds CmdUnknown. A handler joins the table by a line here (and
 // the include of its header) when its command is built.
 #include "layers/commands/image_operation.h"
-#include "layers/image_sheet.h"
+#include "images/commands/image_sheet_commands.h"
 #include "layers/commands/layer_commands.h"
 #include "layers/commands/layer_set_command.h"
 #include "media/emote_bridge.h"
