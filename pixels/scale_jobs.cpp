@@ -12,12 +12,6 @@ namespace {
 
 int64_t FloorDiv(int64_t x, int64_t n) { return x >= 0 ? x / n : -((-x + n - 1) / n); }
 
-// The destination row's pixels outside [first, end) cleared.
-void ClearOutside(uint8_t* row, int32_t first, int32_t end, int32_t width) {
-  if (first > 0) g_pixelOps.ClearBytes(row, static_cast<size_t>(first) * 4);
-  if (end < width) g_pixelOps.ClearBytes(row + static_cast<size_t>(end) * 4, static_cast<size_t>(width - end) * 4);
-}
-
 void ClearRow(uint8_t* row, int32_t width) { g_pixelOps.ClearBytes(row, static_cast<size_t>(width) * 4); }
 
 // The column range of a band, inside the destination row.
@@ -74,12 +68,20 @@ void RunScaleNearestBand(const WorkerJob& job) {
       std::memcpy(row, previous, static_cast<size_t>(width) * 4);
       continue;
     }
-    ClearOutside(row, first, end, width);
+    ClearOutsideColumns(row, first, end, width);
     const uint32_t* src = reinterpret_cast<const uint32_t*>(job.source + (y * job.sourceWidth + job.sourceX) * 4);
     uint32_t* out = reinterpret_cast<uint32_t*>(row);
     const int32_t* map = job.columnMap;
+    // The next row's source row is fetched into the cache while this one is
+    // copied (a row of another source row only: reading it costs nothing).
+    const int64_t nextY = i + 1 < rowEnd ? int64_t{job.sourceY} + job.rowMap[i + 1] : y;
+    const uint32_t* next =
+        nextY != y && nextY >= 0 && nextY < job.sourceHeight
+            ? reinterpret_cast<const uint32_t*>(job.source + (nextY * job.sourceWidth + job.sourceX) * 4)
+            : nullptr;
     int32_t j = first;
     for (; j + 4 <= end; j += 4) {
+      if (next != nullptr) __builtin_prefetch(next + map[j]);
       const uint32_t a = src[map[j]], b = src[map[j + 1]], c = src[map[j + 2]], d = src[map[j + 3]];
       out[j] = a;
       out[j + 1] = b;
@@ -112,8 +114,13 @@ void RunScaleBilinearBand(const WorkerJob& job) {
   const bool columnsUsable =
       job.source != nullptr && ColumnsInside(job.columnMap, first, end, 2, baseX, job.sourceWidth);
   const size_t stride = static_cast<size_t>(std::max(job.sourceWidth, 0)) * 4;
+  // Shrinking reads each source row for one destination row at most: the
+  // rows then go through in one go where the processor runs AVX2.
+  const bool shrinking = int64_t{job.destinationHeight} < int64_t{job.sourceBottom} - job.sourceY;
+  const bool inOneGo = columnsUsable && shrinking && g_avx2Kernels != 0;
+  const BilinearColumns columns = {job.columnMap + first, job.columnFractions + 4 * first, end - first};
   thread_local PassedRows passed;
-  const bool rowsPassed = columnsUsable && passed.Reserve(static_cast<size_t>(end - first));
+  const bool rowsPassed = columnsUsable && !inOneGo && passed.Reserve(static_cast<size_t>(end - first));
   for (int32_t i = rowFirst; i < rowEnd; ++i) {
     uint8_t* row = job.destination + static_cast<size_t>(i) * width * 4;
     const int64_t y = BilinearJobRowPosition(job, i);
@@ -122,10 +129,14 @@ void RunScaleBilinearBand(const WorkerJob& job) {
       ClearRow(row, width);
       continue;
     }
-    ClearOutside(row, first, end, width);
+    ClearOutsideColumns(row, first, end, width);
     const uint32_t fy = static_cast<uint32_t>(y & 255);
     const uint8_t* top = job.source + upper * stride + baseX * 4;
     const uint8_t* bottom = top + stride;
+    if (inOneGo) {
+      BilinearRowAvx2(row + static_cast<size_t>(first) * 4, top, bottom, columns, fy, false);
+      continue;
+    }
     if (rowsPassed) {
       // Each source row passed once horizontally, then blended per row.
       const auto pass = [&](const uint8_t* source) {
@@ -177,7 +188,7 @@ void RunScaleSupersampleBand(const WorkerJob& job) {
       ClearRow(row, width);
       continue;
     }
-    ClearOutside(row, first, end, width);
+    ClearOutsideColumns(row, first, end, width);
     const uint32_t fy0 = static_cast<uint32_t>(y0 & 255);
     const uint32_t fy1 = static_cast<uint32_t>(y1 & 255);
     const uint8_t* top0 = job.source + row0 * stride + baseX * 4;

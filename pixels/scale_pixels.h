@@ -14,7 +14,15 @@
 #include <emmintrin.h>
 #endif
 
+#include "pixels/pixel_ops.h"
+
 namespace vt {
+
+// A destination row of width pixels cleared outside [first, end).
+inline void ClearOutsideColumns(uint8_t* row, int32_t first, int32_t end, int32_t width) {
+  if (first > 0) g_pixelOps.ClearBytes(row, static_cast<size_t>(first) * 4);
+  if (end < width) g_pixelOps.ClearBytes(row + static_cast<size_t>(end) * 4, static_cast<size_t>(width - end) * 4);
+}
 
 #if defined(__SSE2__)
 namespace scale_detail {
@@ -161,6 +169,23 @@ inline void BilinearPlainRowBlend(uint8_t* out, const uint16_t* top, const uint1
     }
   }
 }
+
+// The columns of a bilinear destination row: column k blends the source
+// pixel at offsets[k] bytes from the row's origin with its right neighbour
+// by fraction fractions[4 k] (the four entries of a column are equal).
+struct BilinearColumns {
+  const int32_t* offsets;
+  const uint16_t* fractions;
+  int32_t count;
+};
+
+// A destination row of count pixels from two source rows (top, bottom: the
+// origins the offsets count from) in one go, with AVX2: with plain, the
+// bytes of BilinearPlainPixel, else those of BilinearJobPixel. For the
+// processors that run AVX2 (g_avx2Kernels), where shrinking reads each
+// source row once, so that passing rows ahead saves nothing.
+void BilinearRowAvx2(uint8_t* out, const uint8_t* top, const uint8_t* bottom, const BilinearColumns& columns,
+                     uint32_t fy, bool plain);
 
 // Two passed source rows kept between destination rows: upscaling reads
 // each pair of source rows for several destination rows. One per thread.

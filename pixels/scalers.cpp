@@ -149,25 +149,41 @@ void ScaleBilinear(uint8_t* destination, const uint8_t* source, int32_t x0, int3
   FillBilinearPositions(&tables.rowPositions, y0, y1, destinationHeight, height);
   const int64_t baseX = FloorDiv(x0, 100);
   const int64_t baseY = FloorDiv(y0, 100);
-  ClearRows(destination, width, 0, height);
-  if (source == nullptr) return;
-  int32_t firstRow, endRow, firstColumn, endColumn;
-  UsableRange(tables.rowPositions, 8, baseY, sourceHeight, &firstRow, &endRow);
-  UsableRange(tables.columnPositions, 8, baseX, sourceWidth, &firstColumn, &endColumn);
-  if (firstRow >= endRow || firstColumn >= endColumn) return;
+  int32_t firstRow = 0, endRow = 0, firstColumn = 0, endColumn = 0;
+  if (source != nullptr) {
+    UsableRange(tables.rowPositions, 8, baseY, sourceHeight, &firstRow, &endRow);
+    UsableRange(tables.columnPositions, 8, baseX, sourceWidth, &firstColumn, &endColumn);
+  }
+  if (firstRow >= endRow || firstColumn >= endColumn) {
+    ClearRows(destination, width, 0, height);
+    return;
+  }
+  // Only what no source pixel reaches is cleared.
+  ClearRows(destination, width, 0, firstRow);
+  ClearRows(destination, width, endRow, height);
   const size_t stride = static_cast<size_t>(sourceWidth) * 4;
   const uint8_t* fractions = ScaleFractionTable();
   FillColumnTables(&tables, firstColumn, endColumn);
   const int32_t count = endColumn - firstColumn;
+  // Shrinking reads each source row for one destination row at most: the
+  // rows then go through in one go where the processor runs AVX2.
+  const bool inOneGo = int64_t{destinationHeight} < int64_t{y1} - y0 && g_avx2Kernels != 0;
+  const BilinearColumns columns = {tables.columnMap.data() + firstColumn,
+                                   tables.columnFractions.data() + 4 * firstColumn, count};
   thread_local PassedRows passed;
-  const bool rowsPassed = passed.Reserve(static_cast<size_t>(count));
+  const bool rowsPassed = !inOneGo && passed.Reserve(static_cast<size_t>(count));
   for (int32_t i = firstRow; i < endRow; ++i) {
     const int64_t y = tables.rowPositions[i];
     const uint32_t fy = fractions[y & 255];
     const int64_t upper = baseY + (y >> 8);
     const uint8_t* top = source + upper * stride + baseX * 4;
     const uint8_t* bottom = top + stride;
+    ClearOutsideColumns(destination + static_cast<size_t>(i) * width * 4, firstColumn, endColumn, width);
     uint8_t* out = destination + (static_cast<size_t>(i) * width + firstColumn) * 4;
+    if (inOneGo) {
+      BilinearRowAvx2(out, top, bottom, columns, fy, true);
+      continue;
+    }
     if (rowsPassed) {
       // Each source row passed once horizontally, then blended per row.
       const auto pass = [&](const uint8_t* row) {

@@ -14,18 +14,31 @@
 #include "pixels/scale_jobs.h"
 #include "platform/core/threads.h"
 
+// The rows of a chunked JOB_ROW_BANDS job not handed out yet, shared by its
+// bands; kept by the submission, which outlives them.
+struct vt::RowChunks {
+  std::atomic<int64_t> next;
+  int64_t end;
+};
+
 namespace vt {
 namespace {
 
-// One worker: its thread, its three auto-reset events and its job record.
-// The submitter writes the record only while the worker waits for start and
-// reads it only after done.
+// Who runs a worker's band of the current submission: nobody yet, the
+// worker (it claimed the band when it woke), or the submitter (it took the
+// band because the worker had not started it).
+enum BandOwner : uint8_t { BAND_OPEN, BAND_WORKER, BAND_SUBMITTER };
+
+// One worker: its thread, its two auto-reset events and its job record.
+// The submitter writes the record only while no worker may claim it (the
+// band is not open) and reads it only after the band is done.
 struct Worker {
-  plat::Event* start = nullptr;        // made clear
-  plat::Event* acknowledge = nullptr;  // made clear
-  plat::Event* done = nullptr;         // made set
+  plat::Event* start = nullptr;  // made clear; set for each submission
+  plat::Event* done = nullptr;   // made clear; set after each band the worker ran
   plat::Thread* thread = nullptr;
   WorkerJob job{};
+  // Never open outside a submission: a worker woken late claims nothing.
+  std::atomic<uint8_t> owner{BAND_SUBMITTER};
 };
 
 struct WorkerPool {
@@ -39,26 +52,26 @@ WorkerPool g_pool;
 // One submission (or start, or stop) at a time.
 std::mutex g_submissionLock;
 
+// A worker wakes for every submission; it runs its band when the submitter
+// has not taken it already. A start left over from an earlier submission
+// finds the band taken (or, once the next submission has opened it, a
+// complete record), so it does no harm.
 void WorkerThreadMain(void* argument) {
   Worker* worker = static_cast<Worker*>(argument);
   for (;;) {
     plat::WaitEvent(worker->start);
-    // Reset before the acknowledgement, so the submitter's wait for done
-    // sees this job's signal.
-    plat::ResetEvent(worker->done);
-    plat::SetEvent(worker->acknowledge);
     if (g_pool.quit.load() != 0) break;
+    uint8_t open = BAND_OPEN;
+    if (!worker->owner.compare_exchange_strong(open, BAND_WORKER)) continue;
     RunWorkerJob(&worker->job);
     plat::SetEvent(worker->done);
   }
-  plat::SetEvent(worker->done);
 }
 
 void CloseWorkerEvents(Worker& worker) {
   plat::CloseEvent(worker.start);
-  plat::CloseEvent(worker.acknowledge);
   plat::CloseEvent(worker.done);
-  worker.start = worker.acknowledge = worker.done = nullptr;
+  worker.start = worker.done = nullptr;
 }
 
 // Quits and joins the first `started` workers and closes every worker's
@@ -84,9 +97,8 @@ int32_t StartLocked() {
   for (int32_t i = 0; i < count; ++i) {
     Worker& worker = g_pool.workers[i];
     worker.start = plat::CreateAutoResetEvent(false);
-    worker.acknowledge = plat::CreateAutoResetEvent(false);
-    worker.done = plat::CreateAutoResetEvent(true);
-    if (worker.start == nullptr || worker.acknowledge == nullptr || worker.done == nullptr) eventFailed = true;
+    worker.done = plat::CreateAutoResetEvent(false);
+    if (worker.start == nullptr || worker.done == nullptr) eventFailed = true;
   }
   if (eventFailed) {
     for (Worker& worker : g_pool.workers) CloseWorkerEvents(worker);
@@ -164,6 +176,16 @@ void RunBlendBand(const WorkerJob& job) {
   }
 }
 
+// A band of a chunked job: chunks until none is left.
+void RunRowChunks(const WorkerJob& job) {
+  for (;;) {
+    const int64_t first = job.chunks->next.fetch_add(job.chunkRows);
+    if (first >= job.chunks->end) return;
+    job.rowBand(job.rowPlan, static_cast<int32_t>(first),
+                static_cast<int32_t>(std::min(first + job.chunkRows, job.chunks->end)));
+  }
+}
+
 // One part of JOB_INFLATE_HALF, kept inside the destination and the file.
 void InflatePart(WorkerJob* job, uint64_t outOffset, uint32_t unpacked, uint64_t inOffset, uint32_t packed) {
   if (job->destination == nullptr || job->fileData == nullptr || outOffset > job->destinationBytes ||
@@ -211,7 +233,12 @@ void RunWorkerJob(WorkerJob* job) {
       RunInflateHalf(job);
       break;
     case JOB_ROW_BANDS:
-      if (job->rowBand != nullptr) job->rowBand(job->rowPlan, job->firstRow, job->endRow);
+      if (job->rowBand == nullptr) break;
+      if (job->chunks != nullptr && job->chunkRows > 0) {
+        RunRowChunks(*job);
+      } else {
+        job->rowBand(job->rowPlan, job->firstRow, job->endRow);
+      }
       break;
     default:
       break;
@@ -227,11 +254,17 @@ void WorkerBand(int32_t firstRow, int32_t endRow, int32_t index, int32_t count, 
 void SubmitWorkerJob(const WorkerJob& job, int32_t firstRow, int32_t endRow, WorkerJob* finished) {
   std::lock_guard<std::mutex> lock(g_submissionLock);
   const int32_t count = g_pool.count;
-  if (count == 0) {
-    // No threads: the same bands in turn on this thread.
-    const int32_t bands = ConfiguredCount();
+  const bool chunked = job.type == JOB_ROW_BANDS && job.chunkRows > 0;
+  RowChunks chunks{{firstRow}, endRow};
+  WorkerJob shared = job;
+  shared.chunks = chunked ? &chunks : nullptr;
+  if (count <= 1 || (chunked && int64_t{endRow} - firstRow <= job.chunkRows)) {
+    // No threads, one worker (which would only make this thread wait) or one
+    // chunk, which no other thread could share: the same bands in turn on
+    // this thread.
+    const int32_t bands = count != 0 ? count : ConfiguredCount();
     for (int32_t i = 0; i < bands; ++i) {
-      WorkerJob band = job;
+      WorkerJob band = shared;
       band.workerIndex = i;
       WorkerBand(firstRow, endRow, i, bands, &band.firstRow, &band.endRow);
       RunWorkerJob(&band);
@@ -239,26 +272,33 @@ void SubmitWorkerJob(const WorkerJob& job, int32_t firstRow, int32_t endRow, Wor
     }
     return;
   }
-  // Every worker is started before the first acknowledgement is awaited, so
-  // their wake-ups overlap instead of adding up; each done is awaited only
-  // after its acknowledgement, which the worker gives once it has reset it.
+  // Every band is opened and its worker woken; then this thread runs each
+  // band that no worker has claimed yet, the last first, so that a worker
+  // slow to wake never holds the submission up. It waits only for the bands
+  // the workers claimed.
   for (int32_t i = 0; i < count; ++i) {
     Worker& worker = g_pool.workers[i];
-    worker.job = job;
+    worker.job = shared;
     worker.job.workerIndex = i;
     WorkerBand(firstRow, endRow, i, count, &worker.job.firstRow, &worker.job.endRow);
+    worker.owner.store(BAND_OPEN);
     plat::SetEvent(worker.start);
   }
-  for (int32_t i = 0; i < count; ++i) plat::WaitEvent(g_pool.workers[i].acknowledge);
-  for (int32_t i = 0; i < count; ++i) plat::WaitEvent(g_pool.workers[i].done);
-  if (finished != nullptr) {
-    for (int32_t i = 0; i < count; ++i) finished[i] = g_pool.workers[i].job;
+  for (int32_t i = count - 1; i >= 0; --i) {
+    Worker& worker = g_pool.workers[i];
+    uint8_t open = BAND_OPEN;
+    if (worker.owner.compare_exchange_strong(open, BAND_SUBMITTER)) RunWorkerJob(&worker.job);
+  }
+  for (int32_t i = 0; i < count; ++i) {
+    Worker& worker = g_pool.workers[i];
+    if (worker.owner.load() == BAND_WORKER) plat::WaitEvent(worker.done);
+    if (finished != nullptr) finished[i] = worker.job;
   }
 }
 
-void SubmitBlendJob(int32_t type, LayerRecord* destination, const LayerRecord* source, const LayerRecord* mask,
-                    int32_t sourceX, int32_t sourceY, int32_t destinationX, int32_t destinationY, int32_t clipWidth,
-                    int32_t clipRows) {
+WorkerJob BlendJob(int32_t type, LayerRecord* destination, const LayerRecord* source, const LayerRecord* mask,
+                   int32_t sourceX, int32_t sourceY, int32_t destinationX, int32_t destinationY, int32_t clipWidth,
+                   int32_t clipRows) {
   WorkerJob job{};
   job.type = type;
   job.clipWidth = clipWidth;
@@ -270,7 +310,8 @@ void SubmitBlendJob(int32_t type, LayerRecord* destination, const LayerRecord* s
   job.sourceLayer = source;
   job.maskLayer = mask;
   job.maskPixels = mask != nullptr ? mask->pixels : nullptr;
-  SubmitWorkerJob(job, 0, clipRows);
+  job.endRow = clipRows;
+  return job;
 }
 
 int32_t StartWorkerThreads() {

@@ -4,16 +4,19 @@
 //
 // A submitter fills one WorkerJob and hands it to SubmitWorkerJob, the only
 // way work reaches the workers: every worker gets a copy with its own index
-// and its band of the rows, all are started, each acknowledges, and the
-// call returns when all of them are done. Submissions are serialised by one
-// lock, so the frame thread and the paint path may both submit. Bands never
-// overlap in the destination, so a job needs no lock of its own; the tables
-// a job points to (row and column maps, fractions) belong to the submitter
-// and are only read by the workers.
+// and its band of the rows and is woken; the submitting thread then runs
+// every band whose worker has not started it yet (a worker slow to wake
+// never holds the call up) and returns when all bands are done. Who runs a
+// band never changes its bytes. Submissions are serialised by one lock, so
+// the frame thread and the paint path may both submit. Bands never overlap
+// in the destination, so a job needs no lock of its own; the tables a job
+// points to (row and column maps, fractions) belong to the submitter and
+// are only read by the workers.
 //
 // Without running workers (before start-up, after shutdown, in tests that
-// start none) a submission runs the same bands one after another on the
-// calling thread, so every result is the same with or without the threads.
+// start none), with one worker, and for a chunked job of one chunk, a
+// submission runs the same bands one after another on the calling thread,
+// so every result is the same with or without the threads.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +24,7 @@
 namespace vt {
 
 struct LayerRecord;
+struct RowChunks;
 
 inline constexpr int32_t MAX_WORKERS = 4;
 
@@ -108,9 +112,15 @@ struct WorkerJob {
   size_t fileBytes;
 
   // JOB_ROW_BANDS: the function of one band and the plan it reads; the plan
-  // is read-only while the workers run.
+  // is read-only while the workers run. With chunkRows above 0 the job's
+  // rows go out chunkRows at a time to whichever thread is free (the
+  // submitter or a worker) instead of one band per worker, so that a slow
+  // thread holds up at most one chunk: the function must then write the
+  // same bytes however the rows are split.
   void (*rowBand)(const void* plan, int32_t firstRow, int32_t endRow);
   const void* rowPlan;
+  int32_t chunkRows;
+  RowChunks* chunks;  // set by the submission of a chunked job
 
   // Results, read after the submission. JOB_INFLATE_HALF: the zlib result
   // of this worker's part (0 for a worker without a part) and the bytes it
@@ -139,22 +149,25 @@ int32_t SubmissionBandCount();
 // worker index gets [*bandFirst, *bandEnd).
 void WorkerBand(int32_t firstRow, int32_t endRow, int32_t index, int32_t count, int32_t* bandFirst, int32_t* bandEnd);
 
-// Runs job on every worker (band rule over [firstRow, endRow)) and returns
-// when all are done. A job never submits (the lock is held meanwhile). When finished is given it receives each worker's job
-// record as it ended (SubmissionBandCount() records), for the results.
+// Runs job in SubmissionBandCount() bands (band rule over [firstRow,
+// endRow)), band i with worker index i whichever thread runs it, and returns
+// when all are done. A job never submits (the lock is held meanwhile). When
+// finished is given it receives each band's job record as it ended, for the
+// results.
 void SubmitWorkerJob(const WorkerJob& job, int32_t firstRow, int32_t endRow, WorkerJob* finished = nullptr);
 
 // Runs one band of a job on the calling thread: what a worker does with its
 // job record.
 void RunWorkerJob(WorkerJob* job);
 
-// The blend jobs of the compositor in one call: the clip block of clipWidth
-// x clipRows pixels at (sourceX, sourceY) of source onto destination at
-// (destinationX, destinationY); mask only for JOB_BLEND_MASK and
-// JOB_BLEND_MASK_ALPHA.
-void SubmitBlendJob(int32_t type, LayerRecord* destination, const LayerRecord* source, const LayerRecord* mask,
-                    int32_t sourceX, int32_t sourceY, int32_t destinationX, int32_t destinationY, int32_t clipWidth,
-                    int32_t clipRows);
+// A blend job of the compositor: the clip block of clipWidth x clipRows
+// pixels at (sourceX, sourceY) of source onto destination at (destinationX,
+// destinationY); mask only for JOB_BLEND_MASK and JOB_BLEND_MASK_ALPHA. Its
+// rows [firstRow, endRow) are the clip block's [0, clipRows), to submit over
+// them or to run a part of.
+WorkerJob BlendJob(int32_t type, LayerRecord* destination, const LayerRecord* source, const LayerRecord* mask,
+                   int32_t sourceX, int32_t sourceY, int32_t destinationX, int32_t destinationY, int32_t clipWidth,
+                   int32_t clipRows);
 
 // Stops the workers (start-up state).
 void ResetWorkerPool();

@@ -29,7 +29,7 @@ struct Thread {
 
 namespace {
 
-constexpr int SPIN_ROUNDS = 2000;
+constexpr int SPIN_ROUNDS = 100;
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)

@@ -80,14 +80,15 @@ class ErrorDialogWindow {
           if (e.wheel.windowID == id) ScrollBy(-3 * e.wheel.y);
           break;
         case SDL_KEYDOWN:
-          if (e.key.windowID != id) break;
+          // Keys are the dialog's whichever of our windows has the keyboard
+          // focus (a window manager may leave it on the game's window).
           if (PressesFocus(e.key.keysym.sym))
             answerKey_.Down(e.key);
           else
             activated = Key(e.key.keysym);
           break;
         case SDL_KEYUP:
-          if (e.key.windowID == id && answerKey_.Up(e.key)) activated = focus_;
+          if (answerKey_.Up(e.key)) activated = focus_;
           break;
         default:
           break;

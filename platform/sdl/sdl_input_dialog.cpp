@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/text/cp932.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/sdl/sdl_dialog_kit.h"
 #include "platform/sdl/sdl_support.h"
+#include "platform/text/cp932.h"
 
 namespace plat::sdl {
 namespace {
@@ -53,17 +53,18 @@ class InputDialogWindow {
           if (e.window.windowID == id && e.window.event == SDL_WINDOWEVENT_EXPOSED) Present();
           break;
         case SDL_TEXTINPUT:
-          if (e.text.windowID == id) Insert(DecodeUtf8(e.text.text));
+          // Keys and text are the box's whichever of our windows has the
+          // keyboard focus (a window manager may leave it on the owner).
+          Insert(DecodeUtf8(e.text.text));
           break;
         case SDL_KEYDOWN:
-          if (e.key.windowID != id) break;
           if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER)
             answerKey_.Down(e.key);
           else
             Key(e.key.keysym);
           break;
         case SDL_KEYUP:
-          if (e.key.windowID == id) done = answerKey_.Up(e.key);
+          done = answerKey_.Up(e.key);
           break;
         case SDL_MOUSEBUTTONDOWN:
           if (e.button.windowID == id && e.button.button == SDL_BUTTON_LEFT) {

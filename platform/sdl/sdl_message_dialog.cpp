@@ -105,9 +105,10 @@ class MessageDialogWindow {
     while (chosen < 0) {
       SDL_Event e;
       if (!WaitDialogEvent(&e)) break;
-      // Modal: events of other windows are dropped. Keys also count when no
-      // window has the keyboard focus (an X server without a window
-      // manager).
+      // Modal: pointer and window events of other windows are dropped.
+      // Keys are the box's whichever of our windows has the keyboard focus:
+      // a window manager may leave it on the owner when the box opens, and
+      // an X server without one may give it to no window.
       switch (e.type) {
         case SDL_QUIT:
           // The program is asked to end (SIGTERM): the box closes with the
@@ -133,15 +134,13 @@ class MessageDialogWindow {
           }
           break;
         case SDL_KEYDOWN:
-          if (e.key.windowID != id && e.key.windowID != 0) break;
           if (AnswersOnRelease(e.key.keysym.sym))
             answerKey_.Down(e.key);
           else
             MoveFocus(e.key.keysym);
           break;
         case SDL_KEYUP:
-          if ((e.key.windowID == id || e.key.windowID == 0) && answerKey_.Up(e.key))
-            chosen = e.key.keysym.sym == SDLK_ESCAPE ? CloseAnswer() : buttons_.ids[focus_];
+          if (answerKey_.Up(e.key)) chosen = e.key.keysym.sym == SDLK_ESCAPE ? CloseAnswer() : buttons_.ids[focus_];
           break;
         default:
           break;

@@ -256,6 +256,9 @@ TEST_F(CompositorTest, RandomScenesEqualNaiveRecomposition) {
       blend::FillCommonKernels(&g_blendKernels, blend::InstalledKernelLevel());
       ASSERT_EQ(RestartWorkerThreads(workers), 0);
       ASSERT_EQ(RunningWorkerCount(), workers);
+      // Chunks of a row or two, so that the four workers share every
+      // drawing of this small screen.
+      g_drawingChunkPixels = 2000;
       for (int f = 0; f <= FRAMES; ++f) {
         SCOPED_TRACE("frame " + std::to_string(f));
         ASSERT_EQ(Frame(!skipped[f]), 0);
@@ -444,6 +447,50 @@ TEST_F(CompositorCaseTest, MaskedLayersBlendThroughTheRamp) {
     DestroyNode(Layer("W0/k"));
     DestroyNode(Layer("W0/m"));
     ASSERT_EQ(Frame(), 0);
+  }
+}
+
+// Two masked layers over one rectangle, each through the ramp of its own
+// progress, softness and opacity, on one worker and on four sharing the
+// rows: a drawing holds one ramp at a time.
+TEST_F(CompositorCaseTest, TwoMaskedLayersEachBlendThroughTheirOwnRamp) {
+  std::mt19937 rng(12);
+  const Bytes ramp = RandomPixels(rng, 20, 16, false);
+  SolidLayer("W0/m", 1, 20, 16, 0, 200, 200);
+  std::memcpy(RecordOf(Layer("W0/m"))->pixels, ramp.data(), ramp.size());
+  struct Masked {
+    const char* path;
+    int16_t progress, softness, opacity;
+  };
+  const Masked layers[] = {{"W0/k1", 90, 30, 256}, {"W0/k2", 170, 60, 180}};
+  std::vector<Bytes> pictures;
+  int64_t order = 2;
+  for (const Masked& m : layers) {
+    LayerRecord* k = SolidLayer(m.path, order++, 20, 16, 0, 0, 0);
+    pictures.push_back(RandomPixels(rng, 20, 16, true));
+    std::memcpy(k->pixels, pictures.back().data(), pictures.back().size());
+    std::strcpy(k->maskName, "m");
+    k->hasAlpha = 1;
+    k->progress = m.progress;
+    k->softness = m.softness;
+    k->opacity = m.opacity;
+  }
+  // The rectangle cleared, then each layer through its own ramp.
+  Bytes want(20 * 16 * 4, 0);
+  for (size_t i = 0; i < std::size(layers); ++i) {
+    test::BuildRamp(layers[i].progress, layers[i].softness, layers[i].opacity);
+    for (int y = 0; y < 16; ++y)
+      test::RefMask(BLEND_NORMAL, true, &want[y * 20 * 4], &pictures[i][y * 20 * 4], &ramp[y * 20 * 4], 20 * 4);
+  }
+  for (int32_t workers : {1, 4}) {
+    ASSERT_EQ(RestartWorkerThreads(workers), 0);
+    g_drawingChunkPixels = 40;
+    MarkLayerDirty(Layer("W0/k1"));
+    ASSERT_EQ(Compose().first, 2u);
+    for (int y = 0; y < 16; ++y) {
+      const Bytes got(w0_->pixels + y * SCREEN_W * 4, w0_->pixels + (y * SCREEN_W + 20) * 4);
+      EXPECT_EQ(got, Bytes(&want[y * 20 * 4], &want[(y + 1) * 20 * 4])) << workers << " workers, row " << y;
+    }
   }
 }
 
