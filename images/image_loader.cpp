@@ -17,7 +17,6 @@
 #include "images/vcg_decoder.h"
 #include "layers/layer_image.h"
 #include "layers/layer_record.h"
-#include "media/emote_bridge.h"
 #include "script/command_table.h"
 
 namespace vt {
@@ -35,6 +34,12 @@ struct DecoderRow {
   // colour (the pass over the picture would change nothing).
   bool opaque;
 };
+ImageDecoder g_psbDecoder = nullptr;
+
+int32_t DecodePsb(ResourceLocation* location, LayerRecord* layer, const char* displayName) {
+  return g_psbDecoder(location, layer, displayName);
+}
+
 constexpr DecoderRow DECODERS[] = {
     {FILE_TYPE_BMP, DecodeBmp, 0, false},
     {FILE_TYPE_PNG, DecodePng, 0, false},
@@ -42,16 +47,19 @@ constexpr DecoderRow DECODERS[] = {
     {FILE_TYPE_GIF, DecodeGif, ERROR_GIF_DAMAGED, false},
     {FILE_TYPE_PSD, ProbePsd, 0, false},
     {FILE_TYPE_VCG, DecodeVcg, 0, false},
-    {FILE_TYPE_PSB, Load_PSB, 0, false},
+    {FILE_TYPE_PSB, DecodePsb, 0, false},
 };
 
 const DecoderRow* FindDecoder(uint8_t type) {
+  if (type == FILE_TYPE_PSB && g_psbDecoder == nullptr) return nullptr;
   for (const DecoderRow& row : DECODERS)
     if (row.type == type) return &row;
   return nullptr;
 }
 
 }  // namespace
+
+void SetPsbDecoder(ImageDecoder decode) { g_psbDecoder = decode; }
 
 void FillTransparentPixels(LayerRecord* layer) {
   if (layer->pixels == nullptr || layer->width <= 0 || layer->height <= 0) return;

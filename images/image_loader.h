@@ -42,4 +42,8 @@ int32_t DecodeLocatedImage(ResourceLocation* location, LayerRecord* layer, const
 // A decoder: 0 on success, non-zero on failure.
 using ImageDecoder = int32_t (*)(ResourceLocation* location, LayerRecord* layer, const char* displayName);
 
+// The decoder of ".psb" files, owned by the motion bridge: a hook set by
+// WireEngine (shell/wiring/wiring.h). Until then such a file is no image.
+void SetPsbDecoder(ImageDecoder decode);
+
 }  // namespace vt

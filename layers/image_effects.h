@@ -9,6 +9,7 @@
 
 namespace vt {
 
+struct LayerRecord;
 struct ObjectNode;
 
 // The effect numbers.
@@ -59,5 +60,10 @@ inline constexpr int32_t EFFECT_SWIRL = 39;
 // or a scratch picture (104030).
 int32_t ApplyImageEffect(int32_t effect, ObjectNode* target, ObjectNode* second, int32_t x1, int32_t y1, int32_t x2,
                          int32_t y2, int32_t v, int32_t u, int32_t n, int32_t fillMode);
+
+// The motion bridge's table follows a player the copies move from one
+// layer to another: a hook set by WireEngine (shell/wiring/wiring.h); until
+// then the table is left as it is.
+void SetMotionPlayerMove(void (*move)(LayerRecord* from, LayerRecord* to));
 
 }  // namespace vt

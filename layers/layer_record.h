@@ -162,4 +162,21 @@ void FreeLayerExtraData(LayerRecord* record);
 // sheet, textures and motion player with the record.
 void ReleaseLayerRecord(LayerRecord* record);
 
+// Work owned above the layers that a layer's end reaches through hooks,
+// set by WireEngine (shell/wiring/wiring.h). Until then each does nothing
+// or answers as if its owner were absent.
+using LayerWork = void (*)(LayerRecord* layer);
+// Frees the layer's GPU textures.
+void SetLayerTextureRelease(LayerWork release);
+// Releases the layer's motion player: its table slot is cleared and the
+// layer becomes a texture layer.
+void SetMotionPlayerRelease(LayerWork release);
+// Whether the motion plug-in is loaded: the end of a layer then releases
+// its player and changes the scene. No until set.
+void SetMotionPluginQuery(bool (*loaded)());
+// The message window stops drawing into the node when it is its target.
+void SetMessageTargetRelease(void (*release)(ObjectNode* node));
+// Calls the motion player release on the layer.
+void ReleaseMotionPlayer(LayerRecord* layer);
+
 }  // namespace vt
