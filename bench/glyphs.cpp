@@ -1,13 +1,20 @@
 // Glyph drawing: one antialiased 24-pixel character drawn into a layer by
 // DrawGlyph, with its rendering cached (the usual case while a page is
-// typed) and as a first draw (cell and font made, the glyph rendered by
-// FreeType at four times the size in 1-bit mono), beside FreeType's own
-// FT_Load_Char + FT_Render_Glyph of the same character at 24 pixels. A
-// summary prints our time against FreeType's.
+// typed) and as a first draw, beside FreeType's own FT_Load_Char +
+// FT_Render_Glyph of the same character at 24 pixels. A first draw is timed
+// alone (manual time, so that no pause of the timer counts in it) after the
+// styles' cells and fonts are released and every rendered glyph forgotten:
+// it makes the cell and the font again (from the face and the size FreeType
+// keeps open), has FreeType load, hint and render the character in 1-bit
+// mono at four times the size, keeps it, lays it into the cell, measures it
+// and blits it. FreeType's share of that, the same load and render at the
+// same pixels per em, runs beside as a second yardstick. A summary prints
+// our times against FreeType's.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -59,12 +66,40 @@ void BM_DrawGlyphCached(benchmark::State& state) {
 void BM_DrawGlyphFirst(benchmark::State& state) {
   Scene scene;
   for (auto _ : state) {
-    state.PauseTiming();
     vt::ReleaseTextSurfaces();
     plat::ForgetRenderedGlyphs();
-    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(scene.Draw());
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
+}
+
+// FreeType's part of a first draw: the face file and the pixels per em the
+// first draw's font uses (its height is four times the size, ascent +
+// descent), loaded hinted for 1-bit mono and rendered in mono.
+void BM_FreeTypeMonoLoadRender(benchmark::State& state) {
+  Scene scene;
+  if (scene.Draw() != SIZE) state.SkipWithError("no glyph");
+  const plat::FontFile font = plat::FindFaceFile(plat::Cp932ToUtf8(vt::GetStyleFaceName()), false);
+  plat::Font* ours = plat::CreateFont(vt::GetStyleFaceName(), 4 * SIZE, plat::FONT_WEIGHT_NORMAL);
+  const int32_t ppem = plat::GetFontMetrics(ours).pixelsPerEm;
+  plat::DeleteFont(ours);
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, font.file.c_str(), font.index, &face) != 0 ||
+      FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(ppem)) != 0) {
+    state.SkipWithError("FreeType");
+    return;
+  }
+  const FT_UInt index = FT_Get_Char_Index(face, U'漢');
+  for (auto _ : state) {
+    if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0 ||
+        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0)
+      state.SkipWithError("FreeType");
+    benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+  }
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
 }
 
 void BM_FreeTypeLoadRender(benchmark::State& state) {
@@ -87,8 +122,9 @@ void BM_FreeTypeLoadRender(benchmark::State& state) {
 }
 
 BENCHMARK(BM_DrawGlyphCached)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawGlyphFirst)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawGlyphFirst)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeTypeLoadRender)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeTypeMonoLoadRender)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
@@ -104,6 +140,7 @@ int main(int argc, char** argv) {
   };
   ratio("BM_DrawGlyphCached", "BM_FreeTypeLoadRender");
   ratio("BM_DrawGlyphFirst", "BM_FreeTypeLoadRender");
+  ratio("BM_DrawGlyphFirst", "BM_FreeTypeMonoLoadRender");
   vt::ResetEngine();
   benchmark::Shutdown();
   return 0;

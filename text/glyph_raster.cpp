@@ -27,16 +27,17 @@ void InkExtent(const GlyphCell& cell, int32_t* right, int32_t* fromTop) {
   bool any = false;
   for (int32_t y = 0; y < cell.cellSize; ++y) {
     const uint8_t* row = cell.bits + static_cast<size_t>(y) * static_cast<size_t>(rowBytes);
-    for (int32_t k = rowBytes - 1; k >= 0; --k) {
-      const unsigned ink = static_cast<uint8_t>(~row[k]);
-      if (ink == 0) continue;
-      if (!any) *fromTop = cell.cellSize - y;
-      any = true;
-      // The lowest set bit of the ink is its rightmost pixel in this byte.
-      const int32_t column = 8 * k + 7 - __builtin_ctz(ink);
-      *right = std::max(*right, column);
-      break;
-    }
+    // Background runs four bytes at a time from the right.
+    int32_t k = rowBytes;
+    uint32_t word = 0;
+    while (k >= 4 && (std::memcpy(&word, row + k - 4, 4), word == 0xFFFFFFFFu)) k -= 4;
+    while (k > 0 && row[k - 1] == 0xFF) --k;
+    if (k == 0) continue;
+    if (!any) *fromTop = cell.cellSize - y;
+    any = true;
+    // The lowest set bit of the ink is its rightmost pixel in this byte.
+    const unsigned ink = static_cast<uint8_t>(~row[k - 1]);
+    *right = std::max(*right, 8 * (k - 1) + 7 - __builtin_ctz(ink));
   }
 }
 
@@ -98,10 +99,9 @@ int32_t RasterizeGlyph(const char* text, int32_t size, int32_t height, int32_t b
   const bool smooth = antialias == 1;
   const int32_t cellSize = CellWidthTable[size];
   if (PrepareGlyphFont(size, height, bold, smooth ? 4 * size : size, cellSize) < 0) return 0;
-  std::memset(cell.bits, 0xFF, static_cast<size_t>(cell.byteCount));
   const size_t length = (IsLeadByte(text[0]) && text[1] != '\0') ? 2 : 1;
   cell.lastChar[0] = cell.lastChar[1] = 0;
-  plat::DrawCharIntoCell(cell.font, text, length, cell.bits, cell.cellSize);
+  plat::DrawCharIntoBlankCell(cell.font, text, length, cell.bits, cell.cellSize);
   cell.lastChar[0] = text[0];
   if (length == 2) cell.lastChar[1] = text[1];
   int32_t w = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 #include "layers/layer_record.h"
@@ -29,16 +30,15 @@ constexpr uint8_t SCREEN_CORNER_OF_CELL[ORIENTATION_LAST + 1][4] = {
     {BOTTOM_LEFT, TOP_LEFT, BOTTOM_RIGHT, TOP_RIGHT},
 };
 
-// What both blitters share: the layer, the box, the corner colours and the
-// sampling step.
+// What both blitters share: the corner colours, the sampling step, and
+// where output pixel (i, j) lies in the layer, origin + i * rowStep + j *
+// columnStep, which turns the box.
 struct BlitSetup {
-  uint8_t* pixels;
-  int32_t stride;  // bytes per layer row
-  int32_t w;       // output columns (cell space)
-  int32_t h;       // output rows
-  int32_t x;
-  int32_t y;
-  uint8_t orientation;
+  uint8_t* origin;       // the layer pixel of output pixel (0, 0)
+  ptrdiff_t rowStep;     // bytes from output pixel (i, j) to (i + 1, j)
+  ptrdiff_t columnStep;  // bytes from output pixel (i, j) to (i, j + 1)
+  int32_t w;             // output columns (cell space)
+  int32_t h;             // output rows
   int32_t corners[4][3];
   int32_t vstep;
   const GlyphCell* cell;
@@ -61,62 +61,125 @@ bool Setup(int32_t colour, int32_t colour2, uint8_t gradient, uint8_t orientatio
   if (x < 0 || y < 0 || int64_t{x} + boxW > layer->width || int64_t{y} + boxH > layer->height) return false;
   if (colour2 == SAME_COLOUR) colour2 = colour;
   ComputeGradientCorners(gradient, orientation, colour, colour2, s->corners);
-  s->pixels = layer->pixels;
-  s->stride = layer->width * 4;
+  const ptrdiff_t stride = ptrdiff_t{layer->width} * 4;
+  // The layer pixel of output pixel (0, 0) and the steps along a row and a
+  // column of the output, by turn.
+  ptrdiff_t px = x;
+  ptrdiff_t py = y;
+  switch (orientation) {
+    case ORIENTATION_CLOCKWISE:  // (x + h - 1 - i, y + j)
+      px += height - 1;
+      s->rowStep = -4;
+      s->columnStep = stride;
+      break;
+    case ORIENTATION_HALF_TURN:  // (x + w - 1 - j, y + h - 1 - i)
+      px += size - 1;
+      py += height - 1;
+      s->rowStep = -stride;
+      s->columnStep = -4;
+      break;
+    case ORIENTATION_COUNTERCLOCKWISE:  // (x + i, y + w - 1 - j)
+      py += size - 1;
+      s->rowStep = 4;
+      s->columnStep = -stride;
+      break;
+    default:  // (x + j, y + i)
+      s->rowStep = stride;
+      s->columnStep = 4;
+      break;
+  }
+  s->origin = layer->pixels + py * stride + px * 4;
   s->w = size;
   s->h = height;
-  s->x = x;
-  s->y = y;
-  s->orientation = orientation;
   s->vstep = static_cast<int32_t>(std::max<int64_t>(1, 100 * int64_t{height} / size));
   s->cell = &cell;
   s->rowBytes = cell.cellSize / 8;
   return true;
 }
 
-// The colour at the ends of output row i, per channel.
-void RowEnds(const BlitSetup& s, int32_t i, int32_t left[3], int32_t right[3]) {
-  const int32_t(*c)[3] = s.corners;
-  for (int k = 0; k < 3; ++k) {
-    if (s.h <= 1) {
-      left[k] = c[TOP_LEFT][k];
-      right[k] = c[TOP_RIGHT][k];
-    } else {
-      left[k] = c[TOP_LEFT][k] + (c[BOTTOM_LEFT][k] - c[TOP_LEFT][k]) * i / (s.h - 1);
-      right[k] = c[TOP_RIGHT][k] + (c[BOTTOM_RIGHT][k] - c[TOP_RIGHT][k]) * i / (s.h - 1);
+// trunc(numerator * t / divisor) for t = 0, 1, 2, ..., a step at a time
+// without a division per step (divisor > 0).
+class Quotients {
+ public:
+  Quotients(int64_t numerator, int64_t divisor) : sign_(numerator < 0 ? -1 : 1), divisor_(divisor) {
+    if (numerator == 0) return;  // a flat run: no division at all
+    const int64_t magnitude = numerator < 0 ? -numerator : numerator;
+    whole_ = sign_ * (magnitude / divisor);
+    part_ = magnitude % divisor;
+  }
+  int64_t Value() const { return value_; }
+  void Next() {
+    value_ += whole_;
+    remainder_ += part_;
+    if (remainder_ >= divisor_) {
+      value_ += sign_;
+      remainder_ -= divisor_;
     }
   }
-}
 
-uint32_t ColourAt(const BlitSetup& s, const int32_t left[3], const int32_t right[3], int32_t j) {
-  int32_t v[3];
-  for (int k = 0; k < 3; ++k) v[k] = s.w <= 1 ? left[k] : left[k] + (right[k] - left[k]) * j / (s.w - 1);
-  return static_cast<uint32_t>(v[0]) << 16 | static_cast<uint32_t>(v[1]) << 8 | static_cast<uint32_t>(v[2]);
-}
+ private:
+  int64_t sign_;
+  int64_t divisor_;
+  int64_t whole_ = 0;
+  int64_t part_ = 0;
+  int64_t value_ = 0;
+  int64_t remainder_ = 0;
+};
 
-uint8_t* PixelAt(const BlitSetup& s, int32_t i, int32_t j) {
-  int32_t px = 0;
-  int32_t py = 0;
-  switch (s.orientation) {
-    case ORIENTATION_CLOCKWISE:
-      px = s.x + s.h - 1 - i;
-      py = s.y + j;
-      break;
-    case ORIENTATION_HALF_TURN:
-      px = s.x + s.w - 1 - j;
-      py = s.y + s.h - 1 - i;
-      break;
-    case ORIENTATION_COUNTERCLOCKWISE:
-      px = s.x + i;
-      py = s.y + s.w - 1 - j;
-      break;
-    default:
-      px = s.x + j;
-      py = s.y + i;
-      break;
+// The colours along count pixels from one end colour to the other (R, G,
+// B): pixel t takes from + (to - from) * t / (count - 1) per channel, a
+// single pixel the first colour.
+class ColourSteps {
+ public:
+  ColourSteps(const int32_t from[3], const int32_t to[3], int32_t count)
+      : from_{from[0], from[1], from[2]},
+        steps_{Steps(from[0], to[0], count), Steps(from[1], to[1], count), Steps(from[2], to[2], count)} {}
+  int32_t Channel(int k) const { return from_[k] + static_cast<int32_t>(steps_[k].Value()); }
+  uint32_t Colour() const {
+    return static_cast<uint32_t>(Channel(0)) << 16 | static_cast<uint32_t>(Channel(1)) << 8 |
+           static_cast<uint32_t>(Channel(2));
   }
-  return s.pixels + static_cast<size_t>(py) * static_cast<size_t>(s.stride) + static_cast<size_t>(px) * 4;
-}
+  void Next() {
+    for (Quotients& q : steps_) q.Next();
+  }
+
+ private:
+  static Quotients Steps(int32_t from, int32_t to, int32_t count) {
+    return count > 1 ? Quotients(int64_t{to} - from, count - 1) : Quotients(0, 1);
+  }
+  int32_t from_[3];
+  Quotients steps_[3];
+};
+
+// The colours of the output rows, row after row: the ends of a row run
+// down the box's left and right edges; a row whose ends are equal has one
+// colour, any other one is worked out along the row.
+class RowColours {
+ public:
+  explicit RowColours(const BlitSetup& s)
+      : w_(s.w),
+        left_(s.corners[TOP_LEFT], s.corners[BOTTOM_LEFT], s.h),
+        right_(s.corners[TOP_RIGHT], s.corners[BOTTOM_RIGHT], s.h) {}
+  bool Flat() const {
+    return left_.Channel(0) == right_.Channel(0) && left_.Channel(1) == right_.Channel(1) &&
+           left_.Channel(2) == right_.Channel(2);
+  }
+  uint32_t Left() const { return left_.Colour(); }
+  ColourSteps AlongRow() const {
+    const int32_t from[3] = {left_.Channel(0), left_.Channel(1), left_.Channel(2)};
+    const int32_t to[3] = {right_.Channel(0), right_.Channel(1), right_.Channel(2)};
+    return ColourSteps(from, to, w_);
+  }
+  void Next() {
+    left_.Next();
+    right_.Next();
+  }
+
+ private:
+  int32_t w_;
+  ColourSteps left_;
+  ColourSteps right_;
+};
 
 void Store(uint8_t* p, uint32_t v) {
   p[0] = static_cast<uint8_t>(v);
@@ -139,8 +202,7 @@ void Accumulate(uint8_t* p, uint32_t colour, int32_t a) {
 void Stamp(bool smooth, int32_t colour, int32_t colour2, uint8_t gradient, uint8_t orientation, int32_t size,
            int32_t height, int32_t bold, int32_t x, int32_t y, uint8_t transparentCell, ObjectNode* layerNode) {
   if (smooth)
-    BlitGlyphAntialiased(colour, colour2, gradient, orientation, size, height, bold, x, y, transparentCell,
-                         layerNode);
+    BlitGlyphAntialiased(colour, colour2, gradient, orientation, size, height, bold, x, y, transparentCell, layerNode);
   else
     BlitGlyphBitmap(colour, colour2, gradient, orientation, size, height, bold, x, y, transparentCell, layerNode);
 }
@@ -171,22 +233,32 @@ void BlitGlyphBitmap(int32_t colour, int32_t colour2, uint8_t gradient, uint8_t 
   BlitSetup s;
   if (!Setup(colour, colour2, gradient, orientation, size, height, x, y, layerNode, &s)) return;
   const int64_t byteCount = s.cell->byteCount;
-  for (int32_t i = 0; i < s.h; ++i) {
-    const int64_t row = 100 * int64_t{i} / s.vstep;
-    const int64_t offset = row * s.rowBytes;
+  // Columns whose byte lies beyond the cell's row are not drawn.
+  const int32_t columns = static_cast<int32_t>(std::min<int64_t>(s.w, 8 * int64_t{s.rowBytes}));
+  Quotients row(100, s.vstep);  // the cell row output row i samples
+  RowColours colours(s);
+  for (int32_t i = 0; i < s.h; ++i, row.Next(), colours.Next()) {
+    const int64_t offset = row.Value() * s.rowBytes;
     if (offset >= byteCount) continue;
     const uint8_t* bits = s.cell->bits + offset;
-    int32_t left[3];
-    int32_t right[3];
-    RowEnds(s, i, left, right);
-    const bool flat = std::equal(left, left + 3, right);
-    const uint32_t flatColour = ColourAt(s, left, right, 0);
-    for (int32_t j = 0; j < s.w; ++j) {
-      if (j / 8 >= s.rowBytes) break;
-      const bool ink = ((bits[j / 8] >> (7 - j % 8)) & 1) == 0;
-      if (!ink && transparentCell != 0) continue;
-      const uint32_t c = flat ? flatColour : ColourAt(s, left, right, j);
-      Store(PixelAt(s, i, j), ink ? (0xFF000000u | c) : 0xFF000000u);
+    uint8_t* p = s.origin + i * s.rowStep;
+    const auto ink = [&](int32_t j) { return ((bits[j >> 3] >> (7 - (j & 7))) & 1) == 0; };
+    if (colours.Flat()) {
+      const uint32_t c = 0xFF000000u | colours.Left();
+      for (int32_t j = 0; j < columns; ++j, p += s.columnStep) {
+        if (ink(j))
+          Store(p, c);
+        else if (transparentCell == 0)
+          Store(p, 0xFF000000u);
+      }
+      continue;
+    }
+    ColourSteps along = colours.AlongRow();
+    for (int32_t j = 0; j < columns; ++j, p += s.columnStep, along.Next()) {
+      if (ink(j))
+        Store(p, 0xFF000000u | along.Colour());
+      else if (transparentCell == 0)
+        Store(p, 0xFF000000u);
     }
   }
 }
@@ -197,34 +269,45 @@ void BlitGlyphAntialiased(int32_t colour, int32_t colour2, uint8_t gradient, uin
   BlitSetup s;
   if (!Setup(colour, colour2, gradient, orientation, size, height, x, y, layerNode, &s)) return;
   const int64_t byteCount = s.cell->byteCount;
-  for (int32_t i = 0; i < s.h; ++i) {
-    const int64_t row = 400 * int64_t{i} / s.vstep;
+  // Columns whose byte lies beyond the cell's row are not drawn.
+  const int32_t columns = static_cast<int32_t>(std::min<int64_t>(s.w, 2 * int64_t{s.rowBytes}));
+  const ptrdiff_t step = s.columnStep;
+  Quotients row(400, s.vstep);  // the first of the four cell rows output row i samples
+  RowColours colours(s);
+  for (int32_t i = 0; i < s.h; ++i, row.Next(), colours.Next()) {
     // The four cell rows of this output row must lie inside the cell.
-    if ((row + 3) * s.rowBytes >= byteCount) continue;
-    const uint8_t* r0 = s.cell->bits + row * s.rowBytes;
+    if ((row.Value() + 3) * s.rowBytes >= byteCount) continue;
+    const uint8_t* r0 = s.cell->bits + row.Value() * s.rowBytes;
     const uint8_t* r1 = r0 + s.rowBytes;
     const uint8_t* r2 = r1 + s.rowBytes;
     const uint8_t* r3 = r2 + s.rowBytes;
-    int32_t left[3];
-    int32_t right[3];
-    RowEnds(s, i, left, right);
-    const bool flat = std::equal(left, left + 3, right);
-    const uint32_t flatColour = ColourAt(s, left, right, 0);
+    // The ink of two neighbouring 4x4 blocks from one look-up per cell byte.
+    const auto sumAt = [&](int32_t k) {
+      return NibbleInkCountTable[r0[k]] + NibbleInkCountTable[r1[k]] + NibbleInkCountTable[r2[k]] +
+             NibbleInkCountTable[r3[k]];
+    };
+    uint8_t* p = s.origin + i * s.rowStep;
+    if (transparentCell == 0 && colours.Flat()) {
+      // The common row: one colour, the box replaced.
+      const uint32_t c = colours.Left();
+      const int32_t pairs = columns / 2;
+      for (int32_t k = 0; k < pairs; ++k, p += 2 * step) {
+        const int32_t sum = sumAt(k);
+        Store(p, static_cast<uint32_t>(CoverageAlphaTable[(sum >> 8) & 0xFF]) << 24 | c);
+        Store(p + step, static_cast<uint32_t>(CoverageAlphaTable[sum & 0xFF]) << 24 | c);
+      }
+      if ((columns & 1) != 0) Store(p, static_cast<uint32_t>(CoverageAlphaTable[(sumAt(pairs) >> 8) & 0xFF]) << 24 | c);
+      continue;
+    }
+    ColourSteps along = colours.AlongRow();
     int32_t sum = 0;
-    for (int32_t j = 0; j < s.w; ++j) {
-      const int32_t k = j / 2;
-      if (k >= s.rowBytes) break;
-      // One look-up per cell byte serves two output pixels.
-      if ((j & 1) == 0)
-        sum = NibbleInkCountTable[r0[k]] + NibbleInkCountTable[r1[k]] + NibbleInkCountTable[r2[k]] +
-              NibbleInkCountTable[r3[k]];
+    for (int32_t j = 0; j < columns; ++j, p += step, along.Next()) {
+      if ((j & 1) == 0) sum = sumAt(j >> 1);
       const int32_t coverage = (j & 1) == 0 ? (sum >> 8) & 0xFF : sum & 0xFF;
-      const uint32_t c = flat ? flatColour : ColourAt(s, left, right, j);
-      uint8_t* p = PixelAt(s, i, j);
       if (transparentCell == 0)
-        Store(p, static_cast<uint32_t>(CoverageAlphaTable[coverage]) << 24 | c);
+        Store(p, static_cast<uint32_t>(CoverageAlphaTable[coverage]) << 24 | along.Colour());
       else
-        Accumulate(p, c, CoverageAlphaTable[coverage] + 1);
+        Accumulate(p, along.Colour(), CoverageAlphaTable[coverage] + 1);
     }
   }
 }

@@ -7,16 +7,7 @@
 #include <string>
 
 #include "platform/files/files.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/media/ffmpeg.h"
 
 namespace plat {
 
@@ -39,6 +30,8 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 struct MovieDecoder::State {
+  const Ffmpeg* av = nullptr;  // set once FFmpeg is loaded: nothing of it is held before
+
   // The source: a file handle, or bytes in memory.
   int file = 0;
   const uint8_t* bytes = nullptr;
@@ -74,20 +67,21 @@ struct MovieDecoder::State {
   Clock::time_point deadline{};
 
   ~State() {
-    for (AVPacket* p : videoPackets) av_packet_free(&p);
-    for (AVPacket* p : audioPackets) av_packet_free(&p);
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    sws_freeContext(scaler);
-    swr_free(&resampler);
-    avcodec_free_context(&video);
-    avcodec_free_context(&audio);
-    avformat_close_input(&format);
-    if (io != nullptr) {
-      av_freep(&io->buffer);
-      avio_context_free(&io);
-    }
     if (file != 0) CloseFile(file);
+    if (av == nullptr) return;
+    for (AVPacket* p : videoPackets) av->av_packet_free(&p);
+    for (AVPacket* p : audioPackets) av->av_packet_free(&p);
+    av->av_packet_free(&packet);
+    av->av_frame_free(&frame);
+    av->sws_freeContext(scaler);
+    av->swr_free(&resampler);
+    av->avcodec_free_context(&video);
+    av->avcodec_free_context(&audio);
+    av->avformat_close_input(&format);
+    if (io != nullptr) {
+      av->av_freep(&io->buffer);
+      av->avio_context_free(&io);
+    }
   }
 
   static int Read(void* opaque, uint8_t* buffer, int length) {
@@ -132,23 +126,23 @@ struct MovieDecoder::State {
   // error (the demuxer then counts as ended).
   bool Demux() {
     if (demuxEnded) return false;
-    const int r = av_read_frame(format, packet);
+    const int r = av->av_read_frame(format, packet);
     if (r < 0) {
       demuxEnded = true;
       if (r != AVERROR_EOF) failed = true;
       return false;
     }
     if (packet->stream_index == videoIndex || packet->stream_index == audioIndex) {
-      AVPacket* copy = av_packet_alloc();
+      AVPacket* copy = av->av_packet_alloc();
       if (copy == nullptr) {
-        av_packet_unref(packet);
+        av->av_packet_unref(packet);
         demuxEnded = failed = true;
         return false;
       }
-      av_packet_move_ref(copy, packet);
+      av->av_packet_move_ref(copy, packet);
       (copy->stream_index == videoIndex ? videoPackets : audioPackets).push_back(copy);
     } else {
-      av_packet_unref(packet);
+      av->av_packet_unref(packet);
     }
     return true;
   }
@@ -168,20 +162,20 @@ struct MovieDecoder::State {
         }
         AVPacket* oldest = other.front();
         other.pop_front();
-        av_packet_free(&oldest);
+        av->av_packet_free(&oldest);
       }
       if (!Demux()) break;
     }
     if (queue.empty()) {
       if (*flushed) return false;
       *flushed = true;
-      avcodec_send_packet(codec, nullptr);
+      av->avcodec_send_packet(codec, nullptr);
       return true;
     }
     AVPacket* p = queue.front();
     queue.pop_front();
-    const int r = avcodec_send_packet(codec, p);
-    av_packet_free(&p);
+    const int r = av->avcodec_send_packet(codec, p);
+    av->av_packet_free(&p);
     if (r < 0 && r != AVERROR(EAGAIN)) {
       if (codec == video && ++damagedInRow >= DAMAGED_PACKET_LIMIT) {
         failed = true;
@@ -195,19 +189,19 @@ struct MovieDecoder::State {
     AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
     AVChannelLayout in;
     if (f->ch_layout.nb_channels > 0) {
-      if (av_channel_layout_copy(&in, &f->ch_layout) < 0) return false;
+      if (av->av_channel_layout_copy(&in, &f->ch_layout) < 0) return false;
     } else {
-      av_channel_layout_default(&in, 2);
+      av->av_channel_layout_default(&in, 2);
     }
     if (in.order == AV_CHANNEL_ORDER_UNSPEC) {
       const int n = in.nb_channels;
-      av_channel_layout_uninit(&in);
-      av_channel_layout_default(&in, n);
+      av->av_channel_layout_uninit(&in);
+      av->av_channel_layout_default(&in, n);
     }
-    const int r = swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, OUT_RATE, &in,
-                                      static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
-    av_channel_layout_uninit(&in);
-    return r >= 0 && swr_init(resampler) >= 0;
+    const int r = av->swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, OUT_RATE, &in,
+                                          static_cast<AVSampleFormat>(f->format), f->sample_rate, 0, nullptr);
+    av->av_channel_layout_uninit(&in);
+    return r >= 0 && av->swr_init(resampler) >= 0;
   }
 
   void Resample(const AVFrame* f) {
@@ -216,13 +210,13 @@ struct MovieDecoder::State {
     // A damaged stream can change its sound's format on the way: a frame
     // without all its planes is skipped, and a frame of another format,
     // rate or channel count gets a resampler made for it.
-    const int planes = av_sample_fmt_is_planar(static_cast<AVSampleFormat>(f->format)) ? channels : 1;
+    const int planes = av->av_sample_fmt_is_planar(static_cast<AVSampleFormat>(f->format)) ? channels : 1;
     for (int i = 0; i < planes; ++i) {
       if (f->extended_data[i] == nullptr) return;
     }
     if (resampler != nullptr &&
         (f->format != resamplerFormat || f->sample_rate != resamplerRate || channels != resamplerChannels)) {
-      swr_free(&resampler);
+      av->swr_free(&resampler);
     }
     if (resampler == nullptr) {
       if (!SetUpResampler(f)) {
@@ -233,12 +227,13 @@ struct MovieDecoder::State {
       resamplerRate = f->sample_rate;
       resamplerChannels = channels;
     }
-    const int room = swr_get_out_samples(resampler, f->nb_samples);
+    const int room = av->swr_get_out_samples(resampler, f->nb_samples);
     if (room <= 0) return;
     const size_t at = sound.size();
     sound.resize(at + static_cast<size_t>(room) * 2);
     uint8_t* out = reinterpret_cast<uint8_t*>(sound.data() + at);
-    const int got = swr_convert(resampler, &out, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    const int got =
+        av->swr_convert(resampler, &out, room, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     sound.resize(at + static_cast<size_t>(std::max(got, 0)) * 2);
     if (got < 0) soundEnded = true;
   }
@@ -263,20 +258,22 @@ MovieOpenResult MovieDecoder::OpenMemory(const uint8_t* bytes, size_t size, int 
 
 MovieOpenResult MovieDecoder::Open(int threads) {
   State& s = *s_;
-  av_log_set_level(AV_LOG_QUIET);
-  s.frame = av_frame_alloc();
-  s.packet = av_packet_alloc();
-  auto* buffer = static_cast<uint8_t*>(av_malloc(IO_BUFFER_SIZE));
+  s.av = LoadFfmpeg();
+  if (s.av == nullptr) return MovieOpenResult::NO_DECODER;
+  const Ffmpeg* av = s.av;
+  s.frame = av->av_frame_alloc();
+  s.packet = av->av_packet_alloc();
+  auto* buffer = static_cast<uint8_t*>(av->av_malloc(IO_BUFFER_SIZE));
   if (s.frame == nullptr || s.packet == nullptr || buffer == nullptr) {
-    av_free(buffer);
+    av->av_free(buffer);
     return MovieOpenResult::NOT_A_MOVIE;
   }
-  s.io = avio_alloc_context(buffer, IO_BUFFER_SIZE, 0, &s, State::Read, nullptr, State::Seek);
+  s.io = av->avio_alloc_context(buffer, IO_BUFFER_SIZE, 0, &s, State::Read, nullptr, State::Seek);
   if (s.io == nullptr) {
-    av_free(buffer);
+    av->av_free(buffer);
     return MovieOpenResult::NOT_A_MOVIE;
   }
-  s.format = avformat_alloc_context();
+  s.format = av->avformat_alloc_context();
   if (s.format == nullptr) return MovieOpenResult::NOT_A_MOVIE;
   s.format->pb = s.io;
   s.format->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -286,33 +283,34 @@ MovieOpenResult MovieDecoder::Open(int threads) {
   s.format->interrupt_callback = {State::Interrupt, &s};
   s.deadline = Clock::now() + std::chrono::milliseconds(MOVIE_OPEN_DEADLINE_MS);
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "format_whitelist", FORMATS, 0);
-  av_dict_set(&options, "protocol_whitelist", "none", 0);
-  const int opened = avformat_open_input(&s.format, nullptr, nullptr, &options);
-  av_dict_free(&options);
+  av->av_dict_set(&options, "format_whitelist", FORMATS, 0);
+  av->av_dict_set(&options, "protocol_whitelist", "none", 0);
+  const int opened = av->avformat_open_input(&s.format, nullptr, nullptr, &options);
+  av->av_dict_free(&options);
   if (opened < 0) return MovieOpenResult::NOT_A_MOVIE;  // the context is freed by the failure
-  if (avformat_find_stream_info(s.format, nullptr) < 0) return MovieOpenResult::NOT_A_MOVIE;
+  if (av->avformat_find_stream_info(s.format, nullptr) < 0) return MovieOpenResult::NOT_A_MOVIE;
   s.deadline = {};
 
   const AVCodec* decoder = nullptr;
-  s.videoIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  s.videoIndex = av->av_find_best_stream(s.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
   if (s.videoIndex < 0 || decoder == nullptr) return MovieOpenResult::NOT_A_MOVIE;
   const AVCodecParameters* vp = s.format->streams[s.videoIndex]->codecpar;
   if (vp->width <= 0 || vp->height <= 0 || vp->width > MOVIE_MAX_SIDE || vp->height > MOVIE_MAX_SIDE)
     return MovieOpenResult::NOT_A_MOVIE;
-  s.video = avcodec_alloc_context3(decoder);
-  if (s.video == nullptr || avcodec_parameters_to_context(s.video, vp) < 0) return MovieOpenResult::NOT_A_MOVIE;
+  s.video = av->avcodec_alloc_context3(decoder);
+  if (s.video == nullptr || av->avcodec_parameters_to_context(s.video, vp) < 0) return MovieOpenResult::NOT_A_MOVIE;
   s.video->thread_count = threads;
   s.video->pkt_timebase = s.format->streams[s.videoIndex]->time_base;
-  if (avcodec_open2(s.video, decoder, nullptr) < 0) return MovieOpenResult::NOT_A_MOVIE;
+  if (av->avcodec_open2(s.video, decoder, nullptr) < 0) return MovieOpenResult::NOT_A_MOVIE;
 
   const AVCodec* soundDecoder = nullptr;
-  s.audioIndex = av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, s.videoIndex, &soundDecoder, 0);
+  s.audioIndex = av->av_find_best_stream(s.format, AVMEDIA_TYPE_AUDIO, -1, s.videoIndex, &soundDecoder, 0);
   if (s.audioIndex >= 0 && soundDecoder != nullptr) {
-    s.audio = avcodec_alloc_context3(soundDecoder);
-    if (s.audio == nullptr || avcodec_parameters_to_context(s.audio, s.format->streams[s.audioIndex]->codecpar) < 0 ||
-        avcodec_open2(s.audio, soundDecoder, nullptr) < 0) {
-      avcodec_free_context(&s.audio);
+    s.audio = av->avcodec_alloc_context3(soundDecoder);
+    if (s.audio == nullptr ||
+        av->avcodec_parameters_to_context(s.audio, s.format->streams[s.audioIndex]->codecpar) < 0 ||
+        av->avcodec_open2(s.audio, soundDecoder, nullptr) < 0) {
+      av->avcodec_free_context(&s.audio);
     } else {
       s.audio->pkt_timebase = s.format->streams[s.audioIndex]->time_base;
     }
@@ -333,9 +331,10 @@ bool MovieDecoder::Failed() const { return s_->failed; }
 
 bool MovieDecoder::NextFrame(uint8_t* bgra, int32_t width, int32_t height, int64_t* timeMs) {
   State& s = *s_;
+  const Ffmpeg* av = s.av;
   if (s.video == nullptr || s.videoEnded || bgra == nullptr || width <= 0 || height <= 0) return false;
   for (;;) {
-    const int r = avcodec_receive_frame(s.video, s.frame);
+    const int r = av->avcodec_receive_frame(s.video, s.frame);
     if (r == AVERROR(EAGAIN)) {
       if (s.failed || !s.Feed(s.video, s.videoPackets, s.audioPackets, &s.videoFlushed)) break;
       continue;
@@ -347,46 +346,47 @@ bool MovieDecoder::NextFrame(uint8_t* bgra, int32_t width, int32_t height, int64
       s.failed = true;
       break;
     }
-    s.scaler = sws_getCachedContext(s.scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), width, height,
-                                    AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    s.scaler = av->sws_getCachedContext(s.scaler, f->width, f->height, static_cast<AVPixelFormat>(f->format), width,
+                                        height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (s.scaler == nullptr) {
       s.failed = true;
       break;
     }
     uint8_t* planes[4] = {bgra, nullptr, nullptr, nullptr};
     int strides[4] = {width * 4, 0, 0, 0};
-    sws_scale(s.scaler, f->data, f->linesize, 0, f->height, planes, strides);
+    av->sws_scale(s.scaler, f->data, f->linesize, 0, f->height, planes, strides);
     const AVStream* stream = s.format->streams[s.videoIndex];
     int64_t t = f->best_effort_timestamp;
     if (t != AV_NOPTS_VALUE) {
       if (stream->start_time != AV_NOPTS_VALUE) t -= stream->start_time;
-      t = av_rescale_q(t, stream->time_base, AVRational{1, 1000});
+      t = av->av_rescale_q(t, stream->time_base, AVRational{1, 1000});
     } else {
       t = s.lastTimeMs + s.lastIntervalMs;  // a frame without a time follows the last one
     }
     t = std::max<int64_t>(t, s.lastTimeMs + 1);  // shown in order, each once
     if (s.lastTimeMs >= 0) s.lastIntervalMs = t - s.lastTimeMs;
     s.lastTimeMs = t;
-    av_frame_unref(s.frame);
+    av->av_frame_unref(s.frame);
     *timeMs = t;
     return true;
   }
-  av_frame_unref(s.frame);
+  av->av_frame_unref(s.frame);
   s.videoEnded = true;
   return false;
 }
 
 void MovieDecoder::DecodeSoundAhead(size_t frames) {
   State& s = *s_;
+  const Ffmpeg* av = s.av;
   if (s.soundRead > 0 && s.soundRead * 2 >= s.sound.size()) {
     s.sound.erase(s.sound.begin(), s.sound.begin() + static_cast<ptrdiff_t>(s.soundRead));
     s.soundRead = 0;
   }
   while (!s.soundEnded && (s.sound.size() - s.soundRead) / 2 < frames) {
-    const int r = avcodec_receive_frame(s.audio, s.frame);
+    const int r = av->avcodec_receive_frame(s.audio, s.frame);
     if (r == 0) {
       s.Resample(s.frame);
-      av_frame_unref(s.frame);
+      av->av_frame_unref(s.frame);
       continue;
     }
     bool full = false;

@@ -21,6 +21,7 @@ enum class MovieOpenResult : uint8_t {
   OK,
   NO_FILE,      // the file does not open
   NOT_A_MOVIE,  // no container, no decodable video stream, or frames too big
+  NO_DECODER,   // FFmpeg's libraries do not load
 };
 
 // The largest picture side a movie may have.

@@ -8,6 +8,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -31,11 +32,12 @@ constexpr size_t GLYPH_CACHE_BYTES = 8u << 20;
 // Sized faces kept while no font uses them.
 constexpr size_t IDLE_SIZED_FACES = 16;
 
-// One character rendered in 1-bit mono.
+// One character rendered in 1-bit mono, its rows kept shifted to whole
+// bytes of a cell whose column 0 is the pen: bit 7 of a row's first byte is
+// column 8 * byteLeft, so a row is laid into a cell byte by byte.
 struct Glyph {
-  int32_t left;   // pixels from the pen to the bitmap's left edge
-  int32_t top;    // pixels from the baseline up to the bitmap's top row
-  int32_t width;  // pixels
+  int32_t byteLeft;  // the cell byte, counted from the pen, of each row's first byte
+  int32_t top;       // pixels from the baseline up to the bitmap's top row
   int32_t rows;
   int32_t pitch;    // bytes per row
   int32_t advance;  // pixels
@@ -130,9 +132,15 @@ std::string WindowsFaceAliases() {
 
 // Sized faces and face files of a set-up given up by UseFontConfigFile,
 // kept because fonts made from them may still be deleted.
+// Face files by (file, index), and sized faces by (file, index, height,
+// pixels per em, emboldened); looked up without copying the file's name.
+using FaceFiles = std::map<std::tuple<std::string, int>, FaceFile, std::less<>>;
+using SizedFaces =
+    std::map<std::tuple<std::string, int, int32_t, int32_t, bool>, std::unique_ptr<SizedFace>, std::less<>>;
+
 struct Retired {
-  std::map<std::pair<std::string, int>, FaceFile> files;
-  std::map<std::tuple<std::string, int, int32_t, int32_t, bool>, std::unique_ptr<SizedFace>> sizes;
+  FaceFiles files;
+  SizedFaces sizes;
 };
 
 struct FontState {
@@ -149,8 +157,11 @@ struct FontState {
   bool failCells = false;
   std::map<std::pair<std::string, bool>, FaceMatch> matches;               // (UTF-8 name, bold)
   std::map<std::tuple<std::string, bool, char32_t>, FaceMatch> fallbacks;  // (family, bold, character)
-  std::map<std::pair<std::string, int>, FaceFile> files;
-  std::map<std::tuple<std::string, int, int32_t, int32_t, bool>, std::unique_ptr<SizedFace>> sizes;
+  // The entries of matches by (CP932 name, bold): a font is made without
+  // converting its face's name again.
+  std::map<std::tuple<std::string, bool>, const FaceMatch*, std::less<>> matchesByCp932;
+  FaceFiles files;
+  SizedFaces sizes;
   std::vector<std::unique_ptr<Retired>> retired;
 };
 
@@ -344,8 +355,7 @@ std::vector<FontFace> TakeFaceList(FontState& s) {
 }
 
 FT_Face OpenFaceFile(FontState& s, const std::string& file, int index) {
-  const auto key = std::make_pair(file, index);
-  auto it = s.files.find(key);
+  auto it = s.files.find(std::forward_as_tuple(file, index));
   if (it != s.files.end()) return it->second.face;
   if (s.library == nullptr && FT_Init_FreeType(&s.library) != 0) {
     s.library = nullptr;
@@ -353,7 +363,7 @@ FT_Face OpenFaceFile(FontState& s, const std::string& file, int index) {
   }
   FT_Face face = nullptr;
   if (FT_New_Face(s.library, file.c_str(), index, &face) != 0) face = nullptr;
-  s.files[key].face = face;
+  s.files[std::make_tuple(file, index)].face = face;
   return face;
 }
 
@@ -398,8 +408,7 @@ SizedFace* OpenSized(FontState& s, const FaceMatch& m, bool bold, int32_t height
   const int64_t line = int64_t{winAscent} + winDescent;
   const int32_t ppem =
       std::max<int32_t>(1, static_cast<int32_t>((int64_t{heightPx} * face->units_per_EM + line / 2) / line));
-  const auto key = std::make_tuple(m.file, m.index, heightPx, ppem, m.embolden);
-  auto it = s.sizes.find(key);
+  auto it = s.sizes.find(std::forward_as_tuple(m.file, m.index, heightPx, ppem, m.embolden));
   if (it != s.sizes.end()) return it->second.get();
   auto sized = std::make_unique<SizedFace>();
   sized->face = face;
@@ -416,7 +425,7 @@ SizedFace* OpenSized(FontState& s, const FaceMatch& m, bool bold, int32_t height
   sized->family = m.family;
   sized->bold = bold;
   SizedFace* result = sized.get();
-  s.sizes.emplace(key, std::move(sized));
+  s.sizes.emplace(std::make_tuple(m.file, m.index, heightPx, ppem, m.embolden), std::move(sized));
   return result;
 }
 
@@ -426,6 +435,37 @@ char32_t CodePoint(const char* cp932, size_t length) {
   char32_t c = 0;
   if (utf8.empty() || Utf8SequenceAt(utf8, 0, &c) == 0) return 0;
   return c;
+}
+
+uint64_t LoadBigEndian(const uint8_t* p) {
+  uint64_t v = 0;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
+void StoreBigEndian(uint8_t* p, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
+// Moves a row of n 1-bit bytes (leftmost pixel in the high bit) right by
+// shift (1..7) pixels into n + 1 bytes: out[k] takes the low bits of
+// src[k - 1] and the high bits of src[k]. Eight bytes at a time where it can.
+void ShiftRowRight(const uint8_t* src, int32_t n, int32_t shift, uint8_t* out) {
+  int32_t k = 0;
+  uint64_t carry = 0;  // the bits of the bytes before k that move into k
+  for (; k + 8 <= n; k += 8) {
+    const uint64_t v = LoadBigEndian(src + k);
+    StoreBigEndian(out + k, carry | v >> shift);
+    carry = v << (64 - shift);
+  }
+  uint32_t previous = k > 0 ? src[k - 1] : 0;
+  for (; k < n; ++k) {
+    out[k] = static_cast<uint8_t>(previous << (8 - shift) | static_cast<uint32_t>(src[k]) >> shift);
+    previous = src[k];
+  }
+  out[n] = static_cast<uint8_t>(previous << (8 - shift));
 }
 
 // Renders the glyph at index of face, at the face's active size, hinted in
@@ -442,16 +482,24 @@ void RenderFaceGlyph(FT_Face face, FT_UInt index, bool embolden, Glyph* g) {
   g->advance = static_cast<int32_t>((slot->advance.x + extra + 32) >> 6);
   if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0 || slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) return;
   const FT_Bitmap& bm = slot->bitmap;
-  g->left = slot->bitmap_left;
+  const int32_t left = slot->bitmap_left;
+  const int32_t shift = left & 7;  // left less 8 * floor(left / 8)
+  const int32_t width = static_cast<int32_t>(bm.width);
+  const int32_t sourceBytes = (width + 7) / 8;
+  g->byteLeft = (left - shift) / 8;
   g->top = slot->bitmap_top;
-  g->width = static_cast<int32_t>(bm.width);
   g->rows = static_cast<int32_t>(bm.rows);
-  g->pitch = (g->width + 7) / 8;
+  g->pitch = sourceBytes == 0 ? 0 : sourceBytes + (shift != 0 ? 1 : 0);  // every source bit kept, as drawn
   g->bits.resize(static_cast<size_t>(g->pitch) * static_cast<size_t>(g->rows));
-  for (int32_t r = 0; r < g->rows; ++r) {
+  for (int32_t r = 0; r < g->rows && sourceBytes > 0; ++r) {
     const uint8_t* src = bm.buffer + static_cast<ptrdiff_t>(r) * bm.pitch;
     if (bm.pitch < 0) src = bm.buffer + static_cast<ptrdiff_t>(g->rows - 1 - r) * -bm.pitch;
-    std::memcpy(&g->bits[static_cast<size_t>(r) * g->pitch], src, static_cast<size_t>(g->pitch));
+    uint8_t* out = g->bits.data() + static_cast<size_t>(r) * static_cast<size_t>(g->pitch);
+    if (shift == 0) {
+      std::memcpy(out, src, static_cast<size_t>(sourceBytes));
+      continue;
+    }
+    ShiftRowRight(src, sourceBytes, shift, out);
   }
 }
 
@@ -473,6 +521,40 @@ bool RenderFallbackGlyph(FontState& s, const SizedFace& sized, char32_t c, Glyph
     RenderFaceGlyph(face, index, m.embolden, g);
   FT_Done_Size(size);
   return true;
+}
+
+// Clears in dst the bits set in src, eight bytes at a time where it can.
+void ClearInk(uint8_t* dst, const uint8_t* src, size_t count) {
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    uint64_t cell = 0;
+    uint64_t ink = 0;
+    std::memcpy(&cell, dst + k, 8);
+    std::memcpy(&ink, src + k, 8);
+    cell &= ~ink;
+    std::memcpy(dst + k, &cell, 8);
+  }
+  for (; k < count; ++k) dst[k] = static_cast<uint8_t>(dst[k] & ~src[k]);
+}
+
+// Writes the complement of src into dst, a run of background bytes; eight
+// bytes at a time where it can.
+void StoreInk(uint8_t* dst, const uint8_t* src, size_t count) {
+  size_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    uint64_t ink = 0;
+    std::memcpy(&ink, src + k, 8);
+    ink = ~ink;
+    std::memcpy(dst + k, &ink, 8);
+  }
+  if (k + 4 <= count) {
+    uint32_t ink = 0;
+    std::memcpy(&ink, src + k, 4);
+    ink = ~ink;
+    std::memcpy(dst + k, &ink, 4);
+    k += 4;
+  }
+  for (; k < count; ++k) dst[k] = static_cast<uint8_t>(~src[k]);
 }
 
 const Glyph& RenderGlyph(FontState& s, SizedFace& sized, uint16_t key, const char* cp932, size_t length) {
@@ -517,9 +599,13 @@ Font* CreateFont(const char* faceCp932, int32_t heightPx, int32_t weight) {
   FontState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.failFonts) return nullptr;
-  const std::string name = Cp932ToUtf8(faceCp932 != nullptr ? faceCp932 : "");
+  const std::string_view name = faceCp932 != nullptr ? faceCp932 : "";
   const bool bold = weight >= FONT_WEIGHT_BOLD;
-  const FaceMatch& m = MatchFace(s, name, bold);
+  auto known = s.matchesByCp932.find(std::make_tuple(name, bold));
+  if (known == s.matchesByCp932.end())
+    known = s.matchesByCp932.emplace(std::make_tuple(std::string(name), bold), &MatchFace(s, Cp932ToUtf8(name), bold))
+                .first;
+  const FaceMatch& m = *known->second;
   if (m.file.empty()) return nullptr;
   SizedFace* sized = OpenSized(s, m, bold, std::max<int32_t>(1, heightPx));
   if (sized == nullptr) return nullptr;
@@ -544,7 +630,11 @@ FontMetrics GetFontMetrics(const Font* font) {
   return {font->sized->ascent, font->sized->descent, font->sized->pixelsPerEm};
 }
 
-int32_t DrawCharIntoCell(Font* font, const char* cp932, size_t length, uint8_t* bits, int32_t side) {
+namespace {
+
+// Lays the character into the cell: ink clears bits; a blank cell (all
+// background) takes the ink by plain stores.
+int32_t DrawChar(Font* font, const char* cp932, size_t length, uint8_t* bits, int32_t side, bool blank) {
   if (font == nullptr || cp932 == nullptr || length == 0 || length > 2) return 0;
   FontState& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);
@@ -554,24 +644,32 @@ int32_t DrawCharIntoCell(Font* font, const char* cp932, size_t length, uint8_t* 
   if (bits == nullptr || side <= 0) return g.advance;
   const int32_t rowBytes = side / 8;
   const int32_t top = font->sized->ascent - g.top;
-  for (int32_t r = 0; r < g.rows; ++r) {
-    const int32_t y = top + r;
-    if (y < 0 || y >= side) continue;
-    uint8_t* row = bits + static_cast<size_t>(y) * static_cast<size_t>(rowBytes);
-    const uint8_t* src = g.bits.data() + static_cast<size_t>(r) * static_cast<size_t>(g.pitch);
-    for (int32_t k = 0; k < g.pitch; ++k) {
-      if (src[k] == 0) continue;
-      // The byte's eight pixels start at column x0; they fall into cell bytes
-      // x0 >> 3 and the one after it.
-      const int32_t x0 = g.left + 8 * k;
-      const int32_t byte = x0 >> 3;
-      const int32_t shift = x0 & 7;
-      const uint32_t wide = (static_cast<uint32_t>(src[k]) << 8) >> shift;
-      if (byte >= 0 && byte < rowBytes) row[byte] &= static_cast<uint8_t>(~(wide >> 8));
-      if (byte + 1 >= 0 && byte + 1 < rowBytes) row[byte + 1] &= static_cast<uint8_t>(~wide);
-    }
+  // The glyph's bytes that fall inside the cell's rows.
+  const int32_t first = std::max(0, -g.byteLeft);
+  const int32_t last = std::min(g.pitch, rowBytes - g.byteLeft);
+  if (first >= last) return g.advance;
+  const size_t count = static_cast<size_t>(last - first);
+  for (int32_t r = std::max(0, -top); r < g.rows && top + r < side; ++r) {
+    uint8_t* dst =
+        bits + static_cast<size_t>(top + r) * static_cast<size_t>(rowBytes) + static_cast<size_t>(g.byteLeft + first);
+    const uint8_t* src = g.bits.data() + static_cast<size_t>(r) * static_cast<size_t>(g.pitch) + first;
+    if (blank)
+      StoreInk(dst, src, count);
+    else
+      ClearInk(dst, src, count);
   }
   return g.advance;
+}
+
+}  // namespace
+
+int32_t DrawCharIntoCell(Font* font, const char* cp932, size_t length, uint8_t* bits, int32_t side) {
+  return DrawChar(font, cp932, length, bits, side, false);
+}
+
+int32_t DrawCharIntoBlankCell(Font* font, const char* cp932, size_t length, uint8_t* bits, int32_t side) {
+  if (bits != nullptr && side > 0) std::memset(bits, 0xFF, static_cast<size_t>(side / 8) * static_cast<size_t>(side));
+  return DrawChar(font, cp932, length, bits, side, true);
 }
 
 void ForgetRenderedGlyphs() {
@@ -650,6 +748,7 @@ void UseFontConfigFile(const std::string& fontconfigFile) {
   s.faceListTaken = false;
   s.faceList.clear();
   s.matches.clear();
+  s.matchesByCp932.clear();
   s.fallbacks.clear();
   auto retired = std::make_unique<Retired>();
   retired->files.swap(s.files);

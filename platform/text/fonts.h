@@ -68,6 +68,11 @@ FontMetrics GetFontMetrics(const Font* font);
 // changes. Returns the character's advance in pixels (0 for a byte sequence
 // that names no character).
 int32_t DrawCharIntoCell(Font* font, const char* cp932, size_t length, uint8_t* bits, int32_t side);
+// The same character into a cell made all background first: the cell ends
+// as filling it with 0xFF bytes and drawing the character into it leaves it
+// (also when the bytes name no character or there is no font), without
+// reading it back.
+int32_t DrawCharIntoBlankCell(Font* font, const char* cp932, size_t length, uint8_t* bits, int32_t side);
 
 // Drops every rendered glyph kept so far (the next render of each is a
 // fresh one).

@@ -16,21 +16,22 @@
 #include "common/error_codes.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
-#include "pixels/blend.h"
+#include "data/project_config.h"
+#include "desktop/windows.h"
 #include "media/flash_host.h"
 #include "media/movie.h"
 #include "media/sound_thread.h"
-#include "platform/media/audio.h"
-#include "platform/desktop/host_rects.h"
-#include "platform/media/movie.h"
+#include "pixels/blend.h"
 #include "platform/core/record.h"
+#include "platform/desktop/host_rects.h"
 #include "platform/desktop/surface.h"
 #include "platform/desktop/windows.h"
+#include "platform/media/audio.h"
+#include "platform/media/ffmpeg.h"
+#include "platform/media/movie.h"
 #include "script/command_arguments.h"
-#include "data/project_config.h"
 #include "shell/main_loop.h"
 #include "shell/shutdown.h"
-#include "desktop/windows.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/harness.h"
 #include "tools/image_writer.h"
@@ -317,6 +318,10 @@ const BadMovie BAD_MOVIES[] = {
     {"damaged frames", MOVIE_MCI, 0, true},
     {"undecodable sound", MOVIE_DIRECTSHOW, 0, true},
     {"undecodable sound", MOVIE_MCI, 0, true},
+    // FFmpeg's libraries missing when the first movie plays: the open fails
+    // as a file no decoder reads does.
+    {"no decoder library", MOVIE_DIRECTSHOW, ERROR_MOVIE_NOT_PLAYED, false},
+    {"no decoder library", MOVIE_MCI, 0, false},
 };
 
 class BadMovieTest : public MovieGameTest, public testing::WithParamInterface<BadMovie> {};
@@ -355,7 +360,16 @@ TEST_P(BadMovieTest, GivesItsReportOrNoneAndTheScriptGoesOn) {
     ASSERT_FALSE(bytes.empty());
     WriteFile("bad.avi", bytes);
     expectErrors_ = c.error != 0;
+    const bool noLibrary = std::string(c.name) == "no decoder library";
+    if (noLibrary) {
+      plat::ScriptFfmpegLibrary("/nonexistent/libavcodec.so");
+      testing::internal::CaptureStderr();
+    }
     EXPECT_EQ(RunMainLoop(), 0);
+    if (noLibrary) {
+      const std::string said = testing::internal::GetCapturedStderr();
+      EXPECT_NE(said.find("/nonexistent/libavcodec.so cannot be opened; movies"), std::string::npos) << said;
+    }
     const std::vector<int32_t> codes = harness_.ErrorCodes();
     if (c.error != 0) {
       ASSERT_EQ(codes.size(), 1u);

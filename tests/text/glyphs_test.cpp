@@ -97,10 +97,22 @@ void ReferenceBlit(bool smooth, int32_t colour, int32_t colour2, uint8_t gradien
   if (x < 0 || y < 0 || x + boxW > layer.record.width || y + boxH > layer.record.height) return;
   auto place = [&](int32_t i, int32_t j, int32_t* px, int32_t* py) {
     switch (orientation) {
-      case 0: *px = x + j; *py = y + i; break;
-      case 1: *px = x + h - 1 - i; *py = y + j; break;
-      case 2: *px = x + w - 1 - j; *py = y + h - 1 - i; break;
-      default: *px = x + i; *py = y + w - 1 - j; break;
+      case 0:
+        *px = x + j;
+        *py = y + i;
+        break;
+      case 1:
+        *px = x + h - 1 - i;
+        *py = y + j;
+        break;
+      case 2:
+        *px = x + w - 1 - j;
+        *py = y + h - 1 - i;
+        break;
+      default:
+        *px = x + i;
+        *py = y + w - 1 - j;
+        break;
     }
   };
   // Screen layouts: A, B or M at top-left, top-right, bottom-left, bottom-right.
@@ -115,10 +127,22 @@ void ReferenceBlit(bool smooth, int32_t colour, int32_t colour2, uint8_t gradien
     int32_t sx = 0;
     int32_t sy = 0;
     switch (orientation) {
-      case 0: sx = cj[c]; sy = ci[c]; break;
-      case 1: sx = 1 - ci[c]; sy = cj[c]; break;
-      case 2: sx = 1 - cj[c]; sy = 1 - ci[c]; break;
-      default: sx = ci[c]; sy = 1 - cj[c]; break;
+      case 0:
+        sx = cj[c];
+        sy = ci[c];
+        break;
+      case 1:
+        sx = 1 - ci[c];
+        sy = cj[c];
+        break;
+      case 2:
+        sx = 1 - cj[c];
+        sy = 1 - ci[c];
+        break;
+      default:
+        sx = ci[c];
+        sy = 1 - cj[c];
+        break;
     }
     const char which = LAYOUT[gradient][sy * 2 + sx];
     for (int k = 0; k < 3; ++k) {
@@ -129,7 +153,9 @@ void ReferenceBlit(bool smooth, int32_t colour, int32_t colour2, uint8_t gradien
   }
   const int32_t vstep = std::max(1, 100 * h / w);
   const int32_t rowBytes = cell.cellSize / 8;
-  auto inkAt = [&](int32_t row, int32_t col) { return ((cell.bits[row * rowBytes + col / 8] >> (7 - col % 8)) & 1) == 0; };
+  auto inkAt = [&](int32_t row, int32_t col) {
+    return ((cell.bits[row * rowBytes + col / 8] >> (7 - col % 8)) & 1) == 0;
+  };
   for (int32_t i = 0; i < h; ++i) {
     const int32_t row = (smooth ? 400 : 100) * i / vstep;
     if ((row + (smooth ? 3 : 0)) * rowBytes >= cell.byteCount) continue;
@@ -218,18 +244,18 @@ TEST_F(GlyphsTest, BlittersMatchTheReferenceInEveryGradientAndTurn) {
         for (uint8_t transparent : {0, 1})
           for (uint8_t gradient = 0; gradient <= 9; ++gradient)
             for (uint8_t orientation = 0; orientation <= 4; ++orientation) {
-              SCOPED_TRACE(testing::Message() << "size " << s.size << " height " << s.height << " pattern "
-                                              << static_cast<int>(pattern) << " smooth " << smooth << " transparent "
-                                              << int{transparent} << " gradient " << int{gradient}
-                                              << " orientation " << int{orientation});
+              SCOPED_TRACE(testing::Message()
+                           << "size " << s.size << " height " << s.height << " pattern " << static_cast<int>(pattern)
+                           << " smooth " << smooth << " transparent " << int{transparent} << " gradient "
+                           << int{gradient} << " orientation " << int{orientation});
               const uint32_t seed = gradient * 10u + orientation;
               TestLayer ours(40, 40, seed);
               TestLayer reference(40, 40, seed);
               const int32_t colour2 = gradient == 7 ? -1 : 0x10F080;
               const auto blit = smooth ? BlitGlyphAntialiased : BlitGlyphBitmap;
               blit(0xC83214, colour2, gradient, orientation, s.size, s.height, 0, 3, 5, transparent, &ours.node);
-              ReferenceBlit(smooth != 0, 0xC83214, colour2, gradient, orientation, s.size, s.height, 3, 5,
-                            transparent, reference);
+              ReferenceBlit(smooth != 0, 0xC83214, colour2, gradient, orientation, s.size, s.height, 3, 5, transparent,
+                            reference);
               ASSERT_EQ(ours.pixels, reference.pixels);
               EXPECT_EQ(ours.record.hasAlpha, 1);
             }
@@ -257,9 +283,9 @@ TEST_F(GlyphsTest, BoxOnePixelPastAnEdgeIsDropped) {
   // A 40 x 30 layer, size 20, height 10: upright 20 wide and 10 tall,
   // turned 10 wide and 20 tall.
   const Case cases[] = {
-      {0, 20, 20, true}, {0, 21, 20, false}, {0, 20, 21, false}, {0, -1, 0, false}, {0, 0, -1, false},
-      {1, 30, 10, true}, {1, 31, 10, false}, {1, 30, 11, false}, {3, 30, 10, true}, {3, 0, 11, false},
-      {2, 20, 20, true}, {2, 21, 20, false},
+      {0, 20, 20, true}, {0, 21, 20, false}, {0, 20, 21, false}, {0, -1, 0, false},
+      {0, 0, -1, false}, {1, 30, 10, true},  {1, 31, 10, false}, {1, 30, 11, false},
+      {3, 30, 10, true}, {3, 0, 11, false},  {2, 20, 20, true},  {2, 21, 20, false},
   };
   MakeCell(20, Pattern::FULL);
   for (const Case& c : cases) {
@@ -268,7 +294,7 @@ TEST_F(GlyphsTest, BoxOnePixelPastAnEdgeIsDropped) {
       TestLayer layer(40, 30, 7);
       const std::vector<uint8_t> before = layer.pixels;
       (smooth ? BlitGlyphAntialiased : BlitGlyphBitmap)(0xFFFFFF, -1, 1, c.orientation, 20, 10, 0, c.x, c.y, 0,
-                                                         &layer.node);
+                                                        &layer.node);
       EXPECT_EQ(layer.pixels != before, c.drawn);
     }
   }
@@ -400,6 +426,77 @@ TEST_F(DrawGlyphTest, DecorationsStampAsSingleGlyphsWould) {
     }
 }
 
+// Over three hundred characters (ASCII, kana of both widths, kanji,
+// full-width signs, an unassigned code) drawn in every mode, with the cell each
+// leaves and the advance each returns hashed whole: made once with a plain
+// per-pixel drawing and per-byte cell copy, they pin every pixel of the
+// faster code (Debian's FreeType and IPA fonts, as the golden lines).
+TEST_F(DrawGlyphTest, ManyCharactersKeepEveryPixel) {
+  std::vector<std::string> characters;
+  const auto add = [&](char32_t c) {
+    std::string utf8;
+    if (c < 0x80) {
+      utf8 += static_cast<char>(c);
+    } else {
+      utf8 += static_cast<char>(0xE0 | (c >> 12));
+      utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      utf8 += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    std::string sjis;
+    if (plat::Utf8ToCp932Exact(utf8, &sjis)) characters.push_back(sjis);
+  };
+  for (char32_t c = 0x21; c <= 0x7E; ++c) add(c);
+  for (char32_t c = 0x3041; c <= 0x3093; ++c) add(c);
+  for (char32_t c = 0x30A1; c <= 0x30F6; ++c) add(c);
+  for (char32_t c = 0xFF61; c <= 0xFF9F; ++c) add(c);
+  for (char32_t c : std::u32string(U"漢字永東京都日本語文章書読話聞見言行来帰出入上下左右前後春夏秋冬"
+                                   U"鬱蠢驫麤龘薔薇憂鬱魑魅魍魎齲齬纛靈響讃議護識警驚"))
+    add(c);
+  for (char32_t c : std::u32string(U"、。「」『』！？ー～…・（）【】〒※＠＃％＆＊＋＝")) add(c);
+  characters.push_back("\x85\x40");  // a code CP932 leaves unassigned
+  ASSERT_GT(characters.size(), 300u);
+  struct Case {
+    const char* face;
+    int32_t size;
+    int32_t height;
+    int32_t bold;
+    uint8_t antialias;
+    uint8_t orientation;
+    uint8_t gradient;
+    uint8_t transparentCell;
+    int32_t decoration;
+    uint32_t hash;
+  };
+  const Case cases[] = {
+      {"ＭＳ ゴシック", 24, 24, 0, 1, 0, 1, 0, 0, 0xda38116d},
+      {"ＭＳ Ｐゴシック", 24, 26, 0, 0, 1, 5, 1, 0, 0x596f50d4},
+      {"ＭＳ Ｐ明朝", 13, 15, 1, 1, 2, 3, 1, 0, 0x552d693d},
+      {"ＭＳ 明朝", 40, 40, 0, 1, 3, 8, 0, 0, 0x87858b53},
+      {"ＭＳ ゴシック", 9, 9, 1, 0, 0, 0, 0, 0, 0x6d93f44b},
+      {"ＭＳ Ｐゴシック", 16, 20, 0, 1, 0, 6, 1, 1, 0xcfab99eb},
+      {"ＭＳ Ｐゴシック", 31, 30, 0, 0, 0, 2, 0, 0, 0x038e7bd8},
+      {"ＭＳ Ｐ明朝", 64, 60, 1, 1, 0, 7, 0, 0, 0x6345c475},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.face << " " << c.size << " bold " << c.bold << " antialias "
+                                    << int{c.antialias});
+    SelectStyleFaceByName(Sjis(c.face).c_str());
+    const int32_t side = std::max(c.size, c.height) + 4;
+    uint32_t hash = 0;
+    for (const std::string& ch : characters) {
+      TestLayer layer(side, side, 3);  // the same ground under every glyph
+      const int32_t advance = DrawGlyph(ch.c_str(), 0xFF4000, 0x2040FF, c.gradient, c.orientation, c.size, c.height,
+                                        c.bold, c.antialias, c.decoration, 2, 2, c.transparentCell, &layer.node);
+      const GlyphCell& cell = g_glyphCells[g_currentTextStyle];
+      ASSERT_NE(cell.bits, nullptr);
+      hash = MurmurHash2(layer.pixels.data(), layer.pixels.size(), hash);
+      hash = MurmurHash2(&advance, sizeof advance, hash);
+      hash = MurmurHash2(cell.bits, static_cast<size_t>(cell.byteCount), hash);
+    }
+    EXPECT_EQ(hash, c.hash) << std::hex << "0x" << hash;
+  }
+}
+
 // Golden hashes of a short line drawn by FreeType 2.12 with Debian's IPA
 // fonts (fonts-ipafont-gothic and -mincho 00303-23). They were made once and
 // the pictures reviewed by eye as PNG files (VANTIR_GLYPH_PNG=folder writes
@@ -427,8 +524,8 @@ TEST_F(DrawGlyphTest, GoldenLines) {
     int32_t x = 6;
     for (const char* p = line.c_str(); *p != '\0'; p += (static_cast<uint8_t>(*p) >= 0x81 ? 2 : 1)) {
       const int32_t colour = c.decoration != 0 ? 0x202020 : 0xFF4000;
-      const int32_t advance = DrawGlyph(p, colour, 0x2040FF, c.gradient, 0, 24, 26, 0, c.antialias, c.decoration, x,
-                                        6, c.transparentCell, &layer.node);
+      const int32_t advance = DrawGlyph(p, colour, 0x2040FF, c.gradient, 0, 24, 26, 0, c.antialias, c.decoration, x, 6,
+                                        c.transparentCell, &layer.node);
       // The glyph itself over its outline or shadow.
       if (c.decoration != 0)
         DrawGlyph(p, 0xFFFFFF, -1, 0, 0, 24, 26, 0, c.antialias, 0, x, 6, c.transparentCell, &layer.node);
@@ -443,7 +540,8 @@ TEST_F(DrawGlyphTest, GoldenLines) {
           const uint8_t* src = &layer.pixels[static_cast<size_t>(((y / ZOOM) * 300 + x / ZOOM) * 4)];
           uint8_t* dst = &view[static_cast<size_t>((y * 300 * ZOOM + x) * 4)];
           const uint8_t ground[3] = {90, 140, 90};
-          for (int k = 0; k < 3; ++k) dst[k] = static_cast<uint8_t>((src[k] * src[3] + ground[k] * (255 - src[3])) / 255);
+          for (int k = 0; k < 3; ++k)
+            dst[k] = static_cast<uint8_t>((src[k] * src[3] + ground[k] * (255 - src[3])) / 255);
           dst[3] = 255;
         }
       const std::vector<uint8_t> png = tools::WritePngFromBgra(300 * ZOOM, 40 * ZOOM, view, false);
