@@ -20,7 +20,6 @@
 #include "common/window_record.h"
 #include "pixels/blend.h"
 #include "layers/compositor.h"
-#include "images/image_buffer.h"
 #include "layers/layer_record.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/pixel_tables.h"

@@ -21,7 +21,7 @@
 #include "bench/bench_support.h"
 #include "bench/summary_reporter.h"
 #include "images/bmp_decoder.h"
-#include "images/image_buffer.h"
+#include "images/image_loader.h"
 #include "layers/layer_record.h"
 #include "pixels/pixel_ops.h"
 #include "images/vcg_decoder.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "pixels/cpu_features.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/image_effects.h"
 #include "layers/layer_record.h"
 #include "pixels/pixel_ops.h"

@@ -18,7 +18,7 @@
 #include "pixels/blend_kernels.h"
 #include "layers/compositor.h"
 #include "layers/dirty_rects.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/pixel_tables.h"

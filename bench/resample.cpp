@@ -24,7 +24,7 @@
 #include "common/engine_settings.h"
 #include "common/system_facts.h"
 #include "pixels/cpu_features.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/worker_pool.h"

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "common/system_facts.h"
-#include "pixels/blend.h"
+#include "layers/compositor.h"
 #include "layers/layer_record.h"
+#include "pixels/blend.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/pixel_tables.h"
 #include "pixels/worker_pool.h"

@@ -1,15 +1,15 @@
 // Loads the bytes as an image sheet into a layer and shows every frame.
 // Seeds from our sheet writer: colour and grey frames of two sizes, alpha
 // flags 0, 1 and 2, and each damage the writer knows.
-#include "layers/image_sheet.h"
+#include "images/image_sheet.h"
 
 #include <string>
 #include <vector>
 
+#include "data/resources.h"
 #include "fuzz/fuzz_support.h"
 #include "layers/layer_record.h"
 #include "script/object_tree.h"
-#include "data/resources.h"
 #include "tools/image_sheet_writer.h"
 #include "tools/image_writer.h"
 

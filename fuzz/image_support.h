@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "images/image_buffer.h"
+#include "images/image_loader.h"
 #include "layers/layer_record.h"
 #include "script/object_tree.h"
 #include "data/resources.h"

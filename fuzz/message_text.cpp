@@ -14,7 +14,7 @@
 
 #include "common/input_state.h"
 #include "fuzz/fuzz_support.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "platform/core/clock.h"
 #include "platform/text/cp932.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "common/byte_order.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "common/errors.h"
 #include "data/resources.h"
 

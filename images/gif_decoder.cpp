@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "pixels/memory.h"
 #include "common/errors.h"

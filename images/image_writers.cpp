@@ -11,12 +11,12 @@
 #include "common/byte_order.h"
 #include "common/globals.h"
 #include "common/message_box.h"
-#include "images/jpeg_decoder.h"  // the library's error exit, shared with the decoder
+#include "images/jpeg_glue.h"  // the library's error exit, shared with the decoder
 #include "layers/layer_record.h"
 #include "platform/core/console.h"
 #include "platform/files/files.h"
 
-// After jpeglib.h, which the decoder's header includes.
+// After jpeglib.h, which the glue's header includes.
 #include <jerror.h>
 
 namespace vt {

@@ -5,16 +5,32 @@
 #include <csetjmp>
 #include <cstdlib>
 
-#include "images/image_buffer.h"
-#include "pixels/pixel_ops.h"
 #include "common/errors.h"
 #include "data/resources.h"
+#include "layers/layer_image.h"
+#include "pixels/pixel_ops.h"
 
 namespace vt {
 
+namespace {
+
+// The bytes being decoded and the running read offset. One PNG decode runs
+// at a time, on the frame thread.
+struct PngReadState {
+  const uint8_t* data;
+  size_t size;
+  size_t offset;
+};
 PngReadState g_pngReadState = {};
 
-namespace {
+// libpng's read function: count bytes at the running offset into
+// destination. A read past the end of the file is the library's error.
+void PngReadFromMemory(png_structp png, png_bytep destination, size_t count) {
+  PngReadState& state = g_pngReadState;
+  if (count > state.size - state.offset) png_error(png, "read past the end of the file");
+  g_pixelOps.CopyBytes(destination, state.data + state.offset, count);
+  state.offset += count;
+}
 
 // The screen gamma the file's gamma is corrected for, a single-precision 2.2
 // widened to double.
@@ -83,13 +99,6 @@ PngPicture ReadPngPicture(png_structp png, png_infop info, const char* displayNa
 }  // namespace
 
 void ResetPngDecoder() { g_pngReadState = {}; }
-
-void PngReadFromMemory(png_struct_def* png, uint8_t* destination, size_t count) {
-  PngReadState& state = g_pngReadState;
-  if (count > state.size - state.offset) png_error(png, "read past the end of the file");
-  g_pixelOps.CopyBytes(destination, state.data + state.offset, count);
-  state.offset += count;
-}
 
 int32_t DecodePng(ResourceLocation* location, LayerRecord* layer, const char* displayName) {
   if (ReadLocatedFile(location, displayName) != 0) return 1;

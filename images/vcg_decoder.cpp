@@ -8,7 +8,7 @@
 #include "common/byte_order.h"
 #include "common/message_box.h"
 #include "common/system_facts.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/worker_pool.h"
 #include "common/errors.h"

@@ -4,17 +4,16 @@
 #include <cstring>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/globals.h"
+#include "common/render_flags.h"
 #include "common/window_record.h"
-#include "pixels/blend.h"
 #include "layers/dirty_rects.h"
 #include "layers/layer_record.h"
+#include "pixels/blend.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/pixel_tables.h"
 #include "pixels/worker_pool.h"
-#include "render/gpu_pass.h"
-#include "common/render_flags.h"
-#include "common/errors.h"
 #include "script/object_tree.h"
 
 namespace vt {
@@ -24,6 +23,8 @@ CompositorCounts g_compositorCounts = {};
 int64_t g_drawingChunkPixels = DRAWING_CHUNK_PIXELS;
 
 namespace {
+
+int32_t (*g_gpuScenePass)() = nullptr;
 
 LayerRecord* RecordOf(const ObjectNode* node) {
   return node != nullptr ? static_cast<LayerRecord*>(node->payload) : nullptr;
@@ -168,6 +169,41 @@ int32_t DrawChild(GroupDrawing* drawing, LayerRecord* g, const ObjectNode* child
 
 }  // namespace
 
+void SetGpuScenePass(int32_t (*pass)()) { g_gpuScenePass = pass; }
+
+WorkerJob BlendJob(int32_t type, LayerRecord* destination, const LayerRecord* source, const LayerRecord* mask,
+                   int32_t sourceX, int32_t sourceY, int32_t destinationX, int32_t destinationY, int32_t clipWidth,
+                   int32_t clipRows) {
+  WorkerJob job{};
+  job.type = type;
+  job.clipWidth = clipWidth;
+  job.sourceX = sourceX;
+  job.sourceY = sourceY;
+  job.destinationX = destinationX;
+  job.destinationY = destinationY;
+  if (destination != nullptr) {
+    job.destination = destination->pixels;
+    job.destinationPictureWidth = destination->width;
+    job.destinationPictureHeight = destination->height;
+  }
+  if (source != nullptr) {
+    job.source = source->pixels;
+    job.sourcePictureWidth = source->width;
+    job.sourcePictureHeight = source->height;
+    job.blendMode = source->blendMode;
+    job.opacity = source->opacity;
+    job.progress = source->progress;
+    job.softness = source->softness;
+  }
+  if (mask != nullptr) {
+    job.maskPixels = mask->pixels;
+    job.maskWidth = mask->width;
+    job.maskHeight = mask->height;
+  }
+  job.endRow = clipRows;
+  return job;
+}
+
 void MergeUpdateRect(LayerRecord* r) {
   if (r->dirty != 0) {
     r->updateRect.x1 = std::min(r->updateRect.x1, r->dirtyRect.x1);
@@ -222,7 +258,7 @@ int32_t ComposeWindow(WindowRecord* window) {
     root->dirtyRect = {0, 0, static_cast<int64_t>(root->width) - 1, static_cast<int64_t>(root->height) - 1};
     root->needsCompose = 1;
     CommitLayerChanges(g_layerRoot != nullptr ? g_layerRoot->firstChild : nullptr);
-    RenderSceneGpu();
+    if (g_gpuScenePass != nullptr) g_gpuScenePass();
   }
   window->paintedBlack = 1;
   if (root->needsCompose == 0) return quit;

@@ -16,6 +16,7 @@ namespace vt {
 struct LayerRecord;
 struct ObjectNode;
 struct WindowRecord;
+struct WorkerJob;
 
 // The clip of one child layer against its group's dirty rectangle: where
 // the blend reads (source) and writes (destination), and how much.
@@ -35,12 +36,26 @@ inline constexpr int32_t OVERHANG_BOTTOM = 2;  // y + h - 1 > y2
 inline constexpr int32_t OVERHANG_LEFT = 4;    // x < x1
 inline constexpr int32_t OVERHANG_RIGHT = 8;   // x + w - 1 > x2
 
+// A blend job of the compositor (pixels/worker_pool.h): the clip block of
+// clipWidth x clipRows pixels at (sourceX, sourceY) of source onto
+// destination at (destinationX, destinationY), with the source's blend
+// mode, opacity, progress and softness; mask only for JOB_BLEND_MASK and
+// JOB_BLEND_MASK_ALPHA. Its rows [firstRow, endRow) are the clip block's
+// [0, clipRows), to submit over them or to run a part of.
+WorkerJob BlendJob(int32_t type, LayerRecord* destination, const LayerRecord* source, const LayerRecord* mask,
+                   int32_t sourceX, int32_t sourceY, int32_t destinationX, int32_t destinationY, int32_t clipWidth,
+                   int32_t clipRows);
+
 // Applies pending visibility and opacity in the sibling list starting at
 // first and in every group below it; a change marks the layer and the scene.
 void CommitLayerChanges(ObjectNode* first);
 // Recomposes the window's shown layer where it is dirty: the quit flag, or
 // -1 when composition failed (a mask error, which also sets the quit flag).
 int32_t ComposeWindow(WindowRecord* record);
+// With GPU composition, ComposeWindow first has the GPU pass draw a changed
+// scene into the scene capture: a hook set by WireEngine
+// (shell/wiring/wiring.h); until then no pass runs.
+void SetGpuScenePass(int32_t (*pass)());
 // Recomposes a group layer's dirty area from its children (asChild 1: the
 // group is then blended onto its parent as an opaque layer): 0, or -1
 // after a mask error.

@@ -5,17 +5,18 @@
 #include <cstring>
 
 #include "common/error_codes.h"
-#include "layers/dirty_rects.h"
-#include "pixels/effect_kernels.h"
-#include "images/image_buffer.h"
-#include "layers/layer_record.h"
-#include "media/emote_bridge.h"
 #include "common/errors.h"
+#include "layers/dirty_rects.h"
+#include "layers/layer_image.h"
+#include "layers/layer_record.h"
+#include "pixels/effect_kernels.h"
 #include "script/object_tree.h"
 
 namespace vt {
 
 namespace {
+
+void (*g_motionPlayerMove)(LayerRecord* from, LayerRecord* to) = nullptr;
 
 LayerRecord* RecordOf(const ObjectNode* node) {
   return node != nullptr ? static_cast<LayerRecord*>(node->payload) : nullptr;
@@ -171,13 +172,11 @@ void CopyDisplayFields(LayerRecord* to, const LayerRecord* from) {
 // releases its own first; the player table follows.
 void MoveMotionPlayer(int32_t effect, LayerRecord* from, LayerRecord* to) {
   if (from == to || from->gpuKind != GPU_KIND_PLAYER || from->motionPlayer == nullptr) return;
-  if (to->motionPlayer != nullptr) ReleaseEmotePlayer(to);
+  if (to->motionPlayer != nullptr) ReleaseMotionPlayer(to);
   to->gpuKind = GPU_KIND_PLAYER;
   to->motionPlayer = from->motionPlayer;
   CopyText(to->imageFileName, from->imageFileName);
-  for (LayerRecord*& slot : EmotePlayerTable) {
-    if (slot == from) slot = to;
-  }
+  if (g_motionPlayerMove != nullptr) g_motionPlayerMove(from, to);
   from->gpuKind = GPU_KIND_TEXTURE;
   from->motionPlayer = nullptr;
   if (from->imageFileName != nullptr) from->imageFileName[0] = '\0';
@@ -188,6 +187,8 @@ void MoveMotionPlayer(int32_t effect, LayerRecord* from, LayerRecord* to) {
 }
 
 }  // namespace
+
+void SetMotionPlayerMove(void (*move)(LayerRecord* from, LayerRecord* to)) { g_motionPlayerMove = move; }
 
 int32_t ApplyImageEffect(int32_t effect, ObjectNode* target, ObjectNode* second, int32_t x1, int32_t y1, int32_t x2,
                          int32_t y2, int32_t v, int32_t u, int32_t n, int32_t fillMode) {

@@ -3,12 +3,13 @@
 // small kernels on 32-bit BGRA buffers: tone changes, box blurs and
 // shadows, mirror, flip, mosaic, pixel scatter, waves, swirl, fills and the
 // two copies into another layer. The image operation command is the only
-// caller of ApplyImageEffect; SaturateRect also serves the GPU capture.
+// caller of ApplyImageEffect. The kernels are pixels/effect_kernels.h.
 #pragma once
 #include <cstdint>
 
 namespace vt {
 
+struct LayerRecord;
 struct ObjectNode;
 
 // The effect numbers.
@@ -60,14 +61,9 @@ inline constexpr int32_t EFFECT_SWIRL = 39;
 int32_t ApplyImageEffect(int32_t effect, ObjectNode* target, ObjectNode* second, int32_t x1, int32_t y1, int32_t x2,
                          int32_t y2, int32_t v, int32_t u, int32_t n, int32_t fillMode);
 
-// The saturation kernel on any pair of buffers: the rectangle of src (row
-// length srcWidth) at level (0 grey, 128 unchanged, 256 doubled) into dst
-// (row length dstStride pixels, dstHeight rows) at (0, 0).
-void SaturateRect(uint8_t* dst, const uint8_t* src, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t srcWidth,
-                  int32_t srcHeight, int32_t dstStride, int32_t dstHeight, int32_t level);
-
-// Back to the start: the scatter's generator at seed 1, the swirl's
-// distance table freed, the scratch allocator restored.
-void ResetImageEffects();
+// The motion bridge's table follows a player the copies move from one
+// layer to another: a hook set by WireEngine (shell/wiring/wiring.h); until
+// then the table is left as it is.
+void SetMotionPlayerMove(void (*move)(LayerRecord* from, LayerRecord* to));
 
 }  // namespace vt

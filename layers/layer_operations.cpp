@@ -9,7 +9,7 @@
 #include "common/message_box.h"
 #include "common/sjis.h"
 #include "layers/dirty_rects.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/pixel_tables.h"

@@ -2,18 +2,14 @@
 
 #include <cstdlib>
 
+#include "common/errors.h"
 #include "common/message_box.h"
+#include "common/render_flags.h"
 #include "common/sjis.h"
 #include "common/window_record.h"
 #include "layers/dirty_rects.h"
-#include "layers/image_sheet.h"
 #include "pixels/memory.h"
-#include "media/emote_bridge.h"
-#include "common/render_flags.h"
-#include "render/texture_tiles.h"
-#include "common/errors.h"
 #include "script/object_tree.h"
-#include "text/message_state.h"
 
 namespace vt {
 
@@ -26,17 +22,22 @@ void FreeGifFrames(LayerRecord* record) {
 
 namespace {
 
+LayerWork g_textureRelease = nullptr;
+LayerWork g_motionPlayerRelease = nullptr;
+bool (*g_motionPluginLoaded)() = nullptr;
+void (*g_messageTargetRelease)(ObjectNode* node) = nullptr;
+
 // Everything the record owns, then the record.
 void FreeLayerRecord(LayerRecord* record) {
-  ReleaseLayerTextures(record);
+  if (g_textureRelease != nullptr) g_textureRelease(record);
   std::free(record->pixels);
   std::free(record->maskName);
   std::free(record->secondLayerName);
   std::free(record->imageFileName);
   FreeLayerExtraData(record);
   FreeGifFrames(record);
-  if (g_emoteAvailable != 0) {
-    ReleaseEmotePlayer(record);
+  if (g_motionPluginLoaded != nullptr && g_motionPluginLoaded()) {
+    ReleaseMotionPlayer(record);
     g_sceneChanged = 1;
   }
   std::free(record->motionVariables);
@@ -141,6 +142,18 @@ LayerRecord* CreateLayer(const char* path, int32_t width, int32_t height, int64_
   return record;
 }
 
+void SetLayerTextureRelease(LayerWork release) { g_textureRelease = release; }
+
+void SetMotionPlayerRelease(LayerWork release) { g_motionPlayerRelease = release; }
+
+void SetMotionPluginQuery(bool (*loaded)()) { g_motionPluginLoaded = loaded; }
+
+void SetMessageTargetRelease(void (*release)(ObjectNode* node)) { g_messageTargetRelease = release; }
+
+void ReleaseMotionPlayer(LayerRecord* layer) {
+  if (g_motionPlayerRelease != nullptr) g_motionPlayerRelease(layer);
+}
+
 void ReleaseLayerRecord(LayerRecord* record) {
   if (record == nullptr || record->refCount <= 0) return;
   if (--record->refCount == 0) FreeLayerRecord(record);
@@ -155,7 +168,7 @@ void DestroyNode(ObjectNode* node) {
     ForgetShownNode(node, record);
     record->messageTarget = 0;
   }
-  if (g_messageState.target == node) g_messageState.target = nullptr;
+  if (g_messageTargetRelease != nullptr) g_messageTargetRelease(node);
   UnlinkNode(node);
   if (record != nullptr && record->refCount > 0) {
     if (--record->refCount == 0) {

@@ -13,7 +13,6 @@ namespace vt {
 
 struct ObjectNode;
 struct GifFrame;
-struct ImageSheet;
 struct GpuTexture;
 struct EmotePlayer;
 
@@ -37,6 +36,22 @@ inline constexpr int32_t LAYER_MAX_SIDE = 8192;
 inline constexpr int LAYER_TILE_AXIS_MAX = 32;
 inline constexpr int LAYER_TEXTURE_COUNT = 256;
 inline constexpr int GIF_FRAME_TABLE_SIZE = 8192;
+
+// An image sheet a layer holds (images/image_sheet.h loads it and decodes
+// its frames): the file's header values and the whole file, whose tables
+// the three pointers reach. The record owns it and frees it with the data.
+struct ImageSheet {
+  int32_t count;      // frames
+  int32_t alphaFlag;  // the file's alpha flag
+  int32_t info1;      // three values the scripts read back
+  int32_t info2;
+  int32_t info3;
+  uint8_t* data;               // the whole file image, unscrambled (heap)
+  uint32_t size;               // bytes of data
+  const uint8_t* offsets;      // into data: the colour streams' offsets
+  const uint8_t* colourSizes;  // into data: the colour streams' sizes
+  const uint8_t* alphaSizes;   // into data: the alpha streams' sizes
+};
 
 struct LayerRecord {
   uint8_t windowShown;    // a window shows this layer
@@ -146,5 +161,22 @@ void FreeLayerExtraData(LayerRecord* record);
 // Drops one reference; the last frees the pixels, texts, GIF frames, image
 // sheet, textures and motion player with the record.
 void ReleaseLayerRecord(LayerRecord* record);
+
+// Work owned above the layers that a layer's end reaches through hooks,
+// set by WireEngine (shell/wiring/wiring.h). Until then each does nothing
+// or answers as if its owner were absent.
+using LayerWork = void (*)(LayerRecord* layer);
+// Frees the layer's GPU textures.
+void SetLayerTextureRelease(LayerWork release);
+// Releases the layer's motion player: its table slot is cleared and the
+// layer becomes a texture layer.
+void SetMotionPlayerRelease(LayerWork release);
+// Whether the motion plug-in is loaded: the end of a layer then releases
+// its player and changes the scene. No until set.
+void SetMotionPluginQuery(bool (*loaded)());
+// The message window stops drawing into the node when it is its target.
+void SetMessageTargetRelease(void (*release)(ObjectNode* node));
+// Calls the motion player release on the layer.
+void ReleaseMotionPlayer(LayerRecord* layer);
 
 }  // namespace vt

@@ -1,5 +1,4 @@
-// The reset of the layers: the pixel operation table, the product tables,
-// the blend state, the compositor and the worker pool back to their
+// The reset of the layers: the compositor and the resamplers back to their
 // start-up state. Called by ResetEngine (shell/engine_reset.h).
 #pragma once
 

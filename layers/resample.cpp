@@ -14,7 +14,7 @@
 #include "common/sjis.h"
 #include "pixels/cpu_features.h"
 #include "layers/dirty_rects.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/scale_jobs.h"

@@ -11,7 +11,7 @@
 #include "common/program_paths.h"
 #include "common/sjis.h"
 #include "data/resources.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "pixels/blend.h"
 #include "platform/core/libraries.h"

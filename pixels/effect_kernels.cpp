@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "layers/image_effects.h"
 #include "pixels/pixel_ops.h"
 
 namespace vt {

@@ -99,8 +99,20 @@ bool EffectShadowRunning(const EffectBuffers& b, int32_t v, uint8_t hasAlpha);
 // (x >> 16) & 0x7FFF; seed 1 after ResetImageEffects.
 int32_t NextScatterRandom();
 
+// The saturation kernel on any pair of buffers: the rectangle of src (row
+// length srcWidth) at level (0 grey, 128 unchanged, 256 doubled) into dst
+// (row length dstStride pixels, dstHeight rows) at (0, 0). The image effects
+// and the GPU capture use it.
+void SaturateRect(uint8_t* dst, const uint8_t* src, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t srcWidth,
+                  int32_t srcHeight, int32_t dstStride, int32_t dstHeight, int32_t level);
+
 // Test seam: the allocator of the scratch pictures and the swirl's distance
 // table (std::malloc by default; null restores it).
 void SetEffectScratchAllocator(void* (*allocate)(size_t));
+
+// Back to the start: the scatter's generator at seed 1, the swirl's
+// distance table freed, the kept scratch dropped, the scratch allocator
+// restored.
+void ResetImageEffects();
 
 }  // namespace vt

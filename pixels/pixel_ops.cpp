@@ -5,7 +5,11 @@
 #include "common/engine_settings.h"
 #include "pixels/cpu_features.h"
 #include "pixels/memory.h"
+#include "pixels/pixel_ops_avx2.h"
+#include "pixels/pixel_ops_common.h"
 #include "pixels/pixel_ops_internal.h"
+#include "pixels/pixel_ops_older.h"
+#include "pixels/pixel_ops_sse.h"
 #include "platform/core/cpu.h"
 
 namespace vt {

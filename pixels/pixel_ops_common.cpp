@@ -1,9 +1,7 @@
-// Operations that give the same bytes in both sets. Where the block form and
-// the scalar form agree, the whole span runs in vectors with a scalar tail;
-// where they differ, the split into 8-byte blocks and remainder is kept.
+#include "pixels/pixel_ops_common.h"
+
 #include <cstring>
 
-#include "pixels/pixel_ops_internal.h"
 #include "pixels/pixel_tables.h"
 
 namespace vt::pixops {

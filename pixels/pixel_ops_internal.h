@@ -1,5 +1,7 @@
 // Shared pieces of the pixel operation sets: how a span splits into head,
-// blocks and remainder, the scalar forms, and the 128-bit block driver.
+// blocks and remainder, the scalar forms, and the 128-bit block driver. Only
+// the sets (pixels/pixel_ops_*.cpp) and the table that installs them
+// (pixels/pixel_ops.cpp) include it.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -97,55 +99,6 @@ inline __m128i WeighPixels16(__m128i d16, __m128i s16, __m128i f) {
                                     _mm_mullo_epi16(s16, _mm_add_epi16(f, _mm_set1_epi16(1))));
   return _mm_srli_epi16(sum, 8);
 }
-#endif
-
-// The operations shared by both sets.
-void ClearBytes(uint8_t* dst, size_t count);
-void FillBytes(uint8_t* dst, size_t count, uint8_t value);
-void FillPixels(uint8_t* dst, size_t count, uint32_t colour);
-void CopyBytes(uint8_t* dst, const uint8_t* src, size_t count);
-void AddSaturate(uint8_t* dst, const uint8_t* layer, size_t count);
-void AddSaturateOpacity(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count);
-void SubtractSaturate(uint8_t* dst, const uint8_t* layer, size_t count);
-void Multiply(uint8_t* dst, const uint8_t* layer, size_t count);
-void Screen(uint8_t* dst, const uint8_t* layer, size_t count);
-void ScreenOpacity(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count);
-void Lighten(uint8_t* dst, const uint8_t* layer, size_t count);
-void Darken(uint8_t* dst, const uint8_t* layer, size_t count);
-void LinearBurn(uint8_t* dst, const uint8_t* layer, size_t count);
-void LinearLight(uint8_t* dst, const uint8_t* layer, size_t count);
-void AlphaOver(uint8_t* dst, const uint8_t* layer, size_t count);
-void AlphaOverOpacity(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count);
-void AlphaOverScaled(uint8_t* dst, const uint8_t* layer, int32_t dstFactor, size_t count);
-void AlphaOverTwoFactors(uint8_t* dst, const uint8_t* layer, int32_t dstFactor, int32_t layerFactor, size_t count);
-
-// The older set's own forms.
-void OlderBlendOpacity(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count);
-void OlderBlendAlpha(uint8_t* dst, const uint8_t* layer, int32_t unused, size_t count);
-void OlderBlendAlphaOpacity(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count);
-void OlderBlendRule(uint8_t* dst, const uint8_t* layer, const uint8_t* mask, int32_t progress, int32_t softness,
-                    size_t count);
-void OlderCrossfade(uint8_t* out, const uint8_t* first, const uint8_t* second, int32_t position, size_t count);
-void OlderAddSaturateAlpha(uint8_t* dst, const uint8_t* layer, int32_t unused, size_t count);
-void OlderAddSaturateAlphaOpacity(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count);
-void OlderDownsample2x2(uint8_t* dst, const uint8_t* src, size_t srcRowPixels, size_t dstPixels);
-
-#if defined(VT_PIXEL_SSE2)
-// The SSE set's own forms.
-void SseBlendOpacity(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count);
-void SseBlendAlpha(uint8_t* dst, const uint8_t* layer, int32_t unused, size_t count);
-void SseBlendAlphaOpacity(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count);
-void SseBlendRule(uint8_t* dst, const uint8_t* layer, const uint8_t* mask, int32_t progress, int32_t softness,
-                  size_t count);
-void SseCrossfade(uint8_t* out, const uint8_t* first, const uint8_t* second, int32_t position, size_t count);
-void SseAddSaturateAlpha(uint8_t* dst, const uint8_t* layer, int32_t unused, size_t count);
-void SseAddSaturateAlphaOpacity(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count);
-void SseDownsample2x2(uint8_t* dst, const uint8_t* src, size_t srcRowPixels, size_t dstPixels);
-
-// AVX2 bodies of the SSE set's alpha blends, giving its bytes; only for a
-// processor that runs AVX2.
-void SseBlendAlphaAvx2(uint8_t* dst, const uint8_t* layer, int32_t unused, size_t count);
-void SseBlendAlphaOpacityAvx2(uint8_t* dst, const uint8_t* layer, int32_t opacity, size_t count);
 #endif
 
 }  // namespace vt::pixops

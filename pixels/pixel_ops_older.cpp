@@ -1,7 +1,5 @@
-// The older set (level 1): blocks of 8 bytes from the start of the span, no
-// alignment head, and the scalar form for the bytes after the last block.
-// Written as plain loops; only the results of the set matter.
-#include "pixels/pixel_ops_internal.h"
+#include "pixels/pixel_ops_older.h"
+
 #include "pixels/pixel_tables.h"
 
 namespace vt::pixops {

@@ -1,9 +1,6 @@
-// The SSE set (levels 2 and 3). Blocks use rounded averages, high halves of
-// 16-bit products and saturating adds; slots that step the destination to
-// an 8-byte boundary do so with the scalar form first. Any vector width gives
-// the same bytes as 8-byte blocks, since the block forms are per byte or per
-// pixel.
-#include "pixels/pixel_ops_internal.h"
+#include "pixels/pixel_ops_sse.h"
+
+#include "pixels/pixel_ops_older.h"
 #include "pixels/pixel_tables.h"
 
 #if defined(VT_PIXEL_SSE2)

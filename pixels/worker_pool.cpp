@@ -10,7 +10,6 @@
 #include "common/sjis.h"
 #include "common/system_facts.h"
 #include "pixels/blend.h"
-#include "layers/layer_record.h"
 #include "pixels/scale_jobs.h"
 #include "platform/core/threads.h"
 
@@ -131,34 +130,35 @@ int32_t StartLocked() {
   return 0;
 }
 
-// Whether columns [x, x + width) lie inside the layer's rows.
-bool ColumnsInside(int64_t x, int64_t width, const LayerRecord* layer) {
-  return layer != nullptr && layer->pixels != nullptr && x >= 0 && width >= 0 && x + width <= layer->width;
+// Whether columns [x, x + width) lie inside a picture's rows.
+bool ColumnsInside(int64_t x, int64_t width, const uint8_t* pixels, int32_t pictureWidth) {
+  return pixels != nullptr && x >= 0 && width >= 0 && x + width <= pictureWidth;
 }
 
-bool RowInside(int64_t y, const LayerRecord* layer) { return y >= 0 && y < layer->height; }
+bool RowInside(int64_t y, int32_t pictureHeight) { return y >= 0 && y < pictureHeight; }
 
 // Blend jobs: one kernel call per row of the band. Columns outside either
 // image (or the mask) draw nothing; rows outside are skipped one by one, so
 // the result does not depend on the bands.
 void RunBlendBand(const WorkerJob& job) {
   if (job.firstRow >= job.endRow || job.clipWidth <= 0) return;
-  LayerRecord* dst = job.destinationLayer;
-  const LayerRecord* src = job.sourceLayer;
-  if (!ColumnsInside(job.destinationX, job.clipWidth, dst) || !ColumnsInside(job.sourceX, job.clipWidth, src)) return;
+  if (!ColumnsInside(job.destinationX, job.clipWidth, job.destination, job.destinationPictureWidth) ||
+      !ColumnsInside(job.sourceX, job.clipWidth, job.source, job.sourcePictureWidth))
+    return;
   const bool masked = job.type == JOB_BLEND_MASK || job.type == JOB_BLEND_MASK_ALPHA;
-  const LayerRecord* mask = job.maskLayer;
-  if (masked && (job.maskPixels == nullptr || mask == nullptr || mask->width != src->width)) return;
-  const int mode = src->blendMode < BLEND_MODE_COUNT ? int{src->blendMode} : int{BLEND_NORMAL};
-  const int32_t opacity = std::clamp<int32_t>(src->opacity, 0, 256);
+  if (masked && (job.maskPixels == nullptr || job.maskWidth != job.sourcePictureWidth)) return;
+  const int mode = job.blendMode >= 0 && job.blendMode < BLEND_MODE_COUNT ? int{job.blendMode} : int{BLEND_NORMAL};
+  const int32_t opacity = std::clamp<int32_t>(job.opacity, 0, 256);
   const int index = 2 * mode + (opacity >> 8);
   const size_t bytes = static_cast<size_t>(job.clipWidth) * 4;
   for (int64_t k = job.firstRow; k < job.endRow; ++k) {
-    if (!RowInside(job.destinationY + k, dst) || !RowInside(job.sourceY + k, src)) continue;
-    if (masked && !RowInside(job.sourceY + k, mask)) continue;
-    uint8_t* d = dst->pixels + ((job.destinationY + k) * dst->width + job.destinationX) * 4;
-    const int64_t sourceOffset = ((job.sourceY + k) * src->width + job.sourceX) * 4;
-    const uint8_t* s = src->pixels + sourceOffset;
+    if (!RowInside(job.destinationY + k, job.destinationPictureHeight) ||
+        !RowInside(job.sourceY + k, job.sourcePictureHeight))
+      continue;
+    if (masked && !RowInside(job.sourceY + k, job.maskHeight)) continue;
+    uint8_t* d = job.destination + ((job.destinationY + k) * job.destinationPictureWidth + job.destinationX) * 4;
+    const int64_t sourceOffset = ((job.sourceY + k) * job.sourcePictureWidth + job.sourceX) * 4;
+    const uint8_t* s = job.source + sourceOffset;
     switch (job.type) {
       case JOB_BLEND:
         g_blendKernels.plain[index](d, s, opacity, bytes);
@@ -167,10 +167,10 @@ void RunBlendBand(const WorkerJob& job) {
         g_blendKernels.alpha[index](d, s, opacity, bytes);
         break;
       case JOB_BLEND_MASK:
-        g_blendKernels.mask[index](d, s, job.maskPixels + sourceOffset, src->progress, src->softness, bytes);
+        g_blendKernels.mask[index](d, s, job.maskPixels + sourceOffset, job.progress, job.softness, bytes);
         break;
       case JOB_BLEND_MASK_ALPHA:
-        g_blendKernels.maskAlpha[2 * mode](d, s, job.maskPixels + sourceOffset, src->progress, src->softness, bytes);
+        g_blendKernels.maskAlpha[2 * mode](d, s, job.maskPixels + sourceOffset, job.progress, job.softness, bytes);
         break;
     }
   }
@@ -294,24 +294,6 @@ void SubmitWorkerJob(const WorkerJob& job, int32_t firstRow, int32_t endRow, Wor
     if (worker.owner.load() == BAND_WORKER) plat::WaitEvent(worker.done);
     if (finished != nullptr) finished[i] = worker.job;
   }
-}
-
-WorkerJob BlendJob(int32_t type, LayerRecord* destination, const LayerRecord* source, const LayerRecord* mask,
-                   int32_t sourceX, int32_t sourceY, int32_t destinationX, int32_t destinationY, int32_t clipWidth,
-                   int32_t clipRows) {
-  WorkerJob job{};
-  job.type = type;
-  job.clipWidth = clipWidth;
-  job.sourceX = sourceX;
-  job.sourceY = sourceY;
-  job.destinationX = destinationX;
-  job.destinationY = destinationY;
-  job.destinationLayer = destination;
-  job.sourceLayer = source;
-  job.maskLayer = mask;
-  job.maskPixels = mask != nullptr ? mask->pixels : nullptr;
-  job.endRow = clipRows;
-  return job;
 }
 
 int32_t StartWorkerThreads() {

@@ -23,7 +23,6 @@
 
 namespace vt {
 
-struct LayerRecord;
 struct RowChunks;
 
 inline constexpr int32_t MAX_WORKERS = 4;
@@ -61,7 +60,7 @@ struct WorkerJob {
   int32_t firstColumn;
   int32_t endColumn;  // exclusive
   // Source origin: 11 in pixels, 21 and 41 in 1/100 pixel. The blends use
-  // sourceX, sourceY too: the clip block's corner in the layer, in pixels.
+  // sourceX, sourceY too: the clip block's corner in the source, in pixels.
   int32_t sourceX;
   int32_t sourceY;
   int32_t sourceRight;   // 21, 41: 1/100 pixel
@@ -71,8 +70,8 @@ struct WorkerJob {
   // Destination size: 11 in pixels, 21 and 41 in 1/100 pixel.
   int32_t destinationWidth;
   int32_t destinationHeight;
-  uint8_t* destination;
-  const uint8_t* source;
+  uint8_t* destination;   // the blends too: the destination picture
+  const uint8_t* source;  // the blends too: the source picture
   // The submitter's scaler tables. 11: source row and column per
   // destination row and column (relative to sourceY, sourceX). 21: the
   // column map holds 4 x the left source pixel's index relative to
@@ -84,18 +83,27 @@ struct WorkerJob {
   const int32_t* columnMap;
   const uint16_t* columnFractions;
 
-  // Blend jobs (101-104): the layer's clip block of clipWidth pixels
-  // starting at (sourceX, sourceY) in the source layer goes onto the
-  // destination layer at (destinationX, destinationY), with the source
-  // layer's blend mode, opacity, progress and softness. The mask has the
-  // source's size (102, 104).
+  // Blend jobs (101-104): the clip block of clipWidth pixels starting at
+  // (sourceX, sourceY) in the source picture goes onto the destination
+  // picture at (destinationX, destinationY), with the source's blend mode,
+  // opacity, progress and softness. The pictures are the layers' pixels
+  // (destination, source and maskPixels, 4 bytes a pixel, rows without
+  // padding) of the sizes below, in pixels; a missing picture is null. The
+  // mask has the source's size (102, 104).
   int32_t clipWidth;
   int32_t destinationX;
   int32_t destinationY;
-  LayerRecord* destinationLayer;
-  const LayerRecord* sourceLayer;
-  const LayerRecord* maskLayer;
+  int32_t destinationPictureWidth;
+  int32_t destinationPictureHeight;
+  int32_t sourcePictureWidth;
+  int32_t sourcePictureHeight;
+  int32_t maskWidth;
+  int32_t maskHeight;
   const uint8_t* maskPixels;
+  int32_t blendMode;  // BlendMode
+  int32_t opacity;    // 0..256
+  int32_t progress;   // 0..256
+  int32_t softness;   // 256 = hard edge
 
   // JOB_INFLATE_HALF: worker 0 inflates part 1 (from fileData +
   // INFLATE_DATA_OFFSET) to the start of destination, worker 1 part 2 (right
@@ -159,15 +167,6 @@ void SubmitWorkerJob(const WorkerJob& job, int32_t firstRow, int32_t endRow, Wor
 // Runs one band of a job on the calling thread: what a worker does with its
 // job record.
 void RunWorkerJob(WorkerJob* job);
-
-// A blend job of the compositor: the clip block of clipWidth x clipRows
-// pixels at (sourceX, sourceY) of source onto destination at (destinationX,
-// destinationY); mask only for JOB_BLEND_MASK and JOB_BLEND_MASK_ALPHA. Its
-// rows [firstRow, endRow) are the clip block's [0, clipRows), to submit over
-// them or to run a part of.
-WorkerJob BlendJob(int32_t type, LayerRecord* destination, const LayerRecord* source, const LayerRecord* mask,
-                   int32_t sourceX, int32_t sourceY, int32_t destinationX, int32_t destinationY, int32_t clipWidth,
-                   int32_t clipRows);
 
 // Stops the workers (start-up state).
 void ResetWorkerPool();

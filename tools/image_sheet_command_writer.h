@@ -9,7 +9,7 @@
 #pragma once
 #include <optional>
 
-#include "layers/image_sheet.h"  // SLOT_IMAGE_SHEET*, SHEET_ARG_*
+#include "images/commands/image_sheet_commands.h"  // SLOT_IMAGE_SHEET*, SHEET_ARG_*
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 

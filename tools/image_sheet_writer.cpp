@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "common/byte_order.h"
-#include "layers/image_sheet.h"
+#include "images/image_sheet.h"
 #include "tools/image_writer.h"
 
 namespace vt::tools {

@@ -5,10 +5,19 @@
 #include "common/errors.h"
 #include "data/project_config.h"
 #include "desktop/screen_modes.h"
+#include "images/image_loader.h"
+#include "layers/compositor.h"
+#include "layers/image_effects.h"
+#include "layers/layer_record.h"
 #include "layers/save_layers.h"
+#include "media/emote_bridge.h"
+#include "render/gpu_pass.h"
+#include "render/texture_tiles.h"
 #include "save/save_items.h"
+#include "script/object_tree.h"
 #include "script/script_runtime.h"
 #include "shell/wiring/command_slots.h"
+#include "text/message_state.h"
 #include "text/typewriter.h"
 
 namespace vt {
@@ -25,6 +34,22 @@ void WireEngine() {
   RegisterCommandHandlers();
   // save: a layer item's raw bytes.
   SetLayerSerializer(SerializeLayer);
+  // layers: a layer's end frees its textures and its motion player and
+  // leaves the message window; the copies move a player's table slot; the
+  // GPU pass draws a changed scene.
+  SetLayerTextureRelease(ReleaseLayerTextures);
+  SetMotionPlayerRelease(ReleaseEmotePlayer);
+  SetMotionPluginQuery(MotionPluginAvailable);
+  SetMessageTargetRelease([](ObjectNode* node) {
+    if (g_messageState.target == node) g_messageState.target = nullptr;
+  });
+  SetMotionPlayerMove([](LayerRecord* from, LayerRecord* to) {
+    for (LayerRecord*& slot : EmotePlayerTable)
+      if (slot == from) slot = to;
+  });
+  SetGpuScenePass(RenderSceneGpu);
+  // images: ".psb" files are the motion bridge's.
+  SetPsbDecoder(Load_PSB);
 }
 
 }  // namespace vt

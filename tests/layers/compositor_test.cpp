@@ -19,7 +19,7 @@
 #include "pixels/blend.h"
 #include "pixels/blend_kernels.h"
 #include "layers/dirty_rects.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "layers/commands/layer_set_command.h"
 #include "pixels/pixel_ops.h"

@@ -18,9 +18,9 @@
 #include "common/error_codes.h"
 #include "common/hash.h"
 #include "pixels/effect_kernels.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
-#include "layers/layers_reset.h"
+#include "pixels/pixels_reset.h"
 #include "media/emote_bridge.h"
 #include "platform/core/record.h"
 #include "script/object_tree.h"
@@ -525,10 +525,10 @@ TEST_F(ImageEffectsTest, CopiesCarryDisplayFieldsAndTheMotionPlayer) {
 }
 
 // The scatter's generator from seed 1, and the reset that restarts it.
-TEST_F(ImageEffectsTest, ScatterGeneratorRestartsWithTheLayers) {
+TEST_F(ImageEffectsTest, ScatterGeneratorRestartsWithThePixelFloor) {
   const int32_t first[] = {41, 18467, 6334, 26500, 19169};
   for (int32_t want : first) EXPECT_EQ(NextScatterRandom(), want);
-  ResetLayers();
+  ResetPixels();
   EXPECT_EQ(NextScatterRandom(), 41);
 }
 

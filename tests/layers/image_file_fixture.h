@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "common/globals.h"
-#include "images/image_buffer.h"
+#include "images/image_loader.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "platform/files/files.h"
 #include "platform/core/record.h"

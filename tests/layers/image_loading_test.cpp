@@ -13,20 +13,24 @@
 #include <string>
 #include <vector>
 
+// After <cstdio>: libjpeg needs FILE.
+#include <jpeglib.h>
+
+#include "common/errors.h"
 #include "common/frame_state.h"
 #include "common/globals.h"
-#include "images/image_buffer.h"
-#include "images/jpeg_decoder.h"
-#include "layers/layer_record.h"
-#include "images/png_decoder.h"
-#include "platform/core/clock.h"
-#include "platform/files/files.h"
-#include "platform/core/record.h"
-#include "common/errors.h"
-#include "script/object_tree.h"
 #include "data/packs.h"
 #include "data/project_config.h"
 #include "data/resources.h"
+#include "images/image_loader.h"
+#include "images/jpeg_decoder.h"
+#include "images/png_decoder.h"
+#include "layers/layer_image.h"
+#include "layers/layer_record.h"
+#include "platform/core/clock.h"
+#include "platform/core/record.h"
+#include "platform/files/files.h"
+#include "script/object_tree.h"
 #include "shell/engine_reset.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"

@@ -14,8 +14,9 @@
 
 #include "common/sjis.h"
 #include "pixels/blend.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/image_effects.h"
+#include "pixels/effect_kernels.h"
 #include "layers/layer_operations.h"
 #include "layers/layer_record.h"
 #include "pixels/pixel_ops.h"

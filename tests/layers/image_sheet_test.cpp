@@ -1,18 +1,22 @@
 // Image sheets end to end: sheets written by our writer, loaded and shown
 // by scripts written by our tools. Colour pixels equal libjpeg-turbo's own
 // decode of the same stream; alpha bytes are the alpha stream's bytes.
-#include "layers/image_sheet.h"
+#include "images/image_sheet.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "images/image_buffer.h"
-#include "images/jpeg_decoder.h"
+// After <cstdio>: libjpeg needs FILE.
+#include <jpeglib.h>
+
+#include "images/commands/image_sheet_commands.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "pixels/memory.h"
 #include "platform/core/record.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/pixel_tables.h"

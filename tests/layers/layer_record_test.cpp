@@ -17,9 +17,8 @@
 
 #include "common/sjis.h"
 #include "common/window_record.h"
-#include "layers/dirty_rects.h"
-#include "layers/image_sheet.h"
 #include "layers/commands/layer_commands.h"
+#include "layers/dirty_rects.h"
 #include "layers/layer_save_block.h"
 #include "pixels/memory.h"
 #include "platform/core/record.h"

@@ -18,7 +18,7 @@
 #include "common/error_codes.h"
 #include "common/hash.h"
 #include "pixels/cpu_features.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "pixels/worker_pool.h"
 #include "platform/core/record.h"

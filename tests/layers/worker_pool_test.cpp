@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "common/system_facts.h"
-#include "pixels/blend.h"
+#include "layers/compositor.h"
 #include "layers/layer_record.h"
+#include "pixels/blend.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/pixel_tables.h"
 #include "platform/core/record.h"
@@ -185,11 +186,7 @@ TEST_F(WorkerPoolTest, EmptyBandsAndUnknownTypesStillReportDone) {
     ASSERT_EQ(RestartWorkerThreads(workers), 0);
     ASSERT_EQ(RunningWorkerCount(), workers);
     // Two rows on up to four workers: some bands are empty.
-    WorkerJob job{};
-    job.type = JOB_BLEND;
-    job.clipWidth = 5;
-    job.destinationLayer = &destination.record;
-    job.sourceLayer = &source.record;
+    WorkerJob job = BlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, 0, 0, 0, 0, 5, 2);
     WorkerJob finished[MAX_WORKERS];
     SubmitWorkerJob(job, 0, 2, finished);
     int32_t rows = 0;

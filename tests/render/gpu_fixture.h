@@ -14,7 +14,7 @@
 
 #include "common/window_record.h"
 #include "pixels/blend_kernels.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/pixel_tables.h"

@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "images/image_buffer.h"
+#include "images/image_loader.h"
+#include "layers/layer_image.h"
 #include "images/image_writers.h"
 #include "layers/layer_record.h"
 #include "platform/files/files.h"

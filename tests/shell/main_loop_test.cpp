@@ -19,7 +19,7 @@
 #include "common/screen_state.h"
 #include "common/window_record.h"
 #include "layers/compositor.h"
-#include "images/image_buffer.h"
+#include "images/image_loader.h"
 #include "layers/layer_record.h"
 #include "pixels/worker_pool.h"
 #include "media/sound_thread.h"

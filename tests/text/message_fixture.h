@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/input_state.h"
-#include "images/image_buffer.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "platform/text/cp932.h"
 #include "script/object_tree.h"

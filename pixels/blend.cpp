@@ -1,6 +1,7 @@
+#include "pixels/blend.h"
+
 #include <cstring>
 
-#include "pixels/blend.h"
 #include "pixels/blend_formulas.h"
 #include "pixels/blend_kernels.h"
 #include "pixels/pixel_tables.h"

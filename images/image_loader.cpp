@@ -1,4 +1,4 @@
-#include "images/image_buffer.h"
+#include "images/image_loader.h"
 
 #include <emmintrin.h>
 
@@ -6,20 +6,18 @@
 #include <cstring>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/frame_state.h"
-#include "common/message_box.h"
-#include "common/sjis.h"
+#include "data/resources.h"
 #include "images/bmp_decoder.h"
 #include "images/gif_decoder.h"
 #include "images/jpeg_decoder.h"
-#include "layers/layer_record.h"
 #include "images/png_decoder.h"
 #include "images/psd_probe.h"
 #include "images/vcg_decoder.h"
-#include "media/emote_bridge.h"
+#include "layers/layer_image.h"
+#include "layers/layer_record.h"
 #include "script/command_table.h"
-#include "common/errors.h"
-#include "data/resources.h"
 
 namespace vt {
 namespace {
@@ -36,6 +34,12 @@ struct DecoderRow {
   // colour (the pass over the picture would change nothing).
   bool opaque;
 };
+ImageDecoder g_psbDecoder = nullptr;
+
+int32_t DecodePsb(ResourceLocation* location, LayerRecord* layer, const char* displayName) {
+  return g_psbDecoder(location, layer, displayName);
+}
+
 constexpr DecoderRow DECODERS[] = {
     {FILE_TYPE_BMP, DecodeBmp, 0, false},
     {FILE_TYPE_PNG, DecodePng, 0, false},
@@ -43,10 +47,11 @@ constexpr DecoderRow DECODERS[] = {
     {FILE_TYPE_GIF, DecodeGif, ERROR_GIF_DAMAGED, false},
     {FILE_TYPE_PSD, ProbePsd, 0, false},
     {FILE_TYPE_VCG, DecodeVcg, 0, false},
-    {FILE_TYPE_PSB, Load_PSB, 0, false},
+    {FILE_TYPE_PSB, DecodePsb, 0, false},
 };
 
 const DecoderRow* FindDecoder(uint8_t type) {
+  if (type == FILE_TYPE_PSB && g_psbDecoder == nullptr) return nullptr;
   for (const DecoderRow& row : DECODERS)
     if (row.type == type) return &row;
   return nullptr;
@@ -54,37 +59,7 @@ const DecoderRow* FindDecoder(uint8_t type) {
 
 }  // namespace
 
-uint64_t ImageBufferSize(int32_t width, int32_t height) {
-  const uint64_t row = static_cast<uint64_t>(width) * 4;
-  return row * static_cast<uint64_t>(height) + row + 4;
-}
-
-uint8_t* AllocImageBuffer(uint8_t* oldBuffer, int32_t width, int32_t height, const char* name) {
-  if (width > IMAGE_MAX_SIDE) {
-    ShowMessageBox("", SysText("ＣＧサイズが大きすぎます。X=%d, Y=%d"), width, height);
-    ReportError(ERROR_OUT_OF_MEMORY, 1);
-    return nullptr;
-  }
-  uint8_t* buffer = nullptr;
-  uint64_t size = 0;
-  // A picture without pixels cannot be shown or blended: a side of 0 or
-  // less fails like an allocation.
-  if (width > 0 && height > 0) {
-    size = ImageBufferSize(width, height);
-    // The heap's own blocks (16-byte aligned): a block of the size just
-    // freed is used again, where an over-aligned one of a picture's size
-    // would be new pages from the system every time.
-    if (size <= SIZE_MAX) buffer = static_cast<uint8_t*>(std::realloc(oldBuffer, size));
-  }
-  if (buffer == nullptr) {
-    ReportError(name != nullptr ? ERROR_OUT_OF_MEMORY : ERROR_FILE_NO_MEMORY, 1);
-    return nullptr;
-  }
-  // The spare row is read by the scalers at weight 0: keep it defined.
-  const uint64_t picture = static_cast<uint64_t>(width) * 4 * static_cast<uint64_t>(height);
-  std::memset(buffer + picture, 0, size - picture);
-  return buffer;
-}
+void SetPsbDecoder(ImageDecoder decode) { g_psbDecoder = decode; }
 
 void FillTransparentPixels(LayerRecord* layer) {
   if (layer->pixels == nullptr || layer->width <= 0 || layer->height <= 0) return;
@@ -103,14 +78,6 @@ void FillTransparentPixels(LayerRecord* layer) {
   for (; i < count; ++i) {
     if (pixels[4 * i + 3] == 0) std::memcpy(pixels + 4 * i, &TRANSPARENT_PIXEL_COLOR, 4);
   }
-}
-
-void SetLayerImage(LayerRecord* layer, uint8_t* pixels, int32_t width, int32_t height, uint8_t hasAlpha) {
-  if (layer->pixels != pixels) std::free(layer->pixels);
-  layer->pixels = pixels;
-  layer->width = width;
-  layer->height = height;
-  layer->hasAlpha = hasAlpha;
 }
 
 int32_t SetEmptyImage(LayerRecord* layer, const char* name) {

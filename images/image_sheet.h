@@ -2,8 +2,8 @@
 // stream with an optional greyscale JPEG stream for its alpha channel. A
 // sheet is loaded into a layer once; a script then shows any frame in that
 // layer by number, which decodes only that frame into the layer's picture.
-// The sheet belongs to the layer's record. Three script commands serve it:
-// load and select (slot 107), free (108) and ask (109).
+// The sheet belongs to the layer's record (ImageSheet, layers/layer_record.h).
+// Three script commands serve it (images/commands/image_sheet_commands.h).
 //
 // The file (little-endian): bytes 8 the frame count n, 12 the alpha flag
 // (0 no alpha streams; else every frame has one, and 1 also turns the
@@ -17,25 +17,7 @@
 
 namespace vt {
 
-struct LayerRecord;
 struct ObjectNode;
-
-inline constexpr uint8_t SLOT_IMAGE_SHEET = 107;
-inline constexpr uint8_t SLOT_IMAGE_SHEET_FREE = 108;
-inline constexpr uint8_t SLOT_IMAGE_SHEET_INFO = 109;
-
-// Argument ids of the three commands: the layer's path and number suffix;
-// slot 107 the file and the frame to show; slot 109 the element that
-// receives the answer and the selectors, the first given deciding.
-inline constexpr int SHEET_ARG_NAME = 0;
-inline constexpr int SHEET_ARG_NUMBER = 1;
-inline constexpr int SHEET_ARG_FILE = 2;
-inline constexpr int SHEET_ARG_FRAME = 3;
-inline constexpr int SHEET_ARG_TARGET = 2;
-inline constexpr int SHEET_ARG_COUNT = 3;
-inline constexpr int SHEET_ARG_INFO1 = 4;
-inline constexpr int SHEET_ARG_INFO2 = 5;
-inline constexpr int SHEET_ARG_INFO3 = 6;
 
 // The header's fields.
 inline constexpr size_t SHEET_COUNT_AT = 8;
@@ -44,25 +26,6 @@ inline constexpr size_t SHEET_INFO_AT = 16;  // three values
 inline constexpr size_t SHEET_TABLES_AT = 32;
 // The byte every stream byte j is XOR-ed with.
 inline uint8_t SheetScrambleByte(size_t j) { return static_cast<uint8_t>(16 + (j & 15)); }
-
-struct ImageSheet {
-  int32_t count;      // frames
-  int32_t alphaFlag;  // the file's alpha flag
-  int32_t info1;      // three values the scripts read back
-  int32_t info2;
-  int32_t info3;
-  uint8_t* data;               // the whole file image, unscrambled (heap)
-  uint32_t size;               // bytes of data
-  const uint8_t* offsets;      // into data: the colour streams' offsets
-  const uint8_t* colourSizes;  // into data: the colour streams' sizes
-  const uint8_t* alphaSizes;   // into data: the alpha streams' sizes
-};
-
-// The commands. 0, or -1 after a failed argument evaluation or path, or a
-// missing layer (101250).
-int32_t CmdImageSheet();
-int32_t CmdImageSheetFree();
-int32_t CmdImageSheetInfo();
 
 // Loads the sheet file name (found exactly, in the locator's order) into
 // the node's layer, replacing its sheet; the picture stays until a frame is
