@@ -9,6 +9,7 @@
 #include "common/screen_state.h"
 #include "common/settings.h"
 #include "common/system_facts.h"
+#include "common/zlib_streams.h"
 
 namespace vt {
 
@@ -22,6 +23,7 @@ void ResetCommon() {
   ResetEngineSettings();
   ResetProgramPaths();
   ResetSystemProbes();
+  ResetZlibStreams();
 }
 
 }  // namespace vt
