@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio.h"
@@ -143,14 +146,26 @@ class MoviePlayerTest : public testing::Test {
 
   // Steps the virtual clock 10 ms at a time, reading messages, until the
   // end message comes or the limit passes; the time it came, or -1.
-  int64_t RunUntilEnd(uint32_t limitMs) {
+  // beforeStep runs before each step.
+  int64_t RunUntilEnd(uint32_t limitMs, const std::function<void()>& beforeStep = {}) {
     for (uint32_t t = 0; t <= limitMs; t += 10) {
       plat::Message m;
       while (plat::PeekMessage(&m, true))
         if (m.id == plat::WM_APP + 1) return plat::TimeGetTime();
+      if (beforeStep) beforeStep();
       plat::AdvanceVirtualTime(10);
     }
     return -1;
+  }
+  // A decode thread works in real time while the clock is virtual: waits
+  // until every frame due by now (frames of frameMs from openedAt, `count`
+  // in all) has been shown.
+  static void ShowDueFrames(uint32_t openedAt, uint32_t frameMs, size_t count) {
+    const size_t due = std::min<size_t>(count, (plat::TimeGetTime() - openedAt) / frameMs + 1);
+    while (plat::CountRecorded("MovieFrame") < due) {
+      plat::PumpMovies();
+      std::this_thread::yield();
+    }
   }
 
   std::vector<std::string> Frames() {
@@ -214,11 +229,16 @@ TEST_F(MoviePlayerTest, TheDecodeThreadGivesTheSameFramesAhead) {
     params.endMessage = plat::WM_APP + 1;
     plat::MoviePlayer* player = nullptr;
     ASSERT_EQ(plat::OpenMovie("m.mpg", params, &player), plat::MovieOpenResult::OK);
+    const uint32_t openedAt = plat::TimeGetTime();
+    const auto keepUp = [&] {
+      if (thread) ShowDueFrames(openedAt, 1000 / spec.fps, 12);
+    };
     // A move while it plays: later frames come at the new size.
+    keepUp();
     plat::AdvanceVirtualTime(100);
     plat::PumpMovies();
     EXPECT_TRUE(plat::SetMovieRect(player, 4, 4, 32, 20));
-    EXPECT_GE(RunUntilEnd(3000), 0);
+    EXPECT_GE(RunUntilEnd(3000, keepUp), 0);
     const std::vector<std::string> frames = Frames();
     ASSERT_EQ(frames.size(), 12u);
     for (int k = 0; k < 12; ++k) EXPECT_EQ(frames[k].substr(0, frames[k].find(' ')), std::to_string(k));
@@ -228,6 +248,7 @@ TEST_F(MoviePlayerTest, TheDecodeThreadGivesTheSameFramesAhead) {
 }
 
 TEST_F(MoviePlayerTest, SoundPlaysInOneBufferAtTheVolumeGiven) {
+  plat::KeepRecordedAudio(true);
   plat::AudioDevice* device = nullptr;
   ASSERT_EQ(plat::CreateAudioDevice(&device), plat::AUDIO_OK);
   MovieSpec spec;
