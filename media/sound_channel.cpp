@@ -145,7 +145,6 @@ SoundChannel* CreateSoundChannel(ObjectNode* node) {
 void FreeSoundChannel(SoundChannel* channel) {
   if (channel == nullptr) return;
   ReleaseChannel(channel);
-  FreeOggRefill(channel);
   delete channel;
 }
 
@@ -416,7 +415,7 @@ void CloseChannelBuffer(SoundChannel* channel) {
 void ReleaseChannel(SoundChannel* channel) {
   CloseChannelBuffer(channel);
   // An image that a refill decodes outside the lock is freed after it.
-  if (!HandImageToRefill(channel)) std::free(channel->fileImage);
+  if (!ReleaseOggRefill(channel)) std::free(channel->fileImage);
   channel->fileImage = nullptr;
   channel->pcmData = nullptr;
   channel->pcmSize = 0;

@@ -79,11 +79,12 @@ void SetFillState(SoundChannel& c, const FillState& s) {
 }  // namespace
 
 // A channel's Ogg half decoded outside the lock. The job belongs to its
-// channel (SoundChannel::refill) and is kept for the next half; while it
-// runs, only the sound thread's decode touches `work`, and the channel's
-// release or freeing (inside the lock) leaves it what the decode reads.
+// channel (SoundChannel::refill) and is kept for the next half until the
+// channel is released; while it runs, only the sound thread's decode
+// touches `work`, and a release (inside the lock) leaves it the file image
+// the decode reads and the job to itself.
 struct OggRefill {
-  SoundChannel* channel = nullptr;   // null once the channel was freed while the job ran
+  SoundChannel* channel = nullptr;   // null once the channel was released while the job ran
   ObjectNode* node = nullptr;        // the channel's node when the job began
   bool running = false;              // begun and not yet finished
   uint32_t generation = 0;           // the channel's refillGeneration when the job began
@@ -481,19 +482,17 @@ void FinishOggRefill(OggRefill* job) {
   job->work.ogg = nullptr;
   job->work.fileImage = nullptr;
   SoundChannel* c = job->channel;
-  if (c == nullptr) {  // freed meanwhile: the job was left to itself
+  if (c == nullptr) {  // released meanwhile: the job was left to itself
     CloseOggStream(stream);
-    delete job;
+    delete job;  // with the image the stream read
     return;
   }
   // A channel stopped, paused, sought or changed meanwhile drops the half:
   // its next fill starts from its own state (and opens a stream again).
   const bool sameRun = c->refillGeneration == job->generation && c->fileImage == job->image;
   const bool current = sameRun && c->ogg == nullptr && FillStateOf(*c) == job->before;
-  if (!current) CloseOggStream(stream);
-  std::free(job->releasedImage);  // after the stream that read it
-  job->releasedImage = nullptr;
   if (!current) {
+    CloseOggStream(stream);
     // A change that filled nothing itself (no stop, pause or seek) leaves
     // the half due again: the next tick fills it from the changed state.
     if (sameRun && c->half == job->half && c->writeOffset == job->before.writeOffset) c->half = job->half == 1 ? 2 : 1;
@@ -509,24 +508,19 @@ void FinishOggRefill(OggRefill* job) {
   if (WriteSoundBuffer(c->buffer, c->writeOffset, c->bufferBytes / 2, job->work.scratch) != 0) EndChannel(job->node);
 }
 
-bool HandImageToRefill(SoundChannel* c) {
-  OggRefill* job = c->refill;
-  if (job == nullptr || !job->running || c->fileImage == nullptr || c->fileImage != job->image ||
-      job->releasedImage != nullptr)
-    return false;
-  job->releasedImage = c->fileImage;
-  return true;
-}
-
-void FreeOggRefill(SoundChannel* c) {
+bool ReleaseOggRefill(SoundChannel* c) {
   OggRefill* job = c->refill;
   c->refill = nullptr;
-  if (job == nullptr) return;
-  if (job->running) {
-    job->channel = nullptr;
-  } else {
+  if (job == nullptr) return false;
+  if (!job->running) {
     delete job;
+    return false;
   }
+  // The job ends by itself, freeing the image its stream reads.
+  job->channel = nullptr;
+  if (c->fileImage == nullptr || c->fileImage != job->image) return false;
+  job->releasedImage = c->fileImage;
+  return true;
 }
 
 int32_t FillChannelHalf(SoundChannel* c) {

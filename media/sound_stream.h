@@ -31,12 +31,11 @@ int32_t RefillSoundStreams(ObjectNode* first, std::vector<OggRefill*>* outside =
 // FinishOggRefill inside it, for every job the walk gave.
 void DecodeOggRefill(OggRefill* job);
 void FinishOggRefill(OggRefill* job);
-// For the channel's release and freeing (inside the lock): a job that runs
-// takes the file image its stream reads and frees it when it ends (true
-// when it took it); FreeOggRefill frees the channel's job, or leaves a
-// running one to free itself.
-bool HandImageToRefill(SoundChannel* channel);
-void FreeOggRefill(SoundChannel* channel);
+// For the channel's release (inside the lock): frees the channel's refill
+// state, or leaves a job that runs to drop its half and free itself, taking
+// the file image its stream reads (true when it took the channel's image,
+// which it then frees).
+bool ReleaseOggRefill(SoundChannel* channel);
 
 // Fills the half at writeOffset: 0, or a negative code.
 int32_t FillChannelHalf(SoundChannel* channel);
