@@ -159,10 +159,17 @@ class MoviePlayerTest : public testing::Test {
   }
   // A decode thread works in real time while the clock is virtual: waits
   // until every frame due by now (frames of frameMs from openedAt, `count`
-  // in all) has been shown.
-  static void ShowDueFrames(uint32_t openedAt, uint32_t frameMs, size_t count) {
-    const size_t due = std::min<size_t>(count, (plat::TimeGetTime() - openedAt) / frameMs + 1);
+  // in all) has been shown and, once the last one has had its time, until
+  // the end has been posted (the thread has seen the stream end).
+  static void KeepUpWithTheThread(uint32_t openedAt, uint32_t frameMs, size_t count) {
+    const uint32_t elapsed = plat::TimeGetTime() - openedAt;
+    const size_t due = std::min<size_t>(count, elapsed / frameMs + 1);
     while (plat::CountRecorded("MovieFrame") < due) {
+      plat::PumpMovies();
+      std::this_thread::yield();
+    }
+    plat::Message m;
+    while (elapsed >= count * frameMs && !plat::PeekMessage(&m, false)) {
       plat::PumpMovies();
       std::this_thread::yield();
     }
@@ -231,7 +238,7 @@ TEST_F(MoviePlayerTest, TheDecodeThreadGivesTheSameFramesAhead) {
     ASSERT_EQ(plat::OpenMovie("m.mpg", params, &player), plat::MovieOpenResult::OK);
     const uint32_t openedAt = plat::TimeGetTime();
     const auto keepUp = [&] {
-      if (thread) ShowDueFrames(openedAt, 1000 / spec.fps, 12);
+      if (thread) KeepUpWithTheThread(openedAt, 1000 / spec.fps, 12);
     };
     // A move while it plays: later frames come at the new size.
     keepUp();
