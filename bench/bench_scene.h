@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "common/window_record.h"
-#include "layers/blend.h"
-#include "layers/image_buffer.h"
+#include "pixels/blend.h"
+#include "images/image_buffer.h"
 #include "layers/layer_record.h"
-#include "layers/pixel_ops.h"
-#include "layers/pixel_tables.h"
-#include "runtime/object_tree.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/pixel_tables.h"
+#include "script/object_tree.h"
 #include "shell/engine_reset.h"
 #include "shell/tree_roots.h"
 #include "tools/image_writer.h"

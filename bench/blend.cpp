@@ -12,7 +12,7 @@
 // --level=scalar|sse2|avx2 runs the kernels of that level instead of the
 // installed one (scalar and sse2 also keep the span operations off AVX2),
 // for comparing levels on one machine.
-#include "layers/blend.h"
+#include "pixels/blend.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "layers/blend_kernels.h"
-#include "layers/pixel_ops.h"
-#include "layers/pixel_tables.h"
+#include "pixels/blend_kernels.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/pixel_tables.h"
 #ifdef VANTIR_HAVE_PIXMAN
 #include <pixman.h>
 #endif

@@ -1,9 +1,12 @@
 // The compositor on a full-HD scene: eight full-screen layers with alpha
 // over the screen, recomposed from scratch, and a 600 x 40 dirty rectangle
-// (a typewriter line) over the same scene. pixman's OVER composites the
-// same eight layers (a8r8g8b8 onto a8r8g8b8) in the same binary as a
-// yardstick; its arithmetic differs (premultiplied, rounded), so only the
-// rates compare.
+// (a typewriter line) over the same scene, each on one and on four workers.
+// pixman's OVER composites the same eight layers (a8r8g8b8 onto a8r8g8b8)
+// in the same binary as a yardstick; its arithmetic differs (premultiplied,
+// rounded), so only the rates compare. A summary prints both workloads on
+// one and four workers, four workers against one, and pixman's time; run
+// it with repetitions (--benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true) on a shared machine.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -13,15 +16,16 @@
 #include <vector>
 
 #include "bench/bench_scene.h"
+#include "bench/summary_reporter.h"
 #include "common/window_record.h"
-#include "layers/blend.h"
+#include "pixels/blend.h"
 #include "layers/compositor.h"
-#include "layers/image_buffer.h"
+#include "images/image_buffer.h"
 #include "layers/layer_record.h"
-#include "layers/pixel_ops.h"
-#include "layers/pixel_tables.h"
-#include "layers/worker_pool.h"
-#include "runtime/object_tree.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/pixel_tables.h"
+#include "pixels/worker_pool.h"
+#include "script/object_tree.h"
 #include "shell/engine_reset.h"
 #include "shell/tree_roots.h"
 #include "tools/image_writer.h"
@@ -113,6 +117,31 @@ BENCHMARK(BM_PixmanOverTypewriterLine)->Unit(benchmark::kMicrosecond)->UseRealTi
 BENCHMARK(BM_ComposeFullScreen)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ComposeTypewriterLine)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+void PrintSummary(const bench::SummaryReporter& r) {
+  const auto get = [&](const std::string& name) {
+    const auto it = r.times.find(name);
+    return it == r.times.end() ? 0.0 : it->second;
+  };
+  std::printf("\n| workload | 1 worker | 4 workers | 4 / 1 | pixman |\n|---|---|---|---|---|\n");
+  const auto row = [&](const char* label, const std::string& ours, const std::string& pixman, const char* unit) {
+    const double one = get(ours + "/1/real_time");
+    const double four = get(ours + "/4/real_time");
+    std::printf("| %s | %.2f %s | %.2f %s | %.2f | %.2f %s |\n", label, one, unit, four, unit,
+                one > 0 ? four / one : 0.0, get(pixman + "/real_time"), unit);
+  };
+  row("8 layers 1920 x 1080", "BM_ComposeFullScreen", "BM_PixmanOverFullScreen", "ms");
+  row("600 x 40 over 8 layers", "BM_ComposeTypewriterLine", "BM_PixmanOverTypewriterLine", "us");
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  bench::SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintSummary(reporter);
+  benchmark::Shutdown();
+  StopWorkerThreads();
+  return 0;
+}

@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "runtime/command_table.h"
-#include "runtime/object_tree.h"
-#include "runtime/script_runtime.h"
+#include "script/command_table.h"
+#include "script/object_tree.h"
+#include "script/script_runtime.h"
 #include "shell/tree_roots.h"
 
 namespace {

@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
-#include "layers/cpu_features.h"
-#include "layers/image_buffer.h"
+#include "pixels/cpu_features.h"
+#include "images/image_buffer.h"
 #include "layers/image_effects.h"
 #include "layers/layer_record.h"
-#include "layers/pixel_ops.h"
-#include "runtime/object_tree.h"
+#include "pixels/pixel_ops.h"
+#include "script/object_tree.h"
 
 namespace {
 

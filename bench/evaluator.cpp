@@ -2,12 +2,12 @@
 // and decimal arithmetic over variables, an element of a two-dimensional
 // array, and the target-and-value pair an assignment evaluates. Reported as
 // evaluations per second.
-#include "runtime/evaluator.h"
+#include "script/evaluator.h"
 
 #include <benchmark/benchmark.h>
 
-#include "runtime/command_arguments.h"
-#include "runtime/variables.h"
+#include "script/command_arguments.h"
+#include "script/variables.h"
 #include "tools/expression_builder.h"
 #include "tools/variable_setup.h"
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 #include "shell/main_loop.h"
 
 namespace {

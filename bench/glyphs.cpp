@@ -15,9 +15,9 @@
 
 #include "bench/summary_reporter.h"
 #include "layers/layer_record.h"
-#include "platform/cp932.h"
-#include "platform/fonts.h"
-#include "runtime/object_tree.h"
+#include "platform/text/cp932.h"
+#include "platform/text/fonts.h"
+#include "script/object_tree.h"
 #include "shell/engine_reset.h"
 #include "text/font_catalogue.h"
 #include "text/glyphs.h"

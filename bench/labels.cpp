@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/compiled_project.h"
+#include "script/compiled_project.h"
 #include "tools/project_writer.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "common/input_state.h"
-#include "runtime/evaluator.h"
-#include "runtime/script_file.h"
-#include "runtime/script_runtime.h"
-#include "runtime/system_variables.h"
-#include "runtime/variables.h"
+#include "script/evaluator.h"
+#include "script/script_file.h"
+#include "script/script_runtime.h"
+#include "shell/wiring/system_variables.h"
+#include "script/variables.h"
 #include "tools/expression_builder.h"
 #include "tools/script_writer.h"
 #include "tools/variable_setup.h"

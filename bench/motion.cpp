@@ -16,7 +16,7 @@
 #include "layers/layer_record.h"
 #include "media/emote_bridge.h"
 #include "motion_file.h"
-#include "platform/cp932.h"
+#include "platform/text/cp932.h"
 #include "shell/engine_reset.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/summary_reporter.h"
-#include "platform/movie_decoder.h"
+#include "platform/media/movie_decoder.h"
 #include "tools/movie_writer.h"
 
 extern "C" {

@@ -1,7 +1,7 @@
 // Node lookups as every layer and sound command makes them: a hit on the
 // last child and a miss in one folder of 10, 100 and 1,000 children, a path
 // three folders deep, and path resolution against a current folder.
-#include "runtime/object_tree.h"
+#include "script/object_tree.h"
 
 #include <benchmark/benchmark.h>
 

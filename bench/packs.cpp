@@ -3,7 +3,7 @@
 // build of one pack whose 100,000 names all share one key, lookups by name, and entry reads bound by the checksum (a
 // stored 16 MB entry), by the repair (the same entry with one damaged block) and by inflate (a 4 MB compressed entry,
 // beside zlib's uncompress of the same stream); a summary prints the entry read's speed against zlib's.
-#include "runtime/packs.h"
+#include "data/packs.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -16,7 +16,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/summary_reporter.h"
-#include "runtime/errors.h"
+#include "common/errors.h"
 #include "tools/pack_writer.h"
 
 namespace {

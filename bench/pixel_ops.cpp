@@ -4,7 +4,7 @@
 // 128 KiB of destination and layer rows (cache-bound), and random small
 // rectangles inside a frame (short rows, head and tail heavy). Plain copy,
 // fill, add and alpha-over run beside pixman where it is present.
-#include "layers/pixel_ops.h"
+#include "pixels/pixel_ops.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "layers/pixel_tables.h"
+#include "pixels/pixel_tables.h"
 #ifdef VANTIR_HAVE_PIXMAN
 #include <pixman.h>
 #endif

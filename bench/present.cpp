@@ -23,12 +23,12 @@
 #include "common/screen_state.h"
 #include "common/window_record.h"
 #include "layers/layer_record.h"
-#include "layers/worker_pool.h"
-#include "platform/backend.h"
-#include "platform/windows.h"
+#include "pixels/worker_pool.h"
+#include "platform/core/backend.h"
+#include "platform/desktop/windows.h"
 #include "render/presentation.h"
-#include "render/scalers.h"
-#include "runtime/object_tree.h"
+#include "pixels/scalers.h"
+#include "script/object_tree.h"
 
 namespace {
 

@@ -23,12 +23,12 @@
 
 #include "common/engine_settings.h"
 #include "common/system_facts.h"
-#include "layers/cpu_features.h"
-#include "layers/image_buffer.h"
+#include "pixels/cpu_features.h"
+#include "images/image_buffer.h"
 #include "layers/layer_record.h"
-#include "layers/pixel_ops.h"
-#include "layers/worker_pool.h"
-#include "runtime/object_tree.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/worker_pool.h"
+#include "script/object_tree.h"
 #ifdef VANTIR_HAVE_PIXMAN
 #include <pixman.h>
 #endif
@@ -156,9 +156,9 @@ void PrintSummary(const Recorder& r) {
       if (m.mode == RESIZE_BILINEAR) pixman = get(Name("pixman", w, "bilinear", 1));
       char label[64];
       std::snprintf(label, sizeof label, "%s %dx%d -> %dx%d", w.name, w.srcW, w.srcH, w.dstW, w.dstH);
-      std::printf("| %s | %d %s | %s | %s | %s | %s | %s |\n", label, m.mode, m.name, cell(one, "%.2f").c_str(),
-                  cell(four, "%.2f").c_str(), cell(one > 0 && four > 0 ? one / four : -1, "%.2fx").c_str(),
-                  cell(pixman, "%.2f").c_str(), cell(pixman > 0 && one > 0 ? pixman / one : -1, "%.2f").c_str());
+      std::printf("| %s | %d %s | %s | %s | %s | %s | %s |\n", label, m.mode, m.name, cell(one, "%.3f").c_str(),
+                  cell(four, "%.3f").c_str(), cell(one > 0 && four > 0 ? one / four : -1, "%.2fx").c_str(),
+                  cell(pixman, "%.3f").c_str(), cell(pixman > 0 && one > 0 ? pixman / one : -1, "%.2f").c_str());
     }
   }
 }

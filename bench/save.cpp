@@ -19,10 +19,10 @@
 
 #include "bench/summary_reporter.h"
 #include "layers/layer_record.h"
-#include "runtime/errors.h"
-#include "runtime/object_tree.h"
-#include "runtime/save_commands.h"
-#include "runtime/variables.h"
+#include "common/errors.h"
+#include "script/object_tree.h"
+#include "save/commands/save_commands.h"
+#include "script/variables.h"
 #include "shell/tree_roots.h"
 #include "tools/variable_setup.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/command_table.h"
-#include "runtime/compiled_project.h"
-#include "runtime/script_file.h"
-#include "runtime/script_list.h"
+#include "script/command_table.h"
+#include "script/compiled_project.h"
+#include "script/script_file.h"
+#include "script/script_list.h"
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 #include "tools/project_writer.h"

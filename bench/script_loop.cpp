@@ -2,30 +2,37 @@
 // assignments with integer and decimal arithmetic, variables, a system
 // variable and an index list, compiled by our writer, loaded as the engine
 // loads a project and run one scheduler pass per benchmark iteration. The
-// same loop in Lua (bench/script_loop.lua) is the reference that
-// scripts/bench.sh prints beside it.
+// same loop in Lua 5.4 (bench/script_loop.lua) runs in this program as the
+// reference, one pass of as many rounds per iteration; the summary prints
+// how many times longer our pass takes than Lua's.
 //
 // Every heap allocation of the process is counted while the passes run:
 // once the text buffers exist, running the loop must not allocate.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <lua.hpp>
 #include <string>
 
 #include "common/globals.h"
-#include "platform/backend.h"
-#include "platform/files.h"
-#include "runtime/command_table.h"
-#include "runtime/compiled_project.h"
-#include "runtime/loader_tables.h"
-#include "runtime/object_tree.h"
-#include "runtime/project_config.h"
-#include "runtime/script_runtime.h"
-#include "runtime/variables.h"
+#include "platform/core/backend.h"
+#include "platform/files/files.h"
+#include "script/command_table.h"
+#include "script/compiled_project.h"
+#include "data/loader_tables.h"
+#include "script/object_tree.h"
+#include "data/project_config.h"
+#include "script/script_runtime.h"
+#include "script/variables.h"
+#include "shell/engine_reset.h"
 #include "shell/tree_roots.h"
+#include "summary_reporter.h"
 #include "tools/flow_writer.h"
 
 // glibc's allocator under its own names: the counting entry points below
@@ -36,6 +43,7 @@ extern "C" void* __libc_realloc(void*, size_t);
 
 namespace {
 std::atomic<int64_t> g_allocations{0};
+double g_interleavedRatio = 0.0;  // set by BM_LoopAgainstLua
 }  // namespace
 
 extern "C" void* malloc(size_t n) {
@@ -99,56 +107,178 @@ vt::tools::ProjectDescription Project() {
   return project;
 }
 
-void BM_ScriptLoop(benchmark::State& state) {
-  namespace fs = std::filesystem;
-  const fs::path previous = fs::current_path();
-  const fs::path folder =
-      fs::temp_directory_path() / ("vantir-bench-loop-" + std::to_string(reinterpret_cast<uintptr_t>(&state)));
-  fs::create_directories(folder);
-  if (!vt::tools::WriteProject(Project(), folder.string())) {
-    state.SkipWithError("project not written");
-    return;
+// The compiled loop, loaded as the engine loads a project; Pass runs one
+// scheduler pass and counts the allocations made in it.
+class ScriptLoop {
+ public:
+  // The error, or null when the project is loaded and its first pass (which
+  // makes the variables, frames and text buffers) ran.
+  const char* Open() {
+    namespace fs = std::filesystem;
+    previous_ = fs::current_path();
+    folder_ = fs::temp_directory_path() / ("vantir-bench-loop-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+    fs::create_directories(folder_);
+    if (!vt::tools::WriteProject(Project(), folder_.string())) return "project not written";
+    fs::current_path(folder_);
+    plat::ForgetFolderCache();
+    plat::ResetHeadless();
+    vt::BuildLoaderTables();
+    vt::CreateTreeRoots();
+    if (vt::LoadProjectConfig() != 0 || vt::LoadCompiledProject() != 0) return "project not loaded";
+    Pass();
+    allocations_ = 0;
+    return nullptr;
   }
-  fs::current_path(folder);
-  plat::ForgetFolderCache();
-  plat::ResetHeadless();
-  vt::BuildLoaderTables();
-  vt::CreateTreeRoots();
-  if (vt::LoadProjectConfig() != 0 || vt::LoadCompiledProject() != 0) {
-    state.SkipWithError("project not loaded");
-    fs::current_path(previous);
-    fs::remove_all(folder);
-    return;
-  }
-  // The first pass makes the variables, frames and text buffers.
-  ++vt::g_passStamp;
-  vt::RunTasks(vt::g_taskRoot);
-
-  int64_t allocations = 0;
-  int64_t passes = 0;
-  for (auto _ : state) {
+  void Pass() {
     ++vt::g_passStamp;  // the one-frame wait is over in the next pass
     const int64_t before = g_allocations.load(std::memory_order_relaxed);
     vt::RunTasks(vt::g_taskRoot);
-    allocations += g_allocations.load(std::memory_order_relaxed) - before;
-    ++passes;
+    allocations_ += g_allocations.load(std::memory_order_relaxed) - before;
   }
+  int64_t allocations() const { return allocations_; }
+  // The error the passes left, or null.
+  const char* Check() const {
+    if (vt::g_quitRequested.load() != 0) return "the script reported an error";
+    if (vt::ReadElementInt(ACC, 0) == 0) return "the loop did not run";
+    if (allocations_ != 0) return "the loop allocated";
+    return nullptr;
+  }
+  ~ScriptLoop() {
+    vt::ResetObjectTree();
+    vt::ResetScheduler();
+    vt::ResetCompiledProject();
+    vt::ResetCommandTable();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(folder_);
+  }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path folder_;
+  int64_t allocations_ = 0;
+};
+
+// The reference: bench/script_loop.lua's pass in an embedded Lua 5.4 state.
+class LuaLoop {
+ public:
+  LuaLoop() : L_(luaL_newstate()) { luaL_openlibs(L_); }
+  ~LuaLoop() { lua_close(L_); }
+  // The error, or null when the chunk is loaded and its first pass ran.
+  const char* Open() {
+    if (luaL_loadfile(L_, VANTIR_SCRIPT_LOOP_LUA) != LUA_OK || lua_pcall(L_, 0, 2, 0) != LUA_OK)
+      return lua_tostring(L_, -1);
+    // Stack: 1 the pass, 2 the check.
+    Pass();
+    return nullptr;
+  }
+  void Pass() {
+    lua_pushvalue(L_, 1);
+    lua_call(L_, 0, 0);
+  }
+  const char* Check() {
+    lua_pushvalue(L_, 2);
+    lua_call(L_, 0, 1);
+    const bool ran = lua_toboolean(L_, -1) != 0;
+    lua_pop(L_, 1);
+    return ran ? nullptr : "the Lua loop did not run";
+  }
+
+ private:
+  lua_State* L_;
+};
+
+void SetRates(benchmark::State& state, int64_t passes) {
   state.SetItemsProcessed(passes * ROUNDS * INSTRUCTIONS_PER_ROUND);
   state.counters["rounds/s"] = benchmark::Counter(static_cast<double>(passes * ROUNDS), benchmark::Counter::kIsRate);
-  state.counters["allocations"] = static_cast<double>(allocations);
-  if (vt::g_quitRequested.load() != 0) state.SkipWithError("the script reported an error");
-  if (vt::ReadElementInt(ACC, 0) == 0) state.SkipWithError("the loop did not run");
-  if (allocations != 0) state.SkipWithError("the loop allocated");
+}
 
-  vt::ResetObjectTree();
-  vt::ResetScheduler();
-  vt::ResetCompiledProject();
-  vt::ResetCommandTable();
-  fs::current_path(previous);
-  fs::remove_all(folder);
+void BM_ScriptLoop(benchmark::State& state) {
+  ScriptLoop loop;
+  if (const char* error = loop.Open()) {
+    state.SkipWithError(error);
+    return;
+  }
+  int64_t passes = 0;
+  for (auto _ : state) {
+    loop.Pass();
+    ++passes;
+  }
+  SetRates(state, passes);
+  state.counters["allocations"] = static_cast<double>(loop.allocations());
+  if (const char* error = loop.Check()) state.SkipWithError(error);
 }
 BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond);
 
+void BM_LuaLoop(benchmark::State& state) {
+  LuaLoop lua;
+  if (const char* error = lua.Open()) {
+    state.SkipWithError(error);
+    return;
+  }
+  int64_t passes = 0;
+  for (auto _ : state) {
+    lua.Pass();
+    ++passes;
+  }
+  SetRates(state, passes);
+  if (const char* error = lua.Check()) state.SkipWithError(error);
+}
+BENCHMARK(BM_LuaLoop)->Unit(benchmark::kMillisecond);
+
+// The processor time of this thread in seconds: a pass's own cost, which
+// other processes on a shared machine do not add to as they add to the
+// wall clock.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Both loops in turn, a pass of each per iteration, so that a change of the
+// machine's load falls on both alike; the counter "ratio" is our best pass
+// over Lua's best, in processor time.
+void BM_LoopAgainstLua(benchmark::State& state) {
+  ScriptLoop loop;
+  LuaLoop lua;
+  const char* error = loop.Open();
+  if (error == nullptr) error = lua.Open();
+  if (error != nullptr) {
+    state.SkipWithError(error);
+    return;
+  }
+  double oursBest = 1e30;
+  double luaBest = 1e30;
+  for (auto _ : state) {
+    const double t0 = ThreadSeconds();
+    loop.Pass();
+    const double t1 = ThreadSeconds();
+    lua.Pass();
+    const double t2 = ThreadSeconds();
+    oursBest = std::min(oursBest, t1 - t0);
+    luaBest = std::min(luaBest, t2 - t1);
+  }
+  state.counters["ours_ms"] = oursBest * 1e3;
+  state.counters["lua_ms"] = luaBest * 1e3;
+  state.counters["ratio"] = oursBest / luaBest;
+  g_interleavedRatio = oursBest / luaBest;
+  if (error = loop.Check(); error == nullptr) error = lua.Check();
+  if (error != nullptr) state.SkipWithError(error);
+}
+BENCHMARK(BM_LoopAgainstLua)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench::SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  if (const double ratio = reporter.Ratio("BM_ScriptLoop", "BM_LuaLoop"); ratio > 0)
+    std::printf("script loop against Lua 5.4: %.2f times Lua's time per round (medians, one after the other)\n", ratio);
+  if (g_interleavedRatio > 0)
+    std::printf(
+        "script loop against Lua 5.4: %.2f times Lua's time per round (best passes, taken in turn, processor time)\n",
+        g_interleavedRatio);
+  vt::ResetEngine();
+  benchmark::Shutdown();
+  return 0;
+}

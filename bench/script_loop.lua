@@ -1,7 +1,8 @@
 -- The loop of bench/script_loop.cpp in Lua 5.4, the reference for the
 -- script engine's speed: the same four assignments per round, integer and
 -- decimal arithmetic and an array of 8 integers, 100,000 rounds per pass.
--- Prints the rounds per second over about one second of passes.
+-- The chunk returns the pass and a check that the loop ran; the benchmark
+-- runs it in-process beside the compiled script.
 local ROUNDS = 100000
 
 local i, acc, dec = 0, 0, 0.0
@@ -16,14 +17,8 @@ local function pass()
   end
 end
 
-pass()
-local passes = 0
-local start = os.clock()
-local elapsed = 0
-repeat
-  pass()
-  passes = passes + 1
-  elapsed = os.clock() - start
-until elapsed >= 1.0
-assert(acc ~= 0)
-print(string.format("lua_rounds_per_second %.0f", passes * ROUNDS / elapsed))
+local function ran()
+  return acc ~= 0 and dec ~= 0.0
+end
+
+return pass, ran

@@ -21,6 +21,13 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       }
     ConsoleReporter::ReportRuns(runs);
   }
+  // The time of run `ours` over that of `theirs`; 0 when either is missing.
+  double Ratio(const std::string& ours, const std::string& theirs) const {
+    const auto a = times.find(ours);
+    const auto b = times.find(theirs);
+    if (a == times.end() || b == times.end() || b->second <= 0) return 0.0;
+    return a->second / b->second;
+  }
   std::map<std::string, double> times;
 };
 

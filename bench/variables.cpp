@@ -2,7 +2,7 @@
 // and decimal writes and reads over a 4,096-element array, string writes
 // that fit the element's capacity, and the resize of a text array. Reported
 // as elements per second.
-#include "runtime/variables.h"
+#include "script/variables.h"
 
 #include <benchmark/benchmark.h>
 

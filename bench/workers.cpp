@@ -1,6 +1,8 @@
 // The worker pool: the cost of the handshake (1000 jobs of a type no worker
 // knows, on every worker) and a 1280 x 720 alpha blend (job 103) on 1, 2 and
-// 4 workers; a summary prints the blend's speed-up over one worker.
+// 4 workers; a summary prints the blend's speed-up over one worker. With one
+// worker the submitting thread runs the job itself: that handshake is the
+// call alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,11 +13,11 @@
 #include <vector>
 
 #include "common/system_facts.h"
-#include "layers/blend.h"
+#include "pixels/blend.h"
 #include "layers/layer_record.h"
-#include "layers/pixel_ops.h"
-#include "layers/pixel_tables.h"
-#include "layers/worker_pool.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/pixel_tables.h"
+#include "pixels/worker_pool.h"
 
 namespace vt {
 namespace {
@@ -62,7 +64,8 @@ void AlphaBlend720p(benchmark::State& state) {
   static Layer destination(1);
   static Layer source(2);
   for (auto _ : state) {
-    SubmitBlendJob(JOB_BLEND_ALPHA, &destination.record, &source.record, nullptr, 0, 0, 0, 0, WIDTH, HEIGHT);
+    SubmitWorkerJob(BlendJob(JOB_BLEND_ALPHA, &destination.record, &source.record, nullptr, 0, 0, 0, 0, WIDTH, HEIGHT),
+                    0, HEIGHT);
     benchmark::DoNotOptimize(destination.pixels.data());
   }
   state.SetItemsProcessed(state.iterations() * WIDTH * HEIGHT);

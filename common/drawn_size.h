@@ -2,7 +2,7 @@
 // window's client area, which the screen modes, the window procedure and
 // the run-control command change and the frame buffer follows. Declared
 // here because the scheduler (runtime/) calls it; the screen modes
-// (shell/screen_modes.h) report its failures, which this floor cannot.
+// (desktop/screen_modes.h) report its failures, which this floor cannot.
 #pragma once
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-// The error codes the engine reports (runtime/errors.h reports them). A code
+// The error codes the engine reports (common/errors.h reports them). A code
 // selects the text of a report: built in, else from the project's compiled
 // error texts, else a default text. The leading digits group the codes by
 // what failed; 9xxxxx are internal errors and damaged compiled data.

@@ -1,6 +1,6 @@
 #include "common/frame_state.h"
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace vt {
 

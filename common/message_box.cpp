@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "common/sjis.h"
-#include "platform/dialogs.h"
-#include "platform/messages.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/messages.h"
 
 namespace vt {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "common/sjis.h"
-#include "platform/cp932.h"
-#include "platform/process.h"
+#include "platform/text/cp932.h"
+#include "platform/system/process.h"
 
 namespace vt {
 

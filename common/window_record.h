@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/messages.h"
+#include "platform/desktop/messages.h"
 
 namespace vt {
 

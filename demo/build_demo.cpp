@@ -4,23 +4,26 @@
 //
 // The game opens with a short intro movie (written by our movie writer
 // beside the pack as "movie\intro.mpg", since movies are read as files;
-// skipped where there is none) and waits until it has played, then starts a tone loop that fades in, asks whether its run
-// counter's save file "save\runs.sd" exists and loads the count from it,
-// picks one of three greetings with a random number and shows it with the
-// count of runs in a message box whose text it builds from variables, sets
-// the frame rate, shows a background picture (JPEG) and a sprite with
-// alpha (PNG), lets night fall over half the sky by a rule transition to a
-// second picture, waits for a click or a key, lets a second task fade the
-// sprite in and move it across the screen while it counts frames and turns
-// an animated star (an image sheet of eight frames, shown frame by frame)
-// and the main task waits, ends that task, puts a blurred sepia copy of
-// the background behind a message window at the bottom of the screen, types
-// two pages of text into it, each waiting for a click or
-// Enter, hides the window, waits for a click or a key again, fades the tone
-// out, saves its counters into "save\demo.sd" (vtsavels prints the file)
-// and the count of runs into "save\runs.sd", writes a PNG of its screen to
-// "save\screen.png", says how many frames it counted and ends with the end
-// command. The window carries a menu bar "ゲーム" (次へ, フルスクリーン,
+// skipped where there is none) and waits until it has played, then starts
+// a tone loop that fades in, asks whether its run counter's save file
+// "save\runs.sd" exists and loads the count from it, greets with welcome on
+// the first run and later with one of three greetings picked with a random
+// number, in a message box whose text it builds from variables with the
+// count of runs, sets the frame rate, shows a background picture (JPEG), a
+// sprite with alpha (PNG) and a grip in the top left corner by which the
+// window can be dragged (its drag layer), lets night fall over half the sky
+// by a rule transition to a second picture, waits for a click or a key,
+// lets a second task fade the sprite in and move it across the screen while
+// it counts frames and turns an animated star (an image sheet of eight
+// frames, shown frame by frame) and the main task waits, ends that task,
+// puts a blurred sepia copy of the background behind a message window at
+// the bottom of the screen, types two pages of text into it, each waiting
+// for a click or Enter, hides the window, waits for a click or a key again,
+// fades the tone out, saves its counters into "save\demo.sd" (vtsavels
+// prints the file) and the count of runs into "save\runs.sd", writes a PNG
+// of its screen to "save\screen.png", says how many frames it counted and
+// ends with the end command. Its main window has a frame (title bar, close
+// box, task-bar entry) and carries a menu bar "ゲーム" (次へ, フルスクリーン,
 // 終了), whose items a right click also opens as a pop-up while the game
 // waits for input. The tone, the pictures and the sheet are generated here
 // into the pack.
@@ -33,9 +36,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp932.h"
-#include "runtime/system_variables.h"
-#include "shell/window_command.h"
+#include "platform/text/cp932.h"
+#include "shell/wiring/system_variables.h"
+#include "desktop/commands/window_command.h"
 #include "tools/expression_builder.h"
 #include "tools/file_command_writer.h"
 #include "tools/flow_writer.h"
@@ -212,6 +215,28 @@ std::vector<uint8_t> StarSheet() {
   return vt::tools::WriteImageSheet(sheet);
 }
 
+// The grip in the top left corner by which the window can be dragged: a
+// small translucent tab with a light rim and six dots. Every pixel of it
+// has a colour (not black), so a press anywhere on it starts the drag.
+constexpr int32_t GRIP_W = 40;
+constexpr int32_t GRIP_H = 24;
+
+std::vector<uint8_t> Grip() {
+  std::vector<uint8_t> bgra(static_cast<size_t>(GRIP_W) * GRIP_H * 4);
+  for (int y = 0; y < GRIP_H; ++y) {
+    for (int x = 0; x < GRIP_W; ++x) {
+      uint8_t* p = &bgra[(static_cast<size_t>(y) * GRIP_W + x) * 4];
+      const bool rim = x == GRIP_W - 1 || y == GRIP_H - 1;
+      const bool dot = x >= 11 && x < 29 && (x - 11) % 7 < 3 && y >= 8 && y < 17 && (y - 8) % 6 < 3;
+      p[0] = rim || dot ? 230 : 70;
+      p[1] = rim || dot ? 215 : 40;
+      p[2] = rim || dot ? 205 : 30;
+      p[3] = dot ? 255 : rim ? 220 : 160;
+    }
+  }
+  return bgra;
+}
+
 // The message window: a dark translucent panel along the bottom of the
 // screen with a lighter rim, and the transparent layer the text is typed
 // into, inset by the margin.
@@ -239,7 +264,7 @@ std::vector<uint8_t> WindowPanel() {
 // The pages of the message window, typed one after another.
 constexpr const char* PAGES[][2] = {
     {"夕暮れの丘に、小さな光が灯りました。", "クリックするか Enter を押すと次へ進みます。"},
-    {"星はゆっくりと回り続けています。", "もう一度押すと、このウィンドウを閉じます。"},
+    {"星は回るのをやめて、静かに光っています。", "もう一度押すと、このウィンドウを閉じます。"},
 };
 
 vt::tools::ProjectDescription DemoProject() {
@@ -318,8 +343,12 @@ vt::tools::ProjectDescription DemoProject() {
   vt::tools::WriteLoadData(w, load);
   w.EndIf();
   w.Let(X().Var(RUNS), I(1), vt::tools::LET_ADD);
+  // The first run says welcome; later ones pick a greeting at random.
+  w.Let(X().Var(PICK), I(1));
+  w.If(X().Var(RUNS).Int(1).Op('>'));
   vt::tools::WriteMath(w, vt::tools::MathOperation::RANDOM, X().Var(PICK), vt::tools::MathOperand{I(1)},
                        vt::tools::MathOperand{I(3)});
+  w.EndIf();
   const auto opening = [&](int k) { w.Let(X().Var(TEXT), T(OPENINGS[k]), vt::tools::LET_SET, vt::KIND_TEXT); };
   w.If(X().Var(PICK).Int(1).Op('='));
   opening(0);
@@ -375,6 +404,13 @@ vt::tools::ProjectDescription DemoProject() {
                                   .Set(vt::LAYER_ARG_X, 540)
                                   .Set(vt::LAYER_ARG_Y, 40));
   vt::tools::WriteImageSheetCommand(w, {.path = T("star"), .file = T("cg\\star.vsh"), .frame = I(0)});
+  // The grip, on top of everything, is the window's drag layer: pressed
+  // and held, it moves the window as its title bar does (the press counts
+  // as a click too).
+  vt::tools::WriteLayerSet(
+      w, LayerSetCall(T("grip")).Set(vt::LAYER_ARG_ORDER, 9).Text(vt::LAYER_ARG_IMAGE, T("cg\\grip")));
+  w.Add(vt::SLOT_WINDOW, {vt::tools::Argument(vt::WINDOW_ARG_NUMBER, I(0)),
+                          vt::tools::Argument(vt::WINDOW_ARG_DRAG_LAYER, T("grip"), vt::KIND_TEXT)});
   // Night falls over the top left half of the sky: a rule transition from
   // the evening picture to the night one through a diagonal rule, written
   // back into the background.
@@ -386,9 +422,11 @@ vt::tools::ProjectDescription DemoProject() {
                                   .Set(vt::LAYER_ARG_ORDER, 1)
                                   .Text(vt::LAYER_ARG_IMAGE, T("cg\\rule"))
                                   .Set(vt::LAYER_ARG_VISIBLE, 0));
-  vt::tools::WriteImageOperation(
-      w, {.target = "bg", .further = {"night", "rule", "bg"}, .numbers = {{vt::IMAGE_FLAG_RULE, 1}}, .value = I(110),
-          .value2 = I(48)});
+  vt::tools::WriteImageOperation(w, {.target = "bg",
+                                     .further = {"night", "rule", "bg"},
+                                     .numbers = {{vt::IMAGE_FLAG_RULE, 1}},
+                                     .value = I(110),
+                                     .value2 = I(48)});
   // The picture waits for a click or a key.
   w.Gosub("WAIT_FOR_INPUT");
   // The counter runs in its own task while the main task waits.
@@ -519,6 +557,8 @@ vt::tools::ProjectDescription DemoProject() {
 
   vt::tools::ProjectDescription project = vt::tools::MinimalProject();
   project.settings.caption = plat::Utf8ToCp932("vantir デモ");
+  // A window with its frame: title bar, close box and a task-bar entry.
+  project.settings.mainWindowMode = 1;
   project.variableCount = 1100;
   // The two key counters the waits read.
   for (uint16_t counter : {ANY_KEY_COUNTER, LEFT_BUTTON_COUNTER}) {
@@ -557,6 +597,7 @@ int main(int argc, char** argv) {
   files["cg\\rule.png"] = vt::tools::WritePngFromBgra(SCREEN_W, SCREEN_H, DiagonalRule(), false);
   files["cg\\light.png"] = vt::tools::WritePngFromBgra(SPRITE_SIZE, SPRITE_SIZE, Sprite(), true);
   files["cg\\star.vsh"] = StarSheet();
+  files["cg\\grip.png"] = vt::tools::WritePngFromBgra(GRIP_W, GRIP_H, Grip(), true);
   files["cg\\window.png"] = vt::tools::WritePngFromBgra(WINDOW_W, WINDOW_H, WindowPanel(), true);
   files["cg\\window_text.png"] = vt::tools::WritePngFromBgra(
       WINDOW_W - 2 * WINDOW_MARGIN, WINDOW_H - 2 * WINDOW_MARGIN,

@@ -14,7 +14,7 @@
 #include "common/byte_order.h"
 #include "common/program_paths.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/recorded_size.h"
+#include "platform/core/recorded_size.h"
 #include "shell/appended_data.h"
 #include "tools/bmp_writer.h"
 #include "tools/program_stamp.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/image_support.h"
-#include "layers/bmp_decoder.h"
+#include "images/bmp_decoder.h"
 #include "tools/bmp_writer.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "fuzz/fuzz_support.h"
 #include "layers/layer_record.h"
 #include "media/emote_bridge.h"
-#include "platform/cp932.h"
+#include "platform/text/cp932.h"
 #include "tools/emote_recording_plugin.h"
 
 namespace {

@@ -1,8 +1,10 @@
 // Runs bytes as expression bytecode in every evaluation mode, against a
 // fixed set of variables of each type. The first byte chooses declaration
 // mode (bit 0) and refused variables (bit 1); the rest is the program, in a
-// buffer of exactly its size. Writes seeds from our expression builder into
-// an empty corpus folder named on the command line.
+// buffer of exactly its size. Every mode runs the program twice, decoded
+// and as its translated plan, and aborts when the two runs leave anything
+// different. Writes seeds from our expression builder into an empty corpus
+// folder named on the command line.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -10,9 +12,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "runtime/errors.h"
-#include "runtime/evaluator.h"
-#include "runtime/variables.h"
+#include "common/errors.h"
+#include "script/evaluator.h"
+#include "script/variables.h"
+#include "tests/support/expression_outcome.h"
 #include "tools/expression_builder.h"
 #include "tools/project_writer.h"
 #include "tools/variable_setup.h"
@@ -28,6 +31,7 @@ void MakeVariables() {
   vt::tools::MakeDecimalVariable(1002, {3}, {2.5, -1e300});
   vt::tools::MakeStringVariable(1003, {2}, {"abc", std::string(5000, 'x')});
   vt::tools::MakeIntegerVariable(1004, {2, 3, 4});
+  vt::tools::MakeIntegerVariable(1005, {6}, {7, 8, 9});
   vt::tools::MakeIntegerVariable(10, {});
   vt::tools::MakeStringVariable(11, {});
   vt::tools::MakeIntegerVariable(50, {8});
@@ -64,6 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MakeVariables();
   const auto length = static_cast<uint32_t>(size - 1);
   uint8_t* area = vt::tools::CopyToBlock(data + 1, length);
+  vt::g_declarationMode = data[0] & 1;
+  vt::InstallOpcodeTable((data[0] & 2) != 0 ? 0 : 1);
+  const std::vector<uint8_t> program(data + 1, data + size);
+  for (uint8_t mode = 1; mode <= 4; ++mode) {
+    const vt::test::MachineSetting setting{mode, static_cast<uint8_t>(data[0] & 1),
+                                           static_cast<uint8_t>((data[0] & 2) != 0 ? 0 : 1)};
+    if (!(vt::test::RunOneWay(setting, program, vt::RunExpressionDecoded) ==
+          vt::test::RunOneWay(setting, program, vt::RunExpression)))
+      abort();
+  }
   vt::g_declarationMode = data[0] & 1;
   vt::InstallOpcodeTable((data[0] & 2) != 0 ? 0 : 1);
   static char text[vt::TEXT_BUFFER_SIZE];

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fuzz/image_support.h"
-#include "layers/gif_decoder.h"
+#include "images/gif_decoder.h"
 #include "tools/gif_writer.h"
 
 namespace {

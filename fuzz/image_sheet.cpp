@@ -8,8 +8,8 @@
 
 #include "fuzz/fuzz_support.h"
 #include "layers/layer_record.h"
-#include "runtime/object_tree.h"
-#include "runtime/resources.h"
+#include "script/object_tree.h"
+#include "data/resources.h"
 #include "tools/image_sheet_writer.h"
 #include "tools/image_writer.h"
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "fuzz/fuzz_support.h"
-#include "layers/image_buffer.h"
+#include "images/image_buffer.h"
 #include "layers/layer_record.h"
-#include "runtime/object_tree.h"
-#include "runtime/resources.h"
+#include "script/object_tree.h"
+#include "data/resources.h"
 
 namespace fuzz {
 

@@ -16,7 +16,7 @@
 #include "common/byte_order.h"
 #include "common/system_facts.h"
 #include "fuzz/fuzz_support.h"
-#include "layers/worker_pool.h"
+#include "pixels/worker_pool.h"
 
 namespace {
 

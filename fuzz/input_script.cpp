@@ -2,9 +2,9 @@
 // gives events in frame order with every field in its range; one that does
 // not names a line of the text. The bytes are in a buffer of exactly their
 // size, so a read past the text is caught. Writes seeds (every event,
-// comments, blank lines, CR LF ends and two-byte names) into an empty
-// corpus folder named on the command line.
-#include "platform/input_script.h"
+// comments, blank lines, CR LF ends, two-byte names and numbers past 2^64)
+// into an empty corpus folder named on the command line.
+#include "platform/input/input_script.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -25,6 +25,7 @@ void WriteSeeds(const std::string& folder) {
       "90 menu 30002\n91 popup 0x7531\n92 popup 0\n93 tray right\n94 tray left\n95 tray double\n",
       "1 joy 15 buttons 0xFFFFFFFF x -32768\n2 wheel 273\n3 mouse -32767 32767\n",
       "30 key 13 sideways\n",
+      "18446744073709551617 close 0\n281474976710656 menu 0x10000000000000001\n",
   };
   int n = 0;
   for (const std::string& s : seeds)
@@ -51,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < events.size(); ++i) {
       const plat::ScriptedInput& e = events[i];
       if (i > 0 && events[i - 1].frame > e.frame) std::abort();
+      // 2^48 is the last frame; a click's release comes one later.
+      if (e.frame > (uint64_t{1} << 48) + 1) std::abort();
       if (e.line < 1 || e.line > lines) std::abort();
       if (e.key < 0 || e.key > 255 || e.slot < 0 || e.slot > 15 || e.window < 0 || e.window > 3) std::abort();
       if (e.kind == plat::ScriptedInputKind::DROP && e.names.empty()) std::abort();

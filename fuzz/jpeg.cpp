@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fuzz/image_support.h"
-#include "layers/jpeg_decoder.h"
+#include "images/jpeg_decoder.h"
 #include "tools/image_writer.h"
 
 namespace {

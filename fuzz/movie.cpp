@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/movie_decoder.h"
+#include "platform/media/movie_decoder.h"
 #include "tools/movie_writer.h"
 
 namespace {

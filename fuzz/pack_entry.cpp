@@ -11,7 +11,7 @@
 
 #include "common/hash.h"
 #include "fuzz/pack_support.h"
-#include "runtime/loader_constants.h"
+#include "data/loader_constants.h"
 #include "tools/pack_writer.h"
 
 namespace {

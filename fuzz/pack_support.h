@@ -13,9 +13,9 @@
 
 #include "common/program_paths.h"
 #include "fuzz/fuzz_support.h"
-#include "platform/record.h"
-#include "runtime/appended_block.h"
-#include "runtime/packs.h"
+#include "platform/core/record.h"
+#include "data/appended_block.h"
+#include "data/packs.h"
 
 namespace fuzz {
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/backend.h"
-#include "runtime/command_table.h"
-#include "runtime/compiled_project.h"
-#include "runtime/errors.h"
-#include "runtime/project_config.h"
+#include "platform/core/backend.h"
+#include "script/command_table.h"
+#include "script/compiled_project.h"
+#include "common/errors.h"
+#include "data/project_config.h"
 #include "tools/project_writer.h"
 
 namespace {

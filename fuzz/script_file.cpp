@@ -1,7 +1,7 @@
 // Loads one compiled script file from bytes, then touches every record the
 // loader pointed at. Writes seeds from our script writer into an empty corpus
 // folder named on the command line.
-#include "runtime/script_file.h"
+#include "script/script_file.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "runtime/command_table.h"
-#include "runtime/compiled_project.h"
-#include "runtime/errors.h"
-#include "runtime/script_list.h"
+#include "script/command_table.h"
+#include "script/compiled_project.h"
+#include "common/errors.h"
+#include "script/script_list.h"
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 #include "tools/project_writer.h"

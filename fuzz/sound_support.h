@@ -9,9 +9,9 @@
 #include "media/sound_channel.h"
 #include "media/sound_stream.h"
 #include "media/sound_thread.h"
-#include "platform/audio.h"
-#include "platform/backend.h"
-#include "runtime/project_config.h"
+#include "platform/media/audio.h"
+#include "platform/core/backend.h"
+#include "data/project_config.h"
 
 namespace fuzz {
 

@@ -3,7 +3,7 @@
 // writes its text back. Task texts come back from save files, so any bytes
 // may arrive here. Writes seeds (texts of tasks with and without frames)
 // into an empty corpus folder named on the command line.
-#include "runtime/task_text.h"
+#include "script/task_text.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "runtime/command_table.h"
-#include "runtime/compiled_project.h"
-#include "runtime/flow_control.h"
-#include "runtime/loader_tables.h"
-#include "runtime/object_tree.h"
-#include "runtime/script_file.h"
-#include "runtime/script_list.h"
-#include "runtime/script_runtime.h"
+#include "script/command_table.h"
+#include "script/compiled_project.h"
+#include "script/flow_control.h"
+#include "data/loader_tables.h"
+#include "script/object_tree.h"
+#include "script/script_file.h"
+#include "script/script_list.h"
+#include "script/script_runtime.h"
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 #include "tools/project_writer.h"

@@ -4,7 +4,7 @@
 // caught. Writes seeds (tables of our text-data writer with each kind of
 // line end, quotes, apostrophes, blanks and two-byte characters) into an
 // empty corpus folder named on the command line.
-#include "runtime/text_data.h"
+#include "data/text_data.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "runtime/variables.h"
+#include "script/variables.h"
 #include "tools/text_data_writer.h"
 #include "tools/variable_setup.h"
 

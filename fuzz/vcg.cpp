@@ -6,7 +6,7 @@
 
 #include "common/system_facts.h"
 #include "fuzz/image_support.h"
-#include "layers/vcg_decoder.h"
+#include "images/vcg_decoder.h"
 #include "tools/image_writer.h"
 #include "tools/vcg_writer.h"
 

@@ -2,24 +2,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "common/globals.h"
 #include "common/window_record.h"
-#include "layers/blend.h"
+#include "pixels/blend.h"
 #include "layers/dirty_rects.h"
 #include "layers/layer_record.h"
-#include "layers/pixel_ops.h"
-#include "layers/pixel_tables.h"
-#include "layers/worker_pool.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/pixel_tables.h"
+#include "pixels/worker_pool.h"
 #include "render/gpu_pass.h"
-#include "render/render_flags.h"
-#include "runtime/errors.h"
-#include "runtime/object_tree.h"
+#include "common/render_flags.h"
+#include "common/errors.h"
+#include "script/object_tree.h"
 
 namespace vt {
 
 ClipBlock g_clipBlock = {};
 CompositorCounts g_compositorCounts = {};
+int64_t g_drawingChunkPixels = DRAWING_CHUNK_PIXELS;
 
 namespace {
 
@@ -35,8 +37,65 @@ bool IsGroup(const ObjectNode* node) { return node->isGroup != 0; }
 void KeepChangesOfCoveredGroups(ObjectNode* node) {
   LayerRecord* r = RecordOf(node);
   if (r == nullptr || !IsGroup(node)) return;
-  if (r->dirty != 0) r->wholeDirty = 1;
+  if (r->dirty != 0) r->changedUnderCover = 1;
   for (ObjectNode* c = node->firstChild; c != nullptr; c = c->nextSibling) KeepChangesOfCoveredGroups(c);
+}
+
+// The drawing of one group's dirty rectangle, run as one job over its rows
+// in chunks: each row of a chunk is cleared first (when nothing covers the
+// rectangle), then every drawn child's part of the chunk in painter's
+// order. Each kernel call gets the row, the columns and the arguments it
+// would get in a job of its own, so the bytes are the same however the
+// rows are split; a chunk's rows stay in the cache from one child to the
+// next.
+struct GroupDrawing {
+  LayerRecord* group = nullptr;
+  int32_t firstRow = 0;  // the dirty rectangle's rows [firstRow, endRow)
+  int32_t endRow = 0;
+  int32_t clearX = 0;             // columns cleared in each row
+  int32_t clearWidth = 0;         // 0: no clear
+  std::vector<WorkerJob> blends;  // one blend job per child, in order
+  bool masked = false;            // a blend reads RuleRampTable
+};
+
+void DrawGroupRows(const void* plan, int32_t firstRow, int32_t endRow) {
+  const auto& drawing = *static_cast<const GroupDrawing*>(plan);
+  LayerRecord* g = drawing.group;
+  // Rows outside the group are never touched, whatever the plan says.
+  firstRow = std::max(firstRow, 0);
+  endRow = std::min(endRow, g->height);
+  if (drawing.clearWidth > 0 && drawing.clearX >= 0 && drawing.clearX + drawing.clearWidth <= g->width) {
+    for (int32_t y = firstRow; y < endRow; ++y) {
+      g_pixelOps.ClearBytes(g->pixels + (static_cast<size_t>(y) * g->width + drawing.clearX) * 4,
+                            static_cast<size_t>(drawing.clearWidth) * 4);
+    }
+  }
+  for (const WorkerJob& blend : drawing.blends) {
+    // The child's clip rows that fall on these destination rows.
+    WorkerJob part = blend;
+    part.firstRow = std::max(0, firstRow - blend.destinationY);
+    part.endRow = std::min(blend.endRow, endRow - blend.destinationY);
+    if (part.firstRow < part.endRow) RunWorkerJob(&part);
+  }
+}
+
+// Runs the drawing gathered so far and starts an empty one.
+void RunDrawing(GroupDrawing* drawing) {
+  if (drawing->blends.empty() && drawing->clearWidth == 0) return;
+  int64_t pixels = 1 + int64_t{drawing->clearWidth} * (drawing->endRow - drawing->firstRow);
+  for (const WorkerJob& blend : drawing->blends)
+    pixels += std::max<int64_t>(0, int64_t{blend.clipWidth} * blend.endRow);
+  const int32_t rows = std::max(1, drawing->endRow - drawing->firstRow);
+  WorkerJob job{};
+  job.type = JOB_ROW_BANDS;
+  job.rowBand = DrawGroupRows;
+  job.rowPlan = drawing;
+  const int64_t chunk = std::max<int64_t>(1, g_drawingChunkPixels);
+  job.chunkRows = static_cast<int32_t>(std::clamp<int64_t>(chunk * rows / pixels, 1, rows));
+  SubmitWorkerJob(job, drawing->firstRow, drawing->endRow);
+  drawing->blends.clear();
+  drawing->clearWidth = 0;
+  drawing->masked = false;
 }
 
 // The child may start the drawing: an opaque, plainly blended layer with
@@ -50,9 +109,9 @@ bool CoversOpaquely(const LayerRecord& k, const LayerRect& d) {
   return x <= d.x1 && y <= d.y1 && x + k.width - 1 >= d.x2 && y + k.height - 1 >= d.y2;
 }
 
-// Draws child K of group G over G's dirty rectangle: 0, or -1 after a mask
-// error.
-int32_t DrawChild(LayerRecord* g, const ObjectNode* childNode, LayerRecord* k) {
+// Adds child K of group G to G's drawing over its dirty rectangle: 0, or -1
+// after a mask error.
+int32_t DrawChild(GroupDrawing* drawing, LayerRecord* g, const ObjectNode* childNode, LayerRecord* k) {
   const LayerRect& d = g->dirtyRect;
   const int64_t x = static_cast<int32_t>(k->x);
   const int64_t y = static_cast<int32_t>(k->y);
@@ -86,15 +145,24 @@ int32_t DrawChild(LayerRecord* g, const ObjectNode* childNode, LayerRecord* k) {
                         k->maskName, mask->width, mask->height);
       return -1;
     }
-    // Written before the workers start, read by them only.
+    // Written before the workers start, read by them only: a drawing holds
+    // one masked child at most.
+    if (drawing->masked) RunDrawing(drawing);
     BuildRuleRamp(k->progress, k->softness, k->opacity);
+    drawing->masked = true;
     type = k->hasAlpha == 1 ? JOB_BLEND_MASK_ALPHA : JOB_BLEND_MASK;
   } else {
     mask = nullptr;
   }
   ++g_compositorCounts.blendJobs;
   const ClipBlock& c = g_clipBlock;
-  SubmitBlendJob(type, g, k, mask, c.sourceX, c.sourceY, c.destX, c.destY, c.width, c.rows);
+  const WorkerJob blend = BlendJob(type, g, k, mask, c.sourceX, c.sourceY, c.destX, c.destY, c.width, c.rows);
+  // A child that reads the group's own pixels (a mask naming the group)
+  // sees every child below it drawn, and nothing above.
+  const bool readsGroup = k->pixels == g->pixels || (mask != nullptr && mask->pixels == g->pixels);
+  if (readsGroup) RunDrawing(drawing);
+  drawing->blends.push_back(blend);
+  if (readsGroup) RunDrawing(drawing);
   return 0;
 }
 
@@ -167,9 +235,11 @@ int32_t ComposeLayerTree(ObjectNode* groupNode, int32_t asChild) {
   if (g == nullptr) return 0;
   g->hasAlpha = static_cast<uint8_t>(1 - asChild);
   if (g->pixels == nullptr || g->width <= 0 || g->height <= 0) return 0;
-  // A group marked wholly dirty (made, resized, or covered while it
-  // changed) is composed whole.
-  if (g->wholeDirty != 0) {
+  // Only the dirty rectangle is composed (a layer marked wholly dirty is
+  // presented whole, by MergeUpdateRect); a group changed under a cover is
+  // composed whole.
+  if (g->changedUnderCover != 0) {
+    g->changedUnderCover = 0;
     g->dirtyRect = {0, 0, static_cast<int64_t>(g->width) - 1, static_cast<int64_t>(g->height) - 1};
     g->dirty = 1;
   }
@@ -192,13 +262,13 @@ int32_t ComposeLayerTree(ObjectNode* groupNode, int32_t asChild) {
       break;
     }
   }
+  GroupDrawing drawing;
+  drawing.group = g;
+  drawing.firstRow = static_cast<int32_t>(d.y1);
+  drawing.endRow = static_cast<int32_t>(d.y2 + 1);
   if (start == nullptr) {
-    const size_t rowBytes = static_cast<size_t>(d.x2 - d.x1 + 1) * 4;
-    for (int64_t y = d.y1; y <= d.y2; ++y) {
-      g_pixelOps.ClearBytes(
-          g->pixels + (static_cast<size_t>(y) * static_cast<size_t>(g->width) + static_cast<size_t>(d.x1)) * 4,
-          rowBytes);
-    }
+    drawing.clearX = static_cast<int32_t>(d.x1);
+    drawing.clearWidth = static_cast<int32_t>(d.x2 - d.x1 + 1);
     ++g_compositorCounts.clears;
     start = groupNode->firstChild;
   } else {
@@ -208,9 +278,18 @@ int32_t ComposeLayerTree(ObjectNode* groupNode, int32_t asChild) {
   for (ObjectNode* c = start; c != nullptr; c = c->nextSibling) {
     LayerRecord* k = RecordOf(c);
     if (k == nullptr) continue;
-    if (IsGroup(c)) ComposeLayerTree(c, 1);
-    if (DrawChild(g, c, k) < 0) return -1;
+    if (IsGroup(c)) {
+      // The children below are drawn before the group recomposes, as when
+      // each child was a job of its own.
+      RunDrawing(&drawing);
+      ComposeLayerTree(c, 1);
+    }
+    if (DrawChild(&drawing, g, c, k) < 0) {
+      RunDrawing(&drawing);
+      return -1;
+    }
   }
+  RunDrawing(&drawing);
   return 0;
 }
 
@@ -280,6 +359,7 @@ void MarkSceneChanged() { g_sceneChanged = 1; }
 void ResetCompositor() {
   g_clipBlock = {};
   g_compositorCounts = {};
+  g_drawingChunkPixels = DRAWING_CHUNK_PIXELS;
 }
 
 }  // namespace vt

@@ -5,8 +5,9 @@
 // A group layer is an image too: its pixels hold the composition of its
 // children, recomposed only where it is dirty, bottom to top. Children
 // under the topmost opaque child that covers the whole dirty rectangle are
-// not drawn, and the clear is skipped then. Each drawn child is one blend
-// job, split into bands of rows on the worker pool.
+// not drawn, and the clear is skipped then. The clear and the blends of
+// every drawn child are one job over the rectangle's rows, split into bands
+// on the worker pool; each row goes through every child before the next.
 #pragma once
 #include <cstdint>
 
@@ -61,8 +62,17 @@ void ResetDirtyRects(ObjectNode* first);
 // is composed.
 void MarkSceneChanged();
 
-// What the compositor did since the last reset: blend jobs submitted (one
-// per drawn layer) and dirty rectangles cleared. Tests read them.
+// The rows of a group's drawing go to the threads in chunks of about this
+// many pixels of work (a cleared or blended pixel each), some 60 full-HD
+// rows through eight children: less makes each child's reads start over
+// too often. A drawing of one chunk runs on the calling thread, as waking a
+// worker would cost more than it saves. Tests make it small, so that small
+// scenes are drawn by several threads.
+inline constexpr int64_t DRAWING_CHUNK_PIXELS = 1 << 20;
+extern int64_t g_drawingChunkPixels;
+
+// What the compositor did since the last reset: layers blended (one blend
+// job each) and dirty rectangles cleared. Tests read them.
 struct CompositorCounts {
   uint64_t blendJobs;
   uint64_t clears;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "layers/layer_record.h"
-#include "runtime/object_tree.h"
+#include "script/object_tree.h"
 
 namespace vt {
 

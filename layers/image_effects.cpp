@@ -6,12 +6,12 @@
 
 #include "common/error_codes.h"
 #include "layers/dirty_rects.h"
-#include "layers/effect_kernels.h"
-#include "layers/image_buffer.h"
+#include "pixels/effect_kernels.h"
+#include "images/image_buffer.h"
 #include "layers/layer_record.h"
 #include "media/emote_bridge.h"
-#include "runtime/errors.h"
-#include "runtime/object_tree.h"
+#include "common/errors.h"
+#include "script/object_tree.h"
 
 namespace vt {
 

@@ -9,12 +9,12 @@
 #include "common/message_box.h"
 #include "common/sjis.h"
 #include "layers/dirty_rects.h"
-#include "layers/image_buffer.h"
+#include "images/image_buffer.h"
 #include "layers/layer_record.h"
-#include "layers/pixel_ops.h"
-#include "layers/pixel_tables.h"
-#include "runtime/errors.h"
-#include "runtime/object_tree.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/pixel_tables.h"
+#include "common/errors.h"
+#include "script/object_tree.h"
 
 namespace vt {
 

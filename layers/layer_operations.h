@@ -4,7 +4,7 @@
 // into a further layer, keeping the pixels that differ or match, trimming
 // to the opaque content and adding margins. Layers are the command's target
 // and its second, third and fourth layers; a picture is a layer's BGRA
-// buffer (layers/image_buffer.h).
+// buffer (images/image_buffer.h).
 //
 // Every operation reads its sources before it writes: a layer named as both
 // a source and the destination (or two layers sharing a record) gives the

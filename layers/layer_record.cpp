@@ -7,12 +7,12 @@
 #include "common/window_record.h"
 #include "layers/dirty_rects.h"
 #include "layers/image_sheet.h"
-#include "layers/memory.h"
+#include "pixels/memory.h"
 #include "media/emote_bridge.h"
-#include "render/render_flags.h"
+#include "common/render_flags.h"
 #include "render/texture_tiles.h"
-#include "runtime/errors.h"
-#include "runtime/object_tree.h"
+#include "common/errors.h"
+#include "script/object_tree.h"
 #include "text/message_state.h"
 
 namespace vt {

@@ -47,8 +47,11 @@ struct LayerRecord {
   uint8_t dirty;         // dirtyRect holds a rectangle
   uint8_t wholeDirty;    // the next merge makes updateRect the whole layer
   uint8_t needsCompose;  // some descendant changed
-  char* maskName;        // LAYER_TEXT_SIZE bytes, "" = no rule mask
-  int64_t refCount;      // nodes holding the record
+  // A group changed under an opaque cover, whose rectangles that frame's
+  // reset forgot: composed whole when it is next drawn.
+  uint8_t changedUnderCover;
+  char* maskName;    // LAYER_TEXT_SIZE bytes, "" = no rule mask
+  int64_t refCount;  // nodes holding the record
   int64_t userValue1;
   int64_t userValue2;
   int64_t x;

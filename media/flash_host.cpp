@@ -9,11 +9,11 @@
 #include "common/screen_state.h"
 #include "common/sjis.h"
 #include "common/window_record.h"
-#include "platform/files.h"
-#include "platform/record.h"
-#include "runtime/command_arguments.h"
-#include "runtime/errors.h"
-#include "runtime/variables.h"
+#include "platform/files/files.h"
+#include "platform/core/record.h"
+#include "script/command_arguments.h"
+#include "common/errors.h"
+#include "script/variables.h"
 
 namespace vt {
 

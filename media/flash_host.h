@@ -1,6 +1,6 @@
 // The Flash host: the window a script opens for a Flash movie, with its
 // three commands (open, close, status). No Flash control exists here: the
-// host window is a rectangle of the platform layer (platform/host_rects.h)
+// host window is a rectangle of the platform layer (platform/desktop/host_rects.h)
 // and making the control fails as a missing "atl.dll" does, once per run
 // with its message box, so a script sees the open succeed with the movie
 // "playing" and 0 frames.
@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/host_rects.h"
+#include "platform/desktop/host_rects.h"
 
 namespace vt {
 

@@ -14,12 +14,12 @@
 #include "common/window_record.h"
 #include "media/sound_stream.h"
 #include "media/sound_thread.h"
-#include "platform/files.h"
-#include "platform/messages.h"
-#include "platform/record.h"
-#include "runtime/command_arguments.h"
-#include "runtime/errors.h"
-#include "runtime/variables.h"
+#include "platform/files/files.h"
+#include "platform/desktop/messages.h"
+#include "platform/core/record.h"
+#include "script/command_arguments.h"
+#include "common/errors.h"
+#include "script/variables.h"
 
 namespace vt {
 

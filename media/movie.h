@@ -1,7 +1,7 @@
 // Movies: a script plays one movie at a time, with sound, in a window laid
 // over the main window's picture; the three movie commands play, stop and
 // query it. Both movie back ends of the settings (MovieBackend) play
-// through the platform's movie player (platform/movie.h) and keep their
+// through the platform's movie player (platform/media/movie.h) and keep their
 // own behaviour: DirectShow releases the movie at its end and pauses the
 // frame while it plays; MCI keeps the movie open on its last frame, and
 // the frame paused, until the stop command. The window procedure hands the
@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/movie.h"
+#include "platform/media/movie.h"
 
 namespace vt {
 
@@ -52,15 +52,16 @@ inline constexpr uint64_t MCI_NOTIFY_SUCCESSFUL = 1;
 inline constexpr size_t MOVIE_NAME_SIZE = 4096;
 inline constexpr int32_t MOVIE_FULL_VOLUME = 256;
 
+// The start-up values are those ResetMovie restores.
 struct MovieState {
-  char movieFileName[MOVIE_NAME_SIZE];              // lower-cased ASCII, '\' separators
-  std::atomic<int32_t> mciOpen;                     // 1 while an MCI movie is open
-  std::atomic<int8_t> moviePlaying;                 // 1 while a movie plays
-  int32_t movieX, movieY, movieWidth, movieHeight;  // logical screen pixels
-  int32_t movieVolume;                              // 0..256
+  char movieFileName[MOVIE_NAME_SIZE] = {};                         // lower-cased ASCII, '\' separators
+  std::atomic<int32_t> mciOpen = 0;                                 // 1 while an MCI movie is open
+  std::atomic<int8_t> moviePlaying = 0;                             // 1 while a movie plays
+  int32_t movieX = 0, movieY = 0, movieWidth = 0, movieHeight = 0;  // logical screen pixels
+  int32_t movieVolume = MOVIE_FULL_VOLUME;                          // 0..256
   // The players of the two back ends (main thread only).
-  plat::MoviePlayer* graph;     // DirectShow
-  plat::MoviePlayer* mciMovie;  // MCI
+  plat::MoviePlayer* graph = nullptr;     // DirectShow
+  plat::MoviePlayer* mciMovie = nullptr;  // MCI
 };
 extern MovieState g_movieState;
 

@@ -10,9 +10,9 @@
 #include "media/ogg_stream.h"
 #include "media/sound_stream.h"
 #include "media/sound_thread.h"
-#include "platform/audio_convert.h"
-#include "runtime/errors.h"
-#include "runtime/resources.h"
+#include "platform/media/audio_convert.h"
+#include "common/errors.h"
+#include "data/resources.h"
 
 namespace vt {
 

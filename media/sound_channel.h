@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/audio.h"
-#include "runtime/object_tree.h"
+#include "platform/media/audio.h"
+#include "script/object_tree.h"
 
 namespace vt {
 

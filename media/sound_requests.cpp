@@ -11,12 +11,12 @@
 #include "common/engine_lock.h"
 #include "media/sound_stream.h"
 #include "media/sound_thread.h"
-#include "platform/clock.h"
-#include "runtime/command_arguments.h"
-#include "runtime/command_table.h"
-#include "runtime/errors.h"
-#include "runtime/resources.h"
-#include "runtime/variables.h"
+#include "platform/core/clock.h"
+#include "script/command_arguments.h"
+#include "script/command_table.h"
+#include "common/errors.h"
+#include "data/resources.h"
+#include "script/variables.h"
 
 namespace vt {
 
@@ -323,8 +323,8 @@ int32_t HandleSoundSetLoopEnd(int32_t slot) {
   SoundChannel* c = SlotChannel(slot);
   if (c == nullptr || c->state == CHANNEL_IDLE) return 0;
   const int32_t ms = SlotParam(slot);
-  // A loop end of 0 or less would leave nothing to play: the length stays.
-  c->loopEndMs = ms <= 0 || ms > c->lengthMs ? static_cast<int32_t>(c->lengthMs) : ms;
+  // A loop end of 0 or less is kept: its passes are empty and play silence.
+  c->loopEndMs = ms > c->lengthMs ? static_cast<int32_t>(c->lengthMs) : ms;
   return 0;
 }
 

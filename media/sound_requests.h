@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "media/sound_channel.h"
-#include "runtime/object_tree.h"
+#include "script/object_tree.h"
 
 namespace vt {
 

@@ -9,7 +9,7 @@
 #include "common/globals.h"
 #include "media/ogg_stream.h"
 #include "media/sound_thread.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace vt {
 

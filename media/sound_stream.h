@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "media/sound_channel.h"
-#include "runtime/object_tree.h"
+#include "script/object_tree.h"
 
 namespace vt {
 

@@ -14,11 +14,11 @@
 #include "common/window_record.h"
 #include "media/sound_requests.h"
 #include "media/sound_stream.h"
-#include "platform/backend.h"
-#include "platform/clock.h"
-#include "platform/messages.h"
-#include "runtime/errors.h"
-#include "runtime/script_runtime.h"
+#include "platform/core/backend.h"
+#include "platform/core/clock.h"
+#include "platform/desktop/messages.h"
+#include "common/errors.h"
+#include "script/script_runtime.h"
 
 namespace vt {
 

@@ -12,9 +12,9 @@
 #include <cstdint>
 
 #include "media/sound_channel.h"
-#include "platform/audio.h"
-#include "runtime/object_tree.h"
-#include "runtime/project_config.h"
+#include "platform/media/audio.h"
+#include "script/object_tree.h"
+#include "data/project_config.h"
 
 namespace vt {
 

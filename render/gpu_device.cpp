@@ -11,12 +11,12 @@
 #include "common/window_record.h"
 #include "layers/layer_record.h"
 #include "media/emote_bridge.h"
-#include "platform/gpu.h"
-#include "platform/record.h"
+#include "platform/media/gpu.h"
+#include "platform/core/record.h"
 #include "render/gpu_pass.h"
-#include "render/render_flags.h"
+#include "common/render_flags.h"
 #include "render/texture_tiles.h"
-#include "runtime/object_tree.h"
+#include "script/object_tree.h"
 
 namespace vt {
 

@@ -1,7 +1,7 @@
 // The GPU device that composes layers when the motion plug-in asks for GPU
 // composition (or that a GPU drawing method makes and leaves idle): made at
 // the end of start-up, re-made after a loss (render/gpu_pass.h), released at
-// shutdown. It runs on OpenGL ES through platform/gpu.h; each step of the
+// shutdown. It runs on OpenGL ES through platform/media/gpu.h; each step of the
 // set-up keeps its message box and its way of failing. The texture tiles
 // (render/texture_tiles.h) and the GPU layer pass draw with it.
 #pragma once

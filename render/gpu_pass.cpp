@@ -12,16 +12,16 @@
 #include "common/sjis.h"
 #include "common/window_record.h"
 #include "layers/dirty_rects.h"
-#include "layers/image_buffer.h"
+#include "images/image_buffer.h"
 #include "layers/image_effects.h"
 #include "layers/layer_record.h"
 #include "media/emote_bridge.h"
-#include "platform/gpu.h"
-#include "platform/record.h"
+#include "platform/media/gpu.h"
+#include "platform/core/record.h"
 #include "render/gpu_device.h"
-#include "render/render_flags.h"
+#include "common/render_flags.h"
 #include "render/texture_tiles.h"
-#include "runtime/object_tree.h"
+#include "script/object_tree.h"
 
 namespace vt {
 
@@ -77,10 +77,10 @@ LayerRecord* RecordOf(const ObjectNode* node) {
   return node != nullptr ? static_cast<LayerRecord*>(node->payload) : nullptr;
 }
 
-int32_t SamplerFilter() {
-  // 0 point; 1 linear; 2 (anisotropic) as linear.
-  return g_textureTileSettings.magFilter != 0 ? 1 : 0;
-}
+// A sampler setting as the device's filter: 0 point; 1 linear; 2
+// (anisotropic) as linear. The mip filter has nothing to choose from: a
+// tile has one level.
+int32_t SamplerFilter(int32_t setting) { return setting != 0 ? 1 : 0; }
 
 // Sets render target 0, clears it and begins the effect.
 bool BeginDrawing(const GpuTexture* target) {
@@ -194,16 +194,18 @@ int32_t DrawLayerQuads(LayerRecord* layer, LayerRecord* mask, LayerRecord* secon
     g_states.program = states->program;
     g_states.stage1 = states->stage1;
     g_states.blend = states->blend;
-    if (states->setsFactor) g_states.factorAlpha = states->factorIsOpacity ? static_cast<float>(opacity) / 255.0f : 1.0f;
+    if (states->setsFactor)
+      g_states.factorAlpha = states->factorIsOpacity ? static_cast<float>(opacity) / 255.0f : 1.0f;
   }
 
   const double sx = static_cast<double>(layer->scaleX) / 10000.0;
   const double sy = static_cast<double>(layer->scaleY) / 10000.0;
   const double px = static_cast<double>(layer->x100) / 100.0;
   const double py = static_cast<double>(layer->y100) / 100.0;
-  // The turn goes about the layer's centre (1/100 pixel, from its position).
-  const float cx = static_cast<float>(px + static_cast<double>(layer->centreX) / 100.0 - 0.5);
-  const float cy = static_cast<float>(py + static_cast<double>(layer->centreY) / 100.0 - 0.5);
+  // The turn goes about the centre, a point of the screen (1/100 pixel)
+  // wherever the layer lies: scripts give it in the screen's pixels.
+  const float cx = static_cast<float>(static_cast<double>(layer->centreX) / 100.0);
+  const float cy = static_cast<float>(static_cast<double>(layer->centreY) / 100.0);
   const float yaw = layer->angleX / 100.0f * PI / 180.0f;
   const float pitch = layer->angleY / 100.0f * PI / 180.0f;
   const float roll = layer->angleZ / 100.0f * PI / 180.0f;
@@ -258,7 +260,8 @@ int32_t DrawLayerQuads(LayerRecord* layer, LayerRecord* mask, LayerRecord* secon
         stage1 = g_gpuDevice.blackTexture;
       }
       q.textures[1] = GpuTextureLive(stage1) ? stage1->name : 0;
-      q.filter = SamplerFilter();
+      q.magFilter = SamplerFilter(g_textureTileSettings.magFilter);
+      q.minFilter = SamplerFilter(g_textureTileSettings.minFilter);
       q.blend = g_states.blend;
       q.vertices = quad;
       q.stride = sizeof(QuadVertex);

@@ -7,12 +7,12 @@
 #include "common/globals.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
-#include "layers/cpu_features.h"
+#include "pixels/cpu_features.h"
 #include "layers/layer_record.h"
-#include "platform/surface.h"
-#include "platform/windows.h"
-#include "render/scalers.h"
-#include "runtime/object_tree.h"
+#include "platform/desktop/surface.h"
+#include "platform/desktop/windows.h"
+#include "pixels/scalers.h"
+#include "script/object_tree.h"
 
 namespace vt {
 

@@ -1,5 +1,5 @@
 // Presentation: after a frame has been composed, each shown window's root
-// layer goes into the window's canvas (platform/surface.h): sub windows
+// layer goes into the window's canvas (platform/desktop/surface.h): sub windows
 // 1:1 at the layer's place; the main window 1:1 when its drawn size is the
 // layer's size, otherwise scaled on the processor into g_frameBuffer
 // (nearest or bilinear) or stretched by the blit, and centred when it is

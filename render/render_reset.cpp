@@ -3,7 +3,7 @@
 #include "render/gpu_device.h"
 #include "render/gpu_pass.h"
 #include "render/presentation.h"
-#include "render/render_flags.h"
+#include "common/render_flags.h"
 #include "render/texture_tiles.h"
 
 namespace vt {

@@ -9,7 +9,7 @@
 #include "common/sjis.h"
 #include "layers/layer_record.h"
 #include "media/emote_bridge.h"
-#include "platform/gpu.h"
+#include "platform/media/gpu.h"
 #include "render/gpu_device.h"
 
 namespace vt {

@@ -8,16 +8,15 @@
 #   engine has its own generator);
 # - platform/ stands below the engine: no platform file includes an engine
 #   header;
-# - common/ includes only platform/ and common/;
-# - runtime/, layers/, render/, text/ and media/ include no shell/ header,
-#   except the two switchboards runtime/command_slots.cpp and
-#   runtime/system_variables.cpp.
+# - platform/ opens files by path only in platform/files/files.cpp, the one way
+#   that takes nothing but regular files and never waits at a FIFO (no
+#   fopen, open or file streams elsewhere);
+# - the engine's floors (scripts/floors.txt): no include goes up a floor or
+#   sideways into another room of its floor (scripts/check_floors.py).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-engine_folders=(runtime shell layers render text media common)
-subsystem_folders=(runtime layers render text media)
-switchboards=(runtime/command_slots.cpp runtime/system_variables.cpp)
+engine_folders=(common pixels data script save layers images text media render desktop shell)
 present() {
   local folder
   for folder in "$@"; do
@@ -26,16 +25,17 @@ present() {
   return 0
 }
 mapfile -t engine < <(present "${engine_folders[@]}")
-mapfile -t subsystems < <(present "${subsystem_folders[@]}")
 
 include='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]'
 os_headers='SDL[^>"]*|ft2build\.h|freetype/[^>"]*|fontconfig/[^>"]*|iconv\.h|X11/[^>"]*|unistd\.h|fcntl\.h|sys/[^>"]*|dirent\.h|dlfcn\.h|pthread\.h|semaphore\.h|spawn\.h|poll\.h|termios\.h|pwd\.h|grp\.h|glob\.h|fnmatch\.h|langinfo\.h|netinet/[^>"]*|arpa/[^>"]*|mqueue\.h|libav[a-z]*/[^>"]*|libsw[a-z]*/[^>"]*|EGL/[^>"]*|GLES[0-9]*/[^>"]*|GL/[^>"]*'
 engine_headers="$(IFS='|'; echo "${engine_folders[*]}")"
-above_common="$(IFS='|'; echo "${engine_folders[*]/common/}" | sed 's/||/|/; s/^|//; s/|$//')"
 # Calls of the C and C++ libraries that the platform layer serves (its
 # console, files and clock) or that the engine does its own way (random
 # numbers), outside comments.
 library_calls='(^|[^[:alnum:]_.>:])(std::)?(s?rand|time|v?f?printf|f?puts|fopen|usleep)[[:space:]]*\(|std::(cout|cerr|clog|[io]?fstream)\b|sleep_for'
+
+# Opening a file by its path, outside comments.
+file_opens='(^|[^[:alnum:]_.>])(::|std::)?(fopen|freopen|fdopen|open|openat|creat)[[:space:]]*\(|std::(basic_)?[io]?fstream\b|std::(basic_)?filebuf\b'
 
 failed=0
 
@@ -89,9 +89,15 @@ check "engine code calls no C library streams, files, clock or random numbers (u
   "$library_calls" -- "${engine[@]}"
 check "platform code includes no engine headers (platform/ stands below the engine)" \
   "$include($engine_headers)/" -- platform
-check "common/ includes only platform/ and common/" \
-  "$include($above_common)/" -- $(present common)
-check "runtime/, layers/, render/, text/ and media/ include no shell/ header (but the two switchboards)" \
-  "${include}shell/" --except "${switchboards[@]}" -- "${subsystems[@]}"
+check "platform/ opens files only through platform/files/files.cpp (regular files, never waiting at a FIFO)" \
+  "$file_opens" --except platform/files/files.cpp -- platform
+if python3 scripts/check_floors.py >/tmp/floors.$$; then
+  echo "include check: no include goes up a floor or sideways (scripts/floors.txt)"
+else
+  echo "include check FAILED: includes that go up a floor or sideways (scripts/floors.txt):"
+  cat /tmp/floors.$$
+  failed=1
+fi
+rm -f /tmp/floors.$$
 
 exit "$failed"

@@ -1,5 +1,5 @@
 // The start of a game shipped as one program file: the program's recorded
-// size (platform/recorded_size.h), the appended block found there
+// size (platform/core/recorded_size.h), the appended block found there
 // (embedded mode: the pack is read from the program file), and, when the
 // block carries a preview picture, screensaver mode with its switches and
 // its preview window. Runs before anything else of the engine exists. The
@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/messages.h"
+#include "platform/desktop/messages.h"
 
 namespace vt {
 

@@ -3,10 +3,11 @@
 #include "common/common_reset.h"
 #include "layers/layers_reset.h"
 #include "media/media_reset.h"
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 #include "render/render_reset.h"
-#include "runtime/runtime_reset.h"
+#include "script/runtime_reset.h"
 #include "shell/shell_reset.h"
+#include "shell/wiring/wiring.h"
 #include "text/text_reset.h"
 
 namespace vt {
@@ -22,6 +23,9 @@ void ResetEngine() {
   ResetRuntime();
   ResetCommon();
   plat::ResetHeadless();
+  // Hooks are wiring, not state: the engine after a reset is wired as after
+  // start-up.
+  WireEngine();
 }
 
 }  // namespace vt

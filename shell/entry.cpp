@@ -6,9 +6,10 @@
 #include "common/message_box.h"
 #include "common/program_paths.h"
 #include "common/sjis.h"
-#include "platform/console.h"
-#include "platform/cp932.h"
-#include "platform/process.h"
+#include "platform/core/console.h"
+#include "platform/text/cp932.h"
+#include "platform/system/process.h"
+#include "platform/desktop/windows.h"
 #include "shell/appended_data.h"
 #include "shell/command_line.h"
 #include "shell/input_script.h"
@@ -20,8 +21,33 @@
 
 namespace vt {
 
+namespace {
+
+constexpr const char* USAGE[] = {
+    "usage: vantir [--game DIR] [game arguments]",
+    "       vantir --help | --version",
+    "Runs the game in DIR (without --game, the game beside the program file).",
+    "VANTIR_HEADLESS=1 runs it without a display; README.md tells the rest.",
+};
+
+// One line on standard error about a game folder that is no game folder:
+// the box that follows says it too, but in a window the terminal would
+// otherwise have nothing.
+void ReportGameFolder(const std::string& folder) {
+  if (!plat::HostPathExists(folder))
+    plat::WriteErrorLine("vantir: the game folder " + folder + " does not exist");
+  else
+    plat::WriteErrorLine("vantir: " + folder + " is not a folder; --game names the game's folder");
+}
+
+}  // namespace
+
 int ProgramMain(int argc, char** argv) {
   int first = 1;
+  if (argc >= 2 && std::strcmp(argv[1], "--help") == 0) {
+    for (const char* line : USAGE) plat::WriteOutputLine(line);
+    return 0;
+  }
   if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
     plat::WriteOutputLine("vantir " VANTIR_VERSION);
     return 0;
@@ -34,6 +60,10 @@ int ProgramMain(int argc, char** argv) {
     g_gameFolderOption = argv[2];
     first = 3;
   }
+  if (!plat::DisplayFound()) {
+    plat::WriteErrorLine("vantir: no display was found; VANTIR_HEADLESS=1 runs the game without one");
+    return 1;
+  }
   if (!LoadInputScript()) return 2;
   g_processArguments.clear();
   g_processArguments.push_back(plat::Utf8ToCp932(argc >= 1 ? argv[0] : "vantir"));
@@ -45,7 +75,9 @@ int WinMain(int32_t showCommand) {
   if (CreateInstanceMutex(LOCK_START_GUARD, START_GUARD_NAME) != 0) return 0;
 
   std::string problem;
-  if (ComputeProgramPaths(&problem) != PATHS_OK) {
+  const int32_t paths = ComputeProgramPaths(&problem);
+  if (paths != PATHS_OK) {
+    if (paths == PATHS_NO_FOLDER) ReportGameFolder(g_gameFolderOption);
     // Paths that do not fit their buffers are refused rather than cut.
     ShowMessageBox(SysText("エラー"), "%s", problem.c_str());
     ReleaseInstanceMutexes();

@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "common/window_record.h"
-#include "platform/backend.h"
-#include "platform/console.h"
-#include "platform/dialogs.h"
-#include "platform/drops.h"
-#include "platform/input.h"
-#include "platform/input_script.h"
-#include "platform/menus.h"
-#include "platform/messages.h"
-#include "platform/tray.h"
-#include "platform/windows.h"
+#include "platform/core/backend.h"
+#include "platform/core/console.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/drops.h"
+#include "platform/input/input.h"
+#include "platform/input/input_script.h"
+#include "platform/desktop/menus.h"
+#include "platform/desktop/messages.h"
+#include "platform/desktop/tray.h"
+#include "platform/desktop/windows.h"
 #include "shell/main_loop.h"
 
 namespace vt {

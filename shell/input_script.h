@@ -1,4 +1,4 @@
-// Headless runs driven by an input script (platform/input_script.h): the
+// Headless runs driven by an input script (platform/input/input_script.h): the
 // script named by VANTIR_INPUT_SCRIPT is read before the start, and the
 // main loop posts each frame's events before the message pump that
 // precedes that frame. Keys, buttons, the cursor and the pads also become

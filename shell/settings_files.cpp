@@ -7,7 +7,7 @@
 #include "common/byte_order.h"
 #include "common/engine_settings.h"
 #include "common/program_paths.h"
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace vt {
 

@@ -9,7 +9,7 @@
 
 #include "common/engine_settings.h"  // the values of "vtcfg.dat"
 #include "common/settings.h"         // g_userOption (index 10), g_saveLocation, g_saveFolder
-#include "render/render_flags.h"     // g_gpuCompose (index 8)
+#include "common/render_flags.h"     // g_gpuCompose (index 8)
 
 namespace vt {
 

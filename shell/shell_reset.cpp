@@ -2,18 +2,18 @@
 
 #include "shell/appended_data.h"
 #include "shell/command_line.h"
-#include "shell/cursor.h"
-#include "shell/input.h"
+#include "desktop/cursor.h"
+#include "desktop/input.h"
 #include "shell/input_script.h"
 #include "shell/instance.h"
 #include "shell/main_loop.h"
-#include "shell/menus.h"
-#include "shell/screen_modes.h"
+#include "desktop/menus.h"
+#include "desktop/screen_modes.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
-#include "shell/tray.h"
-#include "shell/window_notices.h"
-#include "shell/windows.h"
+#include "desktop/tray.h"
+#include "desktop/window_notices.h"
+#include "desktop/windows.h"
 
 namespace vt {
 

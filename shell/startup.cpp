@@ -10,41 +10,42 @@
 #include "common/screen_state.h"
 #include "common/sjis.h"
 #include "common/window_record.h"
-#include "layers/blend.h"
-#include "layers/pixel_ops.h"
-#include "layers/pixel_tables.h"
-#include "layers/worker_pool.h"
+#include "pixels/blend.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/pixel_tables.h"
+#include "pixels/worker_pool.h"
 #include "media/emote_bridge.h"
 #include "media/sound_thread.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/core/console.h"
+#include "platform/files/files.h"
+#include "platform/system/process.h"
 #include "render/gpu_device.h"
-#include "runtime/appended_block.h"
-#include "runtime/command_arguments.h"
-#include "runtime/command_table.h"
-#include "runtime/compiled_project.h"
-#include "runtime/compiler_bridge.h"
-#include "runtime/errors.h"
-#include "runtime/evaluator.h"
-#include "runtime/loader_tables.h"
-#include "runtime/object_tree.h"
-#include "runtime/packs.h"
-#include "runtime/project_config.h"
-#include "runtime/random.h"
-#include "runtime/resources.h"
-#include "runtime/script_runtime.h"
+#include "data/appended_block.h"
+#include "script/command_arguments.h"
+#include "script/command_table.h"
+#include "script/compiled_project.h"
+#include "data/compiler_bridge.h"
+#include "common/errors.h"
+#include "script/evaluator.h"
+#include "data/loader_tables.h"
+#include "script/object_tree.h"
+#include "data/packs.h"
+#include "data/project_config.h"
+#include "script/random.h"
+#include "data/resources.h"
+#include "script/script_runtime.h"
 #include "shell/appended_data.h"
 #include "shell/command_line.h"
-#include "shell/cursor.h"
-#include "shell/input.h"
+#include "desktop/cursor.h"
+#include "desktop/input.h"
 #include "shell/instance.h"
 #include "shell/main_loop.h"
-#include "shell/screen_modes.h"
+#include "desktop/screen_modes.h"
 #include "shell/settings_files.h"
 #include "shell/system_probes.h"
+#include "shell/wiring/wiring.h"
 #include "shell/tree_roots.h"
-#include "shell/windows.h"
+#include "desktop/windows.h"
 #include "text/font_catalogue.h"
 #include "text/message_state.h"
 
@@ -93,6 +94,18 @@ void ClearGpuFlags() {
   g_gpuCompose = 0;
   g_gpuPresent = 0;
   DisableEmotePlugin();
+}
+
+// One line on standard error for a folder that holds no game (the
+// licence notice that stands in for the missing compiler says nothing of
+// it): the folder as --game gave it, else the program file's folder.
+void ReportNoGame() {
+  std::string folder = g_gameFolderOption;
+  if (folder.empty()) {
+    folder = plat::ExecutableHostPath();
+    folder.erase(folder.rfind('/') + 1);
+  }
+  plat::WriteErrorLine("vantir: no game in " + folder + " (no pack there holds vtbin\\vtcfg.vbn)");
 }
 
 }  // namespace
@@ -156,6 +169,7 @@ int32_t AllocateFrameBuffer() {
 }
 
 int8_t StartUp() {
+  WireEngine();
   CopyCommandLine();
   ReadEngineSettings();
   ReadSaveLocation();
@@ -190,8 +204,9 @@ int8_t StartUp() {
 
   if (g_projectPacked) {
     std::memcpy(g_workingFolder, g_programFolder, sizeof g_workingFolder);
-  } else if (RunCompilerBridge(InitEngineOnce) != 0) {
-    return -1;
+  } else {
+    if (!CompilerPresent()) ReportNoGame();
+    if (RunCompilerBridge(InitEngineOnce) != 0) return -1;
   }
 
   InitEngineOnce();

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace vt {
 

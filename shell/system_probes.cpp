@@ -4,9 +4,9 @@
 #include <string>
 
 #include "common/engine_settings.h"
-#include "platform/display.h"
-#include "platform/files.h"
-#include "platform/host_system.h"
+#include "platform/desktop/display.h"
+#include "platform/files/files.h"
+#include "platform/system/host_system.h"
 
 namespace vt {
 

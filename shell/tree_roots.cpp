@@ -3,9 +3,9 @@
 #include "common/window_record.h"
 #include "layers/layer_record.h"
 #include "media/sound_channel.h"
-#include "runtime/object_tree.h"
-#include "runtime/script_runtime.h"
-#include "shell/menus.h"
+#include "script/object_tree.h"
+#include "script/script_runtime.h"
+#include "desktop/menus.h"
 
 namespace vt {
 

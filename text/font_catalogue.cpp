@@ -1,6 +1,7 @@
 #include "text/font_catalogue.h"
 
-#include "platform/fonts.h"
+#include "platform/core/console.h"
+#include "platform/text/fonts.h"
 #include "text/text_style.h"
 
 namespace vt {
@@ -11,12 +12,18 @@ namespace {
 
 // The faces each style tries, in order (CP932).
 const char* const FALLBACK_FACES[] = {
-    "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e",      // ＭＳ ゴシック
-    "\x95\x57\x8f\x80\x83\x53\x83\x56\x83\x62\x83\x4e",       // 標準ゴシック
+    "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e",          // ＭＳ ゴシック
+    "\x95\x57\x8f\x80\x83\x53\x83\x56\x83\x62\x83\x4e",           // 標準ゴシック
     "\x82\x6c\x82\x72 \x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e",  // ＭＳ Ｐゴシック
-    "\x82\x6c\x82\x72 \x96\xbe\x92\xa9",                      // ＭＳ 明朝
-    "\x95\x57\x8f\x80\x96\xbe\x92\xa9",                       // 標準明朝
+    "\x82\x6c\x82\x72 \x96\xbe\x92\xa9",                          // ＭＳ 明朝
+    "\x95\x57\x8f\x80\x96\xbe\x92\xa9",                           // 標準明朝
 };
+
+// Said once at start-up when no face covers Japanese: the texts would show
+// as empty boxes.
+constexpr const char* NO_JAPANESE_FONT_LINE =
+    "vantir: no Japanese font is installed, so Japanese text cannot be shown; install one, for example "
+    "Debian's package fonts-ipafont-gothic.";
 
 uint8_t PitchFlag(uint8_t pitchBits) {
   switch (pitchBits & 3) {
@@ -62,6 +69,9 @@ void BuildFontCatalogue() {
   c.count = 0;
   c.filling = true;
   for (const plat::FontFace& f : faces) EnumFontFaceProc(f);
+  bool japanese = false;
+  for (int32_t n = 0; n < c.count; ++n) japanese = japanese || c.notJapanese[static_cast<size_t>(n)] == 0;
+  if (!japanese) plat::WriteErrorLine(NO_JAPANESE_FONT_LINE);
   for (int32_t style = 0; style < TEXT_STYLE_COUNT; ++style) {
     SelectTextStyle(style);
     g_textStyles[style].face = 0;

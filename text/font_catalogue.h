@@ -1,5 +1,5 @@
 // The catalogue of installed faces: one entry per face and script, taken
-// once at start-up from the platform's face list (platform/fonts.h), with
+// once at start-up from the platform's face list (platform/text/fonts.h), with
 // each entry's name (CP932), whether it is for another script than Japanese,
 // and its pitch. The text styles (text/text_style.h) pick their faces from
 // it by index or name; scripts read it through the style query command.
@@ -32,7 +32,8 @@ extern FontCatalogue g_fontCatalogue;
 // most as many entries as counted), gives every text style the first face
 // of "ＭＳ ゴシック", "標準ゴシック", "ＭＳ Ｐゴシック", "ＭＳ 明朝", "標準明朝"
 // that is installed (else the first entry), and builds the styles' tables
-// (InitTextStyles). Start-up, after CreateMessageState.
+// (InitTextStyles). Without any entry for Japanese it says so on standard
+// error, with the package to install. Start-up, after CreateMessageState.
 void BuildFontCatalogue();
 
 // One face of the list: counted in the first pass, stored in the second.

@@ -5,14 +5,18 @@
 
 #include "common/error_codes.h"
 #include "common/sjis.h"
-#include "platform/fonts.h"
-#include "runtime/errors.h"
+#include "platform/text/fonts.h"
+#include "common/errors.h"
 #include "text/font_catalogue.h"
 #include "text/text_style.h"
 
 namespace vt {
 
 namespace {
+
+constexpr const char* NO_FONT_INSTALLED_TEXT =
+    "フォントが一つもインストールされていません。日本語のフォント（Debian のパッケージ "
+    "fonts-ipafont-gothic など）をインストールしてください。";
 
 // The ink's extent in a cell: the rightmost column holding ink, and the
 // cell side less the topmost row holding ink (0 and 0 without ink).
@@ -51,8 +55,8 @@ void ReleaseGlyphCell(GlyphCell* cell) {
 int32_t PrepareGlyphFont(int32_t size, int32_t height, int32_t bold, int32_t fontHeight, int32_t cellSize) {
   GlyphCell& cell = g_glyphCells[g_currentTextStyle];
   const int32_t face = GetStyleFace();
-  if (cell.keySize == size && cell.keyHeight == height && cell.keyFontHeight == fontHeight &&
-      cell.keyBold == bold && cell.keyFace == face)
+  if (cell.keySize == size && cell.keyHeight == height && cell.keyFontHeight == fontHeight && cell.keyBold == bold &&
+      cell.keyFace == face)
     return (cell.bits != nullptr && cell.font != nullptr) ? 0 : -1;  // a failed cell is reported once
   ReleaseGlyphCell(&cell);
   cell.keySize = size;
@@ -73,14 +77,17 @@ int32_t PrepareGlyphFont(int32_t size, int32_t height, int32_t bold, int32_t fon
   std::strncpy(cell.faceName, GetStyleFaceName(), FACE_NAME_SIZE - 1);
   cell.font = plat::CreateFont(cell.faceName, fontHeight, cell.fontWeight);
   if (cell.font == nullptr) {
-    ReportError(ERROR_FONT_NOT_CREATED, 1);
+    // The face's name and what is missing: no font at all, or the face's.
+    const char* missing = plat::AnyFontInstalled() ? SysText("そのフォントのファイルを読み込めません。")
+                                                   : SysText(NO_FONT_INSTALLED_TEXT);
+    ReportErrorFormat(ERROR_FONT_NOT_CREATED, 1, cell.faceName, missing);
     return -1;
   }
   return 1;
 }
 
-int32_t RasterizeGlyph(const char* text, int32_t size, int32_t height, int32_t bold, uint8_t antialias,
-                       int32_t* width, int32_t* heightOut) {
+int32_t RasterizeGlyph(const char* text, int32_t size, int32_t height, int32_t bold, uint8_t antialias, int32_t* width,
+                       int32_t* heightOut) {
   *width = 0;
   *heightOut = 0;
   GlyphCell& cell = g_glyphCells[g_currentTextStyle];

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "layers/layer_record.h"
-#include "runtime/object_tree.h"
+#include "script/object_tree.h"
 #include "text/glyph_raster.h"
 #include "text/text_style.h"
 

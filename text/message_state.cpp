@@ -5,7 +5,7 @@
 #include "common/error_codes.h"
 #include "common/input_state.h"
 #include "common/sjis.h"
-#include "runtime/errors.h"
+#include "common/errors.h"
 
 namespace vt {
 
@@ -99,7 +99,7 @@ int32_t ClearMessage() {
 
 bool AppendMessageMarks(const char* marks, size_t count, MarkAttributes attributes) {
   MessageState& m = g_messageState;
-  if (m.codeCount < 0 || static_cast<size_t>(MESSAGE_CODE_LIMIT - m.codeCount) < count) {
+  if (!MessageRoomFor(m.codeCount, count, MESSAGE_CODE_LIMIT)) {
     ReportScriptError(ERROR_MESSAGE_TEXT_FULL, 1);
     return false;
   }
@@ -112,8 +112,8 @@ bool AppendMessageText(const char* bytes, size_t length, int32_t textLimit, bool
   // Characters first: the codes they need decide as much as the bytes.
   size_t characters = 0;
   for (size_t k = 0; k < length; k += IsLeadByte(bytes[k]) && k + 1 < length ? 2 : 1) ++characters;
-  if (m.textLength < 0 || m.codeCount < 0 || length > static_cast<size_t>(textLimit - m.textLength) ||
-      characters > static_cast<size_t>(MESSAGE_CODE_LIMIT - m.codeCount)) {
+  if (!MessageRoomFor(m.textLength, length, textLimit) ||
+      !MessageRoomFor(m.codeCount, characters, MESSAGE_CODE_LIMIT)) {
     ReportScriptError(ERROR_MESSAGE_TEXT_FULL, 1);
     return false;
   }

@@ -92,6 +92,12 @@ int32_t CreateMessageState();
 // (and clears it); the pen, the target and the settings stay. 0.
 int32_t ClearMessage();
 
+// Whether `more` bytes or codes fit beside the `used` ones within `limit`.
+// A count already past the limit takes nothing more, not even nothing.
+inline bool MessageRoomFor(int32_t used, size_t more, int32_t limit) {
+  return used >= 0 && used <= limit && more <= static_cast<size_t>(limit - used);
+}
+
 // What a mark stores of the record's style: nothing, or the size and the
 // height (the page-full test of the typewriter reads a code's height).
 enum class MarkAttributes : uint8_t { NONE, SIZE };

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "common/error_codes.h"
-#include "runtime/command_arguments.h"
-#include "runtime/command_table.h"
-#include "runtime/errors.h"
-#include "runtime/variables.h"
+#include "script/command_arguments.h"
+#include "script/command_table.h"
+#include "common/errors.h"
+#include "script/variables.h"
 #include "text/font_catalogue.h"
 #include "text/glyphs.h"
 #include "text/glyph_raster.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/command_table.h"  // EVAL_*, the evaluation types
+#include "script/command_table.h"  // EVAL_*, the evaluation types
 
 namespace vt::tools {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "runtime/file_commands.h"  // SLOT_FILE_* and the argument ids
-#include "runtime/text_data.h"      // SLOT_READ_TEXT_DATA and its argument ids
+#include "data/commands/file_commands.h"  // SLOT_FILE_* and the argument ids
+#include "data/text_data.h"      // SLOT_READ_TEXT_DATA and its argument ids
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/evaluator.h"          // KIND_*
-#include "runtime/flow_control.h"       // SLOT_* of the flow commands
-#include "runtime/system_variables.h"   // SLOT_LET
-#include "runtime/variable_commands.h"  // SLOT_* of the declarations
+#include "script/evaluator.h"          // KIND_*
+#include "script/flow_control.h"       // SLOT_* of the flow commands
+#include "shell/wiring/system_variables.h"   // SLOT_LET
+#include "script/commands/variable_commands.h"  // SLOT_* of the declarations
 #include "tools/expression_builder.h"
 #include "tools/script_writer.h"
 

@@ -1,5 +1,5 @@
 // Writing the image operation command into a script with the argument ids
-// of our command definitions (layers/image_operation.h): the layers by name,
+// of our command definitions (layers/commands/image_operation.h): the layers by name,
 // the two values as integer expressions, the text, and any number argument
 // (rectangle, sizes, flags) by id.
 //
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "layers/image_operation.h"  // SLOT_IMAGE_OPERATION, IMAGE_ARG_*, IMAGE_FLAG_*
+#include "layers/commands/image_operation.h"  // SLOT_IMAGE_OPERATION, IMAGE_ARG_*, IMAGE_FLAG_*
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 

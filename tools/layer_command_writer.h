@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "layers/layer_commands.h"  // SLOT_OBJECT_*, INFO_ARG_*
+#include "layers/commands/layer_commands.h"  // SLOT_OBJECT_*, INFO_ARG_*
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 

@@ -1,5 +1,5 @@
 // Writing the layer set command into a script, with the argument ids of our
-// command definitions (layers/layer_set_command.h). Every argument may be
+// command definitions (layers/commands/layer_set_command.h). Every argument may be
 // given with any assign operator; texts go as text expressions.
 //
 //   FlowWriter w;
@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "layers/layer_set_command.h"   // SLOT_LAYER_SET, LAYER_ARG_*
-#include "runtime/command_arguments.h"  // ASSIGN_*
+#include "layers/commands/layer_set_command.h"   // SLOT_LAYER_SET, LAYER_ARG_*
+#include "script/command_arguments.h"  // ASSIGN_*
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 

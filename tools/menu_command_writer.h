@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "shell/cursor.h"          // SLOT_CURSOR
-#include "shell/menus.h"           // SLOT_MENU_*
-#include "shell/tray.h"            // SLOT_TRAY_ICON
-#include "shell/window_command.h"  // SLOT_WINDOW
+#include "desktop/cursor.h"          // SLOT_CURSOR
+#include "desktop/menus.h"           // SLOT_MENU_*
+#include "desktop/tray.h"            // SLOT_TRAY_ICON
+#include "desktop/commands/window_command.h"  // SLOT_WINDOW
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string_view>
 
-#include "text/message_commands.h"  // SLOT_MESSAGE_* and the argument ids
+#include "text/commands/message_commands.h"  // SLOT_MESSAGE_* and the argument ids
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/packs.h"  // PACK_VERSION
+#include "data/packs.h"  // PACK_VERSION
 
 namespace vt::tools {
 

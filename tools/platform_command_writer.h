@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "shell/input.h"              // SLOT_INPUT_SETTINGS
-#include "shell/platform_commands.h"  // SLOT_* of the platform commands
+#include "desktop/input.h"              // SLOT_INPUT_SETTINGS
+#include "desktop/commands/platform_commands.h"  // SLOT_* of the platform commands
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 

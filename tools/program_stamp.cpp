@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "common/byte_order.h"
-#include "platform/recorded_size.h"
+#include "platform/core/recorded_size.h"
 #include "shell/appended_data.h"
 
 namespace vt::tools {

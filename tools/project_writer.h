@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/command_table.h"     // COMMAND_DEFINITIONS_FILE
-#include "runtime/compiled_project.h"  // the other file names
-#include "runtime/project_config.h"    // PROJECT_CONFIG_FILE
+#include "script/command_table.h"     // COMMAND_DEFINITIONS_FILE
+#include "script/compiled_project.h"  // the other file names
+#include "data/project_config.h"    // PROJECT_CONFIG_FILE
 #include "tools/command_catalog.h"
 
 namespace vt::tools {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "runtime/save_commands.h"  // SLOT_* and the argument ids
+#include "save/commands/save_commands.h"  // SLOT_* and the argument ids
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 

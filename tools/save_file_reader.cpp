@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/cp932.h"
+#include "platform/text/cp932.h"
 
 namespace vt::tools {
 

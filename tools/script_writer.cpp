@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "common/byte_order.h"
-#include "runtime/loader_constants.h"
-#include "runtime/script_file.h"
+#include "data/loader_constants.h"
+#include "script/script_file.h"
 #include "tools/command_catalog.h"
 #include "tools/expression_builder.h"
 

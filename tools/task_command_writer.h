@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "runtime/math_commands.h"  // SLOT_MATH and the operation ids
-#include "runtime/task_commands.h"  // SLOT_TASK_* and the argument ids
+#include "script/commands/math_commands.h"  // SLOT_MATH and the operation ids
+#include "script/commands/task_commands.h"  // SLOT_TASK_* and the argument ids
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 

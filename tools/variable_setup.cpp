@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/variables.h"
+#include "script/variables.h"
 
 namespace vt::tools {
 

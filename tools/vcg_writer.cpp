@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/byte_order.h"
-#include "layers/vcg_decoder.h"
+#include "images/vcg_decoder.h"
 
 namespace vt::tools {
 

@@ -3,7 +3,7 @@
 // ahead of what is heard, and recorded where the recording is asked for
 // (else the buffers only move on). Creating a device answers what a test
 // scripted, and can hang until released.
-#include "platform/audio.h"
+#include "platform/media/audio.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -12,9 +12,11 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/audio_backend.h"
-#include "platform/clock.h"
-#include "platform/record.h"
+#include "platform/media/audio_backend.h"
+#include "platform/core/clock.h"
+#include "platform/files/files.h"
+#include "platform/system/process.h"
+#include "platform/core/record.h"
 
 namespace plat {
 namespace {
@@ -74,7 +76,7 @@ void Put32(std::FILE* f, uint32_t v) {
 void WriteRecording() {
   const char* path = std::getenv("VANTIR_AUDIO_RECORD");
   if (path == nullptr || *path == '\0') return;
-  std::FILE* f = std::fopen(path, "wb");
+  std::FILE* f = OpenHostStream(PathFromStartFolder(path), "wb");
   if (f == nullptr) return;
   const auto dataBytes = static_cast<uint32_t>(g_recording.size() * 2);
   std::fwrite("RIFF", 1, 4, f);

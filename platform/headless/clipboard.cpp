@@ -1,12 +1,12 @@
 // The headless clipboard: a text held by this process; every call is
 // recorded.
-#include "platform/clipboard.h"
+#include "platform/desktop/clipboard.h"
 
 #include <mutex>
 
-#include "platform/clipboard_backend.h"
-#include "platform/cp932.h"
-#include "platform/record.h"
+#include "platform/desktop/clipboard_backend.h"
+#include "platform/text/cp932.h"
+#include "platform/core/record.h"
 
 namespace plat {
 namespace {

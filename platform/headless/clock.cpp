@@ -7,7 +7,7 @@
 // follower's tick happens at the virtual time it asked for. A follower that
 // does not come back within a quarter second of real time is passed over
 // until it sleeps again, so that no thread can hold the clock for good.
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/clock_backend.h"
+#include "platform/core/clock_backend.h"
 
 namespace plat {
 namespace {

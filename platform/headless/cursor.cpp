@@ -3,10 +3,10 @@
 #include <atomic>
 #include <string>
 
-#include "platform/cursor.h"
-#include "platform/cursor_backend.h"
-#include "platform/input.h"
-#include "platform/record.h"
+#include "platform/desktop/cursor.h"
+#include "platform/desktop/cursor_backend.h"
+#include "platform/input/input.h"
+#include "platform/core/record.h"
 
 namespace plat {
 namespace detail {

@@ -1,16 +1,16 @@
 // The headless dialogs never block: a box writes its caption and text to
 // standard error, is recorded and answers with the scripted answer, else
 // with its default button (the input box with its initial text).
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 #include <cstdio>
 #include <deque>
 #include <mutex>
 #include <optional>
 
-#include "platform/cp932.h"
-#include "platform/dialogs_backend.h"
-#include "platform/record.h"
+#include "platform/text/cp932.h"
+#include "platform/desktop/dialogs_backend.h"
+#include "platform/core/record.h"
 
 namespace plat {
 namespace {

@@ -1,13 +1,14 @@
 // The headless displays: a scripted desktop mode and composition switch;
-// every call is recorded.
-#include "platform/display.h"
+// every call is recorded. No window manager places a window in full
+// screen: the shared part does.
+#include "platform/desktop/display.h"
 
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/display_backend.h"
-#include "platform/record.h"
+#include "platform/desktop/display_backend.h"
+#include "platform/core/record.h"
 
 namespace plat {
 namespace {
@@ -84,6 +85,7 @@ const detail::DisplayBackend detail::HEADLESS_DISPLAY = {
     .displayBounds = ScriptedDisplayBounds,
     .displayModes = ScriptedModes,
     .fullScreen = ScriptedFullScreen,
+    .placesFullScreenWindows = false,
     .queryComposition = ScriptedComposition,
     .enableComposition = SwitchComposition,
 };

@@ -1,14 +1,14 @@
 // The headless error dialog: the title and text go to standard error, the
 // dialog is recorded and the scripted buttons are pressed (none scripted:
 // close).
-#include "platform/error_dialog.h"
+#include "platform/desktop/error_dialog.h"
 
 #include <cstdio>
 #include <deque>
 #include <mutex>
 
-#include "platform/error_dialog_backend.h"
-#include "platform/record.h"
+#include "platform/desktop/error_dialog_backend.h"
+#include "platform/core/record.h"
 
 namespace plat {
 namespace {

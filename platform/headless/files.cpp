@@ -1,10 +1,10 @@
 // The headless file access: the real file system, with a scripted fault
 // for the next replacement of a file.
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 #include <mutex>
 
-#include "platform/files_backend.h"
+#include "platform/files/files_backend.h"
 
 namespace plat {
 namespace {

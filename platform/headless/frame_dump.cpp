@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/surface_backend.h"
+#include "platform/core/clock.h"
+#include "platform/files/files.h"
+#include "platform/system/process.h"
+#include "platform/desktop/surface_backend.h"
 
 namespace plat {
 namespace {
@@ -37,7 +39,7 @@ bool MakeFolders(const std::string& path) {
 
 // The picture as an 8-bit RGB PNG file; false when it could not be written.
 bool WriteRgbPng(const std::string& path, const uint8_t* bgra, int32_t width, int32_t height) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  std::FILE* f = OpenHostStream(path, "wb");
   if (f == nullptr) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
@@ -72,7 +74,7 @@ void detail::DumpHeadlessFrame(const uint8_t* bgra, int32_t width, int32_t heigh
   const char* folder = std::getenv("VANTIR_FRAME_DUMP");
   if (folder == nullptr || *folder == '\0') return;
   std::lock_guard<std::mutex> lock(g_dumpMutex);
-  const std::string dir = folder;
+  const std::string dir = PathFromStartFolder(folder);
   if (!MakeFolders(dir)) return;
   const uint64_t number = ++g_framesDumped;
   const size_t bytes = static_cast<size_t>(width) * 4 * static_cast<size_t>(height);
@@ -83,7 +85,7 @@ void detail::DumpHeadlessFrame(const uint8_t* bgra, int32_t width, int32_t heigh
     done += step;
   }
   // The first frame of a run starts the list again.
-  std::FILE* list = std::fopen((dir + "/frames.txt").c_str(), number == 1 ? "w" : "a");
+  std::FILE* list = OpenHostStream(dir + "/frames.txt", number == 1 ? "w" : "a");
   if (list != nullptr) {
     std::fprintf(list, "%06" PRIu64 " %" PRIu32 " %" PRId32 " %" PRId32 " %08lx\n", number, TimeGetTime(), width,
                  height, static_cast<unsigned long>(crc));

@@ -1,13 +1,13 @@
 // The headless host system: the build number, processor count, system
 // folder and file versions a test scripted.
-#include "platform/host_system.h"
+#include "platform/system/host_system.h"
 
 #include <map>
 #include <mutex>
 
-#include "platform/cp932.h"
-#include "platform/host_system_backend.h"
-#include "platform/record.h"
+#include "platform/text/cp932.h"
+#include "platform/system/host_system_backend.h"
+#include "platform/core/record.h"
 
 namespace plat {
 namespace {

@@ -1,12 +1,12 @@
 // The headless input: the cursor, the keyboard bytes and the pads stand
 // where a test or the input script put them.
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 #include <atomic>
 #include <cstring>
 #include <mutex>
 
-#include "platform/input_backend.h"
+#include "platform/input/input_backend.h"
 
 namespace plat {
 namespace {

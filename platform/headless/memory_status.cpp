@@ -1,9 +1,9 @@
 // The headless memory status: the figures a test set.
-#include "platform/memory_status.h"
+#include "platform/system/memory_status.h"
 
 #include <mutex>
 
-#include "platform/memory_status_backend.h"
+#include "platform/system/memory_status_backend.h"
 
 namespace plat {
 namespace {

@@ -2,8 +2,8 @@
 // the input script scripted for it, once.
 #include <atomic>
 
-#include "platform/menus.h"
-#include "platform/menus_backend.h"
+#include "platform/desktop/menus.h"
+#include "platform/desktop/menus_backend.h"
 
 namespace plat {
 namespace detail {

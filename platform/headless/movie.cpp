@@ -1,8 +1,8 @@
-#include "platform/movie.h"
+#include "platform/media/movie.h"
 
 #include <atomic>
 
-#include "platform/movie_backend.h"
+#include "platform/media/movie_backend.h"
 
 namespace plat {
 

@@ -1,14 +1,14 @@
 // The headless process services: the program path and special folders a
 // test scripted, else the system's; starting a program is recorded and
 // done only when VANTIR_HEADLESS_LAUNCH=1 asks for it.
-#include "platform/process.h"
+#include "platform/system/process.h"
 
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/cp932.h"
-#include "platform/process_backend.h"
-#include "platform/record.h"
+#include "platform/text/cp932.h"
+#include "platform/system/process_backend.h"
+#include "platform/core/record.h"
 
 namespace plat {
 namespace {

@@ -1,12 +1,12 @@
 // The headless programs: the desktop's program for a file is the one a test
 // scripted, and starting a program is recorded without starting anything.
-#include "platform/programs.h"
+#include "platform/system/programs.h"
 
 #include <mutex>
 
-#include "platform/cp932.h"
-#include "platform/programs_backend.h"
-#include "platform/record.h"
+#include "platform/text/cp932.h"
+#include "platform/system/programs_backend.h"
+#include "platform/core/record.h"
 
 namespace plat {
 namespace {

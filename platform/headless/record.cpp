@@ -1,9 +1,9 @@
 // The headless back end's log of platform calls.
-#include "platform/record.h"
+#include "platform/core/record.h"
 
 #include <mutex>
 
-#include "platform/record_backend.h"
+#include "platform/core/record_backend.h"
 
 namespace plat {
 namespace {

@@ -1,9 +1,9 @@
 // The headless registry reads only the file a test names.
-#include "platform/registry.h"
+#include "platform/files/registry.h"
 
 #include <mutex>
 
-#include "platform/registry_backend.h"
+#include "platform/files/registry_backend.h"
 
 namespace plat {
 namespace {

@@ -1,12 +1,12 @@
 // The headless shared memory: every creation is recorded, and the next
 // ones fail while a test says so.
-#include "platform/shared_memory.h"
+#include "platform/files/shared_memory.h"
 
 #include <mutex>
 #include <string>
 
-#include "platform/record.h"
-#include "platform/shared_memory_backend.h"
+#include "platform/core/record.h"
+#include "platform/files/shared_memory_backend.h"
 
 namespace plat {
 namespace {

@@ -1,7 +1,7 @@
 // The headless canvases: every blit is recorded, with a hash of the whole
 // canvas after it where something reads it (a test that asks, a run with a
 // frame dump), so that a test sees what the window would show.
-#include "platform/surface.h"
+#include "platform/desktop/surface.h"
 
 #include <xxhash.h>
 
@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/record.h"
-#include "platform/surface_backend.h"
+#include "platform/core/record.h"
+#include "platform/desktop/surface_backend.h"
 
 namespace plat {
 namespace {

@@ -1,11 +1,11 @@
 // The headless threads: real events and threads, except the n-th creation a
 // test asked to fail.
-#include "platform/threads.h"
+#include "platform/core/threads.h"
 
 #include <mutex>
 
-#include "platform/record.h"
-#include "platform/threads_backend.h"
+#include "platform/core/record.h"
+#include "platform/core/threads_backend.h"
 
 namespace plat {
 namespace {

@@ -2,8 +2,8 @@
 // tray; clicks come from ClickTrayIcon.
 #include <atomic>
 
-#include "platform/tray.h"
-#include "platform/tray_backend.h"
+#include "platform/desktop/tray.h"
+#include "platform/desktop/tray_backend.h"
 
 namespace plat {
 namespace detail {

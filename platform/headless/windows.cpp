@@ -4,14 +4,14 @@
 // fixed frame 3, a caption 23 pixels high, nothing around a pop-up or a
 // window without caption and sizing frame), and
 // the work area is the scripted desktop.
-#include "platform/windows.h"
+#include "platform/desktop/windows.h"
 
 #include <mutex>
 
-#include "platform/cp932.h"
-#include "platform/display.h"
-#include "platform/record.h"
-#include "platform/windows_backend.h"
+#include "platform/text/cp932.h"
+#include "platform/desktop/display.h"
+#include "platform/core/record.h"
+#include "platform/desktop/windows_backend.h"
 
 namespace plat {
 namespace {
@@ -82,6 +82,9 @@ bool ForeignChild(uint64_t, const WindowCreateParams&, uint32_t* nativeId, int32
 
 void NoEvents(std::vector<NativeEvent>*) {}
 void NoScreenSaver(bool) {}
+// The move is recorded by the shared part; nothing follows a pointer here.
+bool RecordedMove(uint32_t, int32_t, int32_t) { return true; }
+bool AlwaysDisplay() { return true; }
 }  // namespace
 
 const detail::WindowsBackend detail::HEADLESS_WINDOWS = {
@@ -104,6 +107,8 @@ const detail::WindowsBackend detail::HEADLESS_WINDOWS = {
     .stopTextInput = NoTextInput,
     .createForeignChild = ForeignChild,
     .pollEvents = NoEvents,
+    .moveWithPointer = RecordedMove,
+    .displayFound = AlwaysDisplay,
 };
 
 void ScriptWindowCreationFailure(bool fail) {

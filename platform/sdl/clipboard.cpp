@@ -1,11 +1,11 @@
 // The real clipboard: the desktop's, converted between CP932 and its UTF-8.
 // Without a display it answers as the headless back end does.
-#include "platform/clipboard.h"
+#include "platform/desktop/clipboard.h"
 
 #include <SDL.h>
 
-#include "platform/clipboard_backend.h"
-#include "platform/cp932.h"
+#include "platform/desktop/clipboard_backend.h"
+#include "platform/text/cp932.h"
 #include "platform/sdl/sdl_support.h"
 
 namespace plat {

@@ -1,10 +1,10 @@
 // The real clock: the system's monotonic clock in milliseconds, sleeps on
 // it, and the local calendar time.
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 #include <time.h>
 
-#include "platform/clock_backend.h"
+#include "platform/core/clock_backend.h"
 
 namespace plat {
 namespace {

@@ -2,8 +2,8 @@
 // pixels, SDL_ShowCursor for the count's crossings and SDL's warp.
 #include <SDL.h>
 
-#include "platform/cursor.h"
-#include "platform/cursor_backend.h"
+#include "platform/desktop/cursor.h"
+#include "platform/desktop/cursor_backend.h"
 #include "platform/sdl/sdl_support.h"
 
 namespace plat {

@@ -6,14 +6,14 @@
 // would. Composition reads as off
 // and switching it succeeds without doing anything: the compositor is not
 // ours to switch.
-#include "platform/display.h"
+#include "platform/desktop/display.h"
 
 #include <SDL.h>
 
 #include <map>
 #include <mutex>
 
-#include "platform/display_backend.h"
+#include "platform/desktop/display_backend.h"
 #include "platform/sdl/sdl_support.h"
 #include "platform/sdl/sdl_x11.h"
 
@@ -138,6 +138,7 @@ const detail::DisplayBackend detail::SDL_DISPLAY = {
     .displayBounds = SdlDisplayBounds,
     .displayModes = SdlDisplayModes,
     .fullScreen = SdlFullScreen,
+    .placesFullScreenWindows = true,
     .queryComposition = CompositionOff,
     .enableComposition = IgnoreComposition,
 };

@@ -1,9 +1,10 @@
 // The real error dialog: a window of ours with the message in a read-only,
 // scrolling text box, the edit button (absent, disabled or enabled) and the
-// close button. Modal: it returns when the close button is pressed; an edit
-// press runs the action and leaves the dialog open. Where no dialog can be
+// close button. Modal: it returns when the close button is pressed (or the
+// program is asked to end); an edit press runs the action and leaves the
+// dialog open. Where no dialog can be
 // shown (no display, no face) it answers as the headless back end does.
-#include "platform/error_dialog.h"
+#include "platform/desktop/error_dialog.h"
 
 #include <SDL.h>
 
@@ -11,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/error_dialog_backend.h"
+#include "platform/desktop/error_dialog_backend.h"
 #include "platform/sdl/sdl_dialog_kit.h"
 #include "platform/sdl/sdl_support.h"
 
@@ -50,12 +51,18 @@ class ErrorDialogWindow {
     const Uint32 id = SDL_GetWindowID(window_);
     Present();
     bool done = false;
+    bool quitSeen = false;
     while (!done) {
       SDL_Event e;
-      if (SDL_WaitEvent(&e) == 0) break;
+      if (!WaitDialogEvent(&e)) break;
       // The dialog is modal: events of other windows are dropped.
       Button* activated = nullptr;
       switch (e.type) {
+        case SDL_QUIT:
+          // The program is asked to end (SIGTERM): as the close button.
+          quitSeen = true;
+          activated = &close_;
+          break;
         case SDL_WINDOWEVENT:
           if (e.window.windowID == id && e.window.event == SDL_WINDOWEVENT_EXPOSED) Present();
           break;  // the dialog has no close item: closing the window does nothing
@@ -93,6 +100,7 @@ class ErrorDialogWindow {
       if (!done) Present();
     }
     CloseDialogWindow(window_, canvas_);
+    if (quitSeen) PassOnQuit();
     return true;
   }
 

@@ -1,5 +1,5 @@
 // The real file access: no scripted faults.
-#include "platform/files_backend.h"
+#include "platform/files/files_backend.h"
 
 namespace plat {
 namespace {

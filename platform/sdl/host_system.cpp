@@ -1,14 +1,14 @@
 // The real host system: Linux is no Windows, so there is no build number,
 // no system folder and no version resource; the processor count is the
 // system's.
-#include "platform/host_system.h"
+#include "platform/system/host_system.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 
-#include "platform/host_system_backend.h"
+#include "platform/system/host_system_backend.h"
 
 namespace plat {
 namespace {

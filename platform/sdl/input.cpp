@@ -3,7 +3,7 @@
 // through SDL's game-controller API (a joystick without a controller
 // mapping is read raw: axes 0 and 1, its first 32 buttons). Without a
 // display the cursor and the keyboard answer as the headless back end does.
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 #include <SDL.h>
 
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "platform/input_backend.h"
-#include "platform/key_table.h"
+#include "platform/input/input_backend.h"
+#include "platform/input/key_table.h"
 #include "platform/sdl/sdl_menu_bar.h"
 #include "platform/sdl/sdl_support.h"
 

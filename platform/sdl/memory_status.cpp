@@ -1,9 +1,10 @@
 // The real memory status: the kernel's figures from /proc/meminfo.
-#include "platform/memory_status.h"
+#include "platform/system/memory_status.h"
 
 #include <cstdio>
 
-#include "platform/memory_status_backend.h"
+#include "platform/files/files.h"
+#include "platform/system/memory_status_backend.h"
 
 namespace plat {
 namespace {
@@ -11,7 +12,7 @@ namespace {
 // cannot be read is 0.
 MemoryStatus ReadKernelFigures() {
   MemoryStatus s{};
-  std::FILE* f = std::fopen("/proc/meminfo", "r");
+  std::FILE* f = OpenHostStream("/proc/meminfo", "r");
   if (f == nullptr) return s;
   char line[256];
   while (std::fgets(line, sizeof line, f) != nullptr) {

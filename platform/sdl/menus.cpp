@@ -7,8 +7,8 @@
 // a pop-up below it, and the choice is posted to the window as WM_COMMAND.
 // The full-screen host (a pseudo-window owned by the main window) has its
 // bar drawn over the top of the main window while it is shown.
-#include "platform/menus.h"
-#include "platform/menus_backend.h"
+#include "platform/desktop/menus.h"
+#include "platform/desktop/menus_backend.h"
 #include "platform/sdl/sdl_menu_bar.h"
 #include "platform/sdl/sdl_menu_popup.h"
 #include "platform/sdl/sdl_support.h"

@@ -1,4 +1,4 @@
-#include "platform/movie_backend.h"
+#include "platform/media/movie_backend.h"
 
 namespace plat {
 

@@ -1,6 +1,6 @@
-// The real process services are what the system says; platform/process.cpp
+// The real process services are what the system says; platform/system/process.cpp
 // holds them, as the headless back end falls back to them.
-#include "platform/process_backend.h"
+#include "platform/system/process_backend.h"
 
 namespace plat {
 

@@ -1,7 +1,7 @@
 // The real programs: the desktop's program for a file, found through
 // xdg-mime and the desktop entries of the XDG data folders, and programs
 // started without a shell.
-#include "platform/programs.h"
+#include "platform/system/programs.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -12,12 +12,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
-#include "platform/cp932.h"
-#include "platform/files.h"
-#include "platform/programs_backend.h"
-#include "platform/spawn.h"
+#include "platform/text/cp932.h"
+#include "platform/files/files.h"
+#include "platform/system/programs_backend.h"
+#include "platform/system/spawn.h"
 
 extern char** environ;
 
@@ -104,11 +104,12 @@ std::string ExecOfDesktopEntry(const std::string& desktopId) {
     start = end + 1;
   }
   for (const auto& dir : dirs) {
-    std::ifstream file(dir + "/applications/" + desktopId);
-    if (!file) continue;
+    std::string text;
+    if (!ReadHostFile(dir + "/applications/" + desktopId, &text)) continue;
+    std::istringstream lines(text);
     std::string line;
     bool inEntry = false;
-    while (std::getline(file, line)) {
+    while (std::getline(lines, line)) {
       if (!line.empty() && line[0] == '[') inEntry = line.rfind("[Desktop Entry]", 0) == 0;
       if (inEntry && line.rfind("Exec=", 0) == 0) return FirstExecWord(line.substr(5));
     }

@@ -1,5 +1,5 @@
 // The real back end keeps no log of platform calls.
-#include "platform/record_backend.h"
+#include "platform/core/record_backend.h"
 
 namespace plat {
 namespace {

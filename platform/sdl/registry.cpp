@@ -1,10 +1,10 @@
 // The real registry reads the user's file: vantir/registry.reg in the XDG
 // configuration folder.
-#include "platform/registry.h"
+#include "platform/files/registry.h"
 
 #include <cstdlib>
 
-#include "platform/registry_backend.h"
+#include "platform/files/registry_backend.h"
 
 namespace plat {
 namespace {

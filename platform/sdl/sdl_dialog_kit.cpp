@@ -1,6 +1,6 @@
 #include "platform/sdl/sdl_dialog_kit.h"
 
-#include "platform/fonts.h"
+#include "platform/text/fonts.h"
 
 namespace plat::sdl {
 
@@ -10,16 +10,20 @@ Box Units(int x, int y, int w, int h) {
 }
 
 Font::~Font() {
+  for (const auto& [key, face] : fallbackFaces_)
+    if (face != nullptr) FT_Done_Face(face);
   if (face_ != nullptr) FT_Done_Face(face_);
   if (library_ != nullptr) FT_Done_FreeType(library_);
 }
 
 bool Font::Open() {
   if (FT_Init_FreeType(&library_) != 0) return false;
-  // The dialog's face first, then any face that covers Japanese.
-  for (const char* pattern : {"IPAPGothic", ":lang=ja", "sans-serif"}) {
-    const std::string file = FindFontFile(pattern);
-    if (!file.empty() && FT_New_Face(library_, file.c_str(), 0, &face_) == 0) break;
+  for (const char* name : {"ＭＳ Ｐゴシック", "sans-serif"}) {
+    const FontFile found = FindFaceFile(name, false);
+    if (!found.file.empty() && FT_New_Face(library_, found.file.c_str(), found.index, &face_) == 0) {
+      family_ = found.family;
+      break;
+    }
     face_ = nullptr;
   }
   if (face_ == nullptr || FT_Set_Pixel_Sizes(face_, 0, FONT_PIXELS) != 0) return false;
@@ -28,9 +32,34 @@ bool Font::Open() {
   return true;
 }
 
+FT_Face Font::FaceFor(char32_t c) {
+  if (c < 0x20 || FT_Get_Char_Index(face_, c) != 0) return face_;
+  auto known = fallbackOf_.find(c);
+  if (known != fallbackOf_.end()) return known->second;
+  FT_Face face = face_;
+  const FontFile found = FindFallbackFaceFile(family_, false, c);
+  if (!found.file.empty()) {
+    const auto key = std::make_pair(found.file, found.index);
+    auto open = fallbackFaces_.find(key);
+    if (open == fallbackFaces_.end()) {
+      FT_Face opened = nullptr;
+      if (FT_New_Face(library_, found.file.c_str(), found.index, &opened) != 0 ||
+          FT_Set_Pixel_Sizes(opened, 0, FONT_PIXELS) != 0) {
+        if (opened != nullptr) FT_Done_Face(opened);
+        opened = nullptr;
+      }
+      open = fallbackFaces_.emplace(key, opened).first;
+    }
+    if (open->second != nullptr && FT_Get_Char_Index(open->second, c) != 0) face = open->second;
+  }
+  fallbackOf_.emplace(c, face);
+  return face;
+}
+
 int Font::Advance(char32_t c) {
-  if (FT_Load_Char(face_, c, FT_LOAD_DEFAULT) != 0) return 0;
-  return static_cast<int>(face_->glyph->advance.x >> 6);
+  FT_Face face = FaceFor(c);
+  if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) != 0) return 0;
+  return static_cast<int>(face->glyph->advance.x >> 6);
 }
 
 int Font::Width(const std::u32string& text) {
@@ -40,8 +69,9 @@ int Font::Width(const std::u32string& text) {
 }
 
 int Font::Draw(SDL_Surface* target, int x, int baseline, char32_t c, uint32_t color, const Box& clip) {
-  if (FT_Load_Char(face_, c, FT_LOAD_RENDER) != 0) return 0;
-  const FT_GlyphSlot g = face_->glyph;
+  FT_Face face = FaceFor(c);
+  if (FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) return 0;
+  const FT_GlyphSlot g = face->glyph;
   const FT_Bitmap& bm = g->bitmap;
   const int left = x + g->bitmap_left;
   const int top = baseline - g->bitmap_top;
@@ -175,6 +205,19 @@ bool OpenDialogWindow(const std::string& titleUtf8, int w, int h, Uint32 extraFl
     return false;
   }
   return true;
+}
+
+bool WaitDialogEvent(SDL_Event* e) {
+  constexpr int PUMP_MS = 100;
+  while (SDL_WasInit(SDL_INIT_EVENTS) != 0)
+    if (SDL_WaitEventTimeout(e, PUMP_MS) != 0) return true;
+  return false;
+}
+
+void PassOnQuit() {
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
 }
 
 void PresentCanvas(SDL_Window* window, SDL_Surface* canvas) {

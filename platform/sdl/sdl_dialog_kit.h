@@ -8,10 +8,13 @@
 #include FT_FREETYPE_H
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "platform/utf8.h"
+#include "platform/text/utf8.h"
 
 namespace plat::sdl {
 
@@ -38,16 +41,18 @@ inline constexpr uint32_t DEFAULT_BORDER_COLOR = 0xFF0078D7;
 // The menu item under the mouse, or the bar's item whose menu is open.
 inline constexpr uint32_t MENU_HIGHLIGHT_COLOR = 0xFF91C9F7;
 
-// One face found through fontconfig (platform/fonts.h), drawn with FreeType's anti-aliased
-// rendering.
+// The dialogs' face found through fontconfig (platform/text/fonts.h), drawn with
+// FreeType's anti-aliased rendering; a character it lacks comes from the
+// face fontconfig falls back to for it.
 class Font {
  public:
   Font() = default;
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
   ~Font();
-  // The dialog's face, else any face that covers Japanese; false when none
-  // could be opened.
+  // The face that "ＭＳ Ｐゴシック" leads to (any face that covers Japanese
+  // where no IPA face is installed), else any face; false when none could
+  // be opened.
   bool Open();
   int LineHeight() const { return lineHeight_; }
   int Ascent() const { return ascent_; }
@@ -60,8 +65,14 @@ class Font {
   void DrawLine(SDL_Surface* target, int x, int baseline, const std::u32string& line, uint32_t color, const Box& clip);
 
  private:
+  // The face that draws c: the dialog's face, else its fallback for c.
+  FT_Face FaceFor(char32_t c);
+
   FT_Library library_ = nullptr;
   FT_Face face_ = nullptr;
+  std::string family_;
+  std::map<std::pair<std::string, int>, FT_Face> fallbackFaces_;  // by file and index
+  std::unordered_map<char32_t, FT_Face> fallbackOf_;
   int ascent_ = 0;
   int lineHeight_ = 0;
 };
@@ -119,6 +130,15 @@ class AnswerKey {
 // false, with nothing left open, when either could not be made.
 bool OpenDialogWindow(const std::string& titleUtf8, int w, int h, Uint32 extraFlags, SDL_Window** window,
                       SDL_Surface** canvas);
+// Waits for the next event of a dialog's own loop; false when events cannot
+// be had. SDL turns SIGTERM and SIGINT into SDL_QUIT only as it pumps
+// events, which a wait for the X server's events alone does not do: the
+// wait wakes up now and then to pump. A dialog that reads SDL_QUIT closes
+// and puts it back for the program's loop, which then ends the program.
+bool WaitDialogEvent(SDL_Event* e);
+// Puts SDL_QUIT back on the queue for the program's own loop.
+void PassOnQuit();
+
 // Shows the canvas in the window.
 void PresentCanvas(SDL_Window* window, SDL_Surface* canvas);
 void CloseDialogWindow(SDL_Window* window, SDL_Surface* canvas);

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/cp932.h"
-#include "platform/dialogs.h"
+#include "platform/text/cp932.h"
+#include "platform/desktop/dialogs.h"
 #include "platform/sdl/sdl_dialog_kit.h"
 #include "platform/sdl/sdl_support.h"
 
@@ -38,12 +38,17 @@ class InputDialogWindow {
     SDL_StartTextInput();
     Present();
     bool done = false;
+    bool quitSeen = false;
     while (!done) {
       SDL_Event e;
-      if (SDL_WaitEvent(&e) == 0) break;
+      if (!WaitDialogEvent(&e)) break;
       // Modal: events of other windows are dropped; the close box does
       // nothing.
       switch (e.type) {
+        case SDL_QUIT:
+          // The program is asked to end (SIGTERM): the text stands as typed.
+          quitSeen = done = true;
+          break;
         case SDL_WINDOWEVENT:
           if (e.window.windowID == id && e.window.event == SDL_WINDOWEVENT_EXPOSED) Present();
           break;
@@ -79,6 +84,7 @@ class InputDialogWindow {
     }
     SDL_StopTextInput();
     CloseDialogWindow(window_, canvas_);
+    if (quitSeen) PassOnQuit();
     *outCp932 = std::string(CutCp932(Utf8ToCp932(EncodeUtf8(text_)), INPUT_BOX_TEXT_SIZE - 1));
     return true;
   }

@@ -1,7 +1,7 @@
 // The text input dialog of the real back end: a small window of ours with
 // a centred label, a one-line edit field that scrolls sideways and an OK
 // button. Only OK (or Return) ends it: Escape and the window's close box do
-// nothing.
+// nothing (SIGTERM ends it with the text as typed, and then the program).
 #pragma once
 #include <cstdint>
 #include <string>

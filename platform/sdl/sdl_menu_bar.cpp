@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp932.h"
-#include "platform/menu_bar_layout.h"
+#include "platform/text/cp932.h"
+#include "platform/desktop/menu_bar_layout.h"
 #include "platform/sdl/sdl_dialog_kit.h"
 #include "platform/sdl/sdl_menu_popup.h"
 #include "platform/sdl/sdl_support.h"
-#include "platform/surface_backend.h"
-#include "platform/windows.h"
-#include "platform/windows_backend.h"
+#include "platform/desktop/surface_backend.h"
+#include "platform/desktop/windows.h"
+#include "platform/desktop/windows_backend.h"
 
 namespace plat::sdl {
 namespace {

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "platform/menus_backend.h"
+#include "platform/desktop/menus_backend.h"
 
 namespace plat::sdl {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp932.h"
+#include "platform/text/cp932.h"
 #include "platform/sdl/sdl_dialog_kit.h"
 
 namespace plat::sdl {

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/menus_backend.h"
+#include "platform/desktop/menus_backend.h"
 
 namespace plat::sdl {
 

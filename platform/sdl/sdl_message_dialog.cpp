@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "platform/sdl/sdl_dialog_kit.h"
 #include "platform/sdl/sdl_support.h"
 
@@ -104,15 +104,17 @@ class MessageDialogWindow {
     int chosen = -1;
     while (chosen < 0) {
       SDL_Event e;
-      if (SDL_WaitEvent(&e) == 0) break;
+      if (!WaitDialogEvent(&e)) break;
       // Modal: events of other windows are dropped. Keys also count when no
       // window has the keyboard focus (an X server without a window
       // manager).
       switch (e.type) {
         case SDL_QUIT:
-          // Kept for the main loop; here it closes the box like its close box.
+          // The program is asked to end (SIGTERM): the box closes with the
+          // answer that consents to nothing, and the quit goes on to the
+          // program's loop.
           quitSeen = true;
-          chosen = CloseAnswer();
+          chosen = buttons_.escapeId != 0 ? buttons_.escapeId : IDNO;
           break;
         case SDL_WINDOWEVENT:
           if (e.window.windowID != id) break;
@@ -147,14 +149,20 @@ class MessageDialogWindow {
       if (chosen < 0) Present();
     }
     CloseDialogWindow(window_, canvas_);
-    if (quitSeen) {
-      SDL_Event quit{};
-      quit.type = SDL_QUIT;
-      SDL_PushEvent(&quit);
-    }
+    if (quitSeen) PassOnQuit();
     if (chosen < 0) return false;
     *answer = chosen;
     return true;
+  }
+
+  // The box as it first shows, on a canvas of its own that the caller
+  // frees; null when none could be made.
+  SDL_Surface* DrawAlone() {
+    canvas_ = SDL_CreateRGBSurfaceWithFormat(0, width_, height_, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (canvas_ != nullptr) Draw();
+    SDL_Surface* drawn = canvas_;
+    canvas_ = nullptr;
+    return drawn;
   }
 
  private:
@@ -186,8 +194,8 @@ class MessageDialogWindow {
     }
   }
 
-  // What the close box, Escape and a quit answer; -1 when the box cannot be
-  // closed that way (Yes/No).
+  // What the close box and Escape answer; -1 when the box cannot be closed
+  // that way (Yes/No).
   int CloseAnswer() const { return buttons_.escapeId != 0 ? buttons_.escapeId : -1; }
 
   int ButtonAt(int x, int y) const {
@@ -239,6 +247,11 @@ class MessageDialogWindow {
   }
 
   void Present() {
+    Draw();
+    PresentCanvas(window_, canvas_);
+  }
+
+  void Draw() {
     FillBox(canvas_, {0, 0, width_, stripY_}, TEXT_AREA_COLOR);
     FillBox(canvas_, {0, stripY_, width_, height_ - stripY_}, FACE_COLOR);
     if (hasIcon_) DrawIcon();
@@ -250,7 +263,6 @@ class MessageDialogWindow {
     for (int i = 0; i < buttons_.count; ++i)
       DrawButton(canvas_, font_, buttonBoxes_[static_cast<size_t>(i)], i == focus_,
                  i == pressed_ || (i == focus_ && answerKey_.Held() != 0 && answerKey_.Held() != SDLK_ESCAPE));
-    PresentCanvas(window_, canvas_);
   }
 
   Font& font_;
@@ -279,6 +291,13 @@ bool RunMessageDialog(const std::string& captionUtf8, const std::string& textUtf
   if (!font.Open()) return false;
   MessageDialogWindow dialog(font, textUtf8, flags);
   return dialog.Run(captionUtf8, answer);
+}
+
+SDL_Surface* DrawMessageDialog(const std::string& textUtf8, uint32_t flags) {
+  Font font;
+  if (!font.Open()) return nullptr;
+  MessageDialogWindow dialog(font, textUtf8, flags);
+  return dialog.DrawAlone();
 }
 
 }  // namespace plat::sdl

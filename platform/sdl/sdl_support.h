@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/key_table.h"
+#include "platform/input/key_table.h"
 
 namespace plat::sdl {
 

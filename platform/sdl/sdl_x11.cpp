@@ -5,16 +5,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
-
 #include <unistd.h>
 
 #include <cstdio>
 #include <limits>
 #include <string>
 
-#include "platform/console.h"
-
-#include "platform/console.h"
+#include "platform/core/console.h"
 
 namespace plat::sdl {
 namespace {
@@ -148,6 +145,97 @@ bool PlaceWindowX11(SDL_Window* window, const SDL_Rect& rect) {
   XRaiseWindow(x.display, x.window);
   XFlush(x.display);
   return true;
+}
+
+namespace {
+// Where the pointer is on the screen and whether the left button is down;
+// false when it cannot be read.
+bool QueryPointer(Display* display, Window root, int* x, int* y, bool* leftDown) {
+  Window rootReturn = 0;
+  Window child = 0;
+  int windowX = 0;
+  int windowY = 0;
+  unsigned int mask = 0;
+  if (!XQueryPointer(display, root, &rootReturn, &child, x, y, &windowX, &windowY, &mask)) return false;
+  *leftDown = (mask & Button1Mask) != 0;
+  return true;
+}
+
+// The move asked of an EWMH window manager (_NET_WM_MOVERESIZE_MOVE) and
+// who asks (1: an application).
+constexpr long MOVERESIZE_MOVE = 8;
+constexpr long SOURCE_APPLICATION = 1;
+}  // namespace
+
+MoveStart StartPointerMoveX11(SDL_Window* window, int x, int y, PointerMove* move) {
+  X11Window w;
+  if (!X11Of(window, &w)) return MoveStart::NOT_X11;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(w.display, w.window, &attributes)) return MoveStart::BUTTON_UP;
+  int pointerX = 0;
+  int pointerY = 0;
+  bool leftDown = false;
+  if (!QueryPointer(w.display, attributes.root, &pointerX, &pointerY, &leftDown) || !leftDown)
+    return MoveStart::BUTTON_UP;
+
+  if (!LacksWindowManagerX11(window)) {
+    // The manager grabs the pointer for the move: ours (the press's, or
+    // SDL's capture) goes first. The release will reach the manager, not
+    // the window, so SDL hears of it now, or it would take the next press
+    // for one it has seen already.
+    XUngrabPointer(w.display, CurrentTime);
+    XEvent release{};
+    release.xbutton.type = ButtonRelease;
+    release.xbutton.display = w.display;
+    release.xbutton.window = w.window;
+    release.xbutton.root = attributes.root;
+    release.xbutton.time = CurrentTime;
+    release.xbutton.x = x - attributes.x;
+    release.xbutton.y = y - attributes.y;
+    release.xbutton.x_root = x;
+    release.xbutton.y_root = y;
+    release.xbutton.state = Button1Mask;
+    release.xbutton.button = Button1;
+    release.xbutton.same_screen = True;
+    XPutBackEvent(w.display, &release);
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.display = w.display;
+    message.xclient.window = w.window;
+    message.xclient.message_type = XInternAtom(w.display, "_NET_WM_MOVERESIZE", False);
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = x;
+    message.xclient.data.l[1] = y;
+    message.xclient.data.l[2] = MOVERESIZE_MOVE;
+    message.xclient.data.l[3] = Button1;
+    message.xclient.data.l[4] = SOURCE_APPLICATION;
+    XSendEvent(w.display, attributes.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    XFlush(w.display);
+    return MoveStart::WINDOW_MANAGER;
+  }
+
+  // Without a manager the window is a child of the root: its place is its
+  // position there.
+  *move = {x, y, attributes.x, attributes.y, attributes.x, attributes.y};
+  return MoveStart::OWN;
+}
+
+bool FollowPointerX11(SDL_Window* window, PointerMove* move) {
+  X11Window w;
+  if (!X11Of(window, &w)) return false;
+  int pointerX = 0;
+  int pointerY = 0;
+  bool leftDown = false;
+  if (!QueryPointer(w.display, DefaultRootWindow(w.display), &pointerX, &pointerY, &leftDown)) return false;
+  const int x = move->startX + pointerX - move->pressX;
+  const int y = move->startY + pointerY - move->pressY;
+  if (x != move->x || y != move->y) {
+    XMoveWindow(w.display, w.window, x, y);
+    XFlush(w.display);
+    move->x = x;
+    move->y = y;
+  }
+  return leftDown;
 }
 
 }  // namespace plat::sdl

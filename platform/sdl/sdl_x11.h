@@ -1,14 +1,15 @@
 // What SDL cannot do to a window but X11 can: the bottom of the z-order, a
 // place behind another window, an outline of rectangles (the shape
-// extension), and full screen on a screen without a window manager. Each is
-// false when the window is not an X11 window (another video driver) or the
-// request fails.
+// extension), full screen on a screen without a window manager, and a move
+// by the pointer as a drag of the caption (through the window manager, or
+// without one by following the pointer). Each is false when the window is
+// not an X11 window (another video driver) or the request fails.
 #pragma once
 #include <SDL.h>
 
 #include <vector>
 
-#include "platform/windows.h"
+#include "platform/desktop/windows.h"
 
 namespace plat::sdl {
 
@@ -34,5 +35,32 @@ void KeepXErrorsNonFatalX11();
 // Moves and sizes the window to the rectangle (root coordinates) and
 // raises it, as a window manager does for full screen and back.
 bool PlaceWindowX11(SDL_Window* window, const SDL_Rect& rect);
+
+// A window that follows the pointer as a drag of its caption moves it: the
+// press on the screen, and where the window stood then and stands now.
+struct PointerMove {
+  int pressX = 0;
+  int pressY = 0;
+  int startX = 0;
+  int startY = 0;
+  int x = 0;
+  int y = 0;
+};
+enum class MoveStart {
+  NOT_X11,         // not an X11 window: nothing done
+  BUTTON_UP,       // the left button is up already: the drag is over
+  WINDOW_MANAGER,  // the window manager moves the window until the release
+  OWN,             // no window manager: the caller follows the pointer
+};
+// Starts moving the window by the pointer from a press of the left button
+// at (x, y) (root coordinates). With a window manager it asks the manager
+// for the move (the button's release then reaches the manager, so SDL is
+// told of the release at once); without one it fills *move for
+// FollowPointerX11.
+MoveStart StartPointerMoveX11(SDL_Window* window, int x, int y, PointerMove* move);
+// Puts the window where the pointer's way from the press takes it; false
+// once the left button is up (the window then stands where the pointer let
+// it go).
+bool FollowPointerX11(SDL_Window* window, PointerMove* move);
 
 }  // namespace plat::sdl

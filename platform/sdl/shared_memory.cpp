@@ -1,5 +1,5 @@
 // The real shared memory: every creation goes ahead.
-#include "platform/shared_memory_backend.h"
+#include "platform/files/shared_memory_backend.h"
 
 namespace plat {
 namespace {

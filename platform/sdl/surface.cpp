@@ -4,7 +4,7 @@
 // that the screen shows exactly the canvas's pixels (the engine scales,
 // never SDL). A window's menu strip lies above the client area, and is
 // drawn after the canvas.
-#include "platform/surface.h"
+#include "platform/desktop/surface.h"
 
 #include <SDL.h>
 
@@ -13,8 +13,8 @@
 
 #include "platform/sdl/sdl_menu_bar.h"
 #include "platform/sdl/sdl_support.h"
-#include "platform/surface_backend.h"
-#include "platform/windows_backend.h"
+#include "platform/desktop/surface_backend.h"
+#include "platform/desktop/windows_backend.h"
 
 namespace plat {
 namespace {

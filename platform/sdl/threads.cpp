@@ -1,5 +1,5 @@
 // The real threads: every creation goes ahead (the shared part makes them).
-#include "platform/threads_backend.h"
+#include "platform/core/threads_backend.h"
 
 namespace plat {
 namespace {

@@ -24,11 +24,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cp932.h"
-#include "platform/messages.h"
-#include "platform/tray.h"
-#include "platform/tray_backend.h"
-#include "platform/windows.h"
+#include "platform/text/cp932.h"
+#include "platform/desktop/messages.h"
+#include "platform/desktop/tray.h"
+#include "platform/desktop/tray_backend.h"
+#include "platform/desktop/windows.h"
 
 namespace plat {
 namespace {

@@ -6,21 +6,28 @@
 // the geometry, and the mouse's coordinates are the client area's. The
 // window manager's events are read here and handed to the shared part as
 // NativeEvents; the bars take theirs first.
-#include "platform/windows.h"
+#include "platform/desktop/windows.h"
 
 #include <SDL.h>
 
-#include "platform/cp932.h"
-#include "platform/key_table.h"
-#include "platform/menu_bar_layout.h"
+#include <cstdlib>
+#include <map>
+
+#include "platform/text/cp932.h"
+#include "platform/input/key_table.h"
+#include "platform/desktop/menu_bar_layout.h"
 #include "platform/sdl/sdl_menu_bar.h"
 #include "platform/sdl/sdl_support.h"
 #include "platform/sdl/sdl_x11.h"
-#include "platform/window_events.h"
-#include "platform/windows_backend.h"
+#include "platform/desktop/window_events.h"
+#include "platform/desktop/windows_backend.h"
 
 namespace plat {
 namespace {
+// The windows that follow the pointer themselves (no window manager moves
+// them), by SDL window id. Main thread.
+std::map<uint32_t, sdl::PointerMove> g_pointerMoves;
+
 uint32_t WindowFlags(uint32_t style, uint32_t exStyle) {
   uint32_t flags = 0;
   if ((style & WS_THICKFRAME) != 0) flags |= SDL_WINDOW_RESIZABLE;
@@ -46,6 +53,7 @@ bool CreateSdlWindow(const WindowCreateParams& params, const Rect& client, uint3
 }
 
 void DestroySdlWindow(uint32_t id) {
+  g_pointerMoves.erase(id);
   sdl::ForgetWindowScreen(id);
   sdl::ForgetMenuBar(id);
   if (SDL_Window* window = SDL_GetWindowFromID(id)) SDL_DestroyWindow(window);
@@ -175,8 +183,57 @@ bool NoForeignChild(uint64_t, const WindowCreateParams&, uint32_t* nativeId, int
   return false;
 }
 
+// The windows that follow the pointer take their places; a move ends with
+// the left button's release.
+void FollowPointers() {
+  for (auto it = g_pointerMoves.begin(); it != g_pointerMoves.end();) {
+    SDL_Window* window = SDL_GetWindowFromID(it->first);
+    if (window != nullptr && sdl::FollowPointerX11(window, &it->second))
+      ++it;
+    else
+      it = g_pointerMoves.erase(it);
+  }
+}
+
+// A drag of the caption, which SDL cannot start: through X11, the window
+// manager's move or, without a manager, the window following the pointer
+// until the release (each poll of the events moves it on).
+bool MoveSdlWithPointer(uint32_t id, int32_t x, int32_t y) {
+  SDL_Window* window = SDL_GetWindowFromID(id);
+  if (window == nullptr) return true;
+  sdl::PointerMove move;
+  switch (sdl::StartPointerMoveX11(window, x, y, &move)) {
+    case sdl::MoveStart::NOT_X11:
+      return false;
+    case sdl::MoveStart::OWN:
+      g_pointerMoves[id] = move;
+      FollowPointers();
+      return true;
+    case sdl::MoveStart::BUTTON_UP:
+    case sdl::MoveStart::WINDOW_MANAGER:
+      return true;
+  }
+  return true;
+}
+
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// Without DISPLAY and WAYLAND_DISPLAY SDL is not even asked: it would fall
+// back to a driver that draws nowhere (after its own complaints), and
+// nobody could see or answer the game. A driver named in SDL_VIDEODRIVER
+// is taken as it is.
+bool SdlDisplayFound() {
+  if (Named("SDL_VIDEODRIVER")) return sdl::VideoReady();
+  if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return false;
+  return sdl::DialogsVisible();
+}
+
 void PollSdlEvents(std::vector<NativeEvent>* out) {
   if (!sdl::VideoReady()) return;
+  FollowPointers();
   SDL_Event e;
   while (SDL_PollEvent(&e) != 0) {
     if (sdl::MenuBarTakesEvent(e)) continue;
@@ -291,6 +348,8 @@ const detail::WindowsBackend detail::SDL_WINDOWS = {
     .stopTextInput = StopSdlTextInput,
     .createForeignChild = NoForeignChild,
     .pollEvents = PollSdlEvents,
+    .moveWithPointer = MoveSdlWithPointer,
+    .displayFound = SdlDisplayFound,
 };
 
 }  // namespace plat

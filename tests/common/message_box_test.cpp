@@ -5,9 +5,9 @@
 #include <string>
 
 #include "common/sjis.h"
-#include "platform/backend.h"
-#include "platform/dialogs.h"
-#include "platform/record.h"
+#include "platform/core/backend.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/core/record.h"
 #include "shell/engine_reset.h"
 
 namespace vt {

@@ -1,4 +1,4 @@
-#include "layers/blend.h"
+#include "pixels/blend.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "common/engine_settings.h"
-#include "layers/blend_kernels.h"
-#include "layers/pixel_ops.h"
-#include "layers/pixel_tables.h"
+#include "pixels/blend_kernels.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/pixel_tables.h"
 #include "shell/engine_reset.h"
 #include "tests/support/blend_reference.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/byte_order.h"
-#include "layers/bmp_decoder.h"
+#include "images/bmp_decoder.h"
 #include "tests/layers/image_file_fixture.h"
 #include "tools/bmp_writer.h"
 

@@ -16,17 +16,17 @@
 
 #include "common/globals.h"
 #include "common/window_record.h"
-#include "layers/blend.h"
-#include "layers/blend_kernels.h"
+#include "pixels/blend.h"
+#include "pixels/blend_kernels.h"
 #include "layers/dirty_rects.h"
-#include "layers/image_buffer.h"
+#include "images/image_buffer.h"
 #include "layers/layer_record.h"
-#include "layers/layer_set_command.h"
-#include "layers/pixel_ops.h"
-#include "layers/pixel_tables.h"
-#include "layers/worker_pool.h"
-#include "runtime/errors.h"
-#include "runtime/object_tree.h"
+#include "layers/commands/layer_set_command.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/pixel_tables.h"
+#include "pixels/worker_pool.h"
+#include "common/errors.h"
+#include "script/object_tree.h"
 #include "tests/layers/layer_lookup.h"
 #include "tests/support/blend_reference.h"
 #include "tests/support/harness.h"
@@ -256,6 +256,9 @@ TEST_F(CompositorTest, RandomScenesEqualNaiveRecomposition) {
       blend::FillCommonKernels(&g_blendKernels, blend::InstalledKernelLevel());
       ASSERT_EQ(RestartWorkerThreads(workers), 0);
       ASSERT_EQ(RunningWorkerCount(), workers);
+      // Chunks of a row or two, so that the four workers share every
+      // drawing of this small screen.
+      g_drawingChunkPixels = 2000;
       for (int f = 0; f <= FRAMES; ++f) {
         SCOPED_TRACE("frame " + std::to_string(f));
         ASSERT_EQ(Frame(!skipped[f]), 0);
@@ -447,6 +450,50 @@ TEST_F(CompositorCaseTest, MaskedLayersBlendThroughTheRamp) {
   }
 }
 
+// Two masked layers over one rectangle, each through the ramp of its own
+// progress, softness and opacity, on one worker and on four sharing the
+// rows: a drawing holds one ramp at a time.
+TEST_F(CompositorCaseTest, TwoMaskedLayersEachBlendThroughTheirOwnRamp) {
+  std::mt19937 rng(12);
+  const Bytes ramp = RandomPixels(rng, 20, 16, false);
+  SolidLayer("W0/m", 1, 20, 16, 0, 200, 200);
+  std::memcpy(RecordOf(Layer("W0/m"))->pixels, ramp.data(), ramp.size());
+  struct Masked {
+    const char* path;
+    int16_t progress, softness, opacity;
+  };
+  const Masked layers[] = {{"W0/k1", 90, 30, 256}, {"W0/k2", 170, 60, 180}};
+  std::vector<Bytes> pictures;
+  int64_t order = 2;
+  for (const Masked& m : layers) {
+    LayerRecord* k = SolidLayer(m.path, order++, 20, 16, 0, 0, 0);
+    pictures.push_back(RandomPixels(rng, 20, 16, true));
+    std::memcpy(k->pixels, pictures.back().data(), pictures.back().size());
+    std::strcpy(k->maskName, "m");
+    k->hasAlpha = 1;
+    k->progress = m.progress;
+    k->softness = m.softness;
+    k->opacity = m.opacity;
+  }
+  // The rectangle cleared, then each layer through its own ramp.
+  Bytes want(20 * 16 * 4, 0);
+  for (size_t i = 0; i < std::size(layers); ++i) {
+    test::BuildRamp(layers[i].progress, layers[i].softness, layers[i].opacity);
+    for (int y = 0; y < 16; ++y)
+      test::RefMask(BLEND_NORMAL, true, &want[y * 20 * 4], &pictures[i][y * 20 * 4], &ramp[y * 20 * 4], 20 * 4);
+  }
+  for (int32_t workers : {1, 4}) {
+    ASSERT_EQ(RestartWorkerThreads(workers), 0);
+    g_drawingChunkPixels = 40;
+    MarkLayerDirty(Layer("W0/k1"));
+    ASSERT_EQ(Compose().first, 2u);
+    for (int y = 0; y < 16; ++y) {
+      const Bytes got(w0_->pixels + y * SCREEN_W * 4, w0_->pixels + (y * SCREEN_W + 20) * 4);
+      EXPECT_EQ(got, Bytes(&want[y * 20 * 4], &want[(y + 1) * 20 * 4])) << workers << " workers, row " << y;
+    }
+  }
+}
+
 TEST_F(CompositorCaseTest, MaskWithoutPixelsIsNoMask) {
   LayerRecord* k = SolidLayer("W0/k", 2, 8, 8, 0xff204060u, 0, 0);
   ObjectNode* maskNode = CreateNode(g_layerRoot, "W0/m", 1, 0);
@@ -498,6 +545,26 @@ TEST_F(CompositorCaseTest, CoveredGroupShowsItsChangeWhenUncovered) {
   EXPECT_EQ(PixelAt(w0_, 5, 5), 0xffffffffu);
   const ObjectNode* root = Layer("W0", 1);
   EXPECT_EQ(PixelsOf(w0_), NaiveCompose(root));
+}
+
+// A layer marked wholly dirty is presented whole but composed only over
+// its dirty rectangle: a pixel of the root outside it stays as it was.
+TEST_F(CompositorCaseTest, WhollyDirtyPresentsWholeAndComposesTheRectangle) {
+  SolidLayer("W0/a", 1, 10, 10, 0xff0000ffu);
+  ASSERT_EQ(Frame(), 0);
+  const uint32_t marker = 0x12345678u;
+  std::memcpy(w0_->pixels + (static_cast<size_t>(80) * SCREEN_W + 100) * 4, &marker, 4);
+  w0_->wholeDirty = 1;
+  MarkLayerDirty(Layer("W0/a"));
+  g_compositorCounts = {};
+  ASSERT_EQ(ComposeWindow(&MainWindow()), 0);
+  EXPECT_EQ(g_compositorCounts.blendJobs, 1u);
+  EXPECT_EQ(PixelAt(w0_, 100, 80), marker);
+  EXPECT_EQ(PixelAt(w0_, 9, 9), 0xff0000ffu);
+  const LayerRect whole = {0, 0, SCREEN_W - 1, SCREEN_H - 1};
+  EXPECT_EQ(std::memcmp(&w0_->updateRect, &whole, sizeof whole), 0);
+  EXPECT_EQ(w0_->wholeDirty, 0);
+  ResetDirtyRects(g_layerRoot->firstChild);
 }
 
 TEST_F(CompositorCaseTest, HiddenRootOrWindowComposesNothing) {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "layers/gif_decoder.h"
+#include "images/gif_decoder.h"
 #include "tests/layers/image_file_fixture.h"
 #include "tools/gif_writer.h"
 

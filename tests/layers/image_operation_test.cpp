@@ -2,7 +2,7 @@
 // pictures the test writes into layers, run one command, and the result is
 // compared with the operation called directly on twin layers holding equal
 // pictures (loaded into untouched copies by the same script).
-#include "layers/image_operation.h"
+#include "layers/commands/image_operation.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +13,18 @@
 #include <vector>
 
 #include "common/sjis.h"
-#include "layers/blend.h"
-#include "layers/image_buffer.h"
+#include "pixels/blend.h"
+#include "images/image_buffer.h"
 #include "layers/image_effects.h"
 #include "layers/layer_operations.h"
 #include "layers/layer_record.h"
-#include "layers/pixel_ops.h"
-#include "layers/pixel_tables.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/pixel_tables.h"
 #include "layers/resample.h"
-#include "platform/record.h"
-#include "render/render_flags.h"
-#include "runtime/errors.h"
-#include "runtime/object_tree.h"
+#include "platform/core/record.h"
+#include "common/render_flags.h"
+#include "common/errors.h"
+#include "script/object_tree.h"
 #include "tests/layers/layer_lookup.h"
 #include "tests/support/harness.h"
 #include "text/glyphs.h"

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "layers/image_buffer.h"
-#include "layers/jpeg_decoder.h"
+#include "images/image_buffer.h"
+#include "images/jpeg_decoder.h"
 #include "layers/layer_record.h"
-#include "layers/memory.h"
-#include "platform/record.h"
-#include "runtime/object_tree.h"
+#include "pixels/memory.h"
+#include "platform/core/record.h"
+#include "script/object_tree.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
 #include "tools/image_sheet_command_writer.h"

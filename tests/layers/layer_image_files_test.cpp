@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "layers/layer_record.h"
-#include "layers/layer_set_command.h"
-#include "runtime/errors.h"
-#include "runtime/object_tree.h"
-#include "runtime/resources.h"
+#include "layers/commands/layer_set_command.h"
+#include "common/errors.h"
+#include "script/object_tree.h"
+#include "data/resources.h"
 #include "tests/support/harness.h"
 #include "tools/bmp_writer.h"
 #include "tools/flow_writer.h"

@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "layers/image_buffer.h"
+#include "images/image_buffer.h"
 #include "layers/layer_record.h"
-#include "layers/pixel_ops.h"
-#include "layers/pixel_tables.h"
-#include "platform/record.h"
-#include "runtime/errors.h"
-#include "runtime/object_tree.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/pixel_tables.h"
+#include "platform/core/record.h"
+#include "common/errors.h"
+#include "script/object_tree.h"
 #include "shell/engine_reset.h"
 #include "tests/support/harness.h"
 

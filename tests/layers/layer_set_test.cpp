@@ -11,13 +11,13 @@
 
 #include "common/sjis.h"
 #include "layers/layer_record.h"
-#include "layers/layer_set_command.h"
-#include "platform/record.h"
+#include "layers/commands/layer_set_command.h"
+#include "platform/core/record.h"
 #include "render/gpu_device.h"
-#include "render/render_flags.h"
-#include "runtime/command_table.h"
-#include "runtime/errors.h"
-#include "runtime/object_tree.h"
+#include "common/render_flags.h"
+#include "script/command_table.h"
+#include "common/errors.h"
+#include "script/object_tree.h"
 #include "tests/layers/layer_lookup.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
@@ -122,7 +122,7 @@ TEST_F(LayerSetTest, TableOfCases) {
          EXPECT_EQ(n->priority, 5);
          EXPECT_EQ(RecordOf(n)->width, 100);
          EXPECT_EQ(PixelOf(RecordOf(n), 7, 9), GradientPixel(7, 9));
-         EXPECT_STREQ(RecordOf(n)->imageFileName, "cg\\a");
+         EXPECT_STREQ(RecordOf(n)->imageFileName, "");  // kept only for motion layers
          EXPECT_EQ(RecordOf(n)->hasAlpha, 1);
        }},
       {"add 1 to the order of a new layer gives key 2",
@@ -431,10 +431,14 @@ TEST_F(LayerSetTest, MissingLayerWithoutTheOptionFlagDoesNothing) {
 }
 
 // The change flag: values the frame does not draw mark nothing, the others
-// mark the layer's area and the scene.
+// mark the layer's area and the scene. Alpha taken from another layer is
+// drawn too: it marks the layer, though the command's list of marking
+// arguments leaves it out (the new alpha would not show until something
+// else marked the area).
 TEST_F(LayerSetTest, OnlyDrawnChangesMarkTheLayer) {
   Start([](FlowWriter& w) {
     tools::WriteLayerSet(w, NewLayer("a", 1).Set(LAYER_ARG_X, 10).Set(LAYER_ARG_Y, 20));
+    tools::WriteLayerSet(w, NewLayer("b", 2).Set(LAYER_ARG_X, 300));
     w.WaitFrames(I(1));
     tools::WriteLayerSet(w, LayerSetCall(T("a"))
                                 .Set(LAYER_ARG_USER_VALUE1, 1)
@@ -445,6 +449,8 @@ TEST_F(LayerSetTest, OnlyDrawnChangesMarkTheLayer) {
                                 .Set(LAYER_ARG_BLEND, 0));
     w.WaitFrames(I(1));
     tools::WriteLayerSet(w, LayerSetCall(T("a")).Set(LAYER_ARG_X, 11));
+    w.WaitFrames(I(1));
+    tools::WriteLayerSet(w, LayerSetCall(T("a")).Text(LAYER_ARG_ALPHA_SOURCE, T("b")));
   });
   LayerRecord* w0 = nullptr;
   auto clear = [&] {
@@ -453,6 +459,10 @@ TEST_F(LayerSetTest, OnlyDrawnChangesMarkTheLayer) {
     w0->dirty = 0;
     w0->needsCompose = 0;
     g_sceneChanged = 0;
+  };
+  // The marked area: x1, y1, x2, y2.
+  auto marked = [&] {
+    return std::vector<int64_t>{w0->dirtyRect.x1, w0->dirtyRect.y1, w0->dirtyRect.x2, w0->dirtyRect.y2};
   };
   h_->RunFrame();
   EXPECT_EQ(g_sceneChanged, 1);
@@ -463,11 +473,13 @@ TEST_F(LayerSetTest, OnlyDrawnChangesMarkTheLayer) {
   h_->RunFrame();
   EXPECT_EQ(g_sceneChanged, 1);
   ASSERT_EQ(w0->dirty, 1);
-  // The old and the new area.
-  EXPECT_EQ(w0->dirtyRect.x1, 10);
-  EXPECT_EQ(w0->dirtyRect.y1, 20);
-  EXPECT_EQ(w0->dirtyRect.x2, 110);
-  EXPECT_EQ(w0->dirtyRect.y2, 119);
+  EXPECT_EQ(marked(), (std::vector<int64_t>{10, 20, 110, 119}));  // the old and the new area
+  clear();
+  h_->RunFrame();
+  EXPECT_EQ(PixelOf(Rec("W0/a"), 17, 3) >> 24, 17u);  // b's blue
+  EXPECT_EQ(g_sceneChanged, 1);
+  ASSERT_EQ(w0->dirty, 1);
+  EXPECT_EQ(marked(), (std::vector<int64_t>{11, 20, 110, 119}));
 }
 
 // The GPU arguments reach the renderer only while the GPU composes (the

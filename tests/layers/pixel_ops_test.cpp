@@ -3,7 +3,7 @@
 // start parities, and exhaustive sweeps over all (layer, destination) byte
 // pairs where a formula works per byte. Both sets are checked, each against
 // its own reference.
-#include "layers/pixel_ops.h"
+#include "pixels/pixel_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "common/engine_settings.h"
-#include "layers/cpu_features.h"
-#include "layers/memory.h"
-#include "layers/pixel_tables.h"
+#include "pixels/cpu_features.h"
+#include "pixels/memory.h"
+#include "pixels/pixel_tables.h"
 #include "shell/engine_reset.h"
 
 namespace vt {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/system_facts.h"
-#include "layers/vcg_decoder.h"
-#include "layers/worker_pool.h"
+#include "images/vcg_decoder.h"
+#include "pixels/worker_pool.h"
 #include "tests/layers/image_file_fixture.h"
 #include "tools/image_writer.h"
 #include "tools/vcg_writer.h"

@@ -1,4 +1,4 @@
-#include "layers/worker_pool.h"
+#include "pixels/worker_pool.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "common/system_facts.h"
-#include "layers/blend.h"
+#include "pixels/blend.h"
 #include "layers/layer_record.h"
-#include "layers/pixel_ops.h"
-#include "layers/pixel_tables.h"
-#include "platform/record.h"
-#include "platform/threads.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/pixel_tables.h"
+#include "platform/core/record.h"
+#include "platform/core/threads.h"
 #include "shell/engine_reset.h"
 
 namespace vt {
@@ -146,8 +146,9 @@ TEST_F(WorkerPoolTest, BlendsGiveTheSameBytesOnEveryWorkerCount) {
           prepare(mode, opacity);
           destination.pixels = original;
           destination.record.pixels = destination.pixels.data();
-          SubmitBlendJob(type, &destination.record, &source.record, &mask.record, c.sx, c.sy, c.dx, c.dy, c.width,
-                         c.rows);
+          SubmitWorkerJob(BlendJob(type, &destination.record, &source.record, &mask.record, c.sx, c.sy, c.dx, c.dy,
+                                   c.width, c.rows),
+                          0, c.rows);
           ASSERT_EQ(destination.pixels, expected[caseIndex])
               << "job " << type << " mode " << mode << " opacity " << opacity << " workers " << workers;
           ++caseIndex;
@@ -167,11 +168,13 @@ TEST_F(WorkerPoolTest, ClipBlocksOutsideTheImagesAreNotDrawn) {
   ASSERT_EQ(RestartWorkerThreads(2), 0);
   for (const Clip c : {Clip{0, 0, 1, 0, 8, 8}, Clip{0, 8, 0, 0, 8, 2}, Clip{-1, 0, 0, 0, 2, 2}, Clip{0, 0, 0, 8, 1, 2},
                        Clip{0, -2, 0, 0, 1, 2}, Clip{0, 0, 0, 0, -3, 2}}) {
-    SubmitBlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, c.sx, c.sy, c.dx, c.dy, c.width, c.rows);
+    SubmitWorkerJob(
+        BlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, c.sx, c.sy, c.dx, c.dy, c.width, c.rows), 0,
+        c.rows);
     EXPECT_EQ(destination.pixels, original);
   }
   // A masked blend without a mask draws nothing.
-  SubmitBlendJob(JOB_BLEND_MASK, &destination.record, &source.record, nullptr, 0, 0, 0, 0, 8, 8);
+  SubmitWorkerJob(BlendJob(JOB_BLEND_MASK, &destination.record, &source.record, nullptr, 0, 0, 0, 0, 8, 8), 0, 8);
   EXPECT_EQ(destination.pixels, original);
 }
 
@@ -206,26 +209,56 @@ TEST_F(WorkerPoolTest, EmptyBandsAndUnknownTypesStillReportDone) {
   }
 }
 
+// Every row of 0..37 written once, in bands that follow the band rule or in
+// chunks handed to whichever thread is free, whoever runs them.
 TEST_F(WorkerPoolTest, RowBandsRunEachRowOnce) {
-  // Every row of 0..37 written once, in bands that follow the band rule.
   std::vector<int32_t> rows(37, 0);
-  for (int32_t workers = 0; workers <= MAX_WORKERS; ++workers) {
-    if (workers == 0) {
-      StopWorkerThreads();
-      g_workerCount = 3;
-    } else {
-      ASSERT_EQ(RestartWorkerThreads(workers), 0);
+  for (int32_t chunkRows : {0, 1, 3}) {
+    for (int32_t workers = 0; workers <= MAX_WORKERS; ++workers) {
+      if (workers == 0) {
+        StopWorkerThreads();
+        g_workerCount = 3;
+      } else {
+        ASSERT_EQ(RestartWorkerThreads(workers), 0);
+      }
+      for (int round = 0; round < 20; ++round) {
+        std::fill(rows.begin(), rows.end(), 0);
+        WorkerJob job{};
+        job.type = JOB_ROW_BANDS;
+        job.rowPlan = &rows;
+        job.chunkRows = chunkRows;
+        job.rowBand = [](const void* plan, int32_t firstRow, int32_t endRow) {
+          auto* out = const_cast<std::vector<int32_t>*>(static_cast<const std::vector<int32_t>*>(plan));
+          for (int32_t r = firstRow; r < endRow; ++r) (*out)[r] += 1;
+        };
+        SubmitWorkerJob(job, 0, 37);
+        ASSERT_EQ(rows, std::vector<int32_t>(37, 1)) << workers << " workers, chunks of " << chunkRows;
+      }
     }
-    std::fill(rows.begin(), rows.end(), 0);
-    WorkerJob job{};
-    job.type = JOB_ROW_BANDS;
-    job.rowPlan = &rows;
-    job.rowBand = [](const void* plan, int32_t firstRow, int32_t endRow) {
-      auto* out = const_cast<std::vector<int32_t>*>(static_cast<const std::vector<int32_t>*>(plan));
-      for (int32_t r = firstRow; r < endRow; ++r) (*out)[r] += 1;
-    };
-    SubmitWorkerJob(job, 0, 37);
-    EXPECT_EQ(rows, std::vector<int32_t>(37, 1)) << workers << " workers";
+  }
+}
+
+// With one worker, and for a chunked job of a single chunk, the calling
+// thread runs every row: no worker would share the work.
+TEST_F(WorkerPoolTest, OneWorkerAndSingleChunksRunOnTheCallingThread) {
+  std::vector<std::thread::id> rows(12);
+  WorkerJob job{};
+  job.type = JOB_ROW_BANDS;
+  job.rowPlan = &rows;
+  job.rowBand = [](const void* plan, int32_t firstRow, int32_t endRow) {
+    auto* out = const_cast<std::vector<std::thread::id>*>(static_cast<const std::vector<std::thread::id>*>(plan));
+    for (int32_t r = firstRow; r < endRow; ++r) (*out)[r] = std::this_thread::get_id();
+  };
+  const std::vector<std::thread::id> caller(12, std::this_thread::get_id());
+  struct Case {
+    int32_t workers, chunkRows;
+  };
+  for (const Case c : {Case{1, 0}, Case{1, 5}, Case{4, 12}, Case{4, 100}}) {
+    ASSERT_EQ(RestartWorkerThreads(c.workers), 0);
+    std::fill(rows.begin(), rows.end(), std::thread::id{});
+    job.chunkRows = c.chunkRows;
+    SubmitWorkerJob(job, 0, 12);
+    EXPECT_EQ(rows, caller) << c.workers << " workers, chunks of " << c.chunkRows;
   }
 }
 
@@ -330,6 +363,8 @@ TEST_F(WorkerPoolTest, InflateStaysInsideTheDestinationAndTheFile) {
   }
 }
 
+// Four workers make two events each (start, done) and four threads: the
+// first, a middle and the last creation of each fail in turn.
 TEST_F(WorkerPoolTest, StartFailuresShowTheirMessageAndLeaveNothingRunning) {
   g_workerCount = 4;
   struct Case {
@@ -339,7 +374,7 @@ TEST_F(WorkerPoolTest, StartFailuresShowTheirMessageAndLeaveNothingRunning) {
   };
   const Case cases[] = {
       {true, 1, "イベントが作成できませんでした。"},  {true, 6, "イベントが作成できませんでした。"},
-      {true, 12, "イベントが作成できませんでした。"}, {false, 1, "スレッドが起動できませんでした。"},
+      {true, 8, "イベントが作成できませんでした。"},  {false, 1, "スレッドが起動できませんでした。"},
       {false, 3, "スレッドが起動できませんでした。"}, {false, 4, "スレッドが起動できませんでした。"},
   };
   for (const Case& c : cases) {
@@ -366,7 +401,7 @@ TEST_F(WorkerPoolTest, ShutdownJoinsAndLaterSubmissionsRunInline) {
   std::vector<uint8_t> expected = destination.pixels;
   const std::vector<uint8_t> original = destination.pixels;
   ASSERT_EQ(RestartWorkerThreads(3), 0);
-  SubmitBlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, 0, 0, 0, 0, 9, 9);
+  SubmitWorkerJob(BlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, 0, 0, 0, 0, 9, 9), 0, 9);
   expected = destination.pixels;
   StopWorkerThreads();
   EXPECT_EQ(RunningWorkerCount(), 0);
@@ -374,7 +409,7 @@ TEST_F(WorkerPoolTest, ShutdownJoinsAndLaterSubmissionsRunInline) {
   EXPECT_EQ(SubmissionBandCount(), 3);
   destination.pixels = original;
   destination.record.pixels = destination.pixels.data();
-  SubmitBlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, 0, 0, 0, 0, 9, 9);
+  SubmitWorkerJob(BlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, 0, 0, 0, 0, 9, 9), 0, 9);
   EXPECT_EQ(destination.pixels, expected);
 }
 
@@ -396,7 +431,7 @@ TEST_F(WorkerPoolTest, TwoSubmittersAreSerialised) {
   const auto submitter = [&](TestLayer* target, std::vector<uint8_t>* results) {
     for (int round = 0; round < 50; ++round) {
       std::memcpy(target->pixels.data(), original.data(), original.size());
-      SubmitBlendJob(JOB_BLEND, &target->record, &source.record, nullptr, 0, 0, 0, 0, 17, 13);
+      SubmitWorkerJob(BlendJob(JOB_BLEND, &target->record, &source.record, nullptr, 0, 0, 0, 0, 17, 13), 0, 13);
       if (target->pixels != expected) results->push_back(static_cast<uint8_t>(round));
     }
   };

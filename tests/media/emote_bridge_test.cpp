@@ -23,16 +23,16 @@
 
 #include "common/frame_state.h"
 #include "common/program_paths.h"
-#include "layers/blend.h"
-#include "layers/image_buffer.h"
-#include "layers/layer_commands.h"
+#include "pixels/blend.h"
+#include "images/image_buffer.h"
+#include "layers/commands/layer_commands.h"
 #include "layers/layer_record.h"
-#include "layers/layer_set_command.h"
+#include "layers/commands/layer_set_command.h"
 #include "motion_file.h"
-#include "platform/clock.h"
-#include "platform/process.h"
-#include "platform/record.h"
-#include "runtime/object_tree.h"
+#include "platform/core/clock.h"
+#include "platform/system/process.h"
+#include "platform/core/record.h"
+#include "script/object_tree.h"
 #include "shell/engine_reset.h"
 #include "shell/main_loop.h"
 #include "shell/shutdown.h"
@@ -325,7 +325,9 @@ TEST_F(EmoteGameTest, PlayersAreMadeDrawnAndReleased) {
   EXPECT_EQ(chara->gpuKind, GPU_KIND_PLAYER);
   EXPECT_NE(chara->motionPlayer, nullptr);
   EXPECT_EQ(EmotePlayerTable[0], chara);
-  EXPECT_STREQ(chara->imageFileName, "motion\\a");
+  // The motion loader keeps the name of the file it read, for a re-made
+  // device.
+  EXPECT_STREQ(chara->imageFileName, "motion\\a.psb");
   // The picture stays the transparent 2 x 2 placeholder with per-pixel alpha.
   EXPECT_EQ(chara->width, 2);
   EXPECT_EQ(chara->height, 2);

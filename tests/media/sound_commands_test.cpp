@@ -11,7 +11,7 @@
 #include "common/engine_lock.h"
 #include "media/sound_requests.h"
 #include "media/sound_thread.h"
-#include "platform/audio.h"
+#include "platform/media/audio.h"
 #include "tests/media/script_command_fixture.h"
 #include "tools/sound_command_writer.h"
 #include "tools/sound_writer.h"

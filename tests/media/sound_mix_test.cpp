@@ -4,12 +4,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "media/sound_stream.h"
 #include "media/sound_thread.h"
-#include "platform/audio.h"
-#include "platform/clock.h"
+#include "platform/media/audio.h"
+#include "platform/core/clock.h"
 #include "tests/media/sound_fixture.h"
 #include "tools/sound_writer.h"
 
@@ -40,8 +41,24 @@ class SoundMixTest : public SoundTest {
     }
     return {left, right};
   }
+  // Frames heard of a sound started at playAt (ms after the recording's
+  // start, heard a period later): up to its last sounding frame.
+  static size_t HeardFrames(uint32_t playAt) {
+    const std::vector<int16_t> mix = plat::RecordedAudio();
+    const size_t first = size_t{playAt} * FRAMES_PER_MS + plat::MIX_PERIOD_FRAMES;
+    for (size_t f = mix.size() / 2; f > first; --f)
+      if (mix[2 * (f - 1)] != 0) return f - first;
+    return 0;
+  }
+  // Ticks every 10 ms until the channel has ended: the ms since start.
+  static uint32_t RunUntilEnded(SoundChannel* c, uint32_t start) {
+    for (int i = 0; i < 300 && c->state != CHANNEL_IDLE; ++i) Run(10, 10);
+    EXPECT_EQ(c->state, CHANNEL_IDLE);
+    return plat::TimeGetTime() - start;
+  }
   static constexpr int FULL = 26214;  // 0.8 of full scale
   const std::vector<int16_t> tone_ = tools::ToneSamples(1000, plat::MIX_RATE, 1, plat::MIX_RATE, 0.8);
+  const std::vector<int16_t> tone300_ = tools::ToneSamples(1000, plat::MIX_RATE, 1, 300 * FRAMES_PER_MS, 0.8);
 };
 
 TEST_F(SoundMixTest, LevelHalfIsAQuarterOfTheAmplitudeAndPanZeroIsSilentOnTheRight) {
@@ -131,6 +148,66 @@ TEST_P(SoundEndTest, TwoPassesReleaseTheChannelAtTheSecondEnd) {
 
 INSTANTIATE_TEST_SUITE_P(Mix, SoundEndTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Kept" : "NotKept"; });
+
+// A new frequency while a 300 ms sound plays speeds up or slows down what
+// is left of it; the play position follows, and the channel ends once its
+// last pass has been heard.
+TEST_F(SoundMixTest, AFrequencyChangeWhilePlayingChangesTheSpeedOfWhatIsLeft) {
+  const struct {
+    int32_t frequency;
+    int32_t passes;
+    double speed;  // of the file's own rate
+  } cases[] = {{512, 1, 1.5}, {384, 1, 1.25}, {512, 2, 1.5}, {128, 1, 0.75}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(testing::Message() << "frequency " << k.frequency << ", passes " << k.passes);
+    ObjectNode* node =
+        Samples(("sped" + std::to_string(k.frequency) + "x" + std::to_string(k.passes)).c_str(), tone300_);
+    SoundChannel* c = ChannelOf(node);
+    c->playLimit = k.passes;
+    Request(node, SOUND_SET_LOOP_COUNT, k.passes);
+    const uint32_t start = plat::TimeGetTime();
+    Request(node, SOUND_START, 0);
+    Run(20, 20);  // 20 ms at the file's rate
+    // The request and the walks in one tick, as the sound thread runs them.
+    PushSoundCommand(node, SOUND_SET_FREQUENCY, k.frequency, nullptr);
+    RunSoundTick();
+    const uint32_t endedAfter = RunUntilEnded(c, start);
+    const double heardMs = 20 + (300.0 * k.passes - 20) / k.speed;
+    EXPECT_NEAR(static_cast<double>(HeardFrames(start - plat::RecordedAudioStart())), heardMs * FRAMES_PER_MS,
+                FRAMES_PER_MS);
+    // Released at the first tick after the end was heard.
+    const double heardEnd = heardMs + plat::MIX_PERIOD_FRAMES / static_cast<double>(FRAMES_PER_MS);
+    EXPECT_GE(endedAfter, heardEnd);
+    EXPECT_LE(endedAfter, heardEnd + 10);
+    Request(node, SOUND_RELEASE);
+    Run(100);
+  }
+}
+
+// A loop end beyond the length is the length; one of 0 or less is kept and
+// gives passes of nothing, silent, that end as any pass does.
+TEST_F(SoundMixTest, ALoopEndOfZeroOrLessIsKeptAndItsPassesAreSilent) {
+  const struct {
+    int32_t loopEnd;
+    int32_t kept;
+  } cases[] = {{-100, -100}, {0, 0}, {150, 150}, {300, 300}, {1000, 300}};
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.loopEnd);
+    ObjectNode* node = Samples(("looped" + std::to_string(k.loopEnd)).c_str(), tone300_);
+    SoundChannel* c = ChannelOf(node);
+    c->playLimit = 2;
+    Request(node, SOUND_SET_LOOP_COUNT, 2);
+    Request(node, SOUND_SET_LOOP_END, k.loopEnd);
+    EXPECT_EQ(c->loopEndMs, k.kept);
+    const uint32_t start = plat::TimeGetTime();
+    Request(node, SOUND_START, 0);
+    RunUntilEnded(c, start);
+    const size_t heard = HeardFrames(start - plat::RecordedAudioStart());
+    EXPECT_NEAR(static_cast<double>(heard), 2.0 * std::max(k.kept, 0) * FRAMES_PER_MS, FRAMES_PER_MS);
+    Request(node, SOUND_RELEASE);
+    Run(100);
+  }
+}
 
 TEST_F(SoundMixTest, DeviceBuffers) {
   plat::AudioFormat f;

@@ -11,7 +11,7 @@
 #include "media/sound_channel.h"
 #include "media/sound_stream.h"
 #include "media/sound_thread.h"
-#include "platform/audio_convert.h"
+#include "platform/media/audio_convert.h"
 #include "tests/media/sound_fixture.h"
 #include "tests/support/project_folder.h"
 #include "tools/sound_writer.h"

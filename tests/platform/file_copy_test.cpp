@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/files.h"
-#include "platform/record.h"
+#include "platform/core/backend.h"
+#include "platform/files/files.h"
+#include "platform/core/record.h"
 #include "tests/support/project_folder.h"
 
 namespace {

@@ -1,8 +1,10 @@
 // Writing files: folders made level by level, and files replaced whole
 // through a temporary file, with every scripted fault leaving the old file
 // as it was and no temporary file behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/files.h"
-#include "platform/record.h"
+#include "platform/core/backend.h"
+#include "platform/files/files.h"
+#include "platform/core/record.h"
 #include "tests/support/project_folder.h"
 
 namespace {
@@ -124,6 +126,22 @@ TEST_F(FileWritingTest, RealFailuresGiveTheirErrno) {
   fs::create_directories(Host("folder/sub"));
   EXPECT_EQ(Replace("folder\\sub", "a"), EISDIR);
   EXPECT_TRUE(fs::is_directory(Host("folder/sub")));
+}
+
+TEST_F(FileWritingTest, AFifoWhereTheFileGoesIsReplacedWithoutBeingOpened) {
+  fs::create_directories(Host("dir"));
+  ASSERT_EQ(::mkfifo(Host("dir/f.sd").c_str(), 0600), 0);
+  // A reader at the other end, so that an open of the FIFO for writing
+  // would not wait: the test fails instead of hanging if it is opened.
+  const int reader = ::open(Host("dir/f.sd").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(Replace("dir\\f.sd", "new ", "file"), 0);
+  char byte = 0;
+  EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing was written into the FIFO";
+  ::close(reader);
+  EXPECT_TRUE(fs::is_regular_file(Host("dir/f.sd")));
+  EXPECT_EQ(HostBytes(Host("dir/f.sd")), "new file");
+  EXPECT_EQ(Names(Host("dir")), std::vector<std::string>{"f.sd"});
 }
 
 }  // namespace

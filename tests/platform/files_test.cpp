@@ -1,16 +1,21 @@
-#include "platform/files.h"
+#include "platform/files/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/cp932.h"
+#include "platform/text/cp932.h"
+#include "platform/core/libraries.h"
+#include "platform/core/record.h"
 #include "tests/support/project_folder.h"
 
 namespace {
@@ -154,6 +159,98 @@ TEST_F(FilesTest, OnlyRegularFilesAndFoldersAreThere) {
   }
   EXPECT_EQ(ReadAll("FILE.DAT"), "data");
   EXPECT_TRUE(plat::StatPath(".").isFolder);
+}
+
+// A writer that waits to open a FIFO and closes it at once: an open of the
+// read side lets it through and then reads the end, so a reader that opened
+// the FIFO fails the test instead of waiting for ever. When nothing opened
+// it, the destructor lets the writer through itself.
+class WaitingWriter {
+ public:
+  explicit WaitingWriter(std::string path)
+      : path_(std::move(path)), thread_([this] {
+          const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+          if (fd >= 0) ::close(fd);
+        }) {}
+  ~WaitingWriter() {
+    const int reader = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    thread_.join();
+    if (reader >= 0) ::close(reader);
+  }
+
+ private:
+  std::string path_;
+  std::thread thread_;
+};
+
+TEST_F(FilesTest, HostPathsOpenOnlyRegularFiles) {
+  folder_.WriteHostFile("file.txt", "data");
+  fs::create_directory(fs::path(folder_.path()) / "folder");
+  const std::string pipe = folder_.path() + "/pipe";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const struct {
+    std::string path;
+    bool read;
+  } cases[] = {
+      {"file.txt", true},   {"none.txt", false},  {"folder", false}, {pipe, false},  // a FIFO would wait for a writer
+      {"/dev/null", false}, {"/dev/zero", false},                                    // would never end
+  };
+  for (const auto& c : cases) {
+    const WaitingWriter writer(pipe);
+    std::string bytes = "old";
+    EXPECT_EQ(plat::ReadHostFile(c.path, &bytes), c.read) << c.path;
+    EXPECT_EQ(bytes, c.read ? "data" : "") << c.path;
+    EXPECT_EQ(plat::IsRegularHostFile(c.path), c.read) << c.path;
+  }
+  {
+    // The loader of shared libraries is not even asked.
+    const WaitingWriter writer(pipe);
+    plat::ClearRecorded();
+    EXPECT_EQ(plat::OpenLibrary(pipe), nullptr);
+    const std::vector<plat::RecordedCall> calls = plat::RecordedCalls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().detail, pipe + " missing");
+  }
+  // A kernel file says its size is 0 and is read to its end.
+  std::string status;
+  ASSERT_TRUE(plat::ReadHostFile("/proc/self/status", &status));
+  EXPECT_NE(status.find("Name:"), std::string::npos);
+
+  // Streams: made, appended to and read back; nothing but a regular file
+  // opens, a FIFO not even with a reader at its other end.
+  std::FILE* out = plat::OpenHostStream("new.txt", "wb");
+  ASSERT_NE(out, nullptr);
+  std::fputs("one ", out);
+  ASSERT_EQ(std::fclose(out), 0);
+  out = plat::OpenHostStream("new.txt", "a");
+  ASSERT_NE(out, nullptr);
+  std::fputs("two", out);
+  ASSERT_EQ(std::fclose(out), 0);
+  std::FILE* in = plat::OpenHostStream("new.txt", "r");
+  ASSERT_NE(in, nullptr);
+  char line[16] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, in), nullptr);
+  std::fclose(in);
+  EXPECT_STREQ(line, "one two");
+  const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const struct {
+    std::string path;
+    const char* mode;
+    int error;
+  } refused[] = {
+      {"folder", "w", EISDIR},   {pipe, "w", EINVAL},        {pipe, "a", EINVAL},
+      {pipe, "r", EINVAL},       {"/dev/null", "w", EINVAL}, {"nofolder/new.txt", "w", ENOENT},
+      {"none.txt", "r", ENOENT}, {"file.txt", "x", EINVAL},
+  };
+  for (const auto& c : refused) {
+    errno = 0;
+    std::FILE* stream = plat::OpenHostStream(c.path, c.mode);
+    EXPECT_EQ(stream, nullptr) << c.path << " " << c.mode;
+    if (stream != nullptr) std::fclose(stream);
+    EXPECT_EQ(errno, c.error) << c.path << " " << c.mode;
+  }
+  ::close(reader);
 }
 
 TEST_F(FilesTest, ListFolderGivesCp932NamesSortedWithoutCase) {

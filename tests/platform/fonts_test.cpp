@@ -1,7 +1,8 @@
 // The platform's fonts on the tests' fontconfig set-up (the IPA fonts only,
-// our aliases added): the face list, fonts at Windows heights, characters
-// rendered into 1-bit cells, and the scripted failures.
-#include "platform/fonts.h"
+// the Windows face names added): the face list, fonts at Windows heights,
+// characters rendered into 1-bit cells, and the scripted failures; and on
+// the other set-ups: another Japanese font, Latin fonts only, no font.
+#include "platform/text/fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/cp932.h"
+#include "platform/core/backend.h"
+#include "platform/text/cp932.h"
+#include "tests/support/font_set_ups.h"
 
 namespace plat {
 namespace {
@@ -60,9 +62,9 @@ TEST_F(FontsTest, FaceListHoldsTheIpaFacesAndTheAliasesSorted) {
     uint8_t pitch;
   };
   const Case cases[] = {
-      {"IPAゴシック", FIXED_PITCH},  {"IPA Pゴシック", VARIABLE_PITCH}, {"IPA明朝", FIXED_PITCH},
-      {"ＭＳ ゴシック", FIXED_PITCH}, {"MS Gothic", FIXED_PITCH},      {"標準ゴシック", FIXED_PITCH},
-      {"ＭＳ Ｐゴシック", VARIABLE_PITCH}, {"ＭＳ 明朝", FIXED_PITCH},  {"標準明朝", FIXED_PITCH},
+      {"IPAゴシック", FIXED_PITCH},        {"IPA Pゴシック", VARIABLE_PITCH}, {"IPA明朝", FIXED_PITCH},
+      {"ＭＳ ゴシック", FIXED_PITCH},      {"MS Gothic", FIXED_PITCH},        {"標準ゴシック", FIXED_PITCH},
+      {"ＭＳ Ｐゴシック", VARIABLE_PITCH}, {"ＭＳ 明朝", FIXED_PITCH},        {"標準明朝", FIXED_PITCH},
       {"ＭＳ Ｐ明朝", VARIABLE_PITCH},
   };
   for (const Case& c : cases) {
@@ -77,8 +79,8 @@ TEST_F(FontsTest, FaceListHoldsTheIpaFacesAndTheAliasesSorted) {
   }
   // Only the IPA fonts are installed in the tests' set-up.
   EXPECT_EQ(Find(faces, "DejaVu Sans", false), nullptr);
-  EXPECT_TRUE(std::is_sorted(faces.begin(), faces.end(),
-                             [](const FontFace& a, const FontFace& b) { return a.name < b.name; }));
+  EXPECT_TRUE(
+      std::is_sorted(faces.begin(), faces.end(), [](const FontFace& a, const FontFace& b) { return a.name < b.name; }));
   // Taken once: the same list again.
   EXPECT_EQ(&ListFontFaces(), &faces);
 }
@@ -237,6 +239,117 @@ TEST_F(FontsTest, ScriptedFailures) {
 TEST_F(FontsTest, FindFontFileUsesOurSetUp) {
   EXPECT_NE(FindFontFile("IPAPGothic").find("ipagp.ttf"), std::string::npos);
   EXPECT_NE(FindFontFile("MS Mincho").find("ipam.ttf"), std::string::npos);  // through our aliases
+}
+
+long InkCount(const std::vector<uint8_t>& cell, int side) {
+  long ink = 0;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) ink += Ink(cell, side, x, y) ? 1 : 0;
+  return ink;
+}
+
+// Kana and kanji drawn with a font at height 48: each full width (one em),
+// with ink over at least a tenth of the em square, and each a shape of its
+// own (a face's empty box would be the same for all).
+void ExpectLegibleJapanese(Font* font) {
+  constexpr int SIDE = 64;
+  const FontMetrics m = GetFontMetrics(font);
+  std::vector<std::vector<uint8_t>> cells;
+  for (const char* ch : {"あ", "カ", "漢", "字"}) {
+    SCOPED_TRACE(ch);
+    const std::string c = Sjis(ch);
+    std::vector<uint8_t> cell = BlankCell(SIDE);
+    EXPECT_EQ(DrawCharIntoCell(font, c.data(), 2, cell.data(), SIDE), m.pixelsPerEm);
+    EXPECT_GT(InkCount(cell, SIDE), m.pixelsPerEm * m.pixelsPerEm / 10);
+    for (const auto& other : cells) EXPECT_NE(cell, other);
+    cells.push_back(cell);
+  }
+}
+
+TEST_F(FontsTest, AnotherJapaneseFontServesTheWindowsNames) {
+  vt::test::ScopedFontSetUp setUp(vt::test::FontSetUp::OTHER_JAPANESE);
+  ASSERT_TRUE(setUp.Installed());
+  const std::vector<FontFace>& faces = ListFontFaces();
+  // Each Windows name is listed with its own pitch and served by the face
+  // of its kind; a Mincho name, with no Mincho installed, by a Japanese face
+  // all the same, and so is a name that is not installed.
+  struct Case {
+    const char* name;
+    bool listed;
+    uint8_t pitch;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"ＭＳ ゴシック", true, FIXED_PITCH, "vlgothic/VL-Gothic-Regular.ttf"},
+      {"MS Gothic", true, FIXED_PITCH, "vlgothic/VL-Gothic-Regular.ttf"},
+      {"ＭＳ Ｐゴシック", true, VARIABLE_PITCH, "vlgothic/VL-PGothic-Regular.ttf"},
+      {"ＭＳ 明朝", true, FIXED_PITCH, "vlgothic/"},
+      {"ＭＳ Ｐ明朝", true, VARIABLE_PITCH, "vlgothic/"},
+      {"no such face", false, 0, "vlgothic/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FontFace* jp = Find(faces, Sjis(c.name), true);
+    ASSERT_EQ(jp != nullptr, c.listed);
+    if (jp != nullptr) {
+      EXPECT_EQ(jp->pitch, c.pitch);
+    }
+    EXPECT_NE(FindFaceFile(c.name, false).file.find(c.file), std::string::npos) << FindFaceFile(c.name, false).file;
+  }
+  EXPECT_EQ(Find(faces, Sjis("IPAゴシック"), true), nullptr);
+  Font* font = CreateFont(Sjis("ＭＳ ゴシック").c_str(), 48, FONT_WEIGHT_NORMAL);
+  ASSERT_NE(font, nullptr);
+  ExpectLegibleJapanese(font);
+  // Half width for a one-byte character, as the fixed-pitch face has it.
+  EXPECT_EQ(DrawCharIntoCell(font, "A", 1, nullptr, 0), GetFontMetrics(font).pixelsPerEm / 2);
+  DeleteFont(font);
+}
+
+TEST_F(FontsTest, CharacterTheFaceLacksComesFromTheFallback) {
+  vt::test::ScopedFontSetUp setUp(vt::test::FontSetUp::OTHER_JAPANESE);
+  ASSERT_TRUE(setUp.Installed());
+  // A Latin face asked for Japanese draws it from a Japanese face.
+  ASSERT_NE(FindFaceFile("DejaVu Sans", false).file.find("DejaVuSans.ttf"), std::string::npos);
+  EXPECT_NE(FindFallbackFaceFile("DejaVu Sans", false, U'あ').file.find("vlgothic/"), std::string::npos);
+  EXPECT_TRUE(FindFallbackFaceFile("DejaVu Sans", false, U'\U0010FFFD').file.empty());  // no face has it
+  Font* font = CreateFont("DejaVu Sans", 48, FONT_WEIGHT_NORMAL);
+  ASSERT_NE(font, nullptr);
+  ExpectLegibleJapanese(font);
+  // What the face has stays its own: a Latin letter narrower than half the
+  // Japanese face's em.
+  std::vector<uint8_t> l = BlankCell(64);
+  EXPECT_LT(DrawCharIntoCell(font, "l", 1, l.data(), 64), GetFontMetrics(font).pixelsPerEm / 2);
+  DeleteFont(font);
+}
+
+TEST_F(FontsTest, LatinFontsOnlyListNoJapaneseFace) {
+  vt::test::ScopedFontSetUp setUp(vt::test::FontSetUp::LATIN_ONLY);
+  ASSERT_TRUE(setUp.Installed());
+  const std::vector<FontFace>& faces = ListFontFaces();
+  EXPECT_NE(Find(faces, "DejaVu Sans", false), nullptr);
+  EXPECT_TRUE(std::none_of(faces.begin(), faces.end(), [](const FontFace& f) { return f.japanese; }));
+  EXPECT_EQ(Find(faces, Sjis("ＭＳ ゴシック"), false), nullptr);  // no Japanese face serves it
+  EXPECT_TRUE(AnyFontInstalled());
+  // A face all the same, fontconfig's plain choice, as Windows substitutes.
+  Font* font = CreateFont(Sjis("ＭＳ ゴシック").c_str(), 48, FONT_WEIGHT_NORMAL);
+  ASSERT_NE(font, nullptr);
+  std::vector<uint8_t> a = BlankCell(64);
+  DrawCharIntoCell(font, "A", 1, a.data(), 64);
+  EXPECT_GT(InkCount(a, 64), 0);
+  DeleteFont(font);
+}
+
+TEST_F(FontsTest, NoFontAtAllMakesNoFont) {
+  {
+    vt::test::ScopedFontSetUp setUp(vt::test::FontSetUp::NONE);
+    EXPECT_TRUE(ListFontFaces().empty());
+    EXPECT_FALSE(AnyFontInstalled());
+    EXPECT_TRUE(FindFaceFile("ＭＳ ゴシック", false).file.empty());
+    EXPECT_EQ(CreateFont(Sjis("ＭＳ ゴシック").c_str(), 20, FONT_WEIGHT_NORMAL), nullptr);
+  }
+  // The tests' own set-up is back.
+  EXPECT_NE(Find(ListFontFaces(), Sjis("IPAゴシック"), true), nullptr);
+  EXPECT_NE(FindFaceFile("ＭＳ ゴシック", false).file.find("ipag.ttf"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The input layer: the scan-code tables of both keyboards, the axis
 // mapping and the joystick slots, and the parser of the input script.
-#include "platform/input.h"
+#include "platform/input/input.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/cp932.h"
-#include "platform/dialogs.h"
-#include "platform/input_script.h"
-#include "platform/key_table.h"
+#include "platform/core/backend.h"
+#include "platform/text/cp932.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/input/input_script.h"
+#include "platform/input/key_table.h"
 
 namespace plat {
 namespace {
@@ -206,6 +206,14 @@ TEST(InputScriptTest, BadLinesAreNamedByTheirNumber) {
       {"key 13 down", "frame"},
       {"-1 key 13 down", "frame"},
       {"99999999999999999999999 key 13 down", "frame"},
+      // Numbers at and past 2^64 do not wrap around to small ones.
+      {"18446744073709551615 close 0", "frame"},
+      {"18446744073709551616 close 0", "frame"},
+      {"18446744073709551617 close 0", "frame"},
+      {"281474976710657 close 0", "frame"},  // 2^48 + 1
+      {"30 mouse 18446744073709551617 0", "-32767..32767"},
+      {"30 menu 18446744073709551617", "0..4294967295"},
+      {"30 joy 0 buttons 0x10000000000000001", "0..4294967295"},
       {"30", "no event"},
       {"30 press 13", "unknown event"},
       {"30 key 256 down", "0..255"},
@@ -243,6 +251,9 @@ TEST(InputScriptTest, BadLinesAreNamedByTheirNumber) {
   EXPECT_TRUE(events.empty());
   EXPECT_TRUE(ParseInputScript("1 joy 0 buttons 0xFFFFFFFF", &events, nullptr));
   EXPECT_EQ(events.at(0).buttons, 0xFFFFFFFFu);
+  // The last frame there is: 2^48.
+  EXPECT_TRUE(ParseInputScript("281474976710656 close 0", &events, nullptr));
+  EXPECT_EQ(events.at(0).frame, uint64_t{1} << 48);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // The menu bar's strip: items laid out from their texts' widths, the item
 // under a point, and a native window's point or rectangle split between the
 // strip and the client area the engine sees.
-#include "platform/menu_bar_layout.h"
+#include "platform/desktop/menu_bar_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/menus.h"
+#include "platform/desktop/menus.h"
 
 namespace plat {
 namespace {

@@ -1,23 +1,20 @@
-#include "platform/movie.h"
+#include "platform/media/movie.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/backend.h"
-#include "platform/clock.h"
-#include "platform/messages.h"
-#include "platform/movie_decoder.h"
-#include "platform/record.h"
-#include "platform/surface.h"
-#include "platform/windows.h"
+#include "platform/media/audio.h"
+#include "platform/core/backend.h"
+#include "platform/core/clock.h"
+#include "platform/desktop/messages.h"
+#include "platform/media/movie_decoder.h"
+#include "platform/core/record.h"
+#include "platform/desktop/surface.h"
+#include "platform/desktop/windows.h"
 #include "tests/support/project_folder.h"
 #include "tools/movie_writer.h"
 
@@ -146,33 +143,14 @@ class MoviePlayerTest : public testing::Test {
 
   // Steps the virtual clock 10 ms at a time, reading messages, until the
   // end message comes or the limit passes; the time it came, or -1.
-  // beforeStep runs before each step.
-  int64_t RunUntilEnd(uint32_t limitMs, const std::function<void()>& beforeStep = {}) {
+  int64_t RunUntilEnd(uint32_t limitMs) {
     for (uint32_t t = 0; t <= limitMs; t += 10) {
       plat::Message m;
       while (plat::PeekMessage(&m, true))
         if (m.id == plat::WM_APP + 1) return plat::TimeGetTime();
-      if (beforeStep) beforeStep();
       plat::AdvanceVirtualTime(10);
     }
     return -1;
-  }
-  // A decode thread works in real time while the clock is virtual: waits
-  // until every frame due by now (frames of frameMs from openedAt, `count`
-  // in all) has been shown and, once the last one has had its time, until
-  // the end has been posted (the thread has seen the stream end).
-  static void KeepUpWithTheThread(uint32_t openedAt, uint32_t frameMs, size_t count) {
-    const uint32_t elapsed = plat::TimeGetTime() - openedAt;
-    const size_t due = std::min<size_t>(count, elapsed / frameMs + 1);
-    while (plat::CountRecorded("MovieFrame") < due) {
-      plat::PumpMovies();
-      std::this_thread::yield();
-    }
-    plat::Message m;
-    while (elapsed >= count * frameMs && !plat::PeekMessage(&m, false)) {
-      plat::PumpMovies();
-      std::this_thread::yield();
-    }
   }
 
   std::vector<std::string> Frames() {
@@ -236,16 +214,11 @@ TEST_F(MoviePlayerTest, TheDecodeThreadGivesTheSameFramesAhead) {
     params.endMessage = plat::WM_APP + 1;
     plat::MoviePlayer* player = nullptr;
     ASSERT_EQ(plat::OpenMovie("m.mpg", params, &player), plat::MovieOpenResult::OK);
-    const uint32_t openedAt = plat::TimeGetTime();
-    const auto keepUp = [&] {
-      if (thread) KeepUpWithTheThread(openedAt, 1000 / spec.fps, 12);
-    };
     // A move while it plays: later frames come at the new size.
-    keepUp();
     plat::AdvanceVirtualTime(100);
     plat::PumpMovies();
     EXPECT_TRUE(plat::SetMovieRect(player, 4, 4, 32, 20));
-    EXPECT_GE(RunUntilEnd(3000, keepUp), 0);
+    EXPECT_GE(RunUntilEnd(3000), 0);
     const std::vector<std::string> frames = Frames();
     ASSERT_EQ(frames.size(), 12u);
     for (int k = 0; k < 12; ++k) EXPECT_EQ(frames[k].substr(0, frames[k].find(' ')), std::to_string(k));

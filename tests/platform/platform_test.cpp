@@ -4,15 +4,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ascii_case.h"
-#include "platform/backend.h"
-#include "platform/clock.h"
-#include "platform/cp932.h"
-#include "platform/dialogs.h"
-#include "platform/host_system.h"
-#include "platform/messages.h"
-#include "platform/record.h"
-#include "platform/surface.h"
+#include "platform/text/ascii_case.h"
+#include "platform/core/backend.h"
+#include "platform/core/clock.h"
+#include "platform/text/cp932.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/system/host_system.h"
+#include "platform/desktop/messages.h"
+#include "platform/core/record.h"
+#include "platform/desktop/surface.h"
 
 namespace {
 

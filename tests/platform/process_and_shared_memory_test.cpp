@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/backend.h"
-#include "platform/programs.h"
-#include "platform/record.h"
-#include "platform/shared_memory.h"
+#include "platform/core/backend.h"
+#include "platform/system/programs.h"
+#include "platform/core/record.h"
+#include "platform/files/shared_memory.h"
 
 namespace plat {
 namespace {

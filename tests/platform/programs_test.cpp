@@ -1,4 +1,4 @@
-#include "platform/programs.h"
+#include "platform/system/programs.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,9 +12,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/files.h"
-#include "platform/record.h"
+#include "platform/core/backend.h"
+#include "platform/files/files.h"
+#include "platform/core/record.h"
 
 namespace plat {
 namespace {

@@ -1,6 +1,6 @@
 // The registry file: exported registry files in their encodings, the value
 // forms, escapes, deletions, and what a query finds or misses.
-#include "platform/registry.h"
+#include "platform/files/registry.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 
 namespace plat {
 namespace {

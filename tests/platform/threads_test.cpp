@@ -1,4 +1,4 @@
-#include "platform/threads.h"
+#include "platform/core/threads.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 
 namespace plat {
 namespace {

@@ -1,6 +1,6 @@
 // What the window manager's events become: one table of events against the
 // messages they give, our own geometry's echo dropped.
-#include "platform/window_events.h"
+#include "platform/desktop/window_events.h"
 
 #include <gtest/gtest.h>
 

@@ -13,18 +13,18 @@
 #include <vector>
 
 #include "common/window_record.h"
-#include "layers/blend_kernels.h"
-#include "layers/image_buffer.h"
+#include "pixels/blend_kernels.h"
+#include "images/image_buffer.h"
 #include "layers/layer_record.h"
-#include "layers/pixel_ops.h"
-#include "layers/pixel_tables.h"
-#include "platform/gpu.h"
-#include "platform/record.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/pixel_tables.h"
+#include "platform/media/gpu.h"
+#include "platform/core/record.h"
 #include "render/gpu_device.h"
 #include "render/gpu_pass.h"
-#include "render/render_flags.h"
+#include "common/render_flags.h"
 #include "render/texture_tiles.h"
-#include "runtime/object_tree.h"
+#include "script/object_tree.h"
 #include "tests/layers/layer_lookup.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
@@ -39,8 +39,9 @@ class GpuTest : public testing::Test {
   void SetUp() override { h_ = std::make_unique<ScriptHarness>(); }
   void TearDown() override { h_.reset(); }
 
-  // Starts the game; with device, makes the GPU device (it must open).
-  void Start(int32_t width, int32_t height, bool device = true) {
+  // Starts the game with the files; with device, makes the GPU device (it
+  // must open).
+  void Start(int32_t width, int32_t height, bool device = true, const tools::ProjectFiles& files = {}) {
     tools::FlowWriter w;
     w.Label("SYSTEM_START");
     w.End();
@@ -48,7 +49,7 @@ class GpuTest : public testing::Test {
     project.settings.screenWidth = width;
     project.settings.screenHeight = height;
     tools::AddScript(project, 0, "script\\main.txt", w.script());
-    ASSERT_EQ(h_->Start(project, false, {}), 0);
+    ASSERT_EQ(h_->Start(project, false, files), 0) << ::testing::PrintToString(h_->ErrorCodes());
     InstallPixelOps();
     BuildProductTables();
     BuildBlendTables();
@@ -85,8 +86,9 @@ class GpuTest : public testing::Test {
   // The capture layer of the screen's size, and the pass into it.
   LayerRecord* Capture() {
     if (capture_ == nullptr) {
-      capture_ = MakeLayer("capture", MainWindow().logicalWidth, MainWindow().logicalHeight, 1000,
-                           Bytes(static_cast<size_t>(MainWindow().logicalWidth) * MainWindow().logicalHeight * 4), false);
+      capture_ =
+          MakeLayer("capture", MainWindow().logicalWidth, MainWindow().logicalHeight, 1000,
+                    Bytes(static_cast<size_t>(MainWindow().logicalWidth) * MainWindow().logicalHeight * 4), false);
       g_sceneCaptureLayer = capture_;
     }
     return capture_;

@@ -16,8 +16,10 @@
 #include "common/engine_settings.h"
 #include "layers/compositor.h"
 #include "layers/dirty_rects.h"
+#include "layers/commands/layer_set_command.h"
 #include "media/emote_bridge.h"
 #include "tests/render/gpu_fixture.h"
+#include "tools/image_writer.h"
 
 namespace vt {
 namespace {
@@ -309,24 +311,93 @@ TEST_F(GpuTest, CaptureOfAnotherSizeKeepsItsPixels) {
   EXPECT_EQ(Bytes(wrong->pixels, wrong->pixels + 32 * 32 * 4), Solid(32, 32, 0x01020304u));
 }
 
-// A 100 x 50 layer at (200, 100) rolled 90 degrees about its centre: layer
-// pixel (x, y) lands on the screen at (274 - y, 75 + x).
-TEST_F(GpuTest, RollTurnsAboutTheCentre) {
+// A 100 x 50 layer turned about its centre, a point of the screen (in
+// 1/100 pixel) whatever the layer's place: layer pixel (x, y) lands where
+// the case says. The upload's centre is half the layer's size, the layer's
+// middle only for a layer at the screen's origin.
+TEST_F(GpuTest, RollTurnsAboutAPointOfTheScreen) {
+  struct Case {
+    const char* name;
+    int32_t x, y;              // the layer's place
+    int64_t centreX, centreY;  // 1/100 pixel
+    float angleZ;              // 1/100 degree
+    int32_t ax, bx, ay, by;    // lands at (ax + bx * y, ay + by * x)
+  };
+  const Case cases[] = {
+      {"about the layer's middle", 200, 100, 25000, 12500, 9000, 275, -1, 75, 1},
+      {"the same point, the layer elsewhere", 150, 150, 25000, 12500, 9000, 225, -1, 25, 1},
+      {"about the layer's corner", 200, 100, 20000, 10000, 9000, 200, -1, 100, 1},
+  };
   Start(400, 300);
   std::mt19937 rng(9);
   const Bytes pixels = Random(rng, 100, 50, 255);
-  LayerRecord* r = MakeLayer("a", 100, 50, 1, pixels, true, 200, 100);
-  r->angleZ = 9000;
-  const Bytes got = RenderScene();
-  for (int32_t y = 0; y < 50; ++y) {
-    for (int32_t x = 0; x < 100; ++x) {
-      const size_t at = (static_cast<size_t>(75 + x) * 400 + (274 - y)) * 4;
-      ASSERT_EQ(0, std::memcmp(&got[at], &pixels[(static_cast<size_t>(y) * 100 + x) * 4], 4)) << x << "," << y;
+  LayerRecord* r = MakeLayer("a", 100, 50, 1, pixels, true);
+  EXPECT_EQ(r->centreX, 5000);  // the upload's: half the size
+  EXPECT_EQ(r->centreY, 2500);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    r->x = c.x;
+    r->y = c.y;
+    r->x100 = int64_t{c.x} * 100;
+    r->y100 = int64_t{c.y} * 100;
+    r->centreX = c.centreX;
+    r->centreY = c.centreY;
+    r->angleZ = c.angleZ;
+    const Bytes got = RenderScene();
+    for (int32_t y = 0; y < 50; ++y) {
+      for (int32_t x = 0; x < 100; ++x) {
+        const size_t at = (static_cast<size_t>(c.ay + c.by * x) * 400 + (c.ax + c.bx * y)) * 4;
+        ASSERT_EQ(0, std::memcmp(&got[at], &pixels[(static_cast<size_t>(y) * 100 + x) * 4], 4)) << x << "," << y;
+      }
+    }
+    size_t drawn = 0;
+    for (size_t i = 3; i < got.size(); i += 4) drawn += got[i] != 0;
+    EXPECT_EQ(drawn, 100u * 50u);
+  }
+}
+
+// The sampler settings: a magnified layer is sampled with the
+// magnification filter, a reduced one with the minification filter. A
+// checkerboard of black and white pixels shows which: point sampling keeps
+// every drawn pixel black or white, linear sampling mixes them.
+TEST_F(GpuTest, EachWayOfScalingHasItsFilter) {
+  struct Case {
+    const char* name;
+    int64_t scale;  // 1/100 percent
+    int32_t magFilter, minFilter;
+    bool mixed;
+  };
+  const Case cases[] = {
+      {"reduced, linear reduction", 7500, TEXTURE_FILTER_POINT, TEXTURE_FILTER_LINEAR, true},
+      {"reduced, point reduction", 7500, TEXTURE_FILTER_LINEAR, TEXTURE_FILTER_POINT, false},
+      {"magnified, linear magnification", 15000, TEXTURE_FILTER_LINEAR, TEXTURE_FILTER_POINT, true},
+      {"magnified, point magnification", 15000, TEXTURE_FILTER_POINT, TEXTURE_FILTER_LINEAR, false},
+  };
+  Start(128, 64);
+  Bytes checker(64 * 32 * 4);
+  for (int32_t y = 0; y < 32; ++y) {
+    for (int32_t x = 0; x < 64; ++x) {
+      const uint32_t p = (x + y) % 2 != 0 ? 0xffffffffu : 0xff000000u;
+      std::memcpy(&checker[(static_cast<size_t>(y) * 64 + x) * 4], &p, 4);
     }
   }
-  size_t drawn = 0;
-  for (size_t i = 3; i < got.size(); i += 4) drawn += got[i] != 0;
-  EXPECT_EQ(drawn, 100u * 50u);
+  LayerRecord* r = MakeLayer("checker", 64, 32, 1, checker, true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_textureTileSettings.magFilter = c.magFilter;
+    g_textureTileSettings.minFilter = c.minFilter;
+    r->scaleX = r->scaleY = c.scale;
+    const Bytes got = RenderScene();
+    size_t drawn = 0;
+    size_t mixed = 0;
+    for (size_t i = 0; i < got.size(); i += 4) {
+      if (got[i + 3] != 255) continue;
+      ++drawn;
+      mixed += got[i] != 0 && got[i] != 255;
+    }
+    EXPECT_GT(drawn, 0u);
+    EXPECT_EQ(mixed != 0, c.mixed) << mixed << " of " << drawn;
+  }
 }
 
 // One layer drawn alone into another: the target gets a new screen-sized
@@ -402,6 +473,34 @@ TEST_F(GpuTest, LossAndReload) {
   EXPECT_EQ(g_presentFilter, 0);
   EXPECT_FALSE(plat::GpuDeviceExists());
   EXPECT_EQ(Bytes(capture->pixels, capture->pixels + 128 * 32 * 4), kept);
+}
+
+// A texture layer loaded from a file and then changed (as the image
+// operation changes it): each re-made device gets its present picture, the
+// file is not read again; the loader keeps no file name for it.
+TEST_F(GpuTest, AReloadUploadsTheChangedPicture) {
+  tools::ProjectFiles files;
+  files["cg\\red.png"] = tools::WritePngFromBgra(128, 32, Solid(128, 32, 0xffff0000u), false);
+  Start(128, 32, true, files);
+  ObjectNode* node = CreateNode(g_layerRoot, "W0/t", 1, 0);
+  LayerRecord* r = AttachNewLayerRecord(node);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(LoadLayerImage(r, "cg\\red"), 0);
+  EXPECT_STREQ(r->imageFileName, "");
+  r->gpuKind = GPU_KIND_TEXTURE;
+  ASSERT_EQ(UploadLayerTextures(r, 0, 512, 256), 0);
+  EXPECT_EQ(RenderScene(), Solid(128, 32, 0xffff0000u));
+
+  const Bytes green = Solid(128, 32, 0xff00ff00u);
+  std::memcpy(r->pixels, green.data(), green.size());
+  ASSERT_EQ(UploadLayerTextures(r, 0, 512, 256), 0);
+  for (int loss = 1; loss <= 2; ++loss) {
+    SCOPED_TRACE(loss);
+    g_deviceResetRequest = 1;
+    EXPECT_EQ(RenderScene(), green);
+    EXPECT_EQ(plat::CountRecorded("RecreateDeviceAndReload"), static_cast<size_t>(loss));
+    EXPECT_EQ(Bytes(r->pixels, r->pixels + green.size()), green);
+  }
 }
 
 // The script thread uploads while the frame thread draws: the device lock

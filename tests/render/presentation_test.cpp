@@ -13,10 +13,10 @@
 #include "common/screen_state.h"
 #include "common/window_record.h"
 #include "layers/layer_record.h"
-#include "layers/worker_pool.h"
-#include "platform/surface.h"
-#include "platform/windows.h"
-#include "runtime/object_tree.h"
+#include "pixels/worker_pool.h"
+#include "platform/desktop/surface.h"
+#include "platform/desktop/windows.h"
+#include "script/object_tree.h"
 #include "shell/engine_reset.h"
 
 namespace vt {

@@ -1,4 +1,4 @@
-#include "render/scalers.h"
+#include "pixels/scalers.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "layers/pixel_ops.h"
-#include "layers/worker_pool.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/worker_pool.h"
 #include "shell/engine_reset.h"
 
 namespace vt {
@@ -202,6 +202,7 @@ TEST_F(ScalerTest, NearestEqualsItsReferenceOnEveryWorkerCount) {
 const Scale BILINEAR_CASES[] = {
     {0, 0, 600, 400, 1300, 1100},         // up
     {0, 0, 2200, 1600, 900, 500},         // down
+    {0, 0, 2200, 1600, 2100, 800},        // down, 21 columns: two blocks of 8 and five more
     {150, 250, 1730, 1290, 1100, 700},    // origin inside a pixel
     {0, 0, 2200, 1600, 2300, 100},        // one row high: divisor 100
     {0, 0, 2200, 1600, 100, 700},         // one column wide
@@ -210,31 +211,42 @@ const Scale BILINEAR_CASES[] = {
     {0, 0, 2200, 1600, 2300, 1700},       // 1:1
 };
 
+// The bilinear scalers on both widths of their rows: with AVX2, shrinking
+// rows go through in one go; without it, and growing, in two passes.
+std::vector<uint8_t> RowWidths() { return HasAvx2PixelOps() ? std::vector<uint8_t>{0, 1} : std::vector<uint8_t>{0}; }
+
 TEST_F(ScalerTest, BilinearOnTheCallingThreadEqualsItsReference) {
   const Picture source(23, 17, 2);
-  int index = 0;
-  for (const Scale& c : BILINEAR_CASES) {
-    const std::vector<uint8_t> expected = RefBilinear(source, c, false);
-    std::vector<uint8_t> out(expected.size(), 0xA5);
-    ScaleBilinear(out.data(), source.bytes.data(), c.x0, c.y0, c.x1, c.y1, source.width, source.height, c.w, c.h);
-    EXPECT_EQ(out, expected) << "case " << index++;
+  for (uint8_t avx2 : RowWidths()) {
+    g_avx2Kernels = avx2;
+    int index = 0;
+    for (const Scale& c : BILINEAR_CASES) {
+      const std::vector<uint8_t> expected = RefBilinear(source, c, false);
+      std::vector<uint8_t> out(expected.size(), 0xA5);
+      ScaleBilinear(out.data(), source.bytes.data(), c.x0, c.y0, c.x1, c.y1, source.width, source.height, c.w, c.h);
+      EXPECT_EQ(out, expected) << "case " << index << (avx2 != 0 ? " with AVX2" : "");
+      ++index;
+    }
   }
 }
 
 TEST_F(ScalerTest, ThreadedBilinearEqualsItsReferenceOnEveryWorkerCount) {
   const Picture source(23, 17, 3);
-  int index = 0;
   bool differsVertically = false;
-  for (const Scale& c : BILINEAR_CASES) {
-    const std::vector<uint8_t> expected = RefBilinear(source, c, true);
-    differsVertically = differsVertically || expected != RefBilinear(source, c, false);
-    OnEveryWorkerCount(
-        expected,
-        [&](uint8_t* out) {
-          ScaleBilinearThreaded(out, source.bytes.data(), c.x0, c.y0, c.x1, c.y1, source.width, source.height, c.w,
-                                c.h);
-        },
-        "bilinear", index++);
+  for (uint8_t avx2 : RowWidths()) {
+    g_avx2Kernels = avx2;
+    int index = 0;
+    for (const Scale& c : BILINEAR_CASES) {
+      const std::vector<uint8_t> expected = RefBilinear(source, c, true);
+      differsVertically = differsVertically || expected != RefBilinear(source, c, false);
+      OnEveryWorkerCount(
+          expected,
+          [&](uint8_t* out) {
+            ScaleBilinearThreaded(out, source.bytes.data(), c.x0, c.y0, c.x1, c.y1, source.width, source.height, c.w,
+                                  c.h);
+          },
+          avx2 != 0 ? "bilinear with AVX2" : "bilinear", index++);
+    }
   }
   EXPECT_TRUE(differsVertically) << "the two paths differ by design";
 }

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "common/globals.h"
-#include "runtime/command_table.h"
-#include "runtime/errors.h"
+#include "script/command_table.h"
+#include "common/errors.h"
 #include "shell/engine_reset.h"
 #include "tests/support/project_folder.h"
 #include "tools/project_writer.h"

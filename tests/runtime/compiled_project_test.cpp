@@ -1,4 +1,4 @@
-#include "runtime/compiled_project.h"
+#include "script/compiled_project.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 #include "common/hash.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
-#include "runtime/command_table.h"
-#include "runtime/errors.h"
-#include "runtime/object_tree.h"
-#include "runtime/project_config.h"
-#include "runtime/script_file.h"
-#include "runtime/script_list.h"
-#include "runtime/variables.h"
+#include "script/command_table.h"
+#include "common/errors.h"
+#include "script/object_tree.h"
+#include "data/project_config.h"
+#include "script/script_file.h"
+#include "script/script_list.h"
+#include "script/variables.h"
 #include "shell/tree_roots.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"

@@ -2,7 +2,7 @@
 // real shared memory. The stand-in lies where the runtime looks for the
 // compiler (a symbolic link to the built program) and hands over the files
 // of a source folder; its environment chooses how it behaves.
-#include "runtime/compiler_bridge.h"
+#include "data/compiler_bridge.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,17 +15,17 @@
 
 #include "common/program_paths.h"
 #include "common/screen_state.h"
-#include "platform/backend.h"
-#include "platform/files.h"
-#include "platform/record.h"
-#include "platform/shared_memory.h"
-#include "runtime/command_table.h"
-#include "runtime/compiled_project.h"
-#include "runtime/errors.h"
-#include "runtime/loader_tables.h"
-#include "runtime/object_tree.h"
-#include "runtime/project_config.h"
-#include "runtime/resources.h"
+#include "platform/core/backend.h"
+#include "platform/files/files.h"
+#include "platform/core/record.h"
+#include "platform/files/shared_memory.h"
+#include "script/command_table.h"
+#include "script/compiled_project.h"
+#include "common/errors.h"
+#include "data/loader_tables.h"
+#include "script/object_tree.h"
+#include "data/project_config.h"
+#include "data/resources.h"
 #include "shell/tree_roots.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"

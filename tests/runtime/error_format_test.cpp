@@ -1,4 +1,4 @@
-#include "runtime/error_format.h"
+#include "common/error_format.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/evaluator.h"
+#include "script/evaluator.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "common/globals.h"
-#include "runtime/errors.h"
-#include "runtime/variables.h"
+#include "common/errors.h"
+#include "script/variables.h"
 #include "shell/engine_reset.h"
 #include "tools/expression_builder.h"
 #include "tools/variable_setup.h"

@@ -2,7 +2,7 @@
 // and read back by stb_image and by our own loader; the writers' settings,
 // names and failures; folders, copies, deletions, opens and preloads; and
 // the questions of the file query.
-#include "runtime/file_commands.h"
+#include "data/commands/file_commands.h"
 
 #include <gtest/gtest.h>
 #include <stb_image.h>
@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "layers/image_buffer.h"
-#include "layers/image_writers.h"
+#include "images/image_buffer.h"
+#include "images/image_writers.h"
 #include "layers/layer_record.h"
-#include "platform/files.h"
-#include "platform/programs.h"
-#include "platform/record.h"
-#include "runtime/object_tree.h"
-#include "runtime/resources.h"
+#include "platform/files/files.h"
+#include "platform/system/programs.h"
+#include "platform/core/record.h"
+#include "script/object_tree.h"
+#include "data/resources.h"
 #include "tests/support/harness.h"
 #include "tools/file_command_writer.h"
 #include "tools/flow_writer.h"

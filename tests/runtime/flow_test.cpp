@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "runtime/compiled_project.h"
-#include "runtime/flow_control.h"
-#include "runtime/object_tree.h"
-#include "runtime/script_file.h"
-#include "runtime/script_list.h"
-#include "runtime/script_runtime.h"
-#include "runtime/system_variables.h"
+#include "script/compiled_project.h"
+#include "script/flow_control.h"
+#include "script/object_tree.h"
+#include "script/script_file.h"
+#include "script/script_list.h"
+#include "script/script_runtime.h"
+#include "shell/wiring/system_variables.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "common/input_state.h"
-#include "runtime/system_variables.h"
-#include "shell/window_notices.h"
+#include "shell/wiring/system_variables.h"
+#include "desktop/window_notices.h"
 #include "tests/runtime/let_script.h"
 #include "text/message_state.h"
 #include "tools/variable_setup.h"

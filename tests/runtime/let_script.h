@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "common/globals.h"
-#include "runtime/errors.h"
-#include "runtime/script_runtime.h"
-#include "runtime/variables.h"
+#include "common/errors.h"
+#include "script/script_runtime.h"
+#include "script/variables.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/expression_builder.h"

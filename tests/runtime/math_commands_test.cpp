@@ -1,7 +1,7 @@
 // The mathematics commands through scripts: one table of operations with
 // their operand kinds and destination types, the generator's draws pinned
 // bit for bit, and the geometry formula.
-#include "runtime/math_commands.h"
+#include "script/commands/math_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/random.h"
-#include "runtime/variables.h"
+#include "script/random.h"
+#include "script/variables.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
 #include "tools/task_command_writer.h"

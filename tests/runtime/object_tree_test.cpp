@@ -1,4 +1,4 @@
-#include "runtime/object_tree.h"
+#include "script/object_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include "common/window_record.h"
 #include "layers/layer_record.h"
 #include "media/sound_channel.h"
-#include "runtime/errors.h"
-#include "runtime/script_runtime.h"
-#include "shell/menus.h"
+#include "common/errors.h"
+#include "script/script_runtime.h"
+#include "desktop/menus.h"
 #include "shell/tree_roots.h"
 #include "tests/support/harness.h"
 

@@ -1,4 +1,4 @@
-#include "runtime/packs.h"
+#include "data/packs.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -14,12 +14,12 @@
 #include "common/hash.h"
 #include "common/program_paths.h"
 #include "common/sjis.h"
-#include "platform/backend.h"
-#include "platform/record.h"
-#include "runtime/appended_block.h"
-#include "runtime/errors.h"
-#include "runtime/loader_constants.h"
-#include "runtime/loader_tables.h"
+#include "platform/core/backend.h"
+#include "platform/core/record.h"
+#include "data/appended_block.h"
+#include "common/errors.h"
+#include "data/loader_constants.h"
+#include "data/loader_tables.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/pack_writer.h"

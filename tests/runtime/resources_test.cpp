@@ -1,4 +1,4 @@
-#include "runtime/resources.h"
+#include "data/resources.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/errors.h"
-#include "runtime/project_config.h"
+#include "common/errors.h"
+#include "data/project_config.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "layers/layer_record.h"
-#include "platform/files.h"
-#include "platform/record.h"
-#include "runtime/errors.h"
-#include "runtime/object_tree.h"
-#include "runtime/save_commands.h"
-#include "runtime/variables.h"
+#include "platform/files/files.h"
+#include "platform/core/record.h"
+#include "common/errors.h"
+#include "script/object_tree.h"
+#include "save/commands/save_commands.h"
+#include "script/variables.h"
 #include "shell/engine_reset.h"
 #include "shell/tree_roots.h"
 #include "tests/support/damage_sweep.h"

@@ -23,13 +23,13 @@
 #include "common/globals.h"
 #include "common/settings.h"
 #include "layers/layer_record.h"
-#include "platform/files.h"
-#include "platform/record.h"
-#include "runtime/command_table.h"
-#include "runtime/errors.h"
-#include "runtime/object_tree.h"
-#include "runtime/save_commands.h"
-#include "runtime/variables.h"
+#include "platform/files/files.h"
+#include "platform/core/record.h"
+#include "script/command_table.h"
+#include "common/errors.h"
+#include "script/object_tree.h"
+#include "save/commands/save_commands.h"
+#include "script/variables.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
 #include "tools/save_command_writer.h"
@@ -180,7 +180,8 @@ std::vector<double> Decimals(size_t n) {
 }
 
 std::vector<std::string> Texts(size_t n) {
-  const std::string specials[] = {"", HYOU + "\\" + HYOU, std::string(4096, 'a'), std::string(65534, 'b'), "\x82\xa0"};
+  const std::string specials[] = {"", HYOU + "\\" + HYOU, std::string(4096, 'a'), std::string(4094, 'b') + HYOU,
+                                  "\x82\xa0"};
   std::vector<std::string> out;
   for (size_t i = 0; i < n; ++i) out.push_back(i < 5 ? specials[i] : "t" + std::to_string(i));
   return out;
@@ -621,6 +622,49 @@ TEST_F(SaveDataTest, SlotsHoldEntriesUpTo1022AndPackIntoEntry1024ByteForByte) {
   EXPECT_EQ(h_->Text(1002, 1), "yz");
 }
 
+// Entry 1024 replaces every slot or none: a record that does not inflate
+// shows "Load Error." and leaves all slots as they were, the ones before it
+// included.
+TEST_F(SaveDataTest, PackedSlotsRestoreAllOrNoneOnADamagedRecord) {
+  const std::vector<std::vector<uint8_t>> images = {
+      tools::BuildSaveFile({{1, {.variable = tools::SavedInteger(0, {}, {10})}}}),
+      tools::BuildSaveFile({{1, {.variable = tools::SavedInteger(0, {}, {11})}}}),
+      tools::BuildSaveFile({{1, {.variable = tools::SavedInteger(0, {}, {12})}}})};
+  SavedItem packed;
+  packed.kind = SavedItem::Kind::PACKED_SLOTS;
+  packed.slots = images;
+  const std::vector<uint8_t> sound = tools::BuildSavedItem(packed);
+  // The last byte of slot 2's stream (its checksum) changed.
+  std::vector<uint8_t> damaged = sound;
+  size_t at = 12;
+  for (int slot = 0; slot < 2; ++slot) at += 8 + ReadLe32(&damaged[at + 4]);
+  damaged[at + 8 + ReadLe32(&damaged[at + 4]) - 1] ^= 0xFF;
+  for (const bool damage : {false, true}) {
+    SCOPED_TRACE(damage ? "damaged" : "sound");
+    Fresh();
+    for (int slot = 0; slot < 3; ++slot) {
+      Save({.dno = I(1), .variable = Single(1000)});
+      Save({.slot = I(slot)});
+    }
+    w_.WaitFrames(I(1));
+    Load({.name = T("packed"), .dno = I(1024)});
+    SavedItem raw;
+    raw.kind = SavedItem::Kind::RAW;
+    raw.raw = damage ? damaged : sound;
+    Start([&] {
+      ASSERT_TRUE(tools::MakeIntegerVariable(1000, {}, {5}));
+      WriteHost("save/packed.sd", tools::BuildSaveFile({{1024, raw}}));
+    });
+    Frame();  // the slots written
+    const std::vector<std::vector<uint8_t>> before = {SlotImage(0), SlotImage(1), SlotImage(2)};
+    ASSERT_NE(before[0], images[0]);
+    Frame();  // entry 1024 loaded
+    EXPECT_EQ(AnyBoxSays("Load Error."), damage);
+    for (int slot = 0; slot < 3; ++slot)
+      EXPECT_EQ(SlotImage(slot), damage ? before[slot] : images[slot]) << "slot " << slot;
+  }
+}
+
 TEST_F(SaveDataTest, PackingEmptySlotsGivesTheBareItem) {
   Save({.slot = I(99999)});
   Run();
@@ -769,8 +813,8 @@ TEST_F(SaveDataTest, DamagedOrMismatchedEntriesAreRefusedWithTheirErrorAndChange
        {.layer = T("bg")},
        ERROR_OUT_OF_MEMORY,
        "ＣＧサイズが大きすぎます。X=8193, Y=1"},
-      {"a string too long to hold",
-       Variable(tools::SavedText(0, {2}, {"a", std::string(65535, 'x')})),
+      {"a string too long to load",
+       Variable(tools::SavedText(0, {2}, {"a", std::string(4097, 'x')})),
        {.variable = Whole(1003)},
        0,
        "※不正セーブファイルの可能性※"},
@@ -807,6 +851,43 @@ TEST_F(SaveDataTest, DamagedOrMismatchedEntriesAreRefusedWithTheirErrorAndChange
     ObjectNode* bg = FindNodeByPath(g_layerRoot, "W0/bg", 0);
     ASSERT_NE(bg, nullptr);
     EXPECT_EQ(bg->priority, 3);  // the old layer
+  }
+}
+
+// A stored string element of up to 4096 bytes loads. A longer one (the save
+// command stores it) marks the save as damaged: the box names the save file
+// (nothing for a memory slot), the load stops and the variable keeps its
+// text.
+TEST_F(SaveDataTest, AStoredStringAbove4096BytesStopsTheLoadWithTheDamagedSaveBox) {
+  const struct {
+    size_t length;
+    bool slot;
+  } cases[] = {{4096, false}, {4097, false}, {4096, true}, {4097, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.length << (c.slot ? " bytes in a slot" : " bytes in a file"));
+    Fresh();
+    Save({.dno = I(1), .variable = Single(1000)});
+    if (c.slot) {
+      Save({.slot = I(5)});
+      Load({.slot = I(5), .dno = I(1), .variable = Single(1001)});
+    } else {
+      Save({.name = T("long")});
+      Load({.name = T("long"), .dno = I(1), .variable = Single(1001)});
+    }
+    Run([&] {
+      ASSERT_TRUE(tools::MakeStringVariable(1000, {}, {std::string(c.length, 'x')}));
+      ASSERT_TRUE(tools::MakeStringVariable(1001, {}, {"old"}));
+    });
+    EXPECT_EQ(Codes(), std::vector<int32_t>{});
+    const bool loads = c.length <= 4096;
+    const std::string text = h_->Text(1001);
+    EXPECT_TRUE(text == (loads ? std::string(c.length, 'x') : "old")) << text.size() << " bytes";
+    const std::vector<std::string> boxes = Boxes();
+    EXPECT_EQ(boxes.size(), loads ? 0u : 1u);
+    for (const std::string& box : boxes) {
+      EXPECT_NE(box.find("※不正セーブファイルの可能性※"), std::string::npos) << box;
+      EXPECT_NE(box.find(c.slot ? "[]" : "[save\\long.sd]"), std::string::npos) << box;
+    }
   }
 }
 

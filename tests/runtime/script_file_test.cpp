@@ -1,4 +1,4 @@
-#include "runtime/script_file.h"
+#include "script/script_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "common/screen_state.h"
-#include "runtime/command_table.h"
-#include "runtime/compiled_project.h"
-#include "runtime/errors.h"
-#include "runtime/loader_tables.h"
-#include "runtime/object_tree.h"
-#include "runtime/project_config.h"
-#include "runtime/script_list.h"
-#include "runtime/variables.h"
+#include "script/command_table.h"
+#include "script/compiled_project.h"
+#include "common/errors.h"
+#include "data/loader_tables.h"
+#include "script/object_tree.h"
+#include "data/project_config.h"
+#include "script/script_list.h"
+#include "script/variables.h"
 #include "shell/tree_roots.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"

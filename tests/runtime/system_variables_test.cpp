@@ -1,7 +1,7 @@
 // The system-variable readers, read the way scripts read them: each case is
 // an assignment of the system variable's element (real bytecode through the
 // evaluator and the element services) into an element of a user variable.
-#include "runtime/system_variables.h"
+#include "shell/wiring/system_variables.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,15 @@
 #include "common/program_paths.h"
 #include "common/settings.h"
 #include "common/window_record.h"
-#include "platform/backend.h"
-#include "platform/clock.h"
-#include "platform/memory_status.h"
-#include "render/render_flags.h"
-#include "runtime/compiled_project.h"
-#include "runtime/project_config.h"
+#include "platform/core/backend.h"
+#include "platform/core/clock.h"
+#include "platform/system/memory_status.h"
+#include "common/render_flags.h"
+#include "script/compiled_project.h"
+#include "data/project_config.h"
 #include "shell/startup_state.h"
 #include "shell/system_probes.h"
-#include "shell/window_notices.h"
+#include "desktop/window_notices.h"
 #include "tests/runtime/let_script.h"
 #include "text/message_state.h"
 

@@ -1,7 +1,7 @@
 // Task commands and the task-context text: the text's round trip and its
 // refusals, and scripts with several tasks that start, reorder, restart,
 // end and ask about each other.
-#include "runtime/task_commands.h"
+#include "script/commands/task_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "media/emote_bridge.h"
-#include "runtime/compiled_project.h"
-#include "runtime/flow_control.h"
-#include "runtime/object_tree.h"
-#include "runtime/script_file.h"
-#include "runtime/script_list.h"
-#include "runtime/script_runtime.h"
-#include "runtime/task_text.h"
+#include "script/compiled_project.h"
+#include "script/flow_control.h"
+#include "script/object_tree.h"
+#include "script/script_file.h"
+#include "script/script_list.h"
+#include "script/script_runtime.h"
+#include "script/task_text.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
 #include "tools/task_command_writer.h"

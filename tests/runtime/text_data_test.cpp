@@ -3,7 +3,7 @@
 // past it is caught under ASan), a property over random files, and the
 // command through scripts: loose and packed files, a field longer than the
 // working buffer, missing files and a result variable of the wrong type.
-#include "runtime/text_data.h"
+#include "data/text_data.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/variables.h"
+#include "script/variables.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/file_command_writer.h"

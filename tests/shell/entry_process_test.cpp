@@ -13,14 +13,16 @@
 #include <thread>
 
 #include "common/program_paths.h"
-#include "platform/backend.h"
-#include "platform/instance_lock.h"
-#include "platform/process.h"
-#include "platform/record.h"
-#include "platform/windows.h"
+#include "platform/core/backend.h"
+#include "platform/files/instance_lock.h"
+#include "platform/system/process.h"
+#include "platform/core/record.h"
+#include "platform/desktop/windows.h"
 #include "tests/shell/shell_fixture.h"
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
+#include "tools/layer_set_writer.h"
+#include "tools/platform_command_writer.h"
 #include "tools/script_writer.h"
 
 namespace vt {
@@ -53,6 +55,39 @@ class EntryProcessTest : public test::ShellTest {
   }
 
   test::ProjectFolder folder_;
+};
+
+// Whether this build has the real back end.
+bool RealBackendBuilt() {
+  plat::SelectBackend(plat::Backend::REAL);
+  const bool real = plat::CurrentBackend() == plat::Backend::REAL;
+  plat::SelectBackend(plat::Backend::HEADLESS);
+  return real;
+}
+
+// Sets an environment variable for the life of the object, then puts the
+// old value back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string old_;
 };
 
 TEST_F(EntryProcessTest, PackedGameStartsUpToItsLoadedProjectAndEnds) {
@@ -103,7 +138,7 @@ TEST_F(EntryProcessTest, ProjectThatFailsToLoadEndsWithTheLoadersReport) {
 
 // Damaged games whose report asks to quit while start-up goes on: each
 // ends with its report and exit status 0, headless and with a window (the
-// real back end, without a display), instead of waiting for ever.
+// real back end, on a screen that shows nothing), instead of waiting for ever.
 TEST_F(EntryProcessTest, ReportDuringStartUpThatAsksToQuitEndsTheGame) {
   // A constant operand that the evaluator cannot run (an unknown opcode).
   const tools::ExpressionBuilder broken = tools::ExpressionBuilder().Raw('?', {});
@@ -143,9 +178,7 @@ TEST_F(EntryProcessTest, ReportDuringStartUpThatAsksToQuitEndsTheGame) {
        },
        "broken expression"},
   };
-  plat::SelectBackend(plat::Backend::REAL);
-  const bool real = plat::CurrentBackend() == plat::Backend::REAL;
-  plat::SelectBackend(plat::Backend::HEADLESS);
+  const bool real = RealBackendBuilt();
   for (const Case& c : cases) {
     test::ProjectFolder game;
     c.damage(game.path());
@@ -183,6 +216,111 @@ TEST_F(EntryProcessTest, BadOptionsAndFoldersAreRefusedClearly) {
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("ゲームフォルダが見つかりません。"), std::string::npos) << missing.err;
   EXPECT_NE(missing.err.find(folder_.path() + "/absent"), std::string::npos) << missing.err;
+}
+
+TEST_F(EntryProcessTest, HelpAndVersionPrintOnStandardOutputWithoutAWindow) {
+  // Neither needs a game nor a display.
+  for (const test::Screen screen : {test::Screen::HEADLESS, test::Screen::NONE}) {
+    const test::ProgramRun help = test::RunVantir({"--help"}, screen, 10);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out.rfind("usage: vantir [--game DIR] [game arguments]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("VANTIR_HEADLESS=1"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+    const test::ProgramRun version = test::RunVantir({"--version"}, screen, 10);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "vantir " VANTIR_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+  }
+}
+
+TEST_F(EntryProcessTest, WithoutADisplayTheGameEndsAtOnceWithOneLine) {
+  if (!RealBackendBuilt()) GTEST_SKIP() << "built without the real back end";
+  // Neither DISPLAY, WAYLAND_DISPLAY, a video driver nor VANTIR_HEADLESS.
+  const test::ProgramRun run = test::RunVantir({"--game", folder_.path()}, test::Screen::NONE, 10);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "vantir: no display was found; VANTIR_HEADLESS=1 runs the game without one\n");
+}
+
+TEST_F(EntryProcessTest, GameFolderThatHoldsNoGameIsNamedOnStandardError) {
+  // The line comes first, then the box the start-up shows (headless: on
+  // standard error too).
+  const std::string absent = folder_.path() + "/absent";
+  const std::string file = folder_.path() + "/a file";
+  test::WriteBytes(file, "not a folder");
+  const std::string empty = folder_.path() + "/empty";
+  fs::create_directories(empty);
+  struct Case {
+    std::string folder;
+    int exitCode;
+    std::string line;
+    std::string box;
+  };
+  const Case cases[] = {
+      {absent, 1, "vantir: the game folder " + absent + " does not exist\n",
+       "ゲームフォルダが見つかりません。\n" + absent},
+      {file, 1, "vantir: " + file + " is not a folder; --game names the game's folder\n",
+       "ゲームフォルダが見つかりません。\n" + file},
+      {empty, 0, "vantir: no game in " + empty + " (no pack there holds vtbin\\vtcfg.vbn)\n",
+       "[error dialog] License Information"},
+  };
+  for (const Case& c : cases) {
+    const test::ProgramRun run = test::RunVantir({"--game", c.folder});
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.folder;
+    EXPECT_EQ(run.err.rfind(c.line, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.box), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(EntryProcessTest, RelativeDumpAndRecordingPathsAreTakenFromTheStartFolder) {
+  // vantir makes the game folder its current folder; the frames and the
+  // sound named relative still land in the folder it was started from.
+  // A game that presents a frame and ends.
+  tools::FlowWriter w;
+  w.Label("SYSTEM_START");
+  tools::WriteLayerSet(w, tools::LayerSetCall(tools::ExpressionBuilder().Text("bg"))
+                              .Set(LAYER_ARG_ORDER, 1)
+                              .Text(LAYER_ARG_IMAGE, tools::ExpressionBuilder().Text("cg\\none")));
+  w.WaitFrames(tools::ExpressionBuilder().Int(2));
+  tools::WriteEndProgram(w);
+  w.End();
+  tools::ProjectDescription project = tools::MinimalProject();
+  tools::AddScript(project, 0, "script\\main.txt", w.script());
+  test::WritePackedProject(folder_.path(), project);
+  const std::string start = folder_.path() + "/start";
+  fs::create_directories(start);
+  const fs::path before = fs::current_path();
+  fs::current_path(start);
+  test::ProgramRun run;
+  {
+    const ScopedVariable frames("VANTIR_FRAME_DUMP", "frames");
+    const ScopedVariable record("VANTIR_AUDIO_RECORD", "mix.wav");
+    run = test::RunVantir({"--game", folder_.path()});
+  }
+  fs::current_path(before);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_TRUE(fs::exists(start + "/frames/frames.txt"));
+  EXPECT_TRUE(fs::exists(start + "/mix.wav"));
+  EXPECT_FALSE(fs::exists(folder_.path() + "/frames"));
+  EXPECT_FALSE(fs::exists(folder_.path() + "/mix.wav"));
+}
+
+TEST_F(EntryProcessTest, WithoutASoundDeviceOnlyTheSoundBoxIsSeen) {
+  if (!RealBackendBuilt()) GTEST_SKIP() << "built without the real back end";
+  // ALSA with an empty configuration knows no device; its own complaints
+  // ("ALSA lib ... Unknown PCM default") stay off the terminal.
+  const std::string config = folder_.path() + "/alsa.conf";
+  test::WriteBytes(config, "");
+  test::ProgramRun run;
+  {
+    const ScopedVariable driver("SDL_AUDIODRIVER", "alsa");
+    const ScopedVariable alsa("ALSA_CONFIG_PATH", config);
+    run = test::RunVantir({"--game", folder_.path()}, test::Screen::OFFSCREEN, 30);
+  }
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.err.find("[message box] サウンド初期化エラー"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("ALSA"), std::string::npos) << run.err;
 }
 
 TEST_F(EntryProcessTest, PathsLongerThanTheirBuffersAreRefusedNotCut) {
@@ -297,10 +435,7 @@ TEST_F(EntryProcessTest, LocksOfAnEndedInstanceAreFree) {
 TEST_F(EntryProcessTest, SettingsSwitchStartsTheSettingsToolOfTheGameFolder) {
   // Needs the real back end, which starts programs; the headless one only
   // records the start.
-  plat::SelectBackend(plat::Backend::REAL);
-  const bool real = plat::CurrentBackend() == plat::Backend::REAL;
-  plat::SelectBackend(plat::Backend::HEADLESS);
-  if (!real) GTEST_SKIP() << "built without the real back end";
+  if (!RealBackendBuilt()) GTEST_SKIP() << "built without the real back end";
   const std::string marker = folder_.path() + "/marker.txt";
   test::WriteBytes(folder_.path() + "/vtconfig", "#!/bin/sh\necho \"$@\" > '" + marker + "'\n");
   fs::permissions(folder_.path() + "/vtconfig", fs::perms::owner_all);

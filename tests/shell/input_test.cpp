@@ -2,7 +2,7 @@
 // snapshot on the main thread and polled by the frame into key states and
 // counters; the cursor auto-hide, the minimised windows, the caption drag
 // and the input command.
-#include "shell/input.h"
+#include "desktop/input.h"
 
 #include <gtest/gtest.h>
 
@@ -15,16 +15,16 @@
 #include "common/input_state.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
-#include "platform/clock.h"
-#include "platform/input.h"
-#include "platform/messages.h"
-#include "platform/record.h"
-#include "platform/windows.h"
-#include "shell/cursor.h"
+#include "platform/core/clock.h"
+#include "platform/input/input.h"
+#include "platform/desktop/messages.h"
+#include "platform/core/record.h"
+#include "platform/desktop/windows.h"
+#include "desktop/cursor.h"
 #include "shell/main_loop.h"
 #include "shell/startup.h"
-#include "shell/window_notices.h"
-#include "shell/windows.h"
+#include "desktop/window_notices.h"
+#include "desktop/windows.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/harness.h"
 #include "tools/expression_builder.h"

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "common/window_record.h"
-#include "platform/record.h"
-#include "platform/windows.h"
-#include "runtime/system_variables.h"
+#include "platform/core/record.h"
+#include "platform/desktop/windows.h"
+#include "shell/wiring/system_variables.h"
 #include "shell/input_script.h"
 #include "shell/main_loop.h"
 #include "shell/shutdown.h"
-#include "shell/windows.h"
+#include "desktop/windows.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"

@@ -2,7 +2,7 @@
 // writers) on the headless platform: the menu tree the commands make, the
 // bar and pop-up tables built from it, the table's limit, the cursor's show
 // count and shapes, and the tray icon with its clicks.
-#include "shell/menus.h"
+#include "desktop/menus.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +16,16 @@
 #include "common/screen_state.h"
 #include "common/window_record.h"
 #include "layers/layer_record.h"
-#include "platform/cursor.h"
-#include "platform/input.h"
-#include "platform/menus.h"
-#include "platform/record.h"
-#include "platform/tray.h"
-#include "runtime/object_tree.h"
-#include "shell/cursor.h"
-#include "shell/screen_modes.h"
-#include "shell/tray.h"
-#include "shell/windows.h"
+#include "platform/desktop/cursor.h"
+#include "platform/input/input.h"
+#include "platform/desktop/menus.h"
+#include "platform/core/record.h"
+#include "platform/desktop/tray.h"
+#include "script/object_tree.h"
+#include "desktop/cursor.h"
+#include "desktop/screen_modes.h"
+#include "desktop/tray.h"
+#include "desktop/windows.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
 #include "tools/menu_command_writer.h"
@@ -289,7 +289,7 @@ TEST_F(MenusTest, PopupCommandAsksForThePopupAtTheCursor) {
   Item("p/", "p", 1);
   Item("p/a", "A", 1, 42);
   tools::WritePopupMenu(w_, T("M0/p"), 2);  // not exactly 1: nothing
-  tools::WritePopupMenu(w_, T("M0/none"));   // no folder: nothing
+  tools::WritePopupMenu(w_, T("M0/none"));  // no folder: nothing
   w_.WaitFrames(I(1));
   tools::WritePopupMenu(w_, T("M0/p"));
   Run(1);
@@ -354,25 +354,22 @@ TEST_F(CursorTrayTest, ShapesAndLayerCursors) {
   const struct {
     int64_t shape;
     plat::SystemCursor expected;
-  } shapes[] = {{1, plat::SystemCursor::IBEAM},    {4, plat::SystemCursor::UP_ARROW},
-                {11, plat::SystemCursor::HAND},    {13, plat::SystemCursor::HELP},
-                {0, plat::SystemCursor::ARROW},    {14, plat::SystemCursor::ARROW},
+  } shapes[] = {{1, plat::SystemCursor::IBEAM}, {4, plat::SystemCursor::UP_ARROW}, {11, plat::SystemCursor::HAND},
+                {13, plat::SystemCursor::HELP}, {0, plat::SystemCursor::ARROW},    {14, plat::SystemCursor::ARROW},
                 {-3, plat::SystemCursor::ARROW}};
   for (const auto& s : shapes) EXPECT_EQ(SystemCursorOfShape(s.shape), s.expected) << s.shape;
 
   Layer("c", 24, 16);
   // A size other than the layer's: the box and no cursor.
-  EXPECT_EQ(MakeCursorFromLayer(static_cast<LayerRecord*>(FindNodeByPath(g_layerRoot, "c", 1)->payload), 32, 32, 0,
-                                0),
+  EXPECT_EQ(MakeCursorFromLayer(static_cast<LayerRecord*>(FindNodeByPath(g_layerRoot, "c", 1)->payload), 32, 32, 0, 0),
             0u);
   EXPECT_EQ(plat::CountRecorded("MessageBox"), 1u);
   plat::CursorHandle made =
       MakeCursorFromLayer(static_cast<LayerRecord*>(FindNodeByPath(g_layerRoot, "c", 1)->payload), 24, 16, 3, 4);
   EXPECT_NE(made, 0u);
   plat::ScriptCursorCreationFailure(true);
-  EXPECT_EQ(
-      MakeCursorFromLayer(static_cast<LayerRecord*>(FindNodeByPath(g_layerRoot, "c", 1)->payload), 24, 16, 3, 4),
-      0u);
+  EXPECT_EQ(MakeCursorFromLayer(static_cast<LayerRecord*>(FindNodeByPath(g_layerRoot, "c", 1)->payload), 24, 16, 3, 4),
+            0u);
   EXPECT_EQ(plat::CountRecorded("MessageBox"), 2u);
 }
 
@@ -392,19 +389,21 @@ TEST_F(CursorTrayTest, CursorCommandMovesAndSetsShapes) {
   move.delay = I(900);
   tools::WriteCursor(w_, move);
   Run(1);
-  // The picture is drawn at twice its size, 10 pixels from the left: script
-  // pixels are scaled to the client's.
+  // The picture is drawn at twice its size, 10 pixels from the left and 20
+  // from the top: the script's position is moved by that margin but not
+  // scaled.
   g_drawnWidth = 1280;
   g_drawnHeight = 960;
   g_drawnOffsetX = 10;
+  g_drawnOffsetY = 20;
   h_->Run(10);
   ASSERT_TRUE(h_->Finished()) << ::testing::PrintToString(h_->ErrorCodes());
   std::vector<std::string> moves;
   for (const auto& c : plat::RecordedCalls())
     if (c.what == "MoveCursor") moves.push_back(c.detail);
   ASSERT_EQ(moves.size(), 2u);
-  EXPECT_EQ(moves[0].substr(0, 4), "210 ");
-  EXPECT_EQ(moves[1].substr(moves[1].find(' ')), " 100");
+  EXPECT_EQ(moves[0].substr(0, 4), "110 ");
+  EXPECT_EQ(moves[1], "110 70");
   EXPECT_EQ(g_cursorAutoHideDelay, 900);
   EXPECT_EQ(MainWindow().cursorX, 100);
   EXPECT_EQ(MainWindow().cursorY, 50);
@@ -458,9 +457,15 @@ TEST_F(CursorTrayTest, TrayIconTable) {
     // is left out whole.
     EXPECT_EQ(icon.tip, std::string(126, 'x'));
     EXPECT_EQ(icon.id, TRAY_ICON_ID);
-    // A right click asks for the tray menu's pop-up.
+    // A right click asks for the tray menu's pop-up, at the cursor whatever
+    // the letterbox's margin.
+    plat::SetCursorPos(300, 200);
+    g_drawnOffsetX = 50;
+    g_drawnOffsetY = 20;
     EXPECT_EQ(OnTrayNotify(TRAY_ICON_ID, plat::WM_RBUTTONUP), 1);
     EXPECT_EQ(g_popupRequest, MENU_TABLE_TRAY);
+    EXPECT_EQ(g_popupX, 300);
+    EXPECT_EQ(g_popupY, 200);
     EXPECT_EQ(Describe(g_menuTables[MENU_TABLE_TRAY][1]), std::vector<std::string>{"Open#77"});
     EXPECT_EQ(OnTrayNotify(99, plat::WM_RBUTTONUP), 0) << "another icon";
     RemoveTrayIcon();

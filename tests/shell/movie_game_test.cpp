@@ -16,21 +16,21 @@
 #include "common/error_codes.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
-#include "layers/blend.h"
+#include "pixels/blend.h"
 #include "media/flash_host.h"
 #include "media/movie.h"
 #include "media/sound_thread.h"
-#include "platform/audio.h"
-#include "platform/host_rects.h"
-#include "platform/movie.h"
-#include "platform/record.h"
-#include "platform/surface.h"
-#include "platform/windows.h"
-#include "runtime/command_arguments.h"
-#include "runtime/project_config.h"
+#include "platform/media/audio.h"
+#include "platform/desktop/host_rects.h"
+#include "platform/media/movie.h"
+#include "platform/core/record.h"
+#include "platform/desktop/surface.h"
+#include "platform/desktop/windows.h"
+#include "script/command_arguments.h"
+#include "data/project_config.h"
 #include "shell/main_loop.h"
 #include "shell/shutdown.h"
-#include "shell/windows.h"
+#include "desktop/windows.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/harness.h"
 #include "tools/image_writer.h"
@@ -380,6 +380,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadMovieTest, testing::ValuesIn(BAD_MOVIES),
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return name;
                          });
+
+// The vantir program just started (no reset has run in it) answers the
+// full movie volume before any movie command, so the first movie played
+// without a volume is heard.
+TEST(MovieProcessTest, AProgramJustStartedHasTheFullMovieVolume) {
+  FlowWriter w;
+  w.Label("SYSTEM_START");
+  w.DeclareInteger(X().Element(R, {I(1)}));
+  tools::WriteMovieStatus(w, MOVIE_INFO_VOLUME, At(0));
+  tools::MessageBoxCall box;
+  box.caption = T("volume");
+  box.text = Val(0).Op('s');
+  tools::WriteMessageBox(w, box);
+  tools::WriteEndProgram(w);
+  tools::ProjectDescription project = test::LoadableProject();
+  project.variableCount = 1100;
+  tools::AddScript(project, 0, "script\\main.txt", w.script());
+  test::ProjectFolder folder;
+  test::WritePackedProject(folder.path(), project);
+  const test::ProgramRun run = test::RunVantir({"--game", folder.path()});
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(run.err, "[message box] volume\n256\n");
+}
 
 TEST_F(MovieGameTest, ThreadedFramesPlayThroughTheMainThread) {
   Start(

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/cp932.h"
+#include "platform/text/cp932.h"
 #include "tests/shell/shell_fixture.h"
 #include "tools/flow_writer.h"
 #include "tools/platform_command_writer.h"

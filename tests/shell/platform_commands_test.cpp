@@ -2,7 +2,7 @@
 // short program written with our tools, started by the harness and run
 // frame by frame against the headless platform (scripted clipboard, box
 // answers, input texts and registry file).
-#include "shell/platform_commands.h"
+#include "desktop/commands/platform_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 
 #include "common/globals.h"
 #include "common/sjis.h"
-#include "platform/clipboard.h"
-#include "platform/dialogs.h"
-#include "platform/record.h"
-#include "platform/registry.h"
+#include "platform/desktop/clipboard.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/core/record.h"
+#include "platform/files/registry.h"
 #include "shell/main_loop.h"
 #include "shell/shutdown.h"
 #include "tests/support/harness.h"

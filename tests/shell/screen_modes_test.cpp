@@ -2,7 +2,7 @@
 // mode, the search for a full-screen display mode, full screen entered and
 // left (refused, without the exact mode, while maximised) and the menu
 // host shown by the cursor in full screen.
-#include "shell/screen_modes.h"
+#include "desktop/screen_modes.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +15,20 @@
 #include "common/error_codes.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
-#include "platform/display.h"
-#include "platform/input.h"
-#include "platform/menus.h"
-#include "platform/record.h"
-#include "platform/windows.h"
-#include "platform/windows_backend.h"
-#include "runtime/errors.h"
-#include "runtime/object_tree.h"
-#include "shell/menus.h"
-#include "tests/shell/shell_fixture.h"
+#include "platform/desktop/display.h"
+#include "platform/input/input.h"
+#include "platform/desktop/menus.h"
+#include "platform/core/record.h"
+#include "platform/desktop/windows.h"
+#include "platform/desktop/windows_backend.h"
+#include "common/render_flags.h"
+#include "common/errors.h"
+#include "script/object_tree.h"
+#include "desktop/menus.h"
 #include "shell/startup.h"
 #include "shell/tree_roots.h"
-#include "shell/windows.h"
+#include "desktop/windows.h"
+#include "tests/shell/shell_fixture.h"
 
 namespace vt {
 namespace {
@@ -47,8 +48,7 @@ TEST(DrawnSizeTest, EveryScaleModeOnAClient) {
       {"cover of a tall client", 800, 600, 1000, 1080, SCALE_COVER, false, 1440, 1080, FIT_CLIENT_HEIGHT},
       {"stretch", 800, 600, 1920, 1080, SCALE_STRETCH, false, 1920, 1080, FIT_STRETCHED},
       {"original", 800, 600, 1920, 1080, SCALE_ORIGINAL, false, 800, 600, FIT_UNSCALED},
-      {"original larger than the desktop", 2560, 1440, 1920, 1080, SCALE_ORIGINAL, false, 1920, 1080,
-       FIT_UNSCALED},
+      {"original larger than the desktop", 2560, 1440, 1920, 1080, SCALE_ORIGINAL, false, 1920, 1080, FIT_UNSCALED},
       {"maximised always fits", 800, 600, 1920, 1080, SCALE_STRETCH, true, 1440, 1080, FIT_CLIENT_HEIGHT},
       {"a logical side of 0 counts as 1", 0, 0, 640, 480, SCALE_FIT, false, 480, 480, FIT_CLIENT_HEIGHT},
   };
@@ -80,9 +80,8 @@ TEST(DrawnSizeTest, EveryScaleModeOnAClient) {
 
 TEST(DisplayModeSearchTest, SameRatioSmallestThatHoldsTheScript) {
   auto mode = [](int32_t w, int32_t h, int32_t bits = 32) { return plat::DisplayMode{w, h, bits, 60}; };
-  const std::vector<plat::DisplayMode> modes = {mode(1920, 1080), mode(1366, 768), mode(1280, 720),
-                                                mode(854, 480),   mode(1024, 768), mode(640, 480),
-                                                mode(1280, 720, 16)};
+  const std::vector<plat::DisplayMode> modes = {mode(1920, 1080), mode(1366, 768), mode(1280, 720),    mode(854, 480),
+                                                mode(1024, 768),  mode(640, 480),  mode(1280, 720, 16)};
   plat::DisplayMode chosen;
   // r = 1777: 1280 x 720 qualifies, 854 x 480 (1779) and 1366 x 768 (1778)
   // do not, nor the 4:3 modes.
@@ -212,10 +211,14 @@ TEST_F(ScreenModesTest, FailedFullScreenFallsBackToTheWindow) {
     ResetErrorReporter();
     plat::ClearRecorded();
     g_displayModeChange = 1;
+    g_gpuPresent = 1;  // a Direct3D drawing method: the device follows mode changes
+    g_deviceResetRequest = 0;
     plat::ScriptFullScreenRefused(c.refused);
     plat::ScriptDisplayModes(c.modes);
     EXPECT_EQ(SetScreenMode(1), 1);
     EXPECT_EQ(g_fullScreen, 0);
+    // The window stays as it was: the device needs no re-creation.
+    EXPECT_EQ(g_deviceResetRequest, 0);
     EXPECT_NE(GetWindowStyle(MainWindow().handle) & plat::WS_CAPTION, 0u);
     EXPECT_EQ(g_clientWidth, 640);  // the window at its logical size again
     EXPECT_EQ(g_drawnHeight, 480);
@@ -238,7 +241,15 @@ TEST_F(ScreenModesTest, FailedFullScreenFallsBackToTheWindow) {
     EXPECT_EQ(SetScreenMode(1), 1);
     EXPECT_EQ(g_fullScreen, 1);
     SetScreenMode(0);
+    g_gpuPresent = 0;
   }
+  // A mode change that succeeds does ask for a new device.
+  g_gpuPresent = 1;
+  g_displayModeChange = 1;
+  plat::ScriptDisplayModes({{1920, 1080, 32, 60}, {1280, 720, 32, 60}});
+  ASSERT_EQ(SetScreenMode(1), 1);
+  EXPECT_EQ(g_fullScreen, 1);
+  EXPECT_EQ(g_deviceResetRequest, 1);
 }
 
 TEST_F(ScreenModesTest, LeavingFullScreenWhileMaximisedRestoresInTheWorkArea) {

@@ -12,9 +12,9 @@
 #include "common/engine_settings.h"
 #include "common/program_paths.h"
 #include "common/sjis.h"
-#include "platform/backend.h"
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/core/backend.h"
+#include "platform/files/files.h"
+#include "platform/system/process.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace vt {

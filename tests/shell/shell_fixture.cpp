@@ -14,8 +14,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/files.h"
-#include "platform/process.h"
+#include "platform/files/files.h"
+#include "platform/system/process.h"
 #include "tools/pack_writer.h"
 #include "tools/script_writer.h"
 
@@ -123,7 +123,16 @@ ProgramRun RunVantir(const std::vector<std::string>& args, bool headless, int li
   return RunProgram(VantirPath(), args, headless, limitSeconds);
 }
 
+ProgramRun RunVantir(const std::vector<std::string>& args, Screen screen, int limitSeconds) {
+  return RunProgram(VantirPath(), args, screen, limitSeconds);
+}
+
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, bool headless,
+                      int limitSeconds) {
+  return RunProgram(program, args, headless ? Screen::HEADLESS : Screen::OFFSCREEN, limitSeconds);
+}
+
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, Screen screen,
                       int limitSeconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
   ProgramRun run;
@@ -136,10 +145,11 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
     if (entry.rfind("VANTIR_HEADLESS=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0 &&
-        entry.rfind("WAYLAND_DISPLAY=", 0) != 0)
+        entry.rfind("WAYLAND_DISPLAY=", 0) != 0 && entry.rfind("SDL_VIDEODRIVER=", 0) != 0)
       env.push_back(entry);
   }
-  if (headless) env.push_back("VANTIR_HEADLESS=1");
+  if (screen == Screen::HEADLESS) env.push_back("VANTIR_HEADLESS=1");
+  if (screen == Screen::OFFSCREEN) env.push_back("SDL_VIDEODRIVER=offscreen");
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);

@@ -37,13 +37,21 @@ struct ProgramRun {
 };
 // The vantir program of this build.
 std::string VantirPath();
+// Where a child's windows go: the headless back end; the real one on SDL's
+// offscreen driver (windows on a screen that shows nothing); the real one
+// with no display at all (neither DISPLAY, WAYLAND_DISPLAY nor a video
+// driver named).
+enum class Screen { HEADLESS, OFFSCREEN, NONE };
 // Runs vantir with the arguments (no shell), headless unless told otherwise
-// (the real back end then runs without a display); waits for it, at most
+// (false: the real back end on the offscreen driver); waits for it, at most
 // limitSeconds before it is killed, and returns its exit code and both
 // outputs.
 ProgramRun RunVantir(const std::vector<std::string>& args, bool headless = true, int limitSeconds = 60);
+ProgramRun RunVantir(const std::vector<std::string>& args, Screen screen, int limitSeconds = 60);
 // The same for another program file (a stamped copy of vantir).
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, bool headless = true,
+                      int limitSeconds = 60);
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, Screen screen,
                       int limitSeconds = 60);
 
 class ShellTest : public testing::Test {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "common/engine_settings.h"
-#include "platform/backend.h"
-#include "platform/display.h"
-#include "platform/host_system.h"
-#include "platform/record.h"
+#include "platform/core/backend.h"
+#include "platform/desktop/display.h"
+#include "platform/system/host_system.h"
+#include "platform/core/record.h"
 #include "shell/engine_reset.h"
 #include "tests/support/project_folder.h"
 

@@ -1,7 +1,7 @@
 // The window commands through real script instructions: short programs
 // written with our tools, run by the harness against the headless windows,
 // which record every request (creation, title, z-order, shape, flash).
-#include "shell/window_command.h"
+#include "desktop/commands/window_command.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "common/engine_settings.h"
 #include "common/error_codes.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
 #include "layers/layer_record.h"
-#include "platform/record.h"
-#include "platform/windows.h"
-#include "runtime/flow_control.h"
-#include "runtime/object_tree.h"
-#include "shell/windows.h"
+#include "platform/desktop/display.h"
+#include "platform/core/record.h"
+#include "platform/desktop/windows.h"
+#include "script/flow_control.h"
+#include "script/object_tree.h"
+#include "shell/startup.h"
+#include "desktop/windows.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
 
@@ -74,6 +77,7 @@ class WindowCommandTest : public testing::Test {
     w_.End();
     tools::ProjectDescription project = tools::MinimalProject();
     project.variableCount = 1100;
+    project.settings.mainWindowMode = mainWindowMode_;
     tools::AddScript(project, 0, "script\\main.txt", w_.script());
     ASSERT_EQ(h_->Start(project), 0);
     WindowRecord& main = MainWindow();
@@ -98,6 +102,7 @@ class WindowCommandTest : public testing::Test {
 
   std::unique_ptr<test::ScriptHarness> h_;
   FlowWriter w_;
+  int32_t mainWindowMode_ = 0;
 };
 
 TEST_F(WindowCommandTest, ASubWindowNeedsATitleAndIsMadeShownAt128) {
@@ -340,6 +345,46 @@ TEST_F(WindowCommandTest, TheInformationCommand) {
   Info(0, S, WINDOW_INFO_EXISTS);
   Run();
   EXPECT_EQ(Codes(), std::vector<int32_t>{ERROR_ELEMENT_TYPE});
+}
+
+// In full screen the client area is the display, for a main window without
+// a frame (mode 0) and with one (mode 1), over the desktop's mode or in the
+// mode of the script's ratio; back in the window it is the logical size.
+TEST_F(WindowCommandTest, TheClientInFullScreenIsTheDisplay) {
+  struct Case {
+    int32_t mainWindowMode;
+    bool modeChange;
+    int64_t width, height;
+  };
+  const Case cases[] = {{0, false, 1920, 1080}, {1, false, 1920, 1080}, {0, true, 1280, 720}, {1, true, 1280, 720}};
+  constexpr uint16_t FULL_W = 1004, FULL_H = 1005, FLAG = 1006, BACK_W = 1007, BACK_H = 1008;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mainWindowMode << " change " << c.modeChange);
+    TearDown();
+    SetUp();
+    mainWindowMode_ = c.mainWindowMode;
+    for (uint16_t v : {FULL_W, FULL_H, FLAG, BACK_W, BACK_H}) w_.DeclareInteger(X().Var(v));
+    Window({Num(WINDOW_ARG_NUMBER, 0), Num(WINDOW_ARG_FULL_SCREEN, 1)});
+    Info(0, FULL_W, WINDOW_INFO_CLIENT_WIDTH);
+    Info(0, FULL_H, WINDOW_INFO_CLIENT_HEIGHT);
+    Info(0, FLAG, WINDOW_INFO_FULL_SCREEN);
+    Window({Num(WINDOW_ARG_NUMBER, 0), Num(WINDOW_ARG_FULL_SCREEN, 0)});
+    Info(0, BACK_W, WINDOW_INFO_CLIENT_WIDTH);
+    Info(0, BACK_H, WINDOW_INFO_CLIENT_HEIGHT);
+    Run([&] {
+      ASSERT_EQ(MainWindow().logicalWidth, 640);
+      ASSERT_EQ(MainWindow().logicalHeight, 480);
+      g_fullScreenDepth = 32;
+      g_displayModeChange = c.modeChange ? 1 : 0;
+      plat::ScriptDisplayModes({{1920, 1080, 32, 60}, {1280, 720, 32, 60}});
+    });
+    EXPECT_TRUE(h_->Errors().empty());
+    EXPECT_EQ(h_->Int(FLAG), 1);
+    EXPECT_EQ(h_->Int(FULL_W), c.width);
+    EXPECT_EQ(h_->Int(FULL_H), c.height);
+    EXPECT_EQ(h_->Int(BACK_W), 640);
+    EXPECT_EQ(h_->Int(BACK_H), 480);
+  }
 }
 
 TEST_F(WindowCommandTest, ReadingXRefreshesTheRecordFromTheWindow) {

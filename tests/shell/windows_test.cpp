@@ -1,7 +1,7 @@
 // The engine's windows and their procedure on the headless platform: the
 // close modes, the sizing geometry, the messages' notes, drops, the drag
 // layer and the synchronous geometry of maximise and restore.
-#include "platform/windows.h"
+#include "platform/desktop/windows.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +13,18 @@
 #include "common/globals.h"
 #include "common/screen_state.h"
 #include "layers/layer_record.h"
-#include "platform/cp932.h"
-#include "platform/dialogs.h"
-#include "platform/display.h"
-#include "platform/drops.h"
-#include "platform/files.h"
-#include "platform/record.h"
-#include "platform/window_events.h"
-#include "runtime/object_tree.h"
-#include "runtime/project_config.h"
-#include "shell/window_notices.h"
-#include "shell/windows.h"
+#include "platform/text/cp932.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/display.h"
+#include "platform/desktop/drops.h"
+#include "platform/files/files.h"
+#include "platform/core/record.h"
+#include "platform/desktop/window_events.h"
+#include "script/object_tree.h"
+#include "data/project_config.h"
+#include "desktop/input.h"
+#include "desktop/window_notices.h"
+#include "desktop/windows.h"
 #include "tests/shell/shell_fixture.h"
 
 namespace vt {
@@ -475,6 +476,31 @@ TEST_F(WindowsTest, DragLayerStartsADragOnlyOverAColouredPixel) {
   main.cursorY = 1;
   plat::SendMessage(main.handle, plat::WM_LBUTTONDOWN, 0, 0);
   EXPECT_EQ(g_dragRequestWindow.load(), 0);
+}
+
+TEST_F(WindowsTest, RequestedDragMovesTheWindowFromThePressOnTheScreen) {
+  WindowRecord& main = Make(0, 640, 480);
+  // The client origin on the screen.
+  int32_t originX = 0;
+  int32_t originY = 0;
+  plat::ScreenToClient(main.handle, &originX, &originY);
+  originX = -originX;
+  originY = -originY;
+  g_dragRequestWindow.store(1);
+  g_dragRequestPosition.store(plat::PackPoint(7, 9));
+  plat::ClearRecorded();
+  PollInput();
+  plat::Message m;
+  while (plat::PeekMessage(&m, true)) plat::DispatchMessage(m);
+  ASSERT_EQ(plat::CountRecorded("MoveWithPointer"), 1u);
+  for (const plat::RecordedCall& call : plat::RecordedCalls()) {
+    if (call.what != "MoveWithPointer") continue;
+    EXPECT_EQ(call.detail,
+              std::to_string(main.handle) + " from=" + std::to_string(originX + 7) + "," + std::to_string(originY + 9));
+  }
+  // A press on another part of the frame moves nothing.
+  plat::DefWindowProc(main.handle, plat::WM_NCLBUTTONDOWN, 0, plat::PackPoint(7, 9));
+  EXPECT_EQ(plat::CountRecorded("MoveWithPointer"), 1u);
 }
 
 TEST_F(WindowsTest, MenuHostIgnoresItsCloseAndKeepsCommands) {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "layers/blend.h"
-#include "layers/pixel_tables.h"
+#include "pixels/blend.h"
+#include "pixels/pixel_tables.h"
 
 namespace vt::test {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/errors.h"
-#include "runtime/script_runtime.h"
+#include "common/errors.h"
+#include "script/script_runtime.h"
 #include "shell/engine_reset.h"
 #include "tools/pack_writer.h"
 #include "tools/project_writer.h"

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "platform/backend.h"
+#include "platform/core/backend.h"
 
 int main(int argc, char** argv) {
   plat::SelectBackend(plat::Backend::HEADLESS);

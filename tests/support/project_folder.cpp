@@ -8,7 +8,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/files.h"
+#include "platform/files/files.h"
 
 namespace vt::test {
 

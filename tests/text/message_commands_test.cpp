@@ -2,19 +2,21 @@
 // codes and attributes the appending commands leave, the limits of the
 // buffers, the settings (keys, delay, target) and the queries, and the end
 // command's marks.
-#include "text/message_commands.h"
+#include "text/commands/message_commands.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/error_codes.h"
 #include "layers/layer_record.h"
-#include "runtime/evaluator.h"
-#include "runtime/script_runtime.h"
-#include "runtime/system_variables.h"
-#include "runtime/variables.h"
+#include "script/evaluator.h"
+#include "script/script_runtime.h"
+#include "shell/wiring/system_variables.h"
+#include "script/variables.h"
 #include "tests/text/message_fixture.h"
 #include "text/message_state.h"
 
@@ -140,25 +142,29 @@ TEST_F(MessageCommandsTest, TextCommandKeepsBytesAndSpacesATrailingLeadByte) {
 }
 
 // The limits: the text command takes text up to 8190 bytes, the value
-// command one byte less, a value piece at most 1024 bytes; codes stay below
+// command one byte less (so nothing at all, not even an empty value, once
+// the text holds 8190), a value piece at most 1024 bytes; codes stay below
 // 8192, marks included. A refused append changes nothing.
 TEST_F(MessageCommandsTest, BufferLimitsRefuseWholeAppends) {
-  const std::string piece1000(1000, 'a');
   const struct {
     const char* name;
-    std::string filler;  // appended by the text command first (in pieces of 1000)
-    std::string text;    // then by the text command
-    std::string value;   // or by the value command
+    std::string filler;                // appended by the text command first (in pieces of 1000)
+    std::string text;                  // then by the text command
+    std::optional<std::string> value;  // then by the value command
     int32_t error;
+    size_t length;  // of the text afterwards
   } cases[] = {
-      {"text to 8190", std::string(8000, 'a'), std::string(190, 'b'), "", 0},
-      {"text to 8191", std::string(8000, 'a'), std::string(191, 'b'), "", ERROR_MESSAGE_TEXT_FULL},
-      {"value to 8189", std::string(8000, 'a'), "", std::string(189, 'b'), 0},
-      {"value to 8190", std::string(8000, 'a'), "", std::string(190, 'b'), ERROR_MESSAGE_TEXT_FULL},
-      {"value of 1024", "", "", std::string(1024, 'b'), 0},
-      {"value of 1025", "", "", std::string(1025, 'b'), ERROR_MESSAGE_VALUE_TOO_LONG},
+      {"text to 8190", std::string(8000, 'a'), std::string(190, 'b'), {}, 0, 8190},
+      {"text to 8191", std::string(8000, 'a'), std::string(191, 'b'), {}, ERROR_MESSAGE_TEXT_FULL, 8000},
+      {"value to 8189", std::string(8000, 'a'), "", std::string(189, 'b'), 0, 8189},
+      {"value to 8190", std::string(8000, 'a'), "", std::string(190, 'b'), ERROR_MESSAGE_TEXT_FULL, 8000},
+      {"empty value at 8189", std::string(8000, 'a'), std::string(189, 'b'), "", 0, 8189},
+      {"empty value at 8190", std::string(8000, 'a'), std::string(190, 'b'), "", ERROR_MESSAGE_TEXT_FULL, 8190},
+      {"value at 8190", std::string(8000, 'a'), std::string(190, 'b'), "c", ERROR_MESSAGE_TEXT_FULL, 8190},
+      {"value of 1024", "", "", std::string(1024, 'b'), 0, 1024},
+      {"value of 1025", "", "", std::string(1025, 'b'), ERROR_MESSAGE_VALUE_TOO_LONG, 0},
       // The longest text an expression gives still fits the scratch.
-      {"value of 4095", "", "", std::string(4095, 'b'), ERROR_MESSAGE_VALUE_TOO_LONG},
+      {"value of 4095", "", "", std::string(4095, 'b'), ERROR_MESSAGE_VALUE_TOO_LONG, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,13 +172,12 @@ TEST_F(MessageCommandsTest, BufferLimitsRefuseWholeAppends) {
     FlowWriter w = test::Script();
     for (size_t at = 0; at < c.filler.size(); at += 1000) tools::WriteMessageText(w, c.filler.substr(at, 1000));
     if (!c.text.empty()) tools::WriteMessageText(w, c.text);
-    if (!c.value.empty()) tools::WriteMessageValue(w, T(c.value), KIND_TEXT);
+    if (c.value.has_value()) tools::WriteMessageValue(w, T(*c.value), KIND_TEXT);
     ASSERT_EQ(h.Start(test::ProjectOf(w)), 0);
     h.RunFrame();
-    const size_t added = c.text.size() + c.value.size();
-    const size_t expected = c.filler.size() + (c.error == 0 ? added : 0);
-    EXPECT_EQ(g_messageState.textLength, static_cast<int32_t>(expected));
-    EXPECT_EQ(g_messageState.codeCount, static_cast<int32_t>(expected));
+    EXPECT_EQ(g_messageState.textLength, static_cast<int32_t>(c.length));
+    EXPECT_EQ(g_messageState.codeCount, static_cast<int32_t>(c.length));
+    EXPECT_EQ(std::strlen(g_messageState.text), c.length);
     EXPECT_EQ(h.ErrorCodes(), c.error == 0 ? std::vector<int32_t>{} : std::vector<int32_t>{c.error});
     if (c.error != 0) {
       EXPECT_TRUE(h.QuitRequested());

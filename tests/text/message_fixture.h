@@ -6,10 +6,10 @@
 #include <string>
 
 #include "common/input_state.h"
-#include "layers/image_buffer.h"
+#include "images/image_buffer.h"
 #include "layers/layer_record.h"
-#include "platform/cp932.h"
-#include "runtime/object_tree.h"
+#include "platform/text/cp932.h"
+#include "script/object_tree.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
 #include "tools/message_command_writer.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/error_codes.h"
-#include "platform/cp932.h"
-#include "platform/fonts.h"
+#include "platform/text/cp932.h"
+#include "platform/text/fonts.h"
 #include "shell/engine_reset.h"
 #include "tests/support/harness.h"
 #include "text/font_catalogue.h"

@@ -12,8 +12,8 @@
 
 #include "common/error_codes.h"
 #include "common/frame_state.h"
-#include "platform/clock.h"
-#include "runtime/script_runtime.h"
+#include "platform/core/clock.h"
+#include "script/script_runtime.h"
 #include "tests/text/message_fixture.h"
 #include "text/message_state.h"
 

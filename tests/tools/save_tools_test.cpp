@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend.h"
-#include "runtime/errors.h"
-#include "runtime/save_commands.h"
-#include "runtime/variables.h"
+#include "platform/core/backend.h"
+#include "common/errors.h"
+#include "save/commands/save_commands.h"
+#include "script/variables.h"
 #include "tests/support/project_folder.h"
 #include "tools/pack_writer.h"
 #include "tools/save_file_writer.h"

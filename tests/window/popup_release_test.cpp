@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/menus_backend.h"
+#include "platform/desktop/menus_backend.h"
 #include "platform/sdl/sdl_menu_popup.h"
 
 namespace plat {

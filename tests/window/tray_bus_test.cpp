@@ -19,12 +19,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/cp932.h"
-#include "platform/messages.h"
-#include "platform/record.h"
-#include "platform/tray.h"
-#include "platform/windows.h"
+#include "platform/core/backend.h"
+#include "platform/text/cp932.h"
+#include "platform/desktop/messages.h"
+#include "platform/core/record.h"
+#include "platform/desktop/tray.h"
+#include "platform/desktop/windows.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
 # What the real-window tests share: their start, the headless run they
-# compare with, finding the game's windows, answering its message box and
-# waiting for a picture. Each test sources it first; its messages carry the
+# compare with, finding the game's windows, answering its message box,
+# waiting for a picture, closing a window and waiting for the end. Each test sources it first; its messages carry the
 # test's name, its file's without ".sh". The test is given
 #
 #   VANTIR DEMO_DIR WORK_DIR FONTCONFIG_FILE
@@ -160,6 +160,53 @@ expect_picture() {
   done
   timeout 10 compare "$work/$name.png" "$picture" "$work/$name-diff.png" 2>/dev/null || true
   fail "the window never showed $(basename "$picture") ($name): $ae pixels differ; see $work/$name-diff.png"
+}
+
+# Waits up to ten seconds for the program (pid) to end; fails unless with 0
+# (its standard error in $work/window.log).
+expect_exit_0() {
+  local rc=0
+  for _ in $(seq 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$pid" 2>/dev/null && fail "vantir did not end after $1"
+  wait "$pid" || rc=$?
+  [ "$rc" -eq 0 ] || fail "vantir ended with $rc after $1: $(tail -3 "$work/window.log")"
+}
+
+# Sends the window WM_DELETE_WINDOW, as a window manager's close box does.
+close_window() {
+  timeout 10 python3 - "$1" <<'EOF'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XFlush.argtypes = x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(Event)]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit("no display")
+e = Event()
+e.xclient.type = 33  # ClientMessage
+e.xclient.display = display
+e.xclient.window = int(sys.argv[1], 16)
+e.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+e.xclient.format = 32
+e.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+sent = x.XSendEvent(display, e.xclient.window, 0, 0, ctypes.byref(e))
+x.XFlush(display)
+x.XCloseDisplay(display)
+sys.exit(0 if sent else "not sent")
+EOF
 }
 
 # SIGTERM ends the running program with 0.

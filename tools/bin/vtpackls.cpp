@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp932.h"
+#include "platform/text/cp932.h"
 #include "tools/pack_writer.h"
 
 int main(int argc, char** argv) {

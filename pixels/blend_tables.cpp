@@ -1,0 +1,55 @@
+#include <cstring>
+
+#include "pixels/blend.h"
+#include "pixels/blend_formulas.h"
+#include "pixels/blend_kernels.h"
+#include "pixels/pixel_tables.h"
+
+namespace vt {
+
+BlendKernelTables g_blendKernels;
+BlendLookupTables g_blendLookup;
+int32_t g_saturationFilterLevel = 128;
+
+uint8_t BlendByte(int blendMode, int s, int d) { return static_cast<uint8_t>(blend::Formula(blendMode, s, d)); }
+
+void BuildBlendTables() {
+  blend::FillKernelTables(&g_blendKernels, blend::InstalledKernelLevel());
+
+  BuildDivisionTable();
+  for (int i = 0; i < 511; ++i) {
+    g_blendLookup.add[i] = static_cast<uint8_t>(i < 255 ? i : 255);
+    g_blendLookup.sub[i] = static_cast<uint8_t>(i > 255 ? i - 255 : 0);
+  }
+  for (int mode = 3; mode < BLEND_MODE_COUNT; ++mode) {
+    for (int s = 0; s < 256; ++s) {
+      for (int d = 0; d < 256; ++d) g_blendLookup.mode[mode - 3][s][d] = BlendByte(mode, s, d);
+    }
+  }
+}
+
+void ResetBlendState() { g_saturationFilterLevel = 128; }
+
+void AdjustSaturationFilter(uint8_t* pixels, size_t bytes) {
+  const int v = std::clamp(g_saturationFilterLevel, 0, 256);
+  for (size_t i = 0; i + 4 <= bytes; i += 4) {
+    uint8_t* p = pixels + i;
+    const int m = (p[0] + p[1] + p[2]) / 3;
+    if (v < 128) {
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(p[c] + (((m - p[c]) * (128 - v)) >> 7));
+      continue;
+    }
+    // Lower the factor until no channel leaves 0..255; the channels are
+    // checked in order, each against the factor left by the ones before.
+    int f = v - 128;
+    for (int c = 0; c < 3; ++c) {
+      const int x = p[c];
+      const int moved = x + (((x - m) * f) >> 7);
+      if (moved > 255) f = std::min(f, (255 - x) * 128 / (x - m));
+      if (moved < 0) f = std::min(f, -128 * x / (x - m));
+    }
+    for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(p[c] + (((p[c] - m) * f) >> 7));
+  }
+}
+
+}  // namespace vt

@@ -1,0 +1,648 @@
+#include "script/expression_plan.h"
+
+#include <cstring>
+#include <new>
+
+#include "common/byte_order.h"
+#include "common/errors.h"
+#include "script/expression_machine.h"
+#include "script/int_math.h"
+#include "script/script_file.h"
+#include "shell/wiring/system_variables.h"
+#include "script/variables.h"
+
+namespace vt {
+
+namespace {
+
+EvaluatorState& E = g_evaluator;
+
+constexpr uint32_t NO_PLAN = 0xFFFFFFFFu;
+
+int32_t RaiseBadBytecode(const uint8_t*, uint32_t) { return machine::Fail(ERROR_BAD_BYTECODE); }
+
+inline uint8_t SigilOf(uint8_t b) { return b == '`' ? SIGIL_BACKQUOTE : b == '#' ? SIGIL_HASH : SIGIL_NONE; }
+
+PlanCode BinaryCode(uint8_t opcode) {
+  switch (opcode) {
+    case '+':
+      return PlanCode::ADD;
+    case '-':
+      return PlanCode::SUBTRACT;
+    case '*':
+      return PlanCode::MULTIPLY;
+    case '/':
+      return PlanCode::DIVIDE;
+    case '%':
+      return PlanCode::REMAINDER;
+    case 'A':
+      return PlanCode::BIT_AND;
+    case 'O':
+      return PlanCode::BIT_OR;
+    case '^':
+      return PlanCode::BIT_XOR;
+    case '=':
+      return PlanCode::EQUAL;
+    case '!':
+      return PlanCode::NOT_EQUAL;
+    case '>':
+      return PlanCode::GREATER;
+    case '<':
+      return PlanCode::LESS;
+    case 'Z':
+      return PlanCode::GREATER_EQUAL;
+    case 'S':
+      return PlanCode::LESS_EQUAL;
+    case '&':
+      return PlanCode::LOGICAL_AND;
+    case '|':
+      return PlanCode::LOGICAL_OR;
+    default:
+      return PlanCode::END;
+  }
+}
+
+// The translation of one program: the value-stack top and the open index
+// lists as the machine will have them before each instruction.
+class Translator {
+ public:
+  Translator(bool declaration, bool variablesAllowed, std::vector<PlanOp>& out)
+      : declaration_(declaration), variablesAllowed_(variablesAllowed), out_(out), start_(out.size()) {}
+
+  void Run(const uint8_t* bytecode, uint32_t length) {
+    uint32_t pos = 0;
+    while (pos < length) {
+      const uint32_t left = length - pos;
+      if (left < 3) return Raise();
+      const uint8_t opcode = bytecode[pos];
+      const uint32_t operandLength = ReadLe16(bytecode + pos + 1);
+      if (operandLength > left - 3 || operandLength < machine::OperandWidthOf(opcode)) return Raise();
+      const uint8_t* operand = bytecode + pos + 3;
+      pos += 3 + operandLength;
+      if (!Instruction(opcode, operand, operandLength)) return;
+    }
+    PlanOp end = Step(PlanCode::END);
+    out_.push_back(end);
+  }
+
+ private:
+  PlanOp Step(PlanCode code) const {
+    PlanOp op{};
+    op.code = code;
+    op.top = static_cast<int16_t>(top_);
+    op.intPath = depth_ > 0 ? 1 : 0;
+    return op;
+  }
+
+  // A step that runs the machine's handler.
+  void Call(OpcodeHandler handler, const uint8_t* operand, uint32_t length) {
+    PlanOp op = Step(PlanCode::CALL);
+    op.call.handler = handler;
+    op.call.operand = operand;
+    op.operandLength = static_cast<uint16_t>(length);
+    out_.push_back(op);
+  }
+
+  // The last step: the handler fails here for certain (a check that the
+  // stack or the list depth decides), and the run ends with it.
+  void CallLast(OpcodeHandler handler, const uint8_t* operand, uint32_t length) {
+    Call(handler, operand, length);
+    out_.push_back(Step(PlanCode::END));
+  }
+
+  void Raise() { CallLast(RaiseBadBytecode, nullptr, 0); }
+
+  // False when the instruction ends the plan (it fails for certain).
+  bool Instruction(uint8_t opcode, const uint8_t* operand, uint32_t length) {
+    const OpcodeHandler handler = machine::FullOpcodeHandler(opcode);
+    const bool full = top_ >= VALUE_STACK_SIZE;
+    switch (opcode) {
+      case 'H':
+      case 'V':
+      case 'v':
+        if (!variablesAllowed_) {
+          CallLast(g_opcodeTable[opcode], operand, length);
+          return false;
+        }
+        if (opcode == 'H') return PushVariable(handler, operand, length);
+        if (opcode == 'V') return BeginIndex(handler, operand, length);
+        if (full) return CallLast(handler, operand, length), false;
+        Call(handler, operand, length);
+        ++top_;
+        return true;
+      case ')':
+        return EndIndex(handler, operand, length);
+      case 'M':
+        if (full) return CallLast(handler, operand, length), false;
+        Call(handler, operand, length);
+        ++top_;
+        return true;
+      case 'B':
+      case 'W':
+      case 'I':
+      case 'L':
+      case 'F': {
+        if (full) return CallLast(handler, operand, length), false;
+        PlanOp op = Step(opcode == 'F' ? PlanCode::PUSH_DOUBLE : PlanCode::PUSH_INT);
+        if (opcode == 'F') {
+          const uint64_t bits = ReadLe64(operand);
+          double d = 0.0;
+          std::memcpy(&d, &bits, sizeof d);
+          op.number.decimal = d;
+          op.number.integer = TruncToInt64(d);
+        } else {
+          const int64_t v = opcode == 'B'   ? static_cast<int8_t>(operand[0])
+                            : opcode == 'W' ? static_cast<int16_t>(ReadLe16(operand))
+                            : opcode == 'I' ? static_cast<int32_t>(ReadLe32(operand))
+                                            : static_cast<int64_t>(ReadLe64(operand));
+          op.number.integer = v;
+          op.number.decimal = static_cast<double>(v);
+        }
+        out_.push_back(op);
+        ++top_;
+        return true;
+      }
+      case 'R':
+      case 's':
+      case 'i':
+        if (top_ < 1) return CallLast(handler, operand, length), false;
+        if (opcode == 'R')
+          out_.push_back(Step(PlanCode::NEGATE));
+        else
+          Call(handler, operand, length);
+        return true;
+      case ',':
+        return true;  // nothing to do
+      default: {
+        const PlanCode code = BinaryCode(opcode);
+        if (code == PlanCode::END) return CallLast(handler, operand, length), false;  // no such opcode
+        if (top_ < 2) return CallLast(handler, operand, length), false;
+        PlanOp op = Step(code);
+        // A literal or variable pushed just before is the right operand:
+        // the operator takes it in the same step.
+        if (out_.size() > start_) {
+          const PlanOp& pushed = out_.back();
+          if (pushed.code == PlanCode::PUSH_INT || pushed.code == PlanCode::PUSH_DOUBLE ||
+              pushed.code == PlanCode::PUSH_VAR) {
+            op.right = pushed.code == PlanCode::PUSH_VAR ? RIGHT_VARIABLE : RIGHT_CONSTANT;
+            op.number.integer = pushed.number.integer;
+            op.number.decimal = pushed.number.decimal;
+            op.variable = pushed.variable;
+            op.sigil = pushed.sigil;
+            out_.pop_back();
+          }
+        }
+        out_.push_back(op);
+        --top_;
+        return true;
+      }
+    }
+  }
+
+  bool PushVariable(OpcodeHandler handler, const uint8_t* operand, uint32_t length) {
+    if (declaration_ && depth_ == 0) {
+      Call(handler, operand, length);  // names the variable, pushes nothing
+      return true;
+    }
+    if (top_ >= VALUE_STACK_SIZE) return CallLast(handler, operand, length), false;
+    VariableStep(PlanCode::PUSH_VAR, handler, operand, length);
+    ++top_;
+    return true;
+  }
+
+  // A step naming the operand's variable; in a declaration the machine's
+  // handler, which knows declaration mode.
+  void VariableStep(PlanCode code, OpcodeHandler handler, const uint8_t* operand, uint32_t length) {
+    if (declaration_) return Call(handler, operand, length);
+    PlanOp op = Step(code);
+    op.sigil = SigilOf(operand[0]);
+    op.variable = ReadLe16(operand + 1);
+    op.depth = static_cast<int8_t>(depth_);
+    out_.push_back(op);
+  }
+
+  bool BeginIndex(OpcodeHandler handler, const uint8_t* operand, uint32_t length) {
+    if (depth_ >= MAX_INDEX_DEPTH || top_ >= VALUE_STACK_SIZE) return CallLast(handler, operand, length), false;
+    VariableStep(PlanCode::BEGIN_INDEX, handler, operand, length);
+    frames_[depth_++] = IndexListFrame{top_++, ReadLe16(operand + 1), SigilOf(operand[0])};
+    return true;
+  }
+
+  bool EndIndex(OpcodeHandler handler, const uint8_t* operand, uint32_t length) {
+    if (depth_ <= 0) return CallLast(handler, operand, length), false;
+    const IndexListFrame frame = frames_[depth_ - 1];
+    const int32_t placeholder = frame.placeholder;
+    const int32_t count = top_ - placeholder - 1;
+    if (count < 0 || count > MAX_INDEX_VALUES) return CallLast(handler, operand, length), false;
+    --depth_;
+    if (declaration_) {
+      // The outermost list of a declaration leaves its indices on the stack.
+      Call(handler, operand, length);
+      if (depth_ > 0) top_ = placeholder + 1;
+      return true;
+    }
+    PlanOp op = Step(PlanCode::END_INDEX);
+    op.depth = static_cast<int8_t>(depth_);
+    op.count = static_cast<uint8_t>(count);
+    op.placeholder = static_cast<int16_t>(placeholder);
+    op.variable = static_cast<uint16_t>(frame.variable);
+    op.sigil = frame.sigil;
+    out_.push_back(op);
+    top_ = placeholder + 1;
+    return true;
+  }
+
+  const bool declaration_;
+  const bool variablesAllowed_;
+  std::vector<PlanOp>& out_;
+  const size_t start_;  // this program's first step in out_
+  int32_t top_ = 0;
+  int depth_ = 0;
+  IndexListFrame frames_[MAX_INDEX_DEPTH] = {};
+};
+
+// ---- Running a plan --------------------------------------------------------
+
+template <bool INT>
+inline void SetNumber(ValueSlot& s, bool intPath, int64_t i, double d) {
+  if (INT || intPath) {
+    s.intValue = i;
+    s.decimalValue = 0.0;
+  } else {
+    s.intValue = 0;
+    s.decimalValue = d;
+  }
+  s.text = 0;
+}
+
+template <bool INT>
+inline void SetIntegerResult(ValueSlot& s, bool intPath, int64_t v) {
+  SetNumber<INT>(s, intPath, v, static_cast<double>(v));
+}
+
+template <bool INT>
+inline void SetDecimalResult(ValueSlot& s, bool intPath, double d) {
+  if (INT || intPath)
+    SetNumber<INT>(s, intPath, TruncToInt64(d), 0.0);
+  else
+    SetNumber<INT>(s, intPath, 0, d);
+}
+
+// The value of element 0 of a user variable of a number type, pushed
+// without the general path; false when the variable is of another kind.
+template <bool INT>
+inline bool PushScalar(ValueSlot& s, bool intPath, const VariableRecord* v) {
+  if (v->elementCount <= 0) return false;
+  if (v->type == VARIABLE_INTEGER && v->intElements != nullptr) {
+    SetIntegerResult<INT>(s, intPath, v->intElements[0]);
+    return true;
+  }
+  if (v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr) {
+    SetDecimalResult<INT>(s, intPath, v->decimalElements[0]);
+    return true;
+  }
+  return false;
+}
+
+// 'H' of op->variable with op->sigil, its value going to slot `top`: the
+// last reference set, the variable checked, the value read. A number-type
+// scalar (or a system integer) is written into `out` without the general
+// path (1); anything else is pushed into slot `top` by the machine (0); -1
+// after a failure.
+template <bool INT>
+inline int FetchVariable(const PlanOp* op, int32_t top, bool ip, ValueSlot& out) {
+  const int32_t n = op->variable;
+  E.lastReference.variable = n;
+  E.lastReference.element = 0;
+  E.lastReference.sigil = op->sigil;
+  const VariableRecord* v = VariableAt(n);
+  if (v == nullptr) {
+    E.valueTop = top;
+    return machine::Fail(ERROR_NO_SUCH_VARIABLE);
+  }
+  if (op->sigil == SIGIL_NONE) {
+    if (n >= FIRST_USER_VARIABLE) {
+      if (PushScalar<INT>(out, ip, v)) return 1;
+    } else if (v->type == VARIABLE_INTEGER && v->elementCount > 0) {
+      // A system integer: its reader, as the element services call it.
+      SetIntegerResult<INT>(out, ip, ReadSystemInteger(n, 0));
+      return 1;
+    }
+  }
+  E.valueTop = top;
+  return machine::PushVariable(n, 0, op->sigil) != 0 ? -1 : 0;
+}
+
+template <class T>
+inline bool Compare(PlanCode code, T a, T b) {
+  switch (code) {
+    case PlanCode::GREATER:
+      return a > b;
+    case PlanCode::LESS:
+      return a < b;
+    case PlanCode::GREATER_EQUAL:
+      return a >= b;
+    case PlanCode::LESS_EQUAL:
+      return a <= b;
+    case PlanCode::LOGICAL_AND:
+      return a != 0 && b != 0;
+    default:
+      return a != 0 || b != 0;
+  }
+}
+
+template <bool INT>
+int32_t Execute(const PlanOp* op) {
+  ValueSlot* const S = E.values;
+  for (;; ++op) {
+    const bool ip = op->intPath != 0;
+    switch (op->code) {
+      case PlanCode::END:
+        E.valueTop = op->top;
+        return 0;
+      case PlanCode::CALL:
+        E.valueTop = op->top;
+        if ((op->call.handler(op->call.operand, op->operandLength) & 0xFF) != 0) return -1;
+        break;
+      case PlanCode::PUSH_INT:
+      case PlanCode::PUSH_DOUBLE:
+        SetNumber<INT>(S[op->top], ip, op->number.integer, op->number.decimal);
+        break;
+      case PlanCode::PUSH_VAR:
+        if (FetchVariable<INT>(op, op->top, ip, S[op->top]) < 0) return -1;
+        break;
+      case PlanCode::BEGIN_INDEX: {
+        const int32_t n = op->variable;
+        E.lastReference.variable = n;
+        E.lastReference.element = 0;
+        E.lastReference.sigil = op->sigil;
+        if (VariableAt(n) == nullptr) {
+          E.valueTop = op->top;
+          return machine::Fail(ERROR_NO_SUCH_VARIABLE);
+        }
+        E.indexLists[op->depth] = IndexListFrame{op->top, n, op->sigil};
+        S[op->top] = ValueSlot{0, 0.0, 0};
+        E.indexDepth = static_cast<int8_t>(op->depth + 1);
+        break;
+      }
+      case PlanCode::END_INDEX: {
+        E.indexDepth = op->depth;
+        E.valueTop = op->top;
+        const ValueSlot& index = S[op->placeholder + 1];
+        const VariableRecord* v = VariableAt(op->variable);
+        if (op->count == 1 && op->variable >= FIRST_USER_VARIABLE && index.text == 0 && v != nullptr &&
+            v->dimensionCount == 1) {
+          // One index into a one-dimensional user variable: the steps of
+          // CloseIndexList for that case, the value read without the
+          // general path when it is a number.
+          const int64_t i = index.intValue;
+          E.indexValues[0] = i;
+          E.indexCount = 1;
+          E.lastReference.variable = op->variable;
+          E.lastReference.sigil = op->sigil;
+          if (i < 0 || i >= v->dimensionSizes[0]) return machine::Fail(ERROR_INDEX_OUT_OF_RANGE);
+          E.valueTop = op->placeholder;
+          E.lastReference.element = i;
+          const auto e = static_cast<int32_t>(i);
+          ValueSlot& out = S[op->placeholder];
+          if (op->sigil == SIGIL_NONE && e < v->elementCount) {
+            if (v->type == VARIABLE_INTEGER && v->intElements != nullptr) {
+              SetIntegerResult<INT>(out, ip, v->intElements[e]);
+              break;
+            }
+            if (v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr) {
+              SetDecimalResult<INT>(out, ip, v->decimalElements[e]);
+              break;
+            }
+          }
+          if (machine::PushVariable(op->variable, i, op->sigil) != 0) return -1;
+          break;
+        }
+        if (machine::CloseIndexList(IndexListFrame{op->placeholder, op->variable, op->sigil}, op->count) != 0)
+          return -1;
+        break;
+      }
+      case PlanCode::NEGATE: {
+        ValueSlot& s = S[op->top - 1];
+        if (INT || ip)
+          SetIntegerResult<INT>(s, ip, WrapNeg(s.intValue));
+        else
+          SetDecimalResult<INT>(s, ip, -s.decimalValue);
+        break;
+      }
+      default: {
+        ValueSlot& l = S[op->top - 2];
+        ValueSlot& slot = S[op->top - 1];  // where the right operand was pushed
+        ValueSlot fetched;
+        const ValueSlot* rp = &slot;
+        if (op->right == RIGHT_CONSTANT) {
+          SetNumber<INT>(fetched, ip, op->number.integer, op->number.decimal);
+          rp = &fetched;
+        } else if (op->right == RIGHT_VARIABLE) {
+          const int got = FetchVariable<INT>(op, op->top - 1, ip, fetched);
+          if (got < 0) return -1;
+          if (got > 0) rp = &fetched;
+        }
+        const ValueSlot& r = *rp;
+        const bool integer = INT || ip;
+        switch (op->code) {
+          case PlanCode::ADD:
+          case PlanCode::EQUAL:
+          case PlanCode::NOT_EQUAL:
+            if ((l.text | r.text) != 0) {
+              // Texts: joined or compared by the machine.
+              if (rp != &slot) slot = r;
+              E.valueTop = op->top;
+              const OpcodeHandler h = op->code == PlanCode::ADD     ? machine::OpAdd
+                                      : op->code == PlanCode::EQUAL ? machine::OpEqual
+                                                                    : machine::OpNotEqual;
+              if ((h(nullptr, 0) & 0xFF) != 0) return -1;
+              break;
+            }
+            if (op->code == PlanCode::ADD) {
+              if (integer)
+                SetIntegerResult<INT>(l, ip, WrapAdd(l.intValue, r.intValue));
+              else
+                SetDecimalResult<INT>(l, ip, l.decimalValue + r.decimalValue);
+            } else {
+              const bool equal = integer ? l.intValue == r.intValue : l.decimalValue == r.decimalValue;
+              SetIntegerResult<INT>(l, ip, equal == (op->code == PlanCode::EQUAL) ? 1 : 0);
+            }
+            break;
+          case PlanCode::SUBTRACT:
+            if (integer)
+              SetIntegerResult<INT>(l, ip, WrapSub(l.intValue, r.intValue));
+            else
+              SetDecimalResult<INT>(l, ip, l.decimalValue - r.decimalValue);
+            break;
+          case PlanCode::MULTIPLY:
+            if (integer)
+              SetIntegerResult<INT>(l, ip, WrapMul(l.intValue, r.intValue));
+            else
+              SetDecimalResult<INT>(l, ip, l.decimalValue * r.decimalValue);
+            break;
+          case PlanCode::DIVIDE:
+            if (integer)
+              SetIntegerResult<INT>(l, ip, r.intValue == 0 ? 0 : WrapDiv(l.intValue, r.intValue));
+            else
+              SetDecimalResult<INT>(l, ip, r.decimalValue == 0.0 ? 0.0 : l.decimalValue / r.decimalValue);
+            break;
+          case PlanCode::REMAINDER:
+          case PlanCode::BIT_AND:
+          case PlanCode::BIT_OR:
+          case PlanCode::BIT_XOR:
+            if (!integer) {
+              // Integer-only operators keep the left value.
+              SetDecimalResult<INT>(l, ip, l.decimalValue);
+              break;
+            }
+            {
+              const int64_t a = l.intValue;
+              const int64_t b = r.intValue;
+              const int64_t v = op->code == PlanCode::REMAINDER ? (b == 0 ? 0 : WrapRem(a, b))
+                                : op->code == PlanCode::BIT_AND ? (a & b)
+                                : op->code == PlanCode::BIT_OR  ? (a | b)
+                                                                : (a ^ b);
+              SetIntegerResult<INT>(l, ip, v);
+            }
+            break;
+          case PlanCode::GREATER:
+          case PlanCode::LESS:
+          case PlanCode::GREATER_EQUAL:
+          case PlanCode::LESS_EQUAL:
+          case PlanCode::LOGICAL_AND:
+          case PlanCode::LOGICAL_OR: {
+            bool truth = false;
+            if (integer)
+              truth = Compare(op->code, l.intValue, r.intValue);
+            else
+              truth = Compare(op->code, l.decimalValue, r.decimalValue);
+            SetIntegerResult<INT>(l, ip, truth ? 1 : 0);
+            break;
+          }
+          default:
+            break;
+        }
+        break;
+      }
+    }
+  }
+}
+
+std::vector<PlanOp> g_scratch;
+
+}  // namespace
+
+void TranslateExpression(const uint8_t* bytecode, uint32_t length, bool declaration, bool variablesAllowed,
+                         std::vector<PlanOp>& out) {
+  Translator(declaration, variablesAllowed, out).Run(bytecode, length);
+}
+
+int32_t RunPlan(const PlanOp* plan, uint8_t mode) {
+  machine::BeginRun();
+  const int32_t result = (mode & 1) != 0 ? Execute<true>(plan) : Execute<false>(plan);
+  return machine::EndRun(result);
+}
+
+const PlanOp* TranslateScratch(const uint8_t* bytecode, uint32_t length) {
+  g_scratch.clear();
+  TranslateExpression(bytecode, length, g_declarationMode != 0, g_variablesAllowed != 0, g_scratch);
+  return g_scratch.data();
+}
+
+void ResetScratchPlan() { std::vector<PlanOp>().swap(g_scratch); }
+
+int64_t PlanInteger(uint8_t kind, const PlanOp* plan) {
+  const EvaluatorEntry& e = g_evaluatorTable[kind];
+  if (e.integer == EvalIntExpression) {
+    E.evalMode = EVAL_MODE_INTEGER;
+    RunPlan(plan, EVAL_MODE_INTEGER);
+    return E.values[0].intValue;
+  }
+  if (e.integer == EvalDecimalExpressionAsInt) {
+    E.evalMode = EVAL_MODE_DECIMAL;
+    RunPlan(plan, EVAL_MODE_DECIMAL);
+    return TruncToInt64(E.values[0].decimalValue);
+  }
+  return e.integer(nullptr, 0);  // no entry: reported without a run
+}
+
+double PlanDecimal(uint8_t kind, const PlanOp* plan) {
+  const EvaluatorEntry& e = g_evaluatorTable[kind];
+  if (e.decimal == EvalIntExpressionAsDouble) {
+    E.evalMode = EVAL_MODE_INTEGER;
+    RunPlan(plan, EVAL_MODE_INTEGER);
+    return static_cast<double>(E.values[0].intValue);
+  }
+  if (e.decimal == EvalDecimalExpression) {
+    E.evalMode = EVAL_MODE_DECIMAL;
+    RunPlan(plan, EVAL_MODE_DECIMAL);
+    return E.values[0].decimalValue;
+  }
+  return e.decimal(nullptr, 0);
+}
+
+int32_t PlanText(uint8_t kind, char* buffer, const PlanOp* plan) {
+  const EvaluatorEntry& e = g_evaluatorTable[kind];
+  const uint8_t mode = e.text == EvalStringExpression          ? EVAL_MODE_TEXT_INTEGER
+                       : e.text == EvalStringExpressionDecimal ? EVAL_MODE_TEXT_DECIMAL
+                                                               : 0;
+  if (mode == 0) return e.text(buffer, nullptr, 0);
+  E.evalMode = mode;
+  RunPlan(plan, mode);
+  return machine::CopyResultText(buffer);
+}
+
+ScriptPlans* TranslateScriptFile(const LoadedScript& script, const uint8_t* firstRecord) {
+  auto* plans = new (std::nothrow) ScriptPlans{};
+  if (plans == nullptr) return nullptr;
+  try {
+    const auto count = static_cast<size_t>(script.instructionCount > 0 ? script.instructionCount : 0);
+    plans->instructionRecords.resize(count);
+    size_t records = 0;
+    for (size_t i = 0; i < count; ++i) {
+      plans->instructionRecords[i] = static_cast<uint32_t>(records);
+      records += script.argCounts[i];
+    }
+    plans->firstRecord = firstRecord;
+    plans->recordCount = records;
+    std::vector<uint32_t> first(records, NO_PLAN);
+    for (size_t k = 0; k < records; ++k) {
+      const uint8_t* record = firstRecord + ARGUMENT_RECORD_SIZE * k;
+      const uint32_t offset = ArgumentField32(record, ARG_OFFSET);
+      const uint32_t length = ArgumentField32(record, ARG_LENGTH);
+      if (script.exprArea == nullptr || uint64_t{offset} + length > script.exprAreaSize) continue;
+      first[k] = static_cast<uint32_t>(plans->ops.size());
+      TranslateExpression(script.exprArea + offset, length, false, true, plans->ops);
+    }
+    // The steps stay where they are from here on.
+    plans->recordPlans.resize(records);
+    for (size_t k = 0; k < records; ++k) plans->recordPlans[k] = first[k] != NO_PLAN ? &plans->ops[first[k]] : nullptr;
+  } catch (const std::bad_alloc&) {
+    delete plans;
+    return nullptr;
+  }
+  return plans;
+}
+
+void FreeScriptPlans(ScriptPlans* plans) { delete plans; }
+
+int64_t EvaluateRecordInteger(const TaskContext* ctx, const uint8_t* record, uint8_t kind, const uint8_t* bytecode,
+                              uint32_t length) {
+  if (const PlanOp* plan = RecordPlanOf(ctx, record)) return PlanInteger(kind, plan);
+  return g_evaluatorTable[kind].integer(bytecode, length);
+}
+
+double EvaluateRecordDecimal(const TaskContext* ctx, const uint8_t* record, uint8_t kind, const uint8_t* bytecode,
+                             uint32_t length) {
+  if (const PlanOp* plan = RecordPlanOf(ctx, record)) return PlanDecimal(kind, plan);
+  return g_evaluatorTable[kind].decimal(bytecode, length);
+}
+
+int32_t EvaluateRecordText(const TaskContext* ctx, const uint8_t* record, uint8_t kind, char* buffer,
+                           const uint8_t* bytecode, uint32_t length) {
+  if (const PlanOp* plan = RecordPlanOf(ctx, record)) return PlanText(kind, buffer, plan);
+  return g_evaluatorTable[kind].text(buffer, bytecode, length);
+}
+
+}  // namespace vt

@@ -1,0 +1,153 @@
+// Translated expressions. An expression's bytecode is translated once into
+// a plan: every instruction decoded and its operand checked, literals
+// inline as both int64 and double, variable numbers and sigils taken out,
+// the value-stack slot and index-list depth of every step worked out, and
+// whether a step computes in int64 whatever the mode (inside an index
+// list). Running a plan is a switch over these steps; only the choice of
+// the integer or decimal path is left to the run, once per run.
+//
+// A plan behaves exactly as the bytecode run by RunExpressionDecoded: the
+// same results, the same last variable reference, every error at the same
+// step with the same code. What the bytecode gets wrong (a truncated
+// instruction, an unknown opcode, a stack that overflows or an operator
+// without its operands) becomes a step that raises that error when the run
+// reaches it, never a refusal at translation. Steps that are not on the
+// common path (texts, conversions, whole arrays, declarations, refused
+// variables) call the machine's own handler.
+//
+// Every argument record of a script file gets its plan when the file loads
+// (TranslateScriptFile); the plans are freed with the file. Programs that
+// come from elsewhere are translated into a scratch plan on every run.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "script/evaluator.h"
+#include "script/script_file.h"
+#include "script/script_runtime.h"
+
+namespace vt {
+
+enum class PlanCode : uint8_t {
+  END,          // the run ends; `top` is the final valueTop
+  CALL,         // the machine's handler with the instruction's operand
+  PUSH_INT,     // a literal: `integer`, or `decimal` in decimal computation
+  PUSH_DOUBLE,  // the same for 'F': `decimal`, or `integer` (truncated)
+  PUSH_VAR,     // 'H' outside declarations
+  BEGIN_INDEX,  // 'V' outside declarations
+  END_INDEX,    // ')' outside declarations, with 0..8 indices
+  NEGATE,
+  ADD,
+  SUBTRACT,
+  MULTIPLY,
+  DIVIDE,
+  REMAINDER,
+  BIT_AND,
+  BIT_OR,
+  BIT_XOR,
+  EQUAL,
+  NOT_EQUAL,
+  GREATER,
+  LESS,
+  GREATER_EQUAL,
+  LESS_EQUAL,
+  LOGICAL_AND,
+  LOGICAL_OR,
+};
+
+// Where a two-operand step finds its right operand: on the stack, or in
+// the step itself (the literal or variable pushed just before it).
+inline constexpr uint8_t RIGHT_STACK = 0;
+inline constexpr uint8_t RIGHT_CONSTANT = 1;  // `integer` / `decimal`, as PUSH_INT or PUSH_DOUBLE
+inline constexpr uint8_t RIGHT_VARIABLE = 2;  // `variable` and `sigil`, as PUSH_VAR
+
+// 32 bytes: a plan's steps lie close together.
+struct PlanOp {
+  PlanCode code;
+  uint8_t intPath;  // 1: int64 whatever the mode (inside an index list)
+  uint8_t sigil;
+  uint8_t right;           // two-operand steps: RIGHT_*
+  int8_t depth;            // BEGIN_INDEX: the depth it opens; END_INDEX: the depth after it
+  uint8_t count;           // END_INDEX: the indices (0..8)
+  uint16_t variable;       // PUSH_VAR, BEGIN_INDEX, END_INDEX, RIGHT_VARIABLE
+  int16_t top;             // valueTop before the step (0..1024)
+  int16_t placeholder;     // END_INDEX: the list's placeholder slot
+  uint16_t operandLength;  // CALL
+  union {
+    struct {
+      int64_t integer;  // PUSH_INT, PUSH_DOUBLE, RIGHT_CONSTANT
+      double decimal;
+    } number;
+    struct {
+      OpcodeHandler handler;   // CALL
+      const uint8_t* operand;  // CALL: the instruction's operand bytes
+    } call;
+  };
+};
+static_assert(sizeof(PlanOp) == 32);
+
+// Appends the plan of a program to `out`, ending with END. `declaration`
+// and `variablesAllowed` are the machine's state the plan will run in.
+void TranslateExpression(const uint8_t* bytecode, uint32_t length, bool declaration, bool variablesAllowed,
+                         std::vector<PlanOp>& out);
+
+// Runs a plan in evaluation mode `mode` (1..4): 0, or -1 when a step
+// failed; the same state afterwards as RunExpressionDecoded leaves.
+int32_t RunPlan(const PlanOp* plan, uint8_t mode);
+
+// The plan of a program for one run, in the scratch plan (kept and reused,
+// so runs after the first allocate nothing), translated for the machine's
+// current declaration mode and opcode table.
+const PlanOp* TranslateScratch(const uint8_t* bytecode, uint32_t length);
+// Frees the scratch plan.
+void ResetScratchPlan();
+
+// The entries of g_evaluatorTable for an expression kind, on a plan: the
+// same mode, conversion and result as the kind's entry; a kind without the
+// entry reports 900030 as its entry does.
+int64_t PlanInteger(uint8_t kind, const PlanOp* plan);
+double PlanDecimal(uint8_t kind, const PlanOp* plan);
+int32_t PlanText(uint8_t kind, char* buffer, const PlanOp* plan);
+
+// The plans of one loaded script file: one per argument record, in record
+// order; none for a record whose operand leaves the expression area (its
+// command reports that).
+struct ScriptPlans {
+  const uint8_t* firstRecord;
+  size_t recordCount;
+  std::vector<uint32_t> instructionRecords;  // the first record of every instruction
+  std::vector<const PlanOp*> recordPlans;    // by record; null: none
+  std::vector<PlanOp> ops;
+};
+
+// Translates the operand of every argument record of a loaded file (its
+// records start at firstRecord). Null when memory ran out: the file's
+// records are then evaluated from their bytes.
+ScriptPlans* TranslateScriptFile(const LoadedScript& script, const uint8_t* firstRecord);
+void FreeScriptPlans(ScriptPlans* plans);
+
+// Whether the machine is in the state the plans were made for: not in a
+// declaration, variables allowed. Otherwise the bytes are run.
+inline bool PlansApply() { return g_declarationMode == 0 && g_variablesAllowed != 0; }
+
+// The plan of an argument record of the task's current file; null when it
+// has none, so the caller evaluates the record's bytes.
+inline const PlanOp* RecordPlanOf(const TaskContext* ctx, const uint8_t* record) {
+  const ScriptPlans* p = ctx->plans;
+  if (p == nullptr || !PlansApply() || record < p->firstRecord) return nullptr;
+  const auto offset = static_cast<size_t>(record - p->firstRecord);
+  const size_t k = offset / ARGUMENT_RECORD_SIZE;
+  return k < p->recordCount && offset % ARGUMENT_RECORD_SIZE == 0 ? p->recordPlans[k] : nullptr;
+}
+
+// A record's operand evaluated by the entry of `kind`: through the record's
+// plan when it has one, else from the bytes.
+int64_t EvaluateRecordInteger(const TaskContext* ctx, const uint8_t* record, uint8_t kind, const uint8_t* bytecode,
+                              uint32_t length);
+double EvaluateRecordDecimal(const TaskContext* ctx, const uint8_t* record, uint8_t kind, const uint8_t* bytecode,
+                             uint32_t length);
+int32_t EvaluateRecordText(const TaskContext* ctx, const uint8_t* record, uint8_t kind, char* buffer,
+                           const uint8_t* bytecode, uint32_t length);
+
+}  // namespace vt

@@ -1,0 +1,7 @@
+#include "shell/wiring/wiring.h"
+
+namespace vt {
+
+void WireEngine() {}
+
+}  // namespace vt
