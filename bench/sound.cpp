@@ -7,8 +7,10 @@
 // engine lock and, as the reference, inside it (g_decodeOggInsideLock): per
 // tick the time it holds the lock (p50, p99, the largest) and the whole
 // tick (p99), and the longest single hold, in microseconds (the headless
-// device moves its buffers inside the tick's first device call). A summary
-// prints the figures of both side by side.
+// device moves its buffers inside the tick's first device call); the
+// longest hold and the tick's p99 also in the thread's processor time,
+// which a loaded machine does not stretch. A summary prints the figures of
+// both side by side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -172,20 +175,34 @@ void BM_SoundTick32NoHalfDue(benchmark::State& state) {
 }
 BENCHMARK(BM_SoundTick32NoHalfDue)->Unit(benchmark::kMicrosecond);
 
+// The calling thread's processor time in microseconds: on a loaded
+// machine the wall time of a hold also counts the time the thread waited
+// for a core, which this leaves out.
+double ThreadCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 // The engine lock as the tick holds it, told by g_soundTickLockObserver.
 std::chrono::steady_clock::time_point g_heldSince;
-double g_tickHeldUs = 0;     // this tick's holds, added
-double g_longestHoldUs = 0;  // over the run
+double g_heldSinceCpuUs = 0;
+double g_tickHeldUs = 0;        // this tick's holds, added
+double g_longestHoldUs = 0;     // over the run
+double g_longestHoldCpuUs = 0;  // over the run, in processor time
 
 void ObserveTickLock(bool held) {
   const auto now = std::chrono::steady_clock::now();
+  const double cpu = ThreadCpuUs();
   if (held) {
     g_heldSince = now;
+    g_heldSinceCpuUs = cpu;
     return;
   }
   const double us = std::chrono::duration<double, std::micro>(now - g_heldSince).count();
   g_tickHeldUs += us;
   g_longestHoldUs = std::max(g_longestHoldUs, us);
+  g_longestHoldCpuUs = std::max(g_longestHoldCpuUs, cpu - g_heldSinceCpuUs);
 }
 
 double Percentile(std::vector<double> v, int p) {
@@ -201,13 +218,17 @@ void TickFor60s(benchmark::State& state, const std::function<void()>& start) {
     vt::g_decodeOggInsideLock = state.range(0) != 0;
     vt::g_soundTickLockObserver = ObserveTickLock;
     g_longestHoldUs = 0;
+    g_longestHoldCpuUs = 0;
     std::vector<double> held;
     std::vector<double> ticks;
+    std::vector<double> tickCpu;
     for (int t = 0; t < 3000; ++t) {
       plat::AdvanceVirtualTime(20);
       g_tickHeldUs = 0;
       const auto begin = std::chrono::steady_clock::now();
+      const double beginCpu = ThreadCpuUs();
       vt::RunSoundTick();
+      tickCpu.push_back(ThreadCpuUs() - beginCpu);
       ticks.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
       held.push_back(g_tickHeldUs);
     }
@@ -216,6 +237,8 @@ void TickFor60s(benchmark::State& state, const std::function<void()>& start) {
     state.counters["lock_max_us"] = Percentile(held, 100);
     state.counters["hold_max_us"] = g_longestHoldUs;
     state.counters["tick_p99_us"] = Percentile(ticks, 99);
+    state.counters["hold_max_cpu_us"] = g_longestHoldCpuUs;
+    state.counters["tick_p99_cpu_us"] = Percentile(tickCpu, 99);
     vt::ResetSoundThread();
     vt::ResetObjectTree();
   }
@@ -261,7 +284,8 @@ int main(int argc, char** argv) {
     const auto reference = summary.counters.find(std::string(name) + "/inside:1/iterations:1");
     if (ours == summary.counters.end() || reference == summary.counters.end()) continue;
     std::printf("\n%s, outside the lock (inside, the reference), microseconds:\n", name);
-    for (const char* counter : {"lock_p50_us", "lock_p99_us", "lock_max_us", "hold_max_us", "tick_p99_us"})
+    for (const char* counter : {"lock_p50_us", "lock_p99_us", "lock_max_us", "hold_max_us", "tick_p99_us",
+                                "hold_max_cpu_us", "tick_p99_cpu_us"})
       std::printf("  %-12s %10.1f (%10.1f)\n", counter, ours->second[counter], reference->second[counter]);
   }
   benchmark::Shutdown();
