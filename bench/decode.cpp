@@ -291,6 +291,13 @@ int main(int argc, char** argv) {
   ratio("BM_DecodeVcg/720/2/real_time", "BM_DecodeVcg/720/1/real_time");
   ratio("BM_DecodeBmp/24", "BM_SdlBmp/24");
   ratio("BM_DecodeBmp/32", "BM_SdlBmp/32");
+  for (const char* height : {"1080", "720"}) {
+    const auto ours = reporter.times.find(std::string("BM_DecodeVcg/") + height + "/1/real_time");
+    const auto zlib = reporter.times.find(std::string("BM_ZlibTwoParts/") + height);
+    if (ours != reporter.times.end() && zlib != reporter.times.end() && ours->second > 0)
+      std::printf("VCG %sp on one worker, speed against zlib's two uncompress calls: %.2fx\n", height,
+                  zlib->second / ours->second);
+  }
   benchmark::Shutdown();
   return 0;
 }

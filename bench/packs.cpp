@@ -2,7 +2,7 @@
 // 100,000 entries in all, 2 update packs replacing 5,000 of the names), the
 // build of one pack whose 100,000 names all share one key, lookups by name, and entry reads bound by the checksum (a
 // stored 16 MB entry), by the repair (the same entry with one damaged block) and by inflate (a 4 MB compressed entry,
-// beside zlib's uncompress of the same stream).
+// beside zlib's uncompress of the same stream); a summary prints the entry read's speed against zlib's.
 #include "data/packs.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/summary_reporter.h"
 #include "common/errors.h"
 #include "tools/pack_writer.h"
 
@@ -223,4 +224,15 @@ BENCHMARK(BM_ZlibUncompress4MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bench::SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto ours = reporter.times.find("BM_ReadCompressed4MB");
+  const auto zlib = reporter.times.find("BM_ZlibUncompress4MB");
+  if (ours != reporter.times.end() && zlib != reporter.times.end() && ours->second > 0)
+    std::printf("\ncompressed 4 MB entry read, speed against zlib's uncompress of its stream: %.2fx\n",
+                zlib->second / ours->second);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -4,7 +4,9 @@
 // of the same size (a8r8g8b8, PIXMAN_FILTER_BILINEAR, SRC); and the whole
 // PresentFrame of a maximised window (scale and blit into the canvas).
 // Every case sets SetItemsProcessed to the output pixels, so the rates
-// compare directly; main prints ours against pixman's.
+// compare directly; main prints ours against pixman's. Headless blits record
+// no hash of the canvas unless one is asked for, so the presenter is
+// measured alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 // slot, beside plain zlib (compress2 at level 1 and uncompress) of the same
 // raw bytes, item by item as the format stores them. Files lie on a memory
 // file system where there is one; one row flushes a new file to the disk.
+// A summary prints the speed of each save and load against zlib's.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/summary_reporter.h"
 #include "layers/layer_record.h"
 #include "common/errors.h"
 #include "script/object_tree.h"
@@ -291,7 +293,20 @@ int main(int argc, char** argv) {
   }
   benchmark::RegisterBenchmark("save/new_file_flushed_to_disk/layer", SaveNew, LAYER, true)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RunSpecifiedBenchmarks();
+  bench::SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\nspeed against zlib alone (compress2 for the saves, uncompress for the loads):\n");
+  for (const Workload w : {INTS, TEXTS, LAYER}) {
+    const std::string n = NAMES[w];
+    for (const char* row : {"save/new_file/", "save/over_file/", "save/slot/", "load/file/", "load/slot/"}) {
+      const std::string ours = row + n;
+      const std::string zlib = (ours[0] == 's' ? "zlib/compress/" : "zlib/uncompress/") + n;
+      const auto a = reporter.times.find(ours);
+      const auto b = reporter.times.find(zlib);
+      if (a != reporter.times.end() && b != reporter.times.end() && a->second > 0)
+        std::printf("  %-22s %5.2fx\n", ours.c_str(), b->second / a->second);
+    }
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -2,15 +2,25 @@
 // channel's fill path (the stream kept open between halves, and reopened
 // and sought every half as the reference behaviour) beside plain ov_read
 // into a buffer; one tick of the sound thread with 32 playing channels and
-// no half due; and the time the tick holds the engine lock over 60 s of
-// 32 channels, half of them Ogg (p50, p99 and the largest, in microseconds;
-// the headless device's mixing runs inside the tick's first device call).
+// no half due; and the ticks over 60 s of 16 Ogg channels, and of 32
+// channels half of them Ogg, with the due Ogg halves decoded outside the
+// engine lock and, as the reference, inside it (g_decodeOggInsideLock): per
+// tick the time it holds the lock (p50, p99, the largest) and the whole
+// tick (p99), and the longest single hold, in microseconds (the headless
+// device moves its buffers inside the tick's first device call); the
+// longest hold and the tick's p99 also in the thread's processor time,
+// which a loaded machine does not stretch. A summary prints the figures of
+// both side by side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -165,26 +175,119 @@ void BM_SoundTick32NoHalfDue(benchmark::State& state) {
 }
 BENCHMARK(BM_SoundTick32NoHalfDue)->Unit(benchmark::kMicrosecond);
 
-void BM_SoundTickLockHold60s(benchmark::State& state) {
+// The calling thread's processor time in microseconds: on a loaded
+// machine the wall time of a hold also counts the time the thread waited
+// for a core, which this leaves out.
+double ThreadCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// The engine lock as the tick holds it, told by g_soundTickLockObserver.
+std::chrono::steady_clock::time_point g_heldSince;
+double g_heldSinceCpuUs = 0;
+double g_tickHeldUs = 0;        // this tick's holds, added
+double g_longestHoldUs = 0;     // over the run
+double g_longestHoldCpuUs = 0;  // over the run, in processor time
+
+void ObserveTickLock(bool held) {
+  const auto now = std::chrono::steady_clock::now();
+  const double cpu = ThreadCpuUs();
+  if (held) {
+    g_heldSince = now;
+    g_heldSinceCpuUs = cpu;
+    return;
+  }
+  const double us = std::chrono::duration<double, std::micro>(now - g_heldSince).count();
+  g_tickHeldUs += us;
+  g_longestHoldUs = std::max(g_longestHoldUs, us);
+  g_longestHoldCpuUs = std::max(g_longestHoldCpuUs, cpu - g_heldSinceCpuUs);
+}
+
+double Percentile(std::vector<double> v, int p) {
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(p) / 100)];
+}
+
+// 60 s of 20 ms ticks over channels already started; range(0) 1 decodes
+// the Ogg halves inside the lock (the reference).
+void TickFor60s(benchmark::State& state, const std::function<void()>& start) {
   for (auto _ : state) {
-    Start32();
-    std::vector<double> holds;
-    for (int t = 0; t < 3000; ++t) {  // 60 s of 20 ms ticks
+    start();
+    vt::g_decodeOggInsideLock = state.range(0) != 0;
+    vt::g_soundTickLockObserver = ObserveTickLock;
+    g_longestHoldUs = 0;
+    g_longestHoldCpuUs = 0;
+    std::vector<double> held;
+    std::vector<double> ticks;
+    std::vector<double> tickCpu;
+    for (int t = 0; t < 3000; ++t) {
       plat::AdvanceVirtualTime(20);
+      g_tickHeldUs = 0;
       const auto begin = std::chrono::steady_clock::now();
+      const double beginCpu = ThreadCpuUs();
       vt::RunSoundTick();
-      holds.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+      tickCpu.push_back(ThreadCpuUs() - beginCpu);
+      ticks.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+      held.push_back(g_tickHeldUs);
     }
-    std::sort(holds.begin(), holds.end());
-    state.counters["p50_us"] = holds[holds.size() / 2];
-    state.counters["p99_us"] = holds[holds.size() * 99 / 100];
-    state.counters["max_us"] = holds.back();
+    state.counters["lock_p50_us"] = Percentile(held, 50);
+    state.counters["lock_p99_us"] = Percentile(held, 99);
+    state.counters["lock_max_us"] = Percentile(held, 100);
+    state.counters["hold_max_us"] = g_longestHoldUs;
+    state.counters["tick_p99_us"] = Percentile(ticks, 99);
+    state.counters["hold_max_cpu_us"] = g_longestHoldCpuUs;
+    state.counters["tick_p99_cpu_us"] = Percentile(tickCpu, 99);
     vt::ResetSoundThread();
     vt::ResetObjectTree();
   }
+  state.SetLabel(state.range(0) != 0 ? "decoded inside the lock" : "decoded outside");
 }
-BENCHMARK(BM_SoundTickLockHold60s)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 16 playing Ogg channels, started together and past their first refill.
+void Start16Ogg() {
+  SetUpSound();
+  const std::string ogg = vt::tools::EncodeOggVorbis(Music(44100, 44100 * 10), 2, 44100, 0.4f);
+  for (int i = 0; i < 16; ++i)
+    vt::PushSoundCommand(Channel("o" + std::to_string(i), ogg, vt::SOURCE_TYPE_OGG), vt::SOUND_START, 0);
+  vt::RunSoundTick();
+  plat::AdvanceVirtualTime(20);
+  vt::RunSoundTick();
+}
+
+void BM_SoundTick16Ogg60s(benchmark::State& state) { TickFor60s(state, Start16Ogg); }
+BENCHMARK(BM_SoundTick16Ogg60s)->ArgName("inside")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_SoundTick32Mixed60s(benchmark::State& state) { TickFor60s(state, Start32); }
+BENCHMARK(BM_SoundTick32Mixed60s)->ArgName("inside")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Keeps each run's counters for the summary.
+class Summary : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs)
+      for (const auto& [name, counter] : r.counters) counters[r.benchmark_name()][name] = counter.value;
+  }
+  std::map<std::string, std::map<std::string, double>> counters;
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Summary summary;
+  benchmark::RunSpecifiedBenchmarks(&summary);
+  for (const char* name : {"BM_SoundTick16Ogg60s", "BM_SoundTick32Mixed60s"}) {
+    const auto ours = summary.counters.find(std::string(name) + "/inside:0/iterations:1");
+    const auto reference = summary.counters.find(std::string(name) + "/inside:1/iterations:1");
+    if (ours == summary.counters.end() || reference == summary.counters.end()) continue;
+    std::printf("\n%s, outside the lock (inside, the reference), microseconds:\n", name);
+    for (const char* counter : {"lock_p50_us", "lock_p99_us", "lock_max_us", "hold_max_us", "tick_p99_us",
+                                "hold_max_cpu_us", "tick_p99_cpu_us"})
+      std::printf("  %-12s %10.1f (%10.1f)\n", counter, ours->second[counter], reference->second[counter]);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

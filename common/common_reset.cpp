@@ -11,6 +11,7 @@
 #include "common/screen_state.h"
 #include "common/settings.h"
 #include "common/system_facts.h"
+#include "common/zlib_streams.h"
 
 namespace vt {
 
@@ -26,6 +27,7 @@ void ResetCommon() {
   ResetProgramPaths();
   ResetRenderFlags();
   ResetSystemProbes();
+  ResetZlibStreams();
 }
 
 }  // namespace vt

@@ -15,6 +15,7 @@
 #include "common/hash.h"
 #include "common/program_paths.h"
 #include "common/sjis.h"
+#include "common/zlib_streams.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/files/files.h"
 #include "data/appended_block.h"
@@ -594,8 +595,8 @@ int ReadPackEntry(ResourceLocation* location, const char* name) {
     if (!PackRead(&pack.handle, streamBytes.get(), storedSize)) return damaged();
     bool repaired = false;
     for (;;) {
-      uLongf produced = size;
-      const int z = uncompress(content.get(), &produced, streamBytes.get(), storedSize);
+      size_t produced = size;
+      const int z = InflateZlibStream(content.get(), &produced, streamBytes.get(), storedSize);
       if (z == Z_OK && produced == size) break;
       if (z != Z_OK && z != Z_DATA_ERROR && z != Z_BUF_ERROR) {
         ReportErrorFormat(ERROR_INFLATE_NO_MEMORY, 1, name);

@@ -8,6 +8,7 @@
 #include "common/byte_order.h"
 #include "common/message_box.h"
 #include "common/system_facts.h"
+#include "common/zlib_streams.h"
 #include "layers/layer_image.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/worker_pool.h"
@@ -114,11 +115,8 @@ int32_t DecodeData(const VcgHeader& h, const uint8_t* file, uint64_t fileSize, u
 }  // namespace
 
 int InflateVcgPart(const VcgPart& part) {
-  // zlib wants a destination even for an empty part.
-  uint8_t none = 0;
-  uLongf produced = static_cast<uLongf>(part.size);
-  const int status =
-      uncompress(part.size > 0 ? part.destination : &none, &produced, part.stream, static_cast<uLong>(part.storedSize));
+  size_t produced = part.size;
+  const int status = InflateZlibStream(part.destination, &produced, part.stream, part.storedSize);
   if (status != Z_OK) return status;
   return produced == part.size ? Z_OK : Z_DATA_ERROR;
 }

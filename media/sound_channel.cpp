@@ -8,6 +8,7 @@
 
 #include "common/byte_order.h"
 #include "media/ogg_stream.h"
+#include "media/sound_stream.h"
 #include "media/sound_thread.h"
 #include "platform/media/audio_convert.h"
 #include "common/errors.h"
@@ -88,20 +89,20 @@ void WritePcmWaveHeader(uint8_t* p, const plat::AudioFormat& f, uint32_t dataByt
   WriteLe32(p + 40, dataBytes);
 }
 
-// vorbisfile's callbacks over the channel's file image.
+// vorbisfile's callbacks over the stream's file image.
 size_t ReadOggMemory(void* destination, size_t size, size_t count, void* source) {
-  auto* c = static_cast<SoundChannel*>(source);
+  auto* c = static_cast<OggStream*>(source);
   if (c->imagePos < 0 || c->imagePos >= c->imageSize) return 0;
   size_t n = size * count;
   const auto left = static_cast<size_t>(c->imageSize - c->imagePos);
   if (n >= left) n = left;
-  std::memcpy(destination, c->fileImage + c->imagePos, n);
+  std::memcpy(destination, c->image + c->imagePos, n);
   c->imagePos += static_cast<int32_t>(n);
   return n;
 }
 
 int SeekOggMemory(void* source, ogg_int64_t offset, int whence) {
-  auto* c = static_cast<SoundChannel*>(source);
+  auto* c = static_cast<OggStream*>(source);
   int64_t target;
   switch (whence) {
     case SEEK_SET:
@@ -124,7 +125,7 @@ int SeekOggMemory(void* source, ogg_int64_t offset, int whence) {
 
 int CloseOggMemory(void*) { return 0; }
 
-long TellOggMemory(void* source) { return static_cast<SoundChannel*>(source)->imagePos; }
+long TellOggMemory(void* source) { return static_cast<OggStream*>(source)->imagePos; }
 
 const ov_callbacks OGG_MEMORY_CALLBACKS = {ReadOggMemory, SeekOggMemory, CloseOggMemory, TellOggMemory};
 
@@ -199,9 +200,10 @@ int32_t OpenChannelDecoder(SoundChannel* channel) {
 OggStream* OpenOggStream(SoundChannel* channel) {
   auto* stream = new (std::nothrow) OggStream;
   if (stream == nullptr) return nullptr;
-  channel->imagePos = 0;
+  stream->image = channel->fileImage;
+  stream->imageSize = channel->imageSize;
   // On a failure vorbisfile has already cleared the stream.
-  if (ov_open_callbacks(channel, &stream->file, nullptr, 0, OGG_MEMORY_CALLBACKS) != 0) {
+  if (ov_open_callbacks(stream, &stream->file, nullptr, 0, OGG_MEMORY_CALLBACKS) != 0) {
     delete stream;
     return nullptr;
   }
@@ -397,6 +399,7 @@ int32_t StopSoundBuffer(SoundChannel* channel) {
 }
 
 void CloseChannelBuffer(SoundChannel* channel) {
+  ++channel->refillGeneration;
   StopSoundBuffer(channel);
   if (channel->buffer != nullptr) {
     plat::ReleaseAudioBuffer(channel->buffer);
@@ -411,7 +414,8 @@ void CloseChannelBuffer(SoundChannel* channel) {
 
 void ReleaseChannel(SoundChannel* channel) {
   CloseChannelBuffer(channel);
-  std::free(channel->fileImage);
+  // An image that a refill decodes outside the lock is freed after it.
+  if (!ReleaseOggRefill(channel)) std::free(channel->fileImage);
   channel->fileImage = nullptr;
   channel->pcmData = nullptr;
   channel->pcmSize = 0;

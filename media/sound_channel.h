@@ -17,6 +17,7 @@
 namespace vt {
 
 struct OggStream;
+struct OggRefill;
 
 enum SoundChannelState : uint8_t {
   CHANNEL_IDLE = 0,
@@ -85,7 +86,6 @@ struct SoundChannel {
   int64_t silenceBytes = 0;  // lead-in silence still to write
   int64_t bytesPerSecond = 0;
   plat::AudioBuffer* buffer = nullptr;
-  int32_t imagePos = 0;  // read position of the Ogg callbacks
   int32_t imageSize = 0;
   const uint8_t* pcmData = nullptr;
   uint32_t pcmSize = 0;
@@ -93,6 +93,11 @@ struct SoundChannel {
   plat::AudioFormat format;  // PCM format of the buffer
   // Ours: the Ogg stream kept open between halves while no seek intervenes.
   OggStream* ogg = nullptr;
+  // Ours: what the tick decodes Ogg halves into outside the lock
+  // (media/sound_stream.h), and a count that every stop, pause and seek
+  // moves on, so that a half decoded meanwhile is dropped.
+  OggRefill* refill = nullptr;
+  uint32_t refillGeneration = 0;
 };
 
 // The channel of a node, null when it has none.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "common/globals.h"
 #include "media/ogg_stream.h"
@@ -13,6 +14,100 @@
 namespace vt {
 
 bool g_reopenOggEveryHalf = false;
+bool g_decodeOggInsideLock = false;
+
+namespace {
+
+// What a fill reads and moves besides its buffers and its stream. A refill
+// job decodes from a copy of the channel's and hands its own back only
+// while the channel's is still the one it began from; a field that a fill
+// comes to read or move belongs here.
+struct FillState {
+  int64_t decodedBytes = 0;
+  int64_t silenceBytes = 0;
+  int64_t sourcePos = 0;
+  int64_t bytesPerSecond = 0;
+  int64_t lengthMs = 0;
+  int32_t carryBytes = 0;
+  int32_t loopsLeft = 0;
+  int32_t loopStartMs = 0;
+  int32_t loopEndMs = 0;
+  int32_t latchedLoopStart = 0;
+  int32_t latchedLoopEnd = 0;
+  uint32_t bufferBytes = 0;
+  uint32_t writeOffset = 0;
+  uint16_t blockAlign = 0;
+  bool operator==(const FillState&) const = default;
+};
+
+FillState FillStateOf(const SoundChannel& c) {
+  FillState s;
+  s.decodedBytes = c.decodedBytes;
+  s.silenceBytes = c.silenceBytes;
+  s.sourcePos = c.sourcePos;
+  s.bytesPerSecond = c.bytesPerSecond;
+  s.lengthMs = c.lengthMs;
+  s.carryBytes = c.carryBytes;
+  s.loopsLeft = c.loopsLeft;
+  s.loopStartMs = c.loopStartMs;
+  s.loopEndMs = c.loopEndMs;
+  s.latchedLoopStart = c.latchedLoopStart;
+  s.latchedLoopEnd = c.latchedLoopEnd;
+  s.bufferBytes = c.bufferBytes;
+  s.writeOffset = c.writeOffset;
+  s.blockAlign = c.format.blockAlign;
+  return s;
+}
+
+void SetFillState(SoundChannel& c, const FillState& s) {
+  c.decodedBytes = s.decodedBytes;
+  c.silenceBytes = s.silenceBytes;
+  c.sourcePos = s.sourcePos;
+  c.bytesPerSecond = s.bytesPerSecond;
+  c.lengthMs = s.lengthMs;
+  c.carryBytes = s.carryBytes;
+  c.loopsLeft = s.loopsLeft;
+  c.loopStartMs = s.loopStartMs;
+  c.loopEndMs = s.loopEndMs;
+  c.latchedLoopStart = s.latchedLoopStart;
+  c.latchedLoopEnd = s.latchedLoopEnd;
+  c.bufferBytes = s.bufferBytes;
+  c.writeOffset = s.writeOffset;
+  c.format.blockAlign = s.blockAlign;
+}
+
+}  // namespace
+
+// A channel's Ogg half decoded outside the lock. The job belongs to its
+// channel (SoundChannel::refill) and is kept for the next half until the
+// channel is released; while it runs, only the sound thread's decode
+// touches `work`, and a release (inside the lock) leaves it the file image
+// the decode reads and the job to itself.
+struct OggRefill {
+  SoundChannel* channel = nullptr;   // null once the channel was released while the job ran
+  ObjectNode* node = nullptr;        // the channel's node when the job began
+  bool running = false;              // begun and not yet finished
+  uint32_t generation = 0;           // the channel's refillGeneration when the job began
+  uint8_t half = 0;                  // the half it fills (the channel's `half` when it began)
+  const uint8_t* image = nullptr;    // the file image the stream reads
+  uint8_t* releasedImage = nullptr;  // that image, released by the channel meanwhile
+  FillState before;                  // the channel's when the job began
+  // The fill itself: its state, the channel's stream (taken for the job),
+  // the file image (borrowed) and the job's own scratch and carry.
+  SoundChannel work;
+  uint32_t scratchFor = 0;  // the buffer size the scratch was made for
+  int32_t result = 0;
+
+  OggRefill() = default;
+  OggRefill(const OggRefill&) = delete;
+  OggRefill& operator=(const OggRefill&) = delete;
+  ~OggRefill() {
+    CloseOggStream(work.ogg);
+    std::free(work.scratch);
+    std::free(work.carry);
+    std::free(releasedImage);
+  }
+};
 
 namespace {
 
@@ -140,7 +235,45 @@ int32_t TrackChannel(SoundChannel* c) {
   return 0;
 }
 
-int32_t RefillChannel(ObjectNode* node, SoundChannel* c) {
+// Takes the channel's due Ogg half as its job for a decode outside the
+// lock; false when the half is to be filled in place (the channel lacks its
+// buffers, whose fill then reports it, or the job's could not be made).
+bool BeginOggRefill(ObjectNode* node, SoundChannel* c, std::vector<OggRefill*>* outside) {
+  if (c->scratch == nullptr || c->carry == nullptr) return false;
+  if (c->refill == nullptr) c->refill = new (std::nothrow) OggRefill;
+  OggRefill* job = c->refill;
+  if (job == nullptr || job->running) return false;
+  SoundChannel& w = job->work;
+  if (w.scratch == nullptr || job->scratchFor != c->bufferBytes) {
+    std::free(w.scratch);
+    w.scratch = static_cast<uint8_t*>(std::malloc(size_t{c->bufferBytes} / 2 + CARRY_BYTES));
+    job->scratchFor = w.scratch != nullptr ? c->bufferBytes : 0;
+  }
+  if (w.carry == nullptr) w.carry = static_cast<uint8_t*>(std::malloc(CARRY_BYTES));
+  if (w.scratch == nullptr || w.carry == nullptr) return false;
+  try {
+    outside->push_back(job);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  job->channel = c;
+  job->node = node;
+  job->generation = c->refillGeneration;
+  job->half = c->half;
+  job->image = c->fileImage;
+  job->before = FillStateOf(*c);
+  SetFillState(w, job->before);
+  std::memcpy(w.carry, c->carry, static_cast<size_t>(c->carryBytes));
+  w.fileImage = c->fileImage;
+  w.imageSize = c->imageSize;
+  w.ogg = c->ogg;
+  c->ogg = nullptr;
+  job->result = 0;
+  job->running = true;
+  return true;
+}
+
+int32_t RefillChannel(ObjectNode* node, SoundChannel* c, std::vector<OggRefill*>* outside) {
   if (c->buffer == nullptr) return -330;
   uint32_t write = 0;
   if (plat::GetAudioBufferPosition(c->buffer, nullptr, &write) != plat::AUDIO_OK) return -340;
@@ -154,6 +287,7 @@ int32_t RefillChannel(ObjectNode* node, SoundChannel* c) {
   } else {
     return 0;
   }
+  if (outside != nullptr && c->sourceType == SOURCE_TYPE_OGG && BeginOggRefill(node, c, outside)) return 0;
   // A half that cannot be filled (a decode error, a failed write) ends the
   // channel rather than replaying stale halves.
   if (FillChannelHalf(c) < 0) EndChannel(node);
@@ -324,20 +458,69 @@ int32_t TrackPlayPositions(ObjectNode* first) {
   return 0;
 }
 
-int32_t RefillSoundStreams(ObjectNode* first) {
+int32_t RefillSoundStreams(ObjectNode* first, std::vector<OggRefill*>* outside) {
   for (ObjectNode* n = first; n != nullptr; n = n->nextSibling) {
     if (SoundChannel* c = ChannelOf(n)) {
       if (QuitSet()) {
         QuietAtQuit(n, c);
       } else if (Streams(c)) {
-        if (const int32_t r = RefillChannel(n, c); r < 0) return r;
+        if (const int32_t r = RefillChannel(n, c, outside); r < 0) return r;
       }
     }
     if (n->isGroup != 0) {
-      if (const int32_t r = RefillSoundStreams(n->firstChild); r < 0) return r;
+      if (const int32_t r = RefillSoundStreams(n->firstChild, outside); r < 0) return r;
     }
   }
   return 0;
+}
+
+void DecodeOggRefill(OggRefill* job) { job->result = DecodeOggHalf(&job->work); }
+
+void FinishOggRefill(OggRefill* job) {
+  job->running = false;
+  OggStream* stream = job->work.ogg;
+  job->work.ogg = nullptr;
+  job->work.fileImage = nullptr;
+  SoundChannel* c = job->channel;
+  if (c == nullptr) {  // released meanwhile: the job was left to itself
+    CloseOggStream(stream);
+    delete job;  // with the image the stream read
+    return;
+  }
+  // A channel stopped, paused, sought or changed meanwhile drops the half:
+  // its next fill starts from its own state (and opens a stream again).
+  const bool sameRun = c->refillGeneration == job->generation && c->fileImage == job->image;
+  const bool current = sameRun && c->ogg == nullptr && FillStateOf(*c) == job->before;
+  if (!current) {
+    CloseOggStream(stream);
+    // A change that filled nothing itself (no stop, pause or seek) leaves
+    // the half due again: the next tick fills it from the changed state.
+    if (sameRun && c->half == job->half && c->writeOffset == job->before.writeOffset) c->half = job->half == 1 ? 2 : 1;
+    return;
+  }
+  c->ogg = stream;
+  if (job->result < 0) {
+    EndChannel(job->node);
+    return;
+  }
+  SetFillState(*c, FillStateOf(job->work));
+  std::memcpy(c->carry, job->work.carry, static_cast<size_t>(c->carryBytes));
+  if (WriteSoundBuffer(c->buffer, c->writeOffset, c->bufferBytes / 2, job->work.scratch) != 0) EndChannel(job->node);
+}
+
+bool ReleaseOggRefill(SoundChannel* c) {
+  OggRefill* job = c->refill;
+  c->refill = nullptr;
+  if (job == nullptr) return false;
+  if (!job->running) {
+    delete job;
+    return false;
+  }
+  // The job ends by itself, freeing the image its stream reads.
+  job->channel = nullptr;
+  if (c->fileImage == nullptr || c->fileImage != job->image) return false;
+  job->releasedImage = c->fileImage;
+  return true;
 }
 
 int32_t FillChannelHalf(SoundChannel* c) {
@@ -352,6 +535,13 @@ int32_t FillChannelHalf(SoundChannel* c) {
 }
 
 int32_t FillHalfFromOgg(SoundChannel* c) {
+  const int32_t r = DecodeOggHalf(c);
+  if (r < 0) return r;
+  if (WriteSoundBuffer(c->buffer, c->writeOffset, c->bufferBytes / 2, c->scratch) != 0) return -3030;
+  return 0;
+}
+
+int32_t DecodeOggHalf(SoundChannel* c) {
   if (c->scratch == nullptr || c->carry == nullptr) return -3010;
   // The stream stays open between halves; it is opened (and sought) again
   // only when none is open or a seek moved the position elsewhere.
@@ -371,9 +561,7 @@ int32_t FillHalfFromOgg(SoundChannel* c) {
   }
   const int32_t r = DecodeOggBlock(c->ogg, c);
   if (r < 0 || g_reopenOggEveryHalf) CloseOggStream(c->ogg);
-  if (r < 0) return r;
-  if (WriteSoundBuffer(c->buffer, c->writeOffset, c->bufferBytes / 2, c->scratch) != 0) return -3030;
-  return 0;
+  return r < 0 ? r : 0;
 }
 
 int32_t DecodeOggBlock(OggStream* stream, SoundChannel* c) { return FillScratch(c, Source::OGG, stream); }
@@ -404,6 +592,7 @@ namespace {
 // Steps 1 to 3 of a seek: the position in the sound, and the lead-in silence
 // of a negative one. Returns the clamped ms.
 int64_t SeekPosition(SoundChannel* c, int32_t requested) {
+  ++c->refillGeneration;
   int64_t ms = requested;
   if (ms >= c->lengthMs) ms = c->lengthMs - 10;
   if (ms < 0) c->silenceBytes = CutToBlock(c->silenceBytes + MsToBytes(-ms, c->bytesPerSecond), c->format.blockAlign);

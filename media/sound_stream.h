@@ -4,11 +4,15 @@
 // half 2 at H). The fade walk moves the levels of fading channels, the
 // position walk follows the play cursor to count passes and end the last
 // one, and the refill walk fills the half the write cursor has just left,
-// decoding Ogg Vorbis or copying PCM. Levels run 0..256, pan and frequency
-// 0..512 with 256 neutral; a level reaches the buffer as 4000 x
-// log10(level / 256) hundredths of a decibel.
+// decoding Ogg Vorbis or copying PCM. The tick's refill walk only takes the
+// due Ogg halves as jobs (an OggRefill each): they are decoded outside the
+// lock into the job's own buffers, and handed over under it, unless the
+// channel was stopped, paused, sought, changed or freed meanwhile. Levels
+// run 0..256, pan and frequency 0..512 with 256 neutral; a level reaches
+// the buffer as 4000 x log10(level / 256) hundredths of a decibel.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "media/sound_channel.h"
 #include "script/object_tree.h"
@@ -19,12 +23,25 @@ namespace vt {
 int32_t TickSoundFades(ObjectNode* first);
 // 0, -310 (a playing channel without buffer), -320 (cursor query failed).
 int32_t TrackPlayPositions(ObjectNode* first);
-// 0 or the first negative result (-330, -340).
-int32_t RefillSoundStreams(ObjectNode* first);
+// 0 or the first negative result (-330, -340). With `outside`, the due Ogg
+// halves are appended to it as jobs instead of being decoded here.
+int32_t RefillSoundStreams(ObjectNode* first, std::vector<OggRefill*>* outside = nullptr);
+
+// The jobs of one tick: DecodeOggRefill outside the lock, then
+// FinishOggRefill inside it, for every job the walk gave.
+void DecodeOggRefill(OggRefill* job);
+void FinishOggRefill(OggRefill* job);
+// For the channel's release (inside the lock): frees the channel's refill
+// state, or leaves a job that runs to drop its half and free itself, taking
+// the file image its stream reads (true when it took the channel's image,
+// which it then frees).
+bool ReleaseOggRefill(SoundChannel* channel);
 
 // Fills the half at writeOffset: 0, or a negative code.
 int32_t FillChannelHalf(SoundChannel* channel);
 int32_t FillHalfFromOgg(SoundChannel* channel);
+// FillHalfFromOgg up to the buffer: the half decoded into scratch.
+int32_t DecodeOggHalf(SoundChannel* channel);
 // Fills scratch from carryBytes up to at least H: the bytes in scratch, or
 // a negative code (the read failed: -90001 a hole, -90002 a bad link).
 int32_t DecodeOggBlock(OggStream* stream, SoundChannel* channel);
@@ -66,5 +83,9 @@ void EndChannel(ObjectNode* node);
 // every half instead of keeping it open between halves (for the tests and
 // benchmarks that compare both; the output is the same).
 extern bool g_reopenOggEveryHalf;
+// The reference behaviour of the tick: every due Ogg half decoded inside
+// the lock (for the benchmark and the tests that compare both; the output
+// is the same).
+extern bool g_decodeOggInsideLock;
 
 }  // namespace vt

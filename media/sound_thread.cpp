@@ -5,6 +5,7 @@
 #include <new>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "common/engine_lock.h"
 #include "common/globals.h"
@@ -27,6 +28,7 @@ uint8_t g_soundInitDone = 0;
 plat::AudioDevice* g_directSound = nullptr;
 uint8_t g_soundsPausedByFocus = 0;
 bool g_failSoundThreadStart = false;
+void (*g_soundTickLockObserver)(bool held) = nullptr;
 
 namespace {
 
@@ -219,9 +221,27 @@ SoundPauseAction DecideSoundPause(uint8_t runWhileInactive, uint8_t enginePaused
   return SoundPauseAction::NONE;
 }
 
-bool RunSoundTick() {
-  Lock lock(g_criticalSection);
-  if (g_soundRoot == nullptr) return g_quitRequested.load() != 0;
+namespace {
+
+// The engine lock as the tick takes it, told to the observer.
+class TickLock {
+ public:
+  TickLock() {
+    if (g_soundTickLockObserver != nullptr) g_soundTickLockObserver(true);
+  }
+  ~TickLock() {
+    if (g_soundTickLockObserver != nullptr) g_soundTickLockObserver(false);
+  }
+  TickLock(const TickLock&) = delete;
+  TickLock& operator=(const TickLock&) = delete;
+
+ private:
+  Lock lock_{g_criticalSection};
+};
+
+// The tick's part inside the lock, to the refill walk, which appends the
+// due Ogg halves to `due` (none while they decode inside the lock).
+void RunLockedTick(std::vector<OggRefill*>& due) {
   ObjectNode* first = g_soundRoot->firstChild;
   switch (DecideSoundPause(g_runWhileInactive.load(std::memory_order_relaxed),
                            g_enginePaused.load(std::memory_order_relaxed), MainWindow().active,
@@ -241,7 +261,24 @@ bool RunSoundTick() {
   first = g_soundRoot->firstChild;
   TickSoundFades(first);
   TrackPlayPositions(first);
-  RefillSoundStreams(first);
+  RefillSoundStreams(first, g_decodeOggInsideLock ? nullptr : &due);
+}
+
+}  // namespace
+
+bool RunSoundTick() {
+  std::vector<OggRefill*> due;
+  {
+    TickLock lock;
+    if (g_soundRoot != nullptr) RunLockedTick(due);
+  }
+  // The due Ogg halves decode outside the lock and are handed over one at a
+  // time, so that no frame waits for a decode.
+  for (OggRefill* job : due) DecodeOggRefill(job);
+  for (OggRefill* job : due) {
+    TickLock lock;
+    FinishOggRefill(job);
+  }
   return g_quitRequested.load() != 0;
 }
 
@@ -392,6 +429,8 @@ void ResetSoundThread() {
   g_soundsPausedByFocus = 0;
   g_failSoundThreadStart = false;
   g_reopenOggEveryHalf = false;
+  g_decodeOggInsideLock = false;
+  g_soundTickLockObserver = nullptr;
   if (g_soundQueue != nullptr) CreateSoundCommandQueue();
 }
 

@@ -97,10 +97,14 @@ void SoundThreadMain();
 // result, or -1 when the level was refused.
 int32_t InitDirectSound();
 void RunSoundServiceLoop();
-// One tick from the pause decision to the quit test, inside the lock; true
-// when the quit flag was seen. The service loop sleeps between ticks;
-// tests call it directly.
+// One tick from the pause decision to the quit test; true when the quit
+// flag was seen. Everything runs inside the lock but the decoding of the
+// due Ogg halves, whose results are then handed over inside it one by one.
+// The service loop sleeps between ticks; tests call it directly.
 bool RunSoundTick();
+// Told each time the tick has taken the lock (true) and is about to let it
+// go (false), for the benchmark of the tick's hold; it changes nothing.
+extern void (*g_soundTickLockObserver)(bool held);
 int32_t DrainSoundCommands();
 
 // What the tick does about the engine's pause (P), the main window's

@@ -9,6 +9,7 @@
 #include "common/message_box.h"
 #include "common/sjis.h"
 #include "common/system_facts.h"
+#include "common/zlib_streams.h"
 #include "pixels/blend.h"
 #include "pixels/scale_jobs.h"
 #include "platform/core/threads.h"
@@ -193,9 +194,9 @@ void InflatePart(WorkerJob* job, uint64_t outOffset, uint32_t unpacked, uint64_t
     job->status = Z_DATA_ERROR;
     return;
   }
-  uLongf outBytes = static_cast<uLongf>(std::min<uint64_t>(unpacked, job->destinationBytes - outOffset));
-  const uLong inBytes = static_cast<uLong>(std::min<uint64_t>(packed, job->fileBytes - inOffset));
-  job->status = uncompress(job->destination + outOffset, &outBytes, job->fileData + inOffset, inBytes);
+  auto outBytes = static_cast<size_t>(std::min<uint64_t>(unpacked, job->destinationBytes - outOffset));
+  const auto inBytes = static_cast<size_t>(std::min<uint64_t>(packed, job->fileBytes - inOffset));
+  job->status = InflateZlibStream(job->destination + outOffset, &outBytes, job->fileData + inOffset, inBytes);
   job->producedBytes = outBytes;
 }
 

@@ -2,22 +2,15 @@
 
 #include <zlib.h>
 
+#include "common/zlib_streams.h"
+
 namespace vt {
 
 namespace {
 
-// Compressors and a decompressor kept for the run: a save of thousands of
-// small variables would otherwise set up zlib's tables for every item. Tiny
-// items (single numbers) go through a compressor with the smallest hash
-// table, whose reset costs next to nothing; the stream is a zlib stream
-// like any other.
-struct Deflater {
-  z_stream stream{};
-  bool ready = false;
-};
-constexpr size_t TINY_ITEM = 64;
-Deflater g_deflater;
-Deflater g_tinyDeflater;
+// The level of every stream a save writes.
+constexpr int SAVE_LEVEL = 1;
+// The piecewise decompressor, kept for the run.
 z_stream g_inflater{};
 bool g_inflaterReady = false;
 bool g_inflaterEnded = false;  // the stream being inflated has ended
@@ -26,10 +19,6 @@ std::vector<uint8_t> g_scratch;
 }  // namespace
 
 void ResetSaveData() {
-  for (Deflater* d : {&g_deflater, &g_tinyDeflater}) {
-    if (d->ready) deflateEnd(&d->stream);
-    *d = Deflater{};
-  }
   if (g_inflaterReady) inflateEnd(&g_inflater);
   g_inflater = z_stream{};
   g_inflaterReady = false;
@@ -38,25 +27,12 @@ void ResetSaveData() {
 
 std::vector<uint8_t>& SaveScratch() { return g_scratch; }
 
-size_t DeflateRoom(size_t length) { return compressBound(static_cast<uLong>(length)); }
+size_t DeflateRoom(size_t length) { return ZlibStreamBound(length); }
 
 int64_t DeflateSaveBytes(const uint8_t* src, size_t length, uint8_t* dst, size_t room) {
   if (length > UINT32_MAX || room > UINT32_MAX) return -1;
-  const bool tiny = length <= TINY_ITEM;
-  Deflater& d = tiny ? g_tinyDeflater : g_deflater;
-  if (!d.ready) {
-    d.stream = z_stream{};
-    if (deflateInit2(&d.stream, 1, Z_DEFLATED, MAX_WBITS, tiny ? 1 : 8, Z_DEFAULT_STRATEGY) != Z_OK) return -1;
-    d.ready = true;
-  } else if (deflateReset(&d.stream) != Z_OK) {
-    return -1;
-  }
-  d.stream.next_in = const_cast<Bytef*>(src);
-  d.stream.avail_in = static_cast<uInt>(length);
-  d.stream.next_out = dst;
-  d.stream.avail_out = static_cast<uInt>(room);
-  if (deflate(&d.stream, Z_FINISH) != Z_STREAM_END) return -1;
-  return static_cast<int64_t>(d.stream.total_out);
+  const size_t stored = DeflateZlibStream(src, length, dst, room, SAVE_LEVEL);
+  return stored != 0 ? static_cast<int64_t>(stored) : -1;
 }
 
 bool InflateBegin(const uint8_t* src, size_t length) {
@@ -103,7 +79,9 @@ bool InflateFinish() {
 }
 
 bool InflateSaveBytes(const uint8_t* src, size_t length, uint8_t* dst, size_t expected) {
-  return InflateBegin(src, length) && InflateNext(dst, expected) && InflateFinish();
+  if (length > UINT32_MAX) return false;
+  size_t produced = expected;
+  return InflateZlibStream(dst, &produced, src, length) == Z_OK && produced == expected;
 }
 
 bool RawSizeIsPossible(uint64_t stored, uint64_t raw) { return raw <= stored * 1032 + 1024; }

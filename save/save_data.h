@@ -64,16 +64,18 @@ inline constexpr uint32_t TableOffsetOf(int32_t dno) { return 12 + 4 * static_ca
 // compressed; kept for the run.
 std::vector<uint8_t>& SaveScratch();
 
-// Compresses src into dst (room bytes) as one zlib stream at level 1; the
-// stream's length, or -1 when it does not fit or zlib fails.
+// Compresses src into dst (room bytes) as one zlib stream at level 1 (made
+// by libdeflate); the stream's length, or -1 when it does not fit or no
+// compressor could be made.
 int64_t DeflateSaveBytes(const uint8_t* src, size_t length, uint8_t* dst, size_t room);
 // Room that DeflateSaveBytes always fits in for `length` bytes.
 size_t DeflateRoom(size_t length);
 // Inflates one zlib stream of src into exactly `expected` bytes at dst;
 // false when the stream is damaged, ends short or holds more.
 bool InflateSaveBytes(const uint8_t* src, size_t length, uint8_t* dst, size_t expected);
-// The same in pieces, each put where the caller wants it: InflateBegin,
-// then InflateNext for each piece (false when the stream is damaged or ends
+// The same with zlib in pieces, each put where the caller wants it (a
+// stream that InflateSaveBytes cannot take whole): InflateBegin, then
+// InflateNext for each piece (false when the stream is damaged or ends
 // before `count` bytes), then InflateFinish (true when the stream ends
 // exactly there, its checksum right).
 bool InflateBegin(const uint8_t* src, size_t length);
@@ -88,7 +90,8 @@ inline constexpr uint64_t MAX_ITEM_RAW_SIZE = uint64_t{1} << 30;
 // The largest memory slot image (its size travels as a signed 32-bit value).
 inline constexpr uint64_t MAX_SLOT_IMAGE_SIZE = 0x7FFFFFFF;
 
-// Frees the working memory (the scratch block and zlib's state).
+// Frees the working memory (the scratch block and the piecewise
+// decompressor's state).
 void ResetSaveData();
 
 }  // namespace vt

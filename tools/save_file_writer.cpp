@@ -29,12 +29,33 @@ void Set32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// zlib's compress2 at level 1, as older builds of the engine wrote items,
+// through a compressor kept per thread: damage sweeps build thousands of
+// files, and making and freeing zlib's state for each item cost more than
+// the items (the same bytes either way).
 std::vector<uint8_t> Deflate(const std::vector<uint8_t>& raw) {
-  uLongf length = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<uint8_t> out(length);
-  if (compress2(out.data(), &length, raw.data(), static_cast<uLong>(raw.size()), 1) != Z_OK)
-    throw std::runtime_error("compress2 failed");
-  out.resize(length);
+  struct KeptStream {
+    z_stream stream{};
+    bool ready = false;
+    ~KeptStream() {
+      if (ready) deflateEnd(&stream);
+    }
+  };
+  thread_local KeptStream kept;
+  if (!kept.ready) {
+    if (deflateInit(&kept.stream, 1) != Z_OK) throw std::runtime_error("deflateInit failed");
+    kept.ready = true;
+  } else if (deflateReset(&kept.stream) != Z_OK) {
+    throw std::runtime_error("deflateReset failed");
+  }
+  std::vector<uint8_t> out(compressBound(static_cast<uLong>(raw.size())));
+  uint8_t none = 0;
+  kept.stream.next_in = raw.empty() ? &none : const_cast<uint8_t*>(raw.data());
+  kept.stream.avail_in = static_cast<uInt>(raw.size());
+  kept.stream.next_out = out.data();
+  kept.stream.avail_out = static_cast<uInt>(out.size());
+  if (deflate(&kept.stream, Z_FINISH) != Z_STREAM_END) throw std::runtime_error("deflate failed");
+  out.resize(kept.stream.total_out);
   return out;
 }
 

@@ -183,6 +183,7 @@ void ResetSurfaces() {
     g_changed.clear();
   }
   detail::ResetFrameDump();
+  detail::ResetBlitHashes();
 }
 
 }  // namespace plat

@@ -2,8 +2,8 @@
 // engine uses). Every window has one persistent BGRX canvas of its client
 // size, which any thread may blit into; the main thread shows a changed
 // canvas 1:1 on the screen while it reads its messages (the engine scales,
-// never the screen). The headless back end records every blit with a hash
-// of the canvas.
+// never the screen). The headless back end records every blit, with a hash
+// of the canvas where one is read.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -46,6 +46,12 @@ void SetCanvasSize(WindowHandle window, int32_t width, int32_t height);
 void SetCanvasOverlay(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* pixels);
 void ClearCanvasOverlay(WindowHandle window);
 bool HasCanvasOverlay(WindowHandle window);
+
+// Headless only: each blit's record ("StretchDIBits", "window=W dst=X,Y,W,H
+// src=X,Y,W,H") ends with " hash=" and XXH3's 64 bits of the canvas after
+// the blit (16 hexadecimal digits) while a test asks for it here, or while
+// VANTIR_FRAME_DUMP names a folder. Off after a reset.
+void RecordBlitHashes(bool on);
 
 void ResetSurfaces();
 

@@ -1,7 +1,7 @@
 // What a back end of the window canvases (platform/desktop/surface.h) does after
 // a blit changed a canvas, and how a changed canvas reaches the screen: the
-// headless one records the blit with a hash of the canvas and shows
-// nothing, the real one shows the canvas 1:1 through an SDL streaming
+// headless one records the blit (with a hash of the canvas where one is
+// read) and shows nothing, the real one shows the canvas 1:1 through an SDL streaming
 // texture on the main thread.
 #pragma once
 #include <cstdint>
@@ -26,7 +26,6 @@ struct SurfaceBackend {
   void (*show)(WindowHandle window, int32_t width, int32_t height, const std::vector<uint32_t>& canvas);
 };
 
-
 // The canvas must be shown again (a blit, an exposed or resized window).
 void MarkCanvasChanged(WindowHandle window);
 // Every canvas must be shown again (what a pseudo-window stands for, drawn
@@ -41,6 +40,10 @@ void ShowChangedCanvases();
 // new).
 void DumpHeadlessFrame(const uint8_t* bgra, int32_t width, int32_t height);
 void ResetFrameDump();
+// True when VANTIR_FRAME_DUMP names a folder.
+bool FrameDumpWanted();
+// The headless blit records without hashes again (RecordBlitHashes).
+void ResetBlitHashes();
 
 extern const SurfaceBackend HEADLESS_SURFACE;  // platform/headless/surface.cpp
 extern const SurfaceBackend SDL_SURFACE;       // platform/sdl/surface.cpp

@@ -1,7 +1,8 @@
 // The headless sound output: the mixer runs as the virtual clock moves. At
 // every buffer call the mix is brought up to the clock, one mixing period
-// ahead of what is heard, and recorded. Creating a device answers what a
-// test scripted, and can hang until released.
+// ahead of what is heard, and recorded where the recording is asked for
+// (else the buffers only move on). Creating a device answers what a test
+// scripted, and can hang until released.
 #include "platform/media/audio.h"
 
 #include <atomic>
@@ -31,14 +32,16 @@ bool g_open = false;
 uint32_t g_lastTime = 0;  // the virtual time the mix was last brought up to
 std::vector<int16_t> g_recording;
 uint32_t g_recordStart = 0;
+bool g_recordingKept = false;  // asked for when the output opened
+bool g_keepForTests = false;   // KeepRecordedAudio
 
-// Mixes frames more, recording them while there is room; without room the
-// buffers are only moved on.
+// Mixes frames more, recording them while the recording is asked for and
+// there is room; otherwise the buffers are only moved on.
 void MixAndRecord(uint64_t frames) {
   constexpr uint32_t CHUNK = 4096;
   thread_local std::vector<int16_t> chunk;
   while (frames > 0) {
-    const size_t room = RECORDED_AUDIO_LIMIT_FRAMES - g_recording.size() / 2;
+    const size_t room = g_recordingKept ? RECORDED_AUDIO_LIMIT_FRAMES - g_recording.size() / 2 : 0;
     if (room == 0) {
       detail::SkipLocked(frames);
       return;
@@ -106,6 +109,8 @@ int32_t Open() {
   g_lastTime = TimeGetTime();
   g_recordStart = g_lastTime;
   g_recording.clear();
+  const char* path = std::getenv("VANTIR_AUDIO_RECORD");
+  g_recordingKept = g_keepForTests || (path != nullptr && *path != '\0');
   // What is heard for the first period was mixed before any buffer played.
   MixAndRecord(MIX_PERIOD_FRAMES);
   return AUDIO_OK;
@@ -154,6 +159,11 @@ void SetAudioCreateHangs(bool hangs) {
   g_createReleased.notify_all();
 }
 
+void KeepRecordedAudio(bool keep) {
+  std::lock_guard<std::mutex> lock(detail::MixerMutex());
+  g_keepForTests = keep;
+}
+
 std::vector<int16_t> RecordedAudio() {
   std::lock_guard<std::mutex> lock(detail::MixerMutex());
   CatchUp();
@@ -186,6 +196,8 @@ void ResetAudio() {
   g_recording.clear();
   g_recording.shrink_to_fit();
   g_recordStart = 0;
+  g_recordingKept = false;
+  g_keepForTests = false;
 }
 
 }  // namespace plat

@@ -98,6 +98,11 @@ void detail::DumpHeadlessFrame(const uint8_t* bgra, int32_t width, int32_t heigh
   WriteRgbPng(dir + name, bgra, width, height);
 }
 
+bool detail::FrameDumpWanted() {
+  const char* folder = std::getenv("VANTIR_FRAME_DUMP");
+  return folder != nullptr && *folder != '\0';
+}
+
 void detail::ResetFrameDump() {
   std::lock_guard<std::mutex> lock(g_dumpMutex);
   g_framesDumped = 0;

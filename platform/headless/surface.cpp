@@ -1,7 +1,13 @@
-// The headless canvases: every blit is recorded with an FNV-1a hash of the
-// whole canvas after it, so that a test sees what the window would show.
+// The headless canvases: every blit is recorded, with a hash of the whole
+// canvas after it where something reads it (a test that asks, a run with a
+// frame dump), so that a test sees what the window would show.
 #include "platform/desktop/surface.h"
 
+#include <xxhash.h>
+
+#include <atomic>
+#include <cinttypes>
+#include <cstdio>
 #include <string>
 
 #include "platform/core/record.h"
@@ -9,26 +15,29 @@
 
 namespace plat {
 namespace {
-uint32_t HashPixels(const std::vector<uint32_t>& pixels) {
-  uint32_t h = 2166136261u;
-  for (uint32_t p : pixels) {
-    for (int i = 0; i < 4; ++i) {
-      h ^= (p >> (8 * i)) & 0xFF;
-      h *= 16777619u;
-    }
-  }
-  return h;
-}
+
+std::atomic<bool> g_blitHashes{false};
 
 void RecordBlit(WindowHandle window, const detail::BlitRects& r, const std::vector<uint32_t>& canvas) {
-  Record("StretchDIBits", "window=" + std::to_string(window) + " dst=" + std::to_string(r.dx) + "," +
-                              std::to_string(r.dy) + "," + std::to_string(r.dw) + "," + std::to_string(r.dh) +
-                              " src=" + std::to_string(r.sx) + "," + std::to_string(r.sy) + "," + std::to_string(r.sw) +
-                              "," + std::to_string(r.sh) + " hash=" + std::to_string(HashPixels(canvas)));
+  std::string detail = "window=" + std::to_string(window) + " dst=" + std::to_string(r.dx) + "," +
+                       std::to_string(r.dy) + "," + std::to_string(r.dw) + "," + std::to_string(r.dh) +
+                       " src=" + std::to_string(r.sx) + "," + std::to_string(r.sy) + "," + std::to_string(r.sw) + "," +
+                       std::to_string(r.sh);
+  if (g_blitHashes.load(std::memory_order_relaxed) || detail::FrameDumpWanted()) {
+    char hash[32];
+    std::snprintf(hash, sizeof hash, " hash=%016" PRIx64,
+                  static_cast<uint64_t>(XXH3_64bits(canvas.data(), canvas.size() * sizeof(uint32_t))));
+    detail += hash;
+  }
+  Record("StretchDIBits", detail);
 }
 // No screen: the canvas is what the window shows.
 void NoScreen(WindowHandle, int32_t, int32_t, const std::vector<uint32_t>&) {}
 }  // namespace
+
+void RecordBlitHashes(bool on) { g_blitHashes.store(on); }
+
+void detail::ResetBlitHashes() { g_blitHashes.store(false); }
 
 const detail::SurfaceBackend detail::HEADLESS_SURFACE = {
     .blitted = RecordBlit,

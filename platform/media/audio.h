@@ -126,11 +126,15 @@ void SetAudioCreateResult(int32_t result);
 void SetAudioCreateHangs(bool hangs);
 // The mix recorded since the output first opened: interleaved stereo
 // 16-bit frames at MIX_RATE; frame 0 is heard at RecordedAudioStart()
-// (virtual ms). At most RECORDED_AUDIO_LIMIT_FRAMES are kept. With
+// (virtual ms). At most RECORDED_AUDIO_LIMIT_FRAMES are kept, and only
+// when the recording was asked for as the output opened: by
 // VANTIR_AUDIO_RECORD naming a file (a relative name taken from the folder
-// the program was started from), the recording is written there as a WAV
-// file whenever the output closes.
+// the program was started from; the recording is written there as a WAV
+// file whenever the output closes), or by a test through
+// KeepRecordedAudio(true) beforehand (off after a reset). Otherwise
+// nothing is mixed: the buffers only move on.
 inline constexpr size_t RECORDED_AUDIO_LIMIT_FRAMES = size_t{MIX_RATE} * 180;
+void KeepRecordedAudio(bool keep);
 std::vector<int16_t> RecordedAudio();
 uint32_t RecordedAudioStart();
 // A thread of its own pulls the mixer as the virtual clock moves, as the

@@ -46,6 +46,7 @@ class SoundCommandsTest : public ScriptCommandFixture {
     tools::ProjectDescription project = EndProject();
     project.settings.soundEnabled = soundMode;
     ASSERT_EQ(h_->Start(project, packed, files_), 0);
+    plat::KeepRecordedAudio(true);  // for the tests that listen to the mix
     ASSERT_EQ(StartSoundSystem(), 0);
     h_->Run(2000);
     EXPECT_TRUE(h_->Finished());

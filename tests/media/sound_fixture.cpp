@@ -31,6 +31,7 @@ void SoundTest::SetUp() {
   g_projectConfig.soundEnabled = 1;
   CreateTreeRoots();
   CreateSoundCommandQueue();
+  plat::KeepRecordedAudio(keepsRecording_);
   ASSERT_EQ(InitDirectSound(), 0);
 }
 

@@ -18,6 +18,9 @@ std::string RampWave(uint32_t rate, uint16_t channels, uint16_t bits, uint32_t b
 
 class SoundTest : public testing::Test {
  protected:
+  // keepsRecording: the headless device keeps its mix (for the tests that
+  // listen to it).
+  explicit SoundTest(bool keepsRecording = false) : keepsRecording_(keepsRecording) {}
   void SetUp() override;
   void TearDown() override;
 
@@ -36,6 +39,9 @@ class SoundTest : public testing::Test {
   // each call: the bytes of the half just written.
   static std::vector<uint8_t> FirstHalf(SoundChannel* c);
   static std::vector<uint8_t> NextHalf(SoundChannel* c);
+
+ private:
+  bool keepsRecording_;
 };
 
 }  // namespace vt::test

@@ -21,6 +21,7 @@ constexpr uint32_t FRAMES_PER_MS = plat::MIX_RATE / 1000;
 
 class SoundMixTest : public SoundTest {
  protected:
+  SoundMixTest() : SoundTest(true) {}
   // A channel of 48 kHz mono 16-bit samples: mixed without resampling.
   ObjectNode* Samples(const char* name, const std::vector<int16_t>& samples) {
     tools::PcmWave w;
@@ -116,7 +117,14 @@ TEST_F(SoundMixTest, ALoopRepeatsAtItsPoints) {
   EXPECT_GE(c->passCount, 4);
 }
 
-TEST_F(SoundMixTest, TwoPassesReleaseTheChannelAtTheSecondEnd) {
+// With the mix kept or not (unasked, nothing is mixed: the buffers only
+// move on with the clock), a sound ends at the same time.
+class SoundEndTest : public SoundTest, public testing::WithParamInterface<bool> {
+ protected:
+  SoundEndTest() : SoundTest(GetParam()) {}
+};
+
+TEST_P(SoundEndTest, TwoPassesReleaseTheChannelAtTheSecondEnd) {
   ObjectNode* node = Channel("twice", RampWave(8000, 1, 16, 32000), SOURCE_TYPE_WAV);
   SoundChannel* c = ChannelOf(node);
   c->playLimit = 2;
@@ -135,7 +143,11 @@ TEST_F(SoundMixTest, TwoPassesReleaseTheChannelAtTheSecondEnd) {
   EXPECT_LE(endedAfter, 1140u);
   EXPECT_EQ(c->fileImage, nullptr);
   EXPECT_EQ(c->playLimit, 0);
+  EXPECT_EQ(plat::RecordedAudio().empty(), !GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(Mix, SoundEndTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Kept" : "NotKept"; });
 
 // A new frequency while a 300 ms sound plays speeds up or slows down what
 // is left of it; the play position follows, and the channel ends once its

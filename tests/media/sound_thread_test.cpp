@@ -272,39 +272,63 @@ TEST_F(SoundQueueTest, AConvertedSoundResumesFromItsPcmImage) {
 }
 
 // The sound thread, producers on a script thread and the headless mixer on
-// a thread of its own, all at once (run under ThreadSanitizer in CI).
+// a thread of its own, all at once (run under ThreadSanitizer in CI): WAV
+// and Ogg channels (whose halves decode outside the lock) loaded, started,
+// paused and released, and an Ogg channel deleted each round.
 TEST(SoundThreadsTest, ProducersTheSoundThreadAndTheMixerTogether) {
   ResetEngine();
   g_projectConfig.soundEnabled = 1;
   CreateTreeRoots();
   plat::SetHeadlessMixerThread(true);
+  plat::KeepRecordedAudio(true);
   ASSERT_EQ(StartSoundSystem(), 0);
   std::string wave = RampWave(8000, 1, 16, 16000);
-  std::vector<ObjectNode*> nodes;
-  {
+  struct Played {
+    ObjectNode* node;
+    const char* file;
+    uint8_t type;
+  };
+  std::vector<Played> played;
+  // A new channel (under the lock: the sound thread walks the tree).
+  const auto make = [](const char* name) {
     std::lock_guard<std::recursive_mutex> lock(g_criticalSection);
-    for (const char* name : {"S0/x", "S0/y"}) {
-      ObjectNode* n = CreateNode(g_soundRoot, name, 1, 0);
-      CreateSoundChannel(n);
-      nodes.push_back(n);
-    }
-  }
+    ObjectNode* n = CreateNode(g_soundRoot, name, 1, 0);
+    CreateSoundChannel(n);
+    return n;
+  };
+  played.push_back({make("S0/x"), "ramp.wav", SOURCE_TYPE_WAV});
+  played.push_back({make("S0/y"), "tone.ogg", SOURCE_TYPE_OGG});
   ProjectFolder folder;
   folder.WriteHostFile("ramp.wav", wave);
+  folder.WriteHostFile("tone.ogg", tools::EncodeOggVorbis(tools::ToneSamples(440, 22050, 2, 22050, 0.5), 2, 22050));
+  // Loads and starts a channel, then waits until the sound thread has
+  // filled its second half (unless it waits paused, or ended).
+  const auto start = [](const Played& p, int32_t level) {
+    {
+      std::lock_guard<std::recursive_mutex> lock(g_criticalSection);
+      ChannelOf(p.node)->sourceType = p.type;
+    }
+    WaitForSoundRequest(PushSoundCommand(p.node, SOUND_LOAD, 0, p.file));
+    PushSoundCommand(p.node, SOUND_SET_VOLUME, level);
+    WaitForSoundRequest(PushSoundCommand(p.node, SOUND_START, 20));
+    for (bool waiting = true; waiting;) {
+      std::this_thread::yield();
+      std::lock_guard<std::recursive_mutex> lock(g_criticalSection);
+      const SoundChannel* c = ChannelOf(p.node);
+      waiting = c->half != 2 && c->pausedAt == 0 && c->state != CHANNEL_IDLE && g_quitRequested.load() == 0;
+    }
+  };
   std::atomic<bool> done{false};
   std::thread producer([&] {
     for (int round = 0; round < 20; ++round) {
-      for (ObjectNode* n : nodes) {
-        {
-          std::lock_guard<std::recursive_mutex> lock(g_criticalSection);
-          ChannelOf(n)->sourceType = SOURCE_TYPE_WAV;
-        }
-        WaitForSoundRequest(PushSoundCommand(n, SOUND_LOAD, 0, "ramp.wav"));
-        PushSoundCommand(n, SOUND_SET_VOLUME, 64 * (round % 4));
-        WaitForSoundRequest(PushSoundCommand(n, SOUND_START, 20));
-        WaitForSoundRequest(PushSoundCommand(n, SOUND_PAUSE, round % 2));
-        WaitForChannelIdle(ChannelOf(n), PushSoundCommand(n, SOUND_RELEASE, 0));
+      for (const Played& p : played) {
+        start(p, 64 * (round % 4));
+        WaitForSoundRequest(PushSoundCommand(p.node, SOUND_PAUSE, round % 2));
+        WaitForChannelIdle(ChannelOf(p.node), PushSoundCommand(p.node, SOUND_RELEASE, 0));
       }
+      const Played gone{make("S0/z"), "tone.ogg", SOURCE_TYPE_OGG};
+      start(gone, 256);
+      QueueSoundRelease(gone.node);  // deleted while the others play
     }
     done.store(true);
   });

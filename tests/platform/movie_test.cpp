@@ -326,6 +326,7 @@ TEST_F(MoviePlayerTest, AMovieWhoseDecodingFallsBehindStillShowsItsLastFrameAndE
 }
 
 TEST_F(MoviePlayerTest, SoundPlaysInOneBufferAtTheVolumeGiven) {
+  plat::KeepRecordedAudio(true);
   plat::AudioDevice* device = nullptr;
   ASSERT_EQ(plat::CreateAudioDevice(&device), plat::AUDIO_OK);
   MovieSpec spec;

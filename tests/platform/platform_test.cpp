@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -90,6 +91,38 @@ TEST_F(PlatformTest, StretchBlitScalesNearest) {
   EXPECT_EQ(canvas[3], 4u);
   EXPECT_EQ(canvas[15], 2u);
   EXPECT_FALSE(plat::StretchDIBits(0, 0, 0, 1, 1, 0, 0, 1, 1, {pixels, 2, 2}));
+}
+
+// A blit's record carries a hash of the canvas only where one is read: a
+// test that asks, or a run with a frame dump. Equal canvases hash alike.
+TEST_F(PlatformTest, BlitRecordsHashTheCanvasOnlyWhereAHashIsRead) {
+  const uint32_t a[4] = {1, 2, 3, 4};
+  const uint32_t b[4] = {1, 2, 3, 5};
+  plat::SetCanvasSize(7, 2, 2);
+  // The hash of the canvas after blitting `pixels`, "" for none.
+  const auto blit = [](const uint32_t* pixels) {
+    EXPECT_TRUE(plat::StretchDIBits(7, 0, 0, 2, 2, 0, 0, 2, 2, {pixels, 2, 2}));
+    const std::string detail = plat::RecordedCalls().back().detail;
+    EXPECT_EQ(detail.rfind("window=7 dst=0,0,2,2 src=0,0,2,2", 0), 0u) << detail;
+    const size_t at = detail.find(" hash=");
+    return at == std::string::npos ? std::string() : detail.substr(at + 6);
+  };
+  EXPECT_EQ(blit(a), "");
+  plat::RecordBlitHashes(true);
+  const std::string first = blit(a);
+  ASSERT_EQ(first.size(), 16u);
+  EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
+  EXPECT_NE(blit(b), first);
+  EXPECT_EQ(blit(a), first);
+  plat::RecordBlitHashes(false);
+  EXPECT_EQ(blit(a), "");
+  setenv("VANTIR_FRAME_DUMP", "frames", 1);
+  EXPECT_EQ(blit(a), first);
+  unsetenv("VANTIR_FRAME_DUMP");
+  plat::RecordBlitHashes(true);
+  plat::ResetHeadless();
+  plat::SetCanvasSize(7, 2, 2);
+  EXPECT_EQ(blit(a), "");  // a reset turns them off
 }
 
 // Selection installs one whole back end: the real one answers from the

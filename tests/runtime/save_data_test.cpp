@@ -4,6 +4,7 @@
 // (tools/save_file_reader.h); files our own writer builds are loaded by the
 // engine.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <bit>
 #include <cerrno>
@@ -701,6 +702,28 @@ SavedItem Layer(int32_t width, int32_t height) {
   item.layer = {width, height, std::vector<uint8_t>(static_cast<size_t>(width) * 4 * height, 0x40)};
   return item;
 }
+// A 64 x 64 layer item of noise whose stream (written by zlib, as older
+// builds did) is damaged three quarters in, well after its head.
+SavedItem DamagedLayerStream(bool badBlock) {
+  std::vector<uint8_t> pixels(64 * 64 * 4);
+  uint32_t x = 9;
+  for (uint8_t& p : pixels) p = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  std::vector<uint8_t> raw = tools::BuildRawLayer({64, 64, pixels});
+  if (badBlock) raw[0] = 0x41;
+  uLongf length = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<uint8_t> stream(length);
+  EXPECT_EQ(compress2(stream.data(), &length, raw.data(), static_cast<uLong>(raw.size()), 1), Z_OK);
+  stream.resize(length);
+  stream[stream.size() * 3 / 4] ^= 0x55;
+  SavedItem item;
+  item.kind = SavedItem::Kind::RAW;
+  item.raw = {ITEM_LAYER, 1, 0, 0};
+  item.raw.resize(ITEM_HEADER_SIZE);
+  WriteLe32(&item.raw[4], static_cast<uint32_t>(stream.size()));
+  WriteLe32(&item.raw[8], static_cast<uint32_t>(raw.size()));
+  item.raw.insert(item.raw.end(), stream.begin(), stream.end());
+  return item;
+}
 
 TEST_F(SaveDataTest, DamagedOrMismatchedEntriesAreRefusedWithTheirErrorAndChangeNothing) {
   const std::vector<uint8_t> int34 = tools::BuildRawVariable(tools::SavedInteger(0, {3, 4}, std::vector<int64_t>(12)));
@@ -783,6 +806,14 @@ TEST_F(SaveDataTest, DamagedOrMismatchedEntriesAreRefusedWithTheirErrorAndChange
       {"a bad layer block", Content(1, badBlock), {.layer = T("bg")}, ERROR_SAVED_LAYER_DAMAGED, nullptr},
       {"pixels cut short", Content(1, shortPixels), {.layer = T("bg")}, ERROR_SAVED_LAYER_DAMAGED, nullptr},
       {"pixel size not the image's", Content(1, wrongP), {.layer = T("bg")}, ERROR_SAVED_LAYER_DAMAGED, nullptr},
+      // The stream is read in the order of its bytes: a damage after a good
+      // head fails the inflate, a bad head is reported before it.
+      {"a layer stream damaged after its head", DamagedLayerStream(false), {.layer = T("bg")}, 0, "Uncompress Error."},
+      {"a bad block before a damaged stream",
+       DamagedLayerStream(true),
+       {.layer = T("bg")},
+       ERROR_SAVED_LAYER_DAMAGED,
+       nullptr},
       {"a layer too wide",
        Layer(8193, 1),
        {.layer = T("bg")},
@@ -1026,6 +1057,10 @@ TEST_F(SaveDataTest, LayersRoundTripTheirSizeAndPixels) {
     EXPECT_EQ(record->width, width);
     EXPECT_EQ(record->height, height);
     EXPECT_EQ(std::vector<uint8_t>(record->pixels, record->pixels + pixels.size()), pixels);
+    // The spare row and bytes behind the pixels, read at weight 0, are clear.
+    const size_t spare = static_cast<size_t>(width) * 4 + 4;
+    EXPECT_EQ(std::vector<uint8_t>(record->pixels + pixels.size(), record->pixels + pixels.size() + spare),
+              std::vector<uint8_t>(spare, 0));
   }
 }
 

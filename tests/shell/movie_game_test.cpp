@@ -119,6 +119,7 @@ class MovieGameTest : public test::ShellTest {
     g_clientHeight = g_drawnHeight = SCREEN_H;
     g_drawnOffsetX = g_drawnOffsetY = 0;
     ASSERT_EQ(ResizeFrameBuffer(), 0);
+    plat::KeepRecordedAudio(true);  // the movie's sound is listened to
     ASSERT_EQ(StartSoundSystem(), 0);
   }
 
