@@ -1,5 +1,6 @@
 #include "shell/main_loop.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -11,21 +12,21 @@
 #include "common/input_state.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
+#include "data/project_config.h"
+#include "desktop/input.h"
+#include "desktop/menus.h"
+#include "desktop/screen_modes.h"
 #include "layers/compositor.h"
 #include "media/emote_bridge.h"
 #include "media/movie.h"
 #include "platform/core/clock.h"
-#include "platform/input/input.h"
 #include "platform/desktop/messages.h"
 #include "platform/desktop/windows.h"
+#include "platform/input/input.h"
 #include "render/presentation.h"
 #include "script/object_tree.h"
-#include "data/project_config.h"
 #include "script/script_runtime.h"
-#include "desktop/input.h"
 #include "shell/input_script.h"
-#include "desktop/menus.h"
-#include "desktop/screen_modes.h"
 #include "shell/startup.h"
 
 namespace vt {
@@ -247,7 +248,9 @@ uint8_t RunFrame() {
   if (!g_firstFrameShown) {
     g_firstFrameShown = 1;
     if (MainWindow().visible == 1) {
-      const plat::WindowHandle handle = MainWindow().handle;
+      // The main thread clears the handle when the window is destroyed.
+      const plat::WindowHandle handle =
+          std::atomic_ref<plat::WindowHandle>(MainWindow().handle).load(std::memory_order_acquire);
       plat::RunOnMainThread([handle] { plat::ShowWindow(handle, SW_SHOW); });
     }
   }
