@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/engine_lock.h"
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/message_box.h"
 #include "common/sjis.h"
@@ -17,7 +18,6 @@
 #include "platform/core/backend.h"
 #include "platform/core/clock.h"
 #include "platform/desktop/messages.h"
-#include "common/errors.h"
 #include "script/script_runtime.h"
 
 namespace vt {
@@ -174,6 +174,8 @@ int32_t InitDirectSound() {
 }
 
 void SoundThreadMain() {
+  // Headless, the clock waits for a slow set-up but not for a blocked one.
+  plat::StartFollowingClock(std::this_thread::get_id());
   if (SoundMode() != 0) {
     const int32_t result = InitDirectSound();
     {

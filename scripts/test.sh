@@ -39,11 +39,11 @@ VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \
 # mixer on a thread of its own.
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_media \
   --gtest_filter='SoundStartTest.*:SoundThreadsTest.*:SoundCommandsTest.*'
-# The platform's events and threads; the worker pool: every job on one to
-# four workers, two submitters at once, start failures and shutdown; the
-# resamplers' bands and VCG parts inflated on one to four workers (small
-# images; the 8192 x 8192 picture left out).
-VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_platform --gtest_filter='ThreadsTest.*:MoviePlayerTest.*'
+# The platform's events, threads and virtual clock; the worker pool: every
+# job on one to four workers, two submitters at once, start failures and
+# shutdown; the resamplers' bands and VCG parts inflated on one to four
+# workers (small images; the 8192 x 8192 picture left out).
+VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_platform --gtest_filter='ThreadsTest.*:MoviePlayerTest.*:PlatformTest.VirtualClock*'
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \
   --gtest_filter='WorkerPoolTest.*:ResampleTest.*:VcgTest.*:-VcgTest.LargestPictureLoads'
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_render --gtest_filter='ScalerTest.*:PresentationTest.*'

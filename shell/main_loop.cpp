@@ -1,5 +1,6 @@
 #include "shell/main_loop.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -239,7 +240,9 @@ uint8_t RunFrame() {
   if (!g_firstFrameShown) {
     g_firstFrameShown = 1;
     if (MainWindow().visible == 1) {
-      const plat::WindowHandle handle = MainWindow().handle;
+      // The main thread clears the handle when the window is destroyed.
+      const plat::WindowHandle handle =
+          std::atomic_ref<plat::WindowHandle>(MainWindow().handle).load(std::memory_order_acquire);
       plat::RunOnMainThread([handle] { plat::ShowWindow(handle, SW_SHOW); });
     }
   }

@@ -15,8 +15,11 @@ void SleepMs(uint32_t ms);
 // sound thread, the headless mixer). The real back end sleeps as SleepMs.
 // The headless one never moves the virtual clock: the thread waits until
 // other threads have moved it to the wake time, and they stop there until
-// the follower has run and sleeps again (or a quarter second of real time
-// has passed), so that the follower neither races ahead nor falls behind.
+// the follower has run and sleeps again, so that the follower neither races
+// ahead nor falls behind. A follower that is slow (runnable or in I/O) is
+// waited for; one found blocked (on a lock, a condition, another thread) at
+// two quarter-second checks of real time in a row is passed over until it
+// sleeps again.
 // A follower whose clock does not move for a quarter second of real time
 // wakes anyway.
 void SleepFollowingClock(uint32_t ms);
@@ -24,7 +27,9 @@ void SleepFollowingClock(uint32_t ms);
 // and counts as running: headless, the clock waits for it, as for a woken
 // follower, until it first sleeps. Without this a thread's set-up could race
 // a driver that moves the virtual clock ahead by thousands of milliseconds
-// before the new thread has run at all. The real back end does nothing.
+// before the new thread has run at all. The new thread calls it again for
+// itself first thing: until then the clock cannot tell whether it works or
+// is blocked, and waits for it. The real back end does nothing.
 void StartFollowingClock(std::thread::id thread);
 // The calling thread follows the clock no more (before it ends).
 void StopFollowingClock();

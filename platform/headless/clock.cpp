@@ -4,25 +4,36 @@
 // Threads that follow the clock (SleepFollowingClock) register their wake
 // time. Moving the clock forward stops at each registered wake time on the
 // way, lets the follower run and waits until it sleeps again, so that a
-// follower's tick happens at the virtual time it asked for. A follower that
-// does not come back within a quarter second of real time is passed over
-// until it sleeps again, so that no thread can hold the clock for good.
+// follower's tick happens at the virtual time it asked for.
+//
+// A follower that is slow only because the machine is loaded (runnable and
+// waiting for a processor, or in I/O) is waited for however long it takes.
+// One that is blocked (on a lock, a condition, another thread) is passed
+// over until it sleeps again, so that no thread can hold the clock for good:
+// every quarter second of real time that it has not come back, the clock
+// reads its kernel thread's state, and a follower found asleep at the end of
+// two quarter seconds in a row, or gone, is passed over.
 #include "platform/core/clock.h"
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/core/clock_backend.h"
+#include "platform/files/files.h"
 
 namespace plat {
 namespace {
 
-constexpr auto CHECK_IN_LIMIT = std::chrono::milliseconds(250);
+constexpr auto CHECK_IN_SLICE = std::chrono::milliseconds(250);
+constexpr int ASLEEP_SLICES_TO_PASS_OVER = 2;
 constexpr auto IDLE_LIMIT = std::chrono::milliseconds(250);
 
 std::atomic<uint32_t> g_virtualTime{0};
@@ -34,9 +45,11 @@ LocalTime g_virtualLocalTime = START_LOCAL_TIME;
 
 struct Follower {
   std::thread::id thread;
+  pid_t kernelThread = 0;  // 0 until the thread itself has called the clock
   uint32_t wake = 0;
   bool sleeping = false;
-  bool passedOver = false;  // did not come back in time; not waited for until it sleeps again
+  int asleepSlices = 0;     // check-in slices run out in a row with the thread found asleep
+  bool passedOver = false;  // blocked; not waited for until it sleeps again
 };
 std::mutex g_followMutex;
 std::condition_variable g_followChanged;
@@ -53,6 +66,35 @@ Follower* FindFollower(std::thread::id thread) {
   return nullptr;
 }
 
+enum class ThreadState { WORKING, ASLEEP, GONE };
+
+// The state of a thread of this process: working when the kernel has it
+// running or runnable ('R') or in uninterruptible I/O ('D'); asleep for
+// every other state (waiting on a lock or a condition, stopped).
+ThreadState ReadThreadState(pid_t kernelThread) {
+  std::string stat;
+  if (!ReadHostFile("/proc/self/task/" + std::to_string(kernelThread) + "/stat", &stat)) return ThreadState::GONE;
+  // "tid (name) state ...": the name may hold any character, ')' too.
+  const size_t nameEnd = stat.rfind(')');
+  if (nameEnd == std::string::npos || nameEnd + 2 >= stat.size()) return ThreadState::GONE;
+  const char state = stat[nameEnd + 2];
+  if (state == 'R' || state == 'D') return ThreadState::WORKING;
+  if (state == 'Z' || state == 'X') return ThreadState::GONE;
+  return ThreadState::ASLEEP;
+}
+
+// The calling thread's record, made if it has none, with its kernel thread.
+Follower* RecordSelf() {
+  const std::thread::id self = std::this_thread::get_id();
+  Follower* f = FindFollower(self);
+  if (f == nullptr) {
+    g_followers.push_back(Follower{self});
+    f = &g_followers.back();
+  }
+  f->kernelThread = gettid();
+  return f;
+}
+
 // Moves the virtual time forward by ms, stopping at every follower's wake
 // time on the way until that follower has run. The caller's own record (a
 // follower that moves the clock) is never waited for.
@@ -67,12 +109,24 @@ void MoveTime(uint32_t ms) {
                                 [&](const Follower& f) { return f.thread != self && !f.sleeping && !f.passedOver; });
     if (running != g_followers.end()) {
       const std::thread::id thread = running->thread;
-      const bool back = g_followChanged.wait_for(lock, CHECK_IN_LIMIT, [&] {
+      const bool back = g_followChanged.wait_for(lock, CHECK_IN_SLICE, [&] {
         const Follower* f = FindFollower(thread);
         return f == nullptr || f->sleeping || f->passedOver;
       });
-      if (!back) {
-        if (Follower* f = FindFollower(thread)) f->passedOver = true;
+      if (back) continue;
+      const pid_t kernelThread = FindFollower(thread)->kernelThread;
+      // A thread just started that has not run yet is runnable.
+      if (kernelThread == 0) continue;
+      // Read without the lock, which the follower may be waiting for.
+      lock.unlock();
+      const ThreadState state = ReadThreadState(kernelThread);
+      lock.lock();
+      Follower* f = FindFollower(thread);
+      if (f == nullptr || f->sleeping || f->passedOver || f->kernelThread != kernelThread) continue;
+      if (state == ThreadState::WORKING) {
+        f->asleepSlices = 0;
+      } else if (state == ThreadState::GONE || ++f->asleepSlices >= ASLEEP_SLICES_TO_PASS_OVER) {
+        f->passedOver = true;
       }
       continue;
     }
@@ -107,12 +161,12 @@ void SleepVirtually(uint32_t ms) {
 void SleepFollowing(uint32_t ms) {
   std::unique_lock<std::mutex> lock(g_followMutex);
   const std::thread::id self = std::this_thread::get_id();
-  if (FindFollower(self) == nullptr) g_followers.push_back(Follower{self});
   const uint32_t wake = VirtualTime() + ms;
   {
-    Follower* f = FindFollower(self);
+    Follower* f = RecordSelf();
     f->wake = wake;
     f->sleeping = true;
+    f->asleepSlices = 0;
     f->passedOver = false;
   }
   const uint64_t wakeAll = g_wakeAll;
@@ -126,7 +180,11 @@ void SleepFollowing(uint32_t ms) {
 
 void StartFollowing(std::thread::id thread) {
   std::lock_guard<std::mutex> lock(g_followMutex);
-  if (FindFollower(thread) == nullptr) g_followers.push_back(Follower{thread});  // running: not sleeping
+  if (thread == std::this_thread::get_id()) {
+    RecordSelf();  // running: not sleeping
+  } else if (FindFollower(thread) == nullptr) {
+    g_followers.push_back(Follower{thread});  // running: not sleeping
+  }
 }
 
 void StopFollowing() {

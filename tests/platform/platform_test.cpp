@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
-#include "platform/text/ascii_case.h"
 #include "platform/core/backend.h"
 #include "platform/core/clock.h"
-#include "platform/text/cp932.h"
-#include "platform/desktop/dialogs.h"
-#include "platform/system/host_system.h"
-#include "platform/desktop/messages.h"
 #include "platform/core/record.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/messages.h"
 #include "platform/desktop/surface.h"
+#include "platform/system/host_system.h"
+#include "platform/text/ascii_case.h"
+#include "platform/text/cp932.h"
 
 namespace {
 
@@ -29,6 +34,57 @@ TEST_F(PlatformTest, VirtualClockWrapsAndSleepAdvances) {
   EXPECT_EQ(plat::TimeGetTime(), 0x10u);
   EXPECT_EQ(seen, 0x10u);
   EXPECT_EQ(static_cast<uint32_t>(plat::TimeGetTime() - 0xFFFFFFF0u), 0x20u);
+}
+
+// Starts a follower that wakes at virtual time 10, does its work and stops
+// following; seen is the virtual time after its work. Advances the clock by
+// 100 meanwhile, calls whileAdvanced, then waits for the follower to end.
+void AdvancePastAFollower(const std::function<void()>& work, const std::function<void()>& whileAdvanced,
+                          uint32_t* seen) {
+  std::thread follower([&] {
+    plat::StartFollowingClock(std::this_thread::get_id());
+    while (plat::TimeGetTime() < 10) plat::SleepFollowingClock(10 - plat::TimeGetTime());
+    work();
+    *seen = plat::TimeGetTime();
+    plat::StopFollowingClock();
+  });
+  plat::StartFollowingClock(follower.get_id());
+  plat::AdvanceVirtualTime(100);
+  EXPECT_EQ(plat::TimeGetTime(), 100u);
+  whileAdvanced();
+  follower.join();
+}
+
+TEST_F(PlatformTest, VirtualClockWaitsForAFollowerThatWorksHoweverLong) {
+  uint32_t seen = 0;
+  AdvancePastAFollower(
+      [] {
+        // Slow work: runnable for several of the clock's check-in slices.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
+        while (std::chrono::steady_clock::now() < end) {
+        }
+      },
+      [] {}, &seen);
+  EXPECT_EQ(seen, 10u);
+}
+
+TEST_F(PlatformTest, VirtualClockPassesOverAFollowerThatIsBlocked) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  uint32_t seen = 0;
+  AdvancePastAFollower(
+      [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return released; });
+      },
+      [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+      },
+      &seen);
+  EXPECT_EQ(seen, 100u);
 }
 
 TEST_F(PlatformTest, Cp932RoundTrip) {
