@@ -124,11 +124,6 @@ void ClearCanvasOverlay(WindowHandle window) {
   if (g_overlays.erase(window) != 0 && g_canvases.count(window) != 0) g_changed.insert(window);
 }
 
-bool HasCanvasOverlay(WindowHandle window) {
-  std::lock_guard<std::mutex> lock(g_surfaceMutex);
-  return g_overlays.count(window) != 0;
-}
-
 bool CanvasSize(WindowHandle window, int32_t* width, int32_t* height) {
   std::lock_guard<std::mutex> lock(g_surfaceMutex);
   auto it = g_canvases.find(window);

@@ -45,7 +45,6 @@ void SetCanvasSize(WindowHandle window, int32_t width, int32_t height);
 // until cleared; CanvasPixels includes it. Setting copies the pixels.
 void SetCanvasOverlay(WindowHandle window, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* pixels);
 void ClearCanvasOverlay(WindowHandle window);
-bool HasCanvasOverlay(WindowHandle window);
 
 // Headless only: each blit's record ("StretchDIBits", "window=W dst=X,Y,W,H
 // src=X,Y,W,H") ends with " hash=" and XXH3's 64 bits of the canvas after

@@ -469,12 +469,6 @@ void* GetWindowUserData(WindowHandle window) {
   return Find(window, &s) ? s.userData : nullptr;
 }
 
-void SetWindowUserData(WindowHandle window, void* data) {
-  std::lock_guard<std::mutex> lock(g_windowMutex);
-  auto it = g_windows.find(window);
-  if (it != g_windows.end()) it->second.userData = data;
-}
-
 uint32_t GetWindowLong(WindowHandle window, int32_t index) {
   WindowState s;
   if (!Find(window, &s)) return 0;

@@ -115,7 +115,6 @@ bool IsZoomed(WindowHandle window);
 
 // The record a window keeps for its owner (null for an unknown window).
 void* GetWindowUserData(WindowHandle window);
-void SetWindowUserData(WindowHandle window, void* data);
 
 // GWL_STYLE or GWL_EXSTYLE; 0 for an unknown window or index.
 uint32_t GetWindowLong(WindowHandle window, int32_t index);

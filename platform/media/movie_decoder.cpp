@@ -326,7 +326,6 @@ MovieOpenResult MovieDecoder::Open(int threads) {
 int32_t MovieDecoder::Width() const { return s_->video != nullptr ? s_->video->width : 0; }
 int32_t MovieDecoder::Height() const { return s_->video != nullptr ? s_->video->height : 0; }
 bool MovieDecoder::HasSound() const { return s_->audio != nullptr; }
-bool MovieDecoder::SoundEnded() const { return s_->soundEnded && s_->soundRead >= s_->sound.size(); }
 bool MovieDecoder::Failed() const { return s_->failed; }
 
 bool MovieDecoder::NextFrame(uint8_t* bgra, int32_t width, int32_t height, int64_t* timeMs) {

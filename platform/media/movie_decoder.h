@@ -57,8 +57,6 @@ class MovieDecoder {
   // Takes up to `frames` waiting stereo frames (interleaved 16-bit) into
   // out; the count taken.
   size_t TakeSound(int16_t* out, size_t frames);
-  // True once the sound stream has nothing more to give.
-  bool SoundEnded() const;
   // True after a read or decode error.
   bool Failed() const;
 
