@@ -16,8 +16,10 @@
 #include <mutex>
 #include <new>
 #include <set>
+#include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -130,13 +132,34 @@ std::string WindowsFaceAliases() {
   return xml;
 }
 
+// Orders key tuples whose names are std::string in the map and
+// std::string_view in a look-up: both sides compare as views, so a look-up
+// copies no name.
+template <typename T>
+auto AsView(const T& value) {
+  if constexpr (std::is_same_v<T, std::string>)
+    return std::string_view(value);
+  else
+    return value;
+}
+template <typename Tuple>
+auto AsViews(const Tuple& key) {
+  return std::apply([](const auto&... parts) { return std::make_tuple(AsView(parts)...); }, key);
+}
+struct KeyLess {
+  using is_transparent = void;
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    return AsViews(a) < AsViews(b);
+  }
+};
+
 // Sized faces and face files of a set-up given up by UseFontConfigFile,
 // kept because fonts made from them may still be deleted.
 // Face files by (file, index), and sized faces by (file, index, height,
 // pixels per em, emboldened); looked up without copying the file's name.
-using FaceFiles = std::map<std::tuple<std::string, int>, FaceFile, std::less<>>;
-using SizedFaces =
-    std::map<std::tuple<std::string, int, int32_t, int32_t, bool>, std::unique_ptr<SizedFace>, std::less<>>;
+using FaceFiles = std::map<std::tuple<std::string, int>, FaceFile, KeyLess>;
+using SizedFaces = std::map<std::tuple<std::string, int, int32_t, int32_t, bool>, std::unique_ptr<SizedFace>, KeyLess>;
 
 struct Retired {
   FaceFiles files;
@@ -159,7 +182,7 @@ struct FontState {
   std::map<std::tuple<std::string, bool, char32_t>, FaceMatch> fallbacks;  // (family, bold, character)
   // The entries of matches by (CP932 name, bold): a font is made without
   // converting its face's name again.
-  std::map<std::tuple<std::string, bool>, const FaceMatch*, std::less<>> matchesByCp932;
+  std::map<std::tuple<std::string, bool>, const FaceMatch*, KeyLess> matchesByCp932;
   FaceFiles files;
   SizedFaces sizes;
   std::vector<std::unique_ptr<Retired>> retired;
