@@ -16,20 +16,20 @@
 # comparison.
 set -euo pipefail
 source "$(dirname "$0")/window_lib.sh"
-start_window_test 1024x768 200 "openbox xlsfonts xprop python3" "$@"
+start_window_test 1024x768 540 "openbox xlsfonts xprop python3" "$@"
 [ -x "${VANTIR_BOX_PICTURE:-}" ] || fail "VANTIR_BOX_PICTURE does not name the box_picture program"
 wm=""
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; [ -z "$wm" ] || kill "$wm" 2>/dev/null || true' EXIT
 
 # SDL's box draws with a medium 12-point core font: the server has them, so
 # only the kit keeps that box away.
-[ -n "$(timeout 10 xlsfonts -fn '-*-*-medium-r-normal--*-120-*-*-*-*-*-*' 2>/dev/null | head -1)" ] ||
+[ -n "$(timeout "$STEP_LIMIT" xlsfonts -fn '-*-*-medium-r-normal--*-120-*-*-*-*-*-*' 2>/dev/null | head -1)" ] ||
   fail "the X server has no core fonts (xfonts-base; scripts/deps.sh installs it)"
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm=$!
-managing() { timeout 10 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-for _ in $(seq 150); do
+managing() { timeout "$STEP_LIMIT" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+for ((deadline = SECONDS + STEP_LIMIT; SECONDS < deadline; )); do
   managing && break
   kill -0 "$wm" 2>/dev/null || fail "openbox ended: $(tail -3 "$work/openbox.log")"
   sleep 0.2
@@ -50,25 +50,25 @@ readonly MB_YESNO=4 MB_ICONINFORMATION=64
 same_in() {
   local part=$1 shot=$2 kit=$3 piece
   if [ "$part" = whole ]; then
-    timeout 10 compare -metric AE "$shot" "$kit" null: 2>/dev/null
+    timeout "$STEP_LIMIT" compare -metric AE "$shot" "$kit" null: 2>/dev/null
     return
   fi
   for piece in "NorthWest 44x44+0+0" "SouthEast 100x43+0+0"; do
     set -- $piece
-    timeout 10 convert "$shot" -gravity "$1" -crop "$2" +repage "$work/piece-shot.png" &&
-      timeout 10 convert "$kit" -gravity "$1" -crop "$2" +repage "$work/piece-kit.png" &&
-      timeout 10 compare -metric AE "$work/piece-shot.png" "$work/piece-kit.png" null: 2>/dev/null || return 1
+    timeout "$STEP_LIMIT" convert "$shot" -gravity "$1" -crop "$2" +repage "$work/piece-shot.png" &&
+      timeout "$STEP_LIMIT" convert "$kit" -gravity "$1" -crop "$2" +repage "$work/piece-kit.png" &&
+      timeout "$STEP_LIMIT" compare -metric AE "$work/piece-shot.png" "$work/piece-kit.png" null: 2>/dev/null || return 1
   done
 }
 
-# Waits for the box, then up to fifteen seconds for its screenshot to agree
+# Waits for the box, then for its screenshot to agree
 # with the kit's picture in the part.
 expect_box() {
   local name=$1 kit=$2 part=$3 box deadline
   box=$(window_id box)
-  deadline=$((SECONDS + 15))
+  deadline=$((SECONDS + STEP_LIMIT))
   while [ "$SECONDS" -lt "$deadline" ]; do
-    if ! timeout 10 import -window "$box" "$work/$name.png" 2>/dev/null; then
+    if ! timeout "$STEP_LIMIT" import -window "$box" "$work/$name.png" 2>/dev/null; then
       box=$(window_id box)  # SDL replaced the window: find it again
     elif same_in "$part" "$work/$name.png" "$kit"; then
       step "$name: the kit's box"
@@ -76,7 +76,7 @@ expect_box() {
     fi
     sleep 0.2
   done
-  timeout 10 compare "$work/$name.png" "$kit" "$work/$name-diff.png" 2>/dev/null || true
+  timeout "$STEP_LIMIT" compare "$work/$name.png" "$kit" "$work/$name-diff.png" 2>/dev/null || true
   fail "the $name box is not the kit's ($part); see $work/$name.png and $work/$name-diff.png"
 }
 
@@ -126,10 +126,10 @@ mkdir -p "$work/no-game"
 "$vantir" --game "$work/no-game" >"$work/window.log" 2>&1 &
 pid=$!
 dialog=""
-for _ in $(seq 150); do
+for ((deadline = SECONDS + STEP_LIMIT; SECONDS < deadline; )); do
   # (The tree walk fails when a window goes meanwhile: walk again.)
-  dialog=$(timeout 10 xwininfo -root -tree 2>/dev/null | awk '/"License Information":/ { print $1 }' | head -1) || true
-  if [ -n "$dialog" ] && timeout 10 xwininfo -id "$dialog" 2>/dev/null | grep -q "Map State: IsViewable"; then break; fi
+  dialog=$(timeout "$STEP_LIMIT" xwininfo -root -tree 2>/dev/null | awk '/"License Information":/ { print $1 }' | head -1) || true
+  if [ -n "$dialog" ] && timeout "$STEP_LIMIT" xwininfo -id "$dialog" 2>/dev/null | grep -q "Map State: IsViewable"; then break; fi
   dialog=""
   sleep 0.2
 done

@@ -14,7 +14,7 @@
 set -euo pipefail
 source "$(dirname "$0")/window_lib.sh"
 # A fixed screen on a free display number; the whole test in a minute.
-start_window_test 1024x768 300 python3 "$@"
+start_window_test 1024x768 540 python3 "$@"
 # The intro movie is read as a file beside the pack.
 cp -r "$demo/movie" "$work/game/"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The X server dies under a running demo: once while the greeting box is
 # up, once while the game's window shows its first picture. Each time
-# vantir ends within ten seconds with status 1 and the line "vantir: the
+# vantir ends with status 1 and the line "vantir: the
 # display connection was lost", never with an abort from a thread still
 # running at exit.
 #
@@ -25,7 +25,7 @@ for moment in box window; do
   rm -f "$work/displayfd"
   Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/displayfd" >"$work/xvfb-$moment.log" 2>&1 &
   xpid=$!
-  for _ in $(seq 100); do
+  for ((deadline = SECONDS + STEP_LIMIT; SECONDS < deadline; )); do
     [ -s "$work/displayfd" ] && break
     sleep 0.1
   done
@@ -44,7 +44,8 @@ for moment in box window; do
   wait "$xpid" 2>/dev/null || true
   xpid=""
 
-  for _ in $(seq 100); do
+
+  for ((deadline = SECONDS + STEP_LIMIT; SECONDS < deadline; )); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done

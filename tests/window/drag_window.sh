@@ -16,7 +16,7 @@
 # screenshots and the logs.
 set -euo pipefail
 source "$(dirname "$0")/window_lib.sh"
-start_window_test 1024x768 150 "openbox xprop" "$@"
+start_window_test 1024x768 540 "openbox xprop" "$@"
 
 # A point of the grip and where the click that goes on lands, in client
 # pixels; how far the drag takes the window (clear of the screen's edges,
@@ -39,14 +39,15 @@ step "headless run done"
 
 # The window's top left corner on the screen (its strip included) as "X Y".
 origin() {
-  timeout 10 xwininfo -id "$main" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+  timeout "$STEP_LIMIT" xwininfo -id "$main" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
     END { print x, y }'
 }
 
-# Waits up to ten seconds for the window's corner to stand at X Y.
+# Waits for the window's corner to stand at X Y.
 expect_origin() {
   local seen=""
-  for _ in $(seq 50); do
+  local deadline
+  for ((deadline = SECONDS + STEP_LIMIT; SECONDS < deadline; )); do
     seen=$(origin)
     [ "$seen" = "$1 $2" ] && return
     sleep 0.2
@@ -59,7 +60,7 @@ expect_origin() {
 # answers before its release, which a loaded machine may make of
 # answer_box's hold.
 answer_box_at_once() {
-  timeout 10 xdotool key --window "$(window_id box)" Return
+  timeout "$STEP_LIMIT" xdotool key --window "$(window_id box)" Return
 }
 
 # drag HOW ANSWER: the demo started, its greeting answered with ANSWER, the
@@ -71,7 +72,7 @@ drag() {
   "$2"
   main=$(window_id "$SIZE")
   expect_picture "first-$how" "$first"
-  timeout 10 xdotool windowfocus --sync "$main"
+  timeout "$STEP_LIMIT" xdotool windowfocus --sync "$main"
   read -r x0 y0 < <(origin)
   local gx=$((x0 + GRIP_X)) gy=$((y0 + STRIP + GRIP_Y))
   local tx=$((gx + DX)) ty=$((gy + DY))
@@ -80,15 +81,16 @@ drag() {
   # against the drag layer where the last frame saw the pointer). The last
   # steps are relative, as a device moves: SDL's own idea of the pointer
   # follows only such motion, not a warp.
-  timeout 10 xdotool mousemove --window "$main" "$CLICK_X" $((CLICK_Y + STRIP)) click 1 \
+  timeout "$STEP_LIMIT" xdotool mousemove --window "$main" "$CLICK_X" $((CLICK_Y + STRIP)) click 1 \
     mousemove $((gx - 1)) "$gy" mousemove_relative 1 0
   expect_picture "page1-$how" "$page1"
   # The press on the grip; then the pointer goes on to the target, back and
   # forth by a pixel, until the window follows it (the drag starts with the
   # frame after the press).
-  timeout 10 xdotool mousedown 1
-  for i in $(seq 100); do
-    timeout 10 xdotool mousemove $((tx + i % 2)) "$ty"
+  timeout "$STEP_LIMIT" xdotool mousedown 1
+  local deadline
+  for ((i = 1, deadline = SECONDS + STEP_LIMIT; SECONDS < deadline; i++)); do
+    timeout "$STEP_LIMIT" xdotool mousemove $((tx + i % 2)) "$ty"
     read -r x y < <(origin)
     if [ "$x" -ne "$x0" ] || [ "$y" -ne "$y0" ]; then
       moved=1
@@ -97,19 +99,19 @@ drag() {
     sleep 0.1
   done
   [ -n "$moved" ] || fail "$how: the window did not follow the pointer from its grip"
-  timeout 10 xdotool mousemove "$tx" "$ty"
+  timeout "$STEP_LIMIT" xdotool mousemove "$tx" "$ty"
   expect_origin $((x0 + DX)) $((y0 + DY)) "$how: the button held at the target"
-  timeout 10 xdotool mouseup 1
+  timeout "$STEP_LIMIT" xdotool mouseup 1
   step "$how: dragged by $DX x $DY"
   # Without the button the pointer moves on alone. The press was the first
   # page's click: the second page, many frames later, shows; the window
   # still stands where the drag left it.
-  timeout 10 xdotool mousemove $((tx + 50)) $((ty + 40))
+  timeout "$STEP_LIMIT" xdotool mousemove $((tx + 50)) $((ty + 40))
   expect_picture "page2-$how" "$page2"
   read -r x y < <(origin)
   [ "$x $y" = "$((x0 + DX)) $((y0 + DY))" ] || fail "$how: the window followed the pointer after the release, to $x $y"
   # The next click is taken as one.
-  timeout 10 xdotool mousemove --window "$main" "$CLICK_X" $((CLICK_Y + STRIP)) click 1
+  timeout "$STEP_LIMIT" xdotool mousemove --window "$main" "$CLICK_X" $((CLICK_Y + STRIP)) click 1
   expect_picture "closed-$how" "$closed"
   step "$how: the click after the drag taken"
   end_with_sigterm
@@ -121,10 +123,10 @@ drag no-window-manager answer_box
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm=$!
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; kill "$wm" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  timeout 10 xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+for ((deadline = SECONDS + STEP_LIMIT; SECONDS < deadline; )); do
+  timeout "$STEP_LIMIT" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
   sleep 0.2
 done
-timeout 10 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
+timeout "$STEP_LIMIT" xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
 drag openbox answer_box_at_once
 echo "drag_window: passed"

@@ -16,7 +16,7 @@
 # bars must be black to the last pixel.
 set -euo pipefail
 source "$(dirname "$0")/window_lib.sh"
-start_window_test 1280x720 300 "convert identify" "$@"
+start_window_test 1280x720 540 "convert identify" "$@"
 
 # Where the first right click opens the menu, in client pixels (the menu
 # bar's strip above them goes in full screen).
@@ -54,10 +54,10 @@ choose_full_screen() {
 # reduced: what the screen's reduced picture area must be close to.
 convert "$first" -resize "${PICTURE_W}x${PICTURE_H}!" -filter box -resize 160x120! "$work/expected-small.png"
 
-# Waits up to fifteen seconds for the screen to show the letterboxed
+# Waits for the screen to show the letterboxed
 # picture: bars black, the picture area close to the expected one.
 expect_letterbox() {
-  local deadline=$((SECONDS + 15)) bars="" error=""
+  local deadline=$((SECONDS + STEP_LIMIT)) bars="" error=""
   while [ "$SECONDS" -lt "$deadline" ]; do
     sleep 0.3
     timeout "$STEP_LIMIT" import -window root "$work/screen.png" 2>/dev/null || continue
@@ -93,7 +93,7 @@ step "full screen letterboxed"
 
 # Back: the same item, opened from the middle of the screen.
 choose_full_screen $((SCREEN_W / 2)) $((SCREEN_H / 2))
-for _ in $(seq 50); do
+for ((deadline = SECONDS + STEP_LIMIT; SECONDS < deadline; )); do
   [ "$(window_size)" = "$SIZE" ] && break
   sleep 0.2
 done

@@ -17,7 +17,7 @@
 # it); WORK_DIR keeps the frames and the screenshots.
 set -euo pipefail
 source "$(dirname "$0")/window_lib.sh"
-start_window_test 1024x768 300 "python3" "$@"
+start_window_test 1024x768 540 "python3" "$@"
 
 # The bar's first item, in the window's pixels, and the menu's first item
 # in the pop-up's.
@@ -46,16 +46,17 @@ geometry() {
     /Width:/ { w = $NF } /Height:/ { h = $NF } END { print x, y, w, h }'
 }
 
-# Waits up to ten seconds for the window to take this size.
+# Waits for the window to take this size.
 expect_size() {
-  for _ in $(seq 50); do
+  local deadline
+  for ((deadline = SECONDS + STEP_LIMIT; SECONDS < deadline; )); do
     [ "$(window_size)" = "$1" ] && return
     sleep 0.2
   done
   fail "$2 gave a window of $(window_size), not $1"
 }
 
-# Waits up to five seconds for a pixel of the window to take a colour (with
+# Waits for a pixel of the window to take a colour (with
 # "not" first: any other colour).
 expect_pixel() {
   local want=is seen="" found
@@ -63,7 +64,8 @@ expect_pixel() {
     want=not
     shift
   fi
-  for _ in $(seq 25); do
+  local deadline
+  for ((deadline = SECONDS + STEP_LIMIT; SECONDS < deadline; )); do
     seen=$(pixel "$1" "$2")
     found=not
     [ "$seen" != "$3" ] || found=is

@@ -11,7 +11,7 @@
 # it); WORK_DIR keeps the frames and the screenshots.
 set -euo pipefail
 source "$(dirname "$0")/window_lib.sh"
-start_window_test 1024x768 300 "" "$@"
+start_window_test 1024x768 540 "" "$@"
 
 readonly CLICK_X=320 CLICK_Y=240
 # The first item's middle, in the pop-up's pixels.

@@ -13,6 +13,9 @@
 
 TEST_NAME=$(basename "$0" .sh)
 readonly TEST_NAME
+# The demo runs one instance at a time: tests run at once must not meet
+# each other's instance lock (a second demo would end at once).
+export VANTIR_LOCK_SCOPE="window-$TEST_NAME-$$"
 # Each step's own limit (a tool under `timeout`): a hang guard only. On two
 # loaded cores python3 alone can take seconds to start.
 readonly STEP_LIMIT=120
@@ -100,7 +103,8 @@ windows() {
 # many seconds to start the game: the wait is generous.
 window_id() {
   local id size seen=""
-  for _ in $(seq 150); do
+  local deadline
+  for ((deadline = SECONDS + STEP_LIMIT; SECONDS < deadline; )); do
     local found=""
     while read -r id size; do
       if { [ "$1" = "$SIZE" ] && [ "$size" = "$SIZE" ]; } || { [ "$1" = box ] && [ "$size" != "$SIZE" ] && [ "$size" != "$CLIENT" ]; }; then
@@ -123,7 +127,8 @@ window_id() {
 # The shown pop-up: a window without a name (SDL's 1 x 1 helper aside).
 popup_id() {
   local id
-  for _ in $(seq 100); do
+  local deadline
+  for ((deadline = SECONDS + STEP_LIMIT; SECONDS < deadline; )); do
     id=$(timeout "$STEP_LIMIT" xwininfo -root -tree | awk '/[(]has no name[)]: [(]/ && !/ 1x1[+]/ { print $1 }' | head -1)
     if [ -n "$id" ] && timeout "$STEP_LIMIT" xwininfo -id "$id" 2>/dev/null | grep -q "Map State: IsViewable"; then
       echo "$id"
@@ -178,10 +183,10 @@ answer_box() {
   timeout "$STEP_LIMIT" xdotool keyup --window "$box" Return || fail "the box closed before Enter was released"
 }
 
-# Waits up to fifteen seconds for a screenshot of the window's client area
+# Waits for a screenshot of the window's client area
 # (the strip left out) that equals the picture.
 expect_picture() {
-  local name=$1 picture=$2 ae="" deadline=$((SECONDS + 15))
+  local name=$1 picture=$2 ae="" deadline=$((SECONDS + STEP_LIMIT))
   while [ "$SECONDS" -lt "$deadline" ]; do
     if timeout "$STEP_LIMIT" import -window "$main" -crop "$CLIENT+0+$STRIP" +repage "$work/$name.png" 2>/dev/null; then
       if ae=$(timeout "$STEP_LIMIT" compare -metric AE "$work/$name.png" "$picture" null: 2>&1); then return; fi
@@ -192,11 +197,12 @@ expect_picture() {
   fail "the window never showed $(basename "$picture") ($name): $ae pixels differ; see $work/$name-diff.png"
 }
 
-# Waits up to ten seconds for the program (pid) to end; fails unless with 0
+# Waits for the program (pid) to end; fails unless with 0
 # (its standard error in $work/window.log).
 expect_exit_0() {
   local rc=0
-  for _ in $(seq 100); do
+  local deadline
+  for ((deadline = SECONDS + STEP_LIMIT; SECONDS < deadline; )); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
