@@ -13,8 +13,8 @@
 
 TEST_NAME=$(basename "$0" .sh)
 readonly TEST_NAME
-# The demo runs one instance at a time: tests run at once must not meet
-# each other's instance lock (a second demo would end at once).
+# A program that starts while another is starting ends at once: tests run
+# at once must not meet each other's instance locks.
 export VANTIR_LOCK_SCOPE="window-$TEST_NAME-$$"
 # Each step's own limit (a tool under `timeout`): a hang guard only. On two
 # loaded cores python3 alone can take seconds to start.
