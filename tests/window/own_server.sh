@@ -32,6 +32,17 @@ read -r number <"$fifo" || true
   exit 1
 }
 
+# A client must get in before the command starts: wait for one (the limit
+# only guards against a hang).
+for ((deadline = SECONDS + 120; SECONDS < deadline; )); do
+  DISPLAY=":$number" timeout 120 xdpyinfo >/dev/null 2>&1 && break
+  sleep 0.2
+done
+DISPLAY=":$number" timeout 120 xdpyinfo >/dev/null 2>&1 || {
+  echo "own_server.sh: no client gets into the server at :$number: $(tail -3 "$log")" >&2
+  exit 1
+}
+
 rc=0
 DISPLAY=":$number" "$@" || rc=$?
 exit "$rc"
