@@ -228,6 +228,9 @@ bool FollowPointerX11(SDL_Window* window, PointerMove* move) {
   int pointerY = 0;
   bool leftDown = false;
   if (!QueryPointer(w.display, DefaultRootWindow(w.display), &pointerX, &pointerY, &leftDown)) return false;
+  // Released since the last look: the move ends where it stands, whatever
+  // the pointer did after the release.
+  if (!leftDown) return false;
   const int x = move->startX + pointerX - move->pressX;
   const int y = move->startY + pointerY - move->pressY;
   if (x != move->x || y != move->y) {
@@ -236,7 +239,7 @@ bool FollowPointerX11(SDL_Window* window, PointerMove* move) {
     move->x = x;
     move->y = y;
   }
-  return leftDown;
+  return true;
 }
 
 namespace {

@@ -66,8 +66,9 @@ enum class MoveStart {
 // FollowPointerX11.
 MoveStart StartPointerMoveX11(SDL_Window* window, int x, int y, PointerMove* move);
 // Puts the window where the pointer's way from the press takes it; false
-// once the left button is up (the window then stands where the pointer let
-// it go).
+// once the left button is up, without moving it: the window stands where
+// the last look with the button down put it, wherever the pointer went
+// after the release.
 bool FollowPointerX11(SDL_Window* window, PointerMove* move);
 
 }  // namespace plat::sdl
