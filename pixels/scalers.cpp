@@ -139,21 +139,45 @@ void ScaleNearestThreaded(uint8_t* destination, const uint8_t* source, int32_t x
   SubmitWorkerJob(job, firstRow, endRow);
 }
 
+namespace {
+
+// What both bilinear scalers work out first: the source position of every
+// destination column and row, and the destination rows and columns that a
+// source pixel reaches (none without a source).
+struct BilinearReach {
+  int64_t baseX = 0;
+  int64_t baseY = 0;
+  int32_t firstRow = 0, endRow = 0, firstColumn = 0, endColumn = 0;
+};
+BilinearReach ReachOfBilinear(ScaleTables* tables, const uint8_t* source, int32_t x0, int32_t y0, int32_t x1,
+                              int32_t y1, int32_t sourceWidth, int32_t sourceHeight, int32_t destinationWidth,
+                              int32_t destinationHeight) {
+  FillBilinearPositions(&tables->columnPositions, x0, x1, destinationWidth, destinationWidth / 100);
+  FillBilinearPositions(&tables->rowPositions, y0, y1, destinationHeight, destinationHeight / 100);
+  BilinearReach reach;
+  reach.baseX = FloorDiv(x0, 100);
+  reach.baseY = FloorDiv(y0, 100);
+  if (source != nullptr) {
+    UsableRange(tables->rowPositions, 8, reach.baseY, sourceHeight, &reach.firstRow, &reach.endRow);
+    UsableRange(tables->columnPositions, 8, reach.baseX, sourceWidth, &reach.firstColumn, &reach.endColumn);
+  }
+  return reach;
+}
+
+}  // namespace
+
 void ScaleBilinear(uint8_t* destination, const uint8_t* source, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                    int32_t sourceWidth, int32_t sourceHeight, int32_t destinationWidth, int32_t destinationHeight) {
   const int32_t width = destinationWidth / 100;
   const int32_t height = destinationHeight / 100;
   if (destination == nullptr || width <= 0 || height <= 0) return;
   ScaleTables& tables = ThreadTables();
-  FillBilinearPositions(&tables.columnPositions, x0, x1, destinationWidth, width);
-  FillBilinearPositions(&tables.rowPositions, y0, y1, destinationHeight, height);
-  const int64_t baseX = FloorDiv(x0, 100);
-  const int64_t baseY = FloorDiv(y0, 100);
-  int32_t firstRow = 0, endRow = 0, firstColumn = 0, endColumn = 0;
-  if (source != nullptr) {
-    UsableRange(tables.rowPositions, 8, baseY, sourceHeight, &firstRow, &endRow);
-    UsableRange(tables.columnPositions, 8, baseX, sourceWidth, &firstColumn, &endColumn);
-  }
+  const BilinearReach reach =
+      ReachOfBilinear(&tables, source, x0, y0, x1, y1, sourceWidth, sourceHeight, destinationWidth, destinationHeight);
+  const int64_t baseX = reach.baseX;
+  const int64_t baseY = reach.baseY;
+  const int32_t firstRow = reach.firstRow, endRow = reach.endRow;
+  const int32_t firstColumn = reach.firstColumn, endColumn = reach.endColumn;
   if (firstRow >= endRow || firstColumn >= endColumn) {
     ClearRows(destination, width, 0, height);
     return;
@@ -211,15 +235,10 @@ void ScaleBilinearThreaded(uint8_t* destination, const uint8_t* source, int32_t 
   const int32_t height = destinationHeight / 100;
   if (destination == nullptr || width <= 0 || height <= 0) return;
   ScaleTables& tables = ThreadTables();
-  FillBilinearPositions(&tables.columnPositions, x0, x1, destinationWidth, width);
-  FillBilinearPositions(&tables.rowPositions, y0, y1, destinationHeight, height);
-  const int64_t baseX = FloorDiv(x0, 100);
-  const int64_t baseY = FloorDiv(y0, 100);
-  int32_t firstRow = 0, endRow = 0, firstColumn = 0, endColumn = 0;
-  if (source != nullptr) {
-    UsableRange(tables.rowPositions, 8, baseY, sourceHeight, &firstRow, &endRow);
-    UsableRange(tables.columnPositions, 8, baseX, sourceWidth, &firstColumn, &endColumn);
-  }
+  const BilinearReach reach =
+      ReachOfBilinear(&tables, source, x0, y0, x1, y1, sourceWidth, sourceHeight, destinationWidth, destinationHeight);
+  const int32_t firstRow = reach.firstRow, endRow = reach.endRow;
+  const int32_t firstColumn = reach.firstColumn, endColumn = reach.endColumn;
   ClearRows(destination, width, 0, firstRow);
   ClearRows(destination, width, endRow, height);
   if (firstRow >= endRow) return;
