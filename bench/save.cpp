@@ -30,6 +30,7 @@
 #include "save/save_items.h"
 #include "script/variables.h"
 #include "shell/tree_roots.h"
+#include "shell/wiring/wiring.h"
 #include "tools/variable_setup.h"
 
 namespace {
@@ -84,6 +85,7 @@ std::string Sentence(uint32_t& x) {
 // folders (memory and disk).
 struct Engine {
   Engine() {
+    vt::WireEngine();
     vt::ResetErrorReporter();
     vt::CreateTreeRoots();
     if (!vt::CreateVariableTable(FIRST_STRING + STRINGS + 10)) std::abort();

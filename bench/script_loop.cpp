@@ -32,6 +32,7 @@
 #include "script/variables.h"
 #include "shell/engine_reset.h"
 #include "shell/tree_roots.h"
+#include "shell/wiring/wiring.h"
 #include "summary_reporter.h"
 #include "tools/flow_writer.h"
 
@@ -122,6 +123,7 @@ class ScriptLoop {
     fs::current_path(folder_);
     plat::ForgetFolderCache();
     plat::ResetHeadless();
+    vt::WireEngine();
     vt::BuildLoaderTables();
     vt::CreateTreeRoots();
     if (vt::LoadProjectConfig() != 0 || vt::LoadCompiledProject() != 0) return "project not loaded";

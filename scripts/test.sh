@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds vantir and runs every test: the normal
-# build, the tools, the include check, the unit tests again under
+# build, the tools, the include check, every benchmark once (that it runs),
+# the unit tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the threaded frames and
 # the sound thread and the worker pool under ThreadSanitizer, the demo in a
 # real window on a virtual X server (a ctest test), and a minute of fuzzing per target.
@@ -16,6 +17,8 @@ echo "== build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTIR_BENCH=ON >/dev/null
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs")
+echo "== every benchmark runs its cases"
+bash scripts/bench-smoke.sh build
 
 echo "== sanitizers (address, undefined)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVANTIR_SANITIZE=ON -DVANTIR_WITH_SDL=OFF \
