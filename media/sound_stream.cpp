@@ -143,7 +143,9 @@ struct DecodeWorker {
   bool held = false;
   bool startFailed = false;  // no worker until the reset: the tick decodes every half
 };
-DecodeWorker g_worker;
+// Never destroyed: a worker that outlives the sound thread (one given up at
+// shutdown) still finds it.
+DecodeWorker& g_worker = *new DecodeWorker;
 
 void RemoveQueued(OggRefill* job) {
   auto& q = g_worker.queue;
