@@ -62,6 +62,33 @@ class SoundRefillTest : public SoundTest {
     Finish(due[0]);
   }
 
+  struct Started {
+    ObjectNode* plain;
+    ObjectNode* looped;
+    ObjectNode* late;
+  };
+  // Three Ogg channels started with `other`: "plain" for `passes` passes
+  // over its first 700 ms, "looped" between 300 and 900 ms of `mono`, and
+  // "late" after 700 ms of lead-in silence.
+  Started StartWith(const std::string& mono, ObjectNode* other, int32_t passes) {
+    ObjectNode* plain = Channel("plain", music_, SOURCE_TYPE_OGG);
+    ObjectNode* looped = Channel("looped", mono, SOURCE_TYPE_OGG);
+    ObjectNode* late = Channel("late", music_, SOURCE_TYPE_OGG);
+    Request(looped, SOUND_SET_LOOP_START, 300);
+    Request(looped, SOUND_SET_LOOP_END, 900);
+    ChannelOf(late)->startMs = -700;
+    Request(plain, SOUND_SET_LOOP_END, 700);
+    Request(plain, SOUND_SET_LOOP_COUNT, passes);
+    ChannelOf(plain)->playLimit = passes;
+    for (ObjectNode* n : {plain, looped, late, other}) Request(n, SOUND_START, 0);
+    return {plain, looped, late};
+  }
+  static int Loudest(const std::vector<int16_t>& mix) {
+    int loudest = 0;
+    for (int16_t v : mix) loudest = std::max(loudest, std::abs(static_cast<int>(v)));
+    return loudest;
+  }
+
   const std::string music_ = Music(22050, 2);
 };
 
@@ -72,28 +99,16 @@ TEST_F(SoundRefillTest, HalvesDecodedOutsideTheLockSoundAsInside) {
   const auto run = [&](bool inside) {
     SetUp();
     g_decodeOggInsideLock = inside;
-    ObjectNode* plain = Channel("plain", music_, SOURCE_TYPE_OGG);
-    ObjectNode* looped = Channel("looped", mono, SOURCE_TYPE_OGG);
-    ObjectNode* late = Channel("late", music_, SOURCE_TYPE_OGG);
-    ObjectNode* wave = Channel("wave", RampWave(8000, 1, 16, 16000), SOURCE_TYPE_WAV);
-    Request(looped, SOUND_SET_LOOP_START, 300);
-    Request(looped, SOUND_SET_LOOP_END, 900);
-    ChannelOf(late)->startMs = -700;
-    Request(plain, SOUND_SET_LOOP_END, 700);
-    Request(plain, SOUND_SET_LOOP_COUNT, 2);
-    ChannelOf(plain)->playLimit = 2;
-    for (ObjectNode* n : {plain, looped, late, wave}) Request(n, SOUND_START, 0);
+    const Started started = StartWith(mono, Channel("wave", RampWave(8000, 1, 16, 16000), SOURCE_TYPE_WAV), 2);
     Run(3000);
-    EXPECT_EQ(ChannelOf(plain)->state, CHANNEL_IDLE);  // two passes over
+    EXPECT_EQ(ChannelOf(started.plain)->state, CHANNEL_IDLE);  // two passes over
     return plat::RecordedAudio();
   };
   const std::vector<int16_t> inside = run(true);
   const std::vector<int16_t> outside = run(false);
   ASSERT_EQ(outside.size(), inside.size());
   EXPECT_TRUE(outside == inside);
-  int loudest = 0;
-  for (int16_t v : outside) loudest = std::max(loudest, std::abs(static_cast<int>(v)));
-  EXPECT_GT(loudest, 3000);
+  EXPECT_GT(Loudest(outside), 3000);
 }
 
 // A change to the channel between the walk that took its half and the
@@ -234,17 +249,8 @@ TEST_F(SoundRefillTest, HalvesTheWorkerHasNotFinishedSoundAsDecodedInTheTick) {
       g_oggDecodeWorkerHook = BlockWorker;
       g_oggRefillWaitHook = ReleaseWorker;
     }
-    ObjectNode* plain = Channel("plain", music_, SOURCE_TYPE_OGG);
-    ObjectNode* looped = Channel("looped", mono, SOURCE_TYPE_OGG);
-    ObjectNode* late = Channel("late", music_, SOURCE_TYPE_OGG);
     ObjectNode* paused = Channel("paused", mono, SOURCE_TYPE_OGG);
-    Request(looped, SOUND_SET_LOOP_START, 300);
-    Request(looped, SOUND_SET_LOOP_END, 900);
-    ChannelOf(late)->startMs = -700;
-    Request(plain, SOUND_SET_LOOP_END, 700);
-    Request(plain, SOUND_SET_LOOP_COUNT, 3);
-    ChannelOf(plain)->playLimit = 3;
-    for (ObjectNode* n : {plain, looped, late, paused}) Request(n, SOUND_START, 0);
+    const auto [plain, looped, late] = StartWith(mono, paused, 3);
     for (int t = 0; t < 150; ++t) {
       // Every half queued by now has been taken by the blocked worker, or
       // waits behind the one it holds.
@@ -276,9 +282,7 @@ TEST_F(SoundRefillTest, HalvesTheWorkerHasNotFinishedSoundAsDecodedInTheTick) {
     ASSERT_EQ(mix.size(), reference.size());
     EXPECT_TRUE(mix == reference);
   }
-  int loudest = 0;
-  for (int16_t v : reference) loudest = std::max(loudest, std::abs(static_cast<int>(v)));
-  EXPECT_GT(loudest, 3000);
+  EXPECT_GT(Loudest(reference), 3000);
 }
 
 }  // namespace
