@@ -172,23 +172,16 @@ void DecodeWorkerMain(void*) {
   }
 }
 
-// Queues the job for the worker, started if it is not running; false when
-// there is no worker.
+// Queues the job for the worker (woken by WakeOggDecodeWorker, outside the
+// lock); false when it could not be queued.
 bool QueueForWorker(OggRefill* job) {
   std::lock_guard<std::mutex> lock(g_worker.mutex);
-  if (g_worker.thread == nullptr && !g_worker.startFailed) {
-    g_worker.stop = false;
-    g_worker.thread = plat::StartThread(DecodeWorkerMain, nullptr);
-    g_worker.startFailed = g_worker.thread == nullptr;
-  }
-  if (g_worker.thread == nullptr) return false;
   try {
     g_worker.queue.push_back(job);
   } catch (const std::bad_alloc&) {
     return false;
   }
   job->stage.store(DecodeStage::QUEUED);
-  g_worker.changed.notify_one();
   return true;
 }
 
@@ -203,6 +196,17 @@ void HoldOggDecodeWorker(bool hold) {
 size_t QueuedOggHalves() {
   std::lock_guard<std::mutex> lock(g_worker.mutex);
   return g_worker.queue.size();
+}
+
+void WakeOggDecodeWorker() {
+  std::lock_guard<std::mutex> lock(g_worker.mutex);
+  if (g_worker.queue.empty()) return;
+  if (g_worker.thread == nullptr && !g_worker.startFailed) {
+    g_worker.stop = false;
+    g_worker.thread = plat::StartThread(DecodeWorkerMain, nullptr);
+    g_worker.startFailed = g_worker.thread == nullptr;
+  }
+  g_worker.changed.notify_one();
 }
 
 void StopOggDecodeWorker() {
@@ -417,8 +421,8 @@ bool TakeAheadRefill(SoundChannel* c, std::vector<OggRefill*>* outside) {
 }
 
 // After a hand-over: the channel's following half, queued for the worker.
-// Without a worker the channel keeps its stream and the tick decodes the
-// half when it is due.
+// A half still queued when it is due (no worker, or one behind) is decoded
+// by the tick.
 void QueueNextHalf(OggRefill* job, SoundChannel* c) {
   if (!Streams(c) || c->scratch == nullptr || c->carry == nullptr || !PrepareOggRefill(job, c)) return;
   const uint8_t next = c->half == 1 ? 2 : 1;

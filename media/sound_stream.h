@@ -51,9 +51,13 @@ void FinishOggRefill(OggRefill* job, std::vector<OggRefill*>* next = nullptr);
 // the file image its stream reads (true when it took the channel's image,
 // which it then frees).
 bool ReleaseOggRefill(SoundChannel* channel);
+// Wakes the decode worker for the halves queued (started if it is not
+// running; without it the tick decodes every half when it is due). The
+// tick calls it outside the lock after its hand-overs.
+void WakeOggDecodeWorker();
 // Stops the decode worker after the half it decodes (the sound thread's end
 // and the reset); the halves it had not begun stay queued, and the tick
-// decodes them when they are due. The next queued half starts it again.
+// decodes them when they are due. The next wake starts it again.
 void StopOggDecodeWorker();
 // Test hooks. While held, the worker begins no half. g_oggDecodeWorkerHook
 // runs on the worker after it has taken a half and before it decodes it;

@@ -288,6 +288,7 @@ bool RunSoundTick() {
     }
     due.swap(again);
   }
+  WakeOggDecodeWorker();
   return g_quitRequested.load() != 0;
 }
 
