@@ -9,6 +9,7 @@
 #include "layers/commands/layer_set_command.h"
 #include "layers/compositor.h"
 #include "layers/dirty_rects.h"
+#include "layers/find_layer.h"
 #include "layers/image_effects.h"
 #include "layers/layer_operations.h"
 #include "layers/layer_record.h"
@@ -269,13 +270,13 @@ void ComposeGroupFirst(ObjectNode* group) {
 bool FurtherLayer(int k, ObjectNode** out) {
   const std::string name = LayerName(IMAGE_ARG_TARGET + k, IMAGE_ARG_NUMBER + k);
   char resolved[PATH_BUFFER_SIZE];
-  const int8_t mode = ResolvePath(resolved, name.c_str(), g_layerFolder, 0);
+  int8_t mode = 0;
+  ObjectNode* node = FindLayer(name.c_str(), resolved, &mode);
   if (mode < 0) return false;
   if (mode == 1) {
     ReportScriptErrorFormat(ERROR_FURTHER_LAYER_IS_GROUP, 1, CommandName(SLOT_IMAGE_OPERATION), name.c_str());
     return false;
   }
-  ObjectNode* node = FindNodeByPath(g_layerRoot, resolved, 0);
   if (node == nullptr) {
     node = CreateNode(g_layerRoot, resolved, 1, 0);
     if (node == nullptr || AttachNewLayerRecord(node) == nullptr) return false;
@@ -295,10 +296,9 @@ int32_t CmdImageOperation() {
   Operation op{};
   {
     const std::string name = LayerName(IMAGE_ARG_TARGET, IMAGE_ARG_NUMBER);
-    char resolved[PATH_BUFFER_SIZE];
-    const int8_t mode = ResolvePath(resolved, name.c_str(), g_layerFolder, 0);
+    int8_t mode = 0;
+    op.layers[0] = FindLayer(name.c_str(), nullptr, &mode);
     if (mode < 0) return -1;
-    op.layers[0] = FindNodeByPath(g_layerRoot, resolved, mode);
   }
   ObjectNode* target = op.layers[0];
   if (target == nullptr || RecordOf(target) == nullptr) return 0;
