@@ -4,13 +4,12 @@
 // plain decodes of the same bytes from memory into a BGRA buffer: libpng's
 // simplified reader and TurboJPEG. VCG pictures of 1920 x 1080 and
 // 1280 x 720 (gradients, noise and flat areas) decoded from memory with one
-// worker and with two, beside two plain zlib uncompress calls of the same
-// two parts; 24- and 32-bit bitmaps of 1920 x 1080 beside SDL2's bitmap
+// worker and with two, beside the same decode with zlib's uncompress in
+// place of our inflate (libdeflate); 24- and 32-bit bitmaps of 1920 x 1080 beside SDL2's bitmap
 // loader converting to 32-bit BGRA. A summary prints our time against
 // theirs.
 #include <benchmark/benchmark.h>
 #include <png.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,14 +19,15 @@
 
 #include "bench/bench_support.h"
 #include "bench/summary_reporter.h"
+#include "common/zlib_streams.h"
+#include "data/resources.h"
 #include "images/bmp_decoder.h"
 #include "images/image_loader.h"
+#include "images/vcg_decoder.h"
 #include "layers/layer_record.h"
 #include "pixels/pixel_ops.h"
-#include "images/vcg_decoder.h"
 #include "pixels/worker_pool.h"
 #include "script/object_tree.h"
-#include "data/resources.h"
 #include "tools/bmp_writer.h"
 #include "tools/image_writer.h"
 #include "tools/pack_writer.h"
@@ -201,25 +201,11 @@ void BM_DecodeVcg(benchmark::State& state) {
   vt::StopWorkerThreads();
 }
 
-// zlib's uncompress on the file's two parts, one after the other.
-void BM_ZlibTwoParts(benchmark::State& state) {
-  const VcgFile& f = TheVcg(state.range(0));
-  const uint8_t* h = f.bytes.data();
-  const auto le32 = [](const uint8_t* p) { return uint32_t{p[0]} | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; };
-  const uint32_t size1 = le32(h + vt::VCG_PART1_SIZE_AT);
-  const uint32_t stored1 = le32(h + vt::VCG_PART1_STORED_AT);
-  const uint32_t size2 = le32(h + vt::VCG_PART2_SIZE_AT);
-  const uint32_t stored2 = le32(h + vt::VCG_PART2_STORED_AT);
-  std::vector<uint8_t> out(size_t{size1} + size2);
-  for (auto _ : state) {
-    uLongf length1 = size1;
-    uLongf length2 = size2;
-    if (uncompress(out.data(), &length1, h + vt::VCG_HEADER_SIZE, stored1) != Z_OK ||
-        uncompress(out.data() + size1, &length2, h + vt::VCG_HEADER_SIZE + stored1, stored2) != Z_OK)
-      state.SkipWithError("zlib");
-    benchmark::DoNotOptimize(out.data());
-  }
-  RecordPixels(state, f.width, f.height);
+// The same decode with zlib's uncompress doing every inflate.
+void BM_DecodeVcgZlib(benchmark::State& state) {
+  vt::SetZlibInflater(vt::InflateZlibStreamWithZlib);
+  BM_DecodeVcg(state);
+  vt::SetZlibInflater(nullptr);
 }
 
 const std::vector<uint8_t>& TheBmp(int depth) {
@@ -263,7 +249,7 @@ BENCHMARK(BM_DecodeVcg)
     ->Args({720, 2})
     ->UseRealTime()  // the workers' time is not the calling thread's
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibTwoParts)->Arg(1080)->Arg(720)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeVcgZlib)->Args({1080, 1})->Args({720, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBmp)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPng)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngPng)->Unit(benchmark::kMillisecond);
@@ -285,17 +271,17 @@ int main(int argc, char** argv) {
   };
   ratio("BM_LoadPng", "BM_LibpngPng");
   ratio("BM_LoadJpeg", "BM_TurboJpeg");
-  ratio("BM_DecodeVcg/1080/1/real_time", "BM_ZlibTwoParts/1080");
-  ratio("BM_DecodeVcg/720/1/real_time", "BM_ZlibTwoParts/720");
+  ratio("BM_DecodeVcg/1080/1/real_time", "BM_DecodeVcgZlib/1080/1/real_time");
+  ratio("BM_DecodeVcg/720/1/real_time", "BM_DecodeVcgZlib/720/1/real_time");
   ratio("BM_DecodeVcg/1080/2/real_time", "BM_DecodeVcg/1080/1/real_time");
   ratio("BM_DecodeVcg/720/2/real_time", "BM_DecodeVcg/720/1/real_time");
   ratio("BM_DecodeBmp/24", "BM_SdlBmp/24");
   ratio("BM_DecodeBmp/32", "BM_SdlBmp/32");
   for (const char* height : {"1080", "720"}) {
     const auto ours = reporter.times.find(std::string("BM_DecodeVcg/") + height + "/1/real_time");
-    const auto zlib = reporter.times.find(std::string("BM_ZlibTwoParts/") + height);
+    const auto zlib = reporter.times.find(std::string("BM_DecodeVcgZlib/") + height + "/1/real_time");
     if (ours != reporter.times.end() && zlib != reporter.times.end() && ours->second > 0)
-      std::printf("VCG %sp on one worker, speed against zlib's two uncompress calls: %.2fx\n", height,
+      std::printf("VCG %sp on one worker, speed against the same decode inflating with zlib: %.2fx\n", height,
                   zlib->second / ours->second);
   }
   benchmark::Shutdown();

@@ -3,6 +3,8 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <atomic>
+
 namespace vt {
 
 namespace {
@@ -30,6 +32,8 @@ struct Coders {
 
 thread_local Coders t_coders;
 
+std::atomic<ZlibInflater> g_inflater{nullptr};
+
 libdeflate_decompressor* Inflater() {
   if (t_coders.inflater == nullptr) t_coders.inflater = libdeflate_alloc_decompressor();
   return t_coders.inflater;
@@ -45,8 +49,22 @@ libdeflate_compressor* Deflater(int level) {
 
 }  // namespace
 
+int InflateZlibStreamWithZlib(uint8_t* dst, size_t* dstLength, const uint8_t* src, size_t srcLength) {
+  // zlib wants a destination even for no room.
+  uint8_t none = 0;
+  uLongf length = static_cast<uLongf>(*dstLength);
+  const int status =
+      uncompress(dst != nullptr && *dstLength > 0 ? dst : &none, &length, src, static_cast<uLong>(srcLength));
+  *dstLength = static_cast<size_t>(length);
+  return status;
+}
+
+void SetZlibInflater(ZlibInflater inflater) { g_inflater.store(inflater, std::memory_order_relaxed); }
+
 int InflateZlibStream(uint8_t* dst, size_t* dstLength, const uint8_t* src, size_t srcLength) {
-  // Both libraries want a destination even for no room.
+  if (const ZlibInflater other = g_inflater.load(std::memory_order_relaxed))
+    return other(dst, dstLength, src, srcLength);
+  // libdeflate wants a destination even for no room.
   uint8_t none = 0;
   uint8_t* out = dst != nullptr && *dstLength > 0 ? dst : &none;
   if (libdeflate_decompressor* d = Inflater()) {
@@ -59,10 +77,7 @@ int InflateZlibStream(uint8_t* dst, size_t* dstLength, const uint8_t* src, size_
   // libdeflate names no cause for a refusal: zlib tells a damaged stream
   // from one longer than the room, and takes the rare stream that only it
   // reads.
-  uLongf length = static_cast<uLongf>(*dstLength);
-  const int status = uncompress(out, &length, src, static_cast<uLong>(srcLength));
-  *dstLength = static_cast<size_t>(length);
-  return status;
+  return InflateZlibStreamWithZlib(dst, dstLength, src, srcLength);
 }
 
 size_t DeflateZlibStream(const uint8_t* src, size_t length, uint8_t* dst, size_t room, int level) {
@@ -74,6 +89,9 @@ size_t DeflateZlibStream(const uint8_t* src, size_t length, uint8_t* dst, size_t
 
 size_t ZlibStreamBound(size_t length) { return libdeflate_zlib_compress_bound(nullptr, length); }
 
-void ResetZlibStreams() { t_coders.Free(); }
+void ResetZlibStreams() {
+  t_coders.Free();
+  g_inflater.store(nullptr, std::memory_order_relaxed);
+}
 
 }  // namespace vt

@@ -19,6 +19,15 @@ namespace vt {
 // it is damaged or cut short, Z_MEM_ERROR.
 int InflateZlibStream(uint8_t* dst, size_t* dstLength, const uint8_t* src, size_t srcLength);
 
+// The same with zlib's `uncompress` alone.
+int InflateZlibStreamWithZlib(uint8_t* dst, size_t* dstLength, const uint8_t* src, size_t srcLength);
+
+// What InflateZlibStream hands every stream to instead, when set (nullptr:
+// its own way). Benchmarks set InflateZlibStreamWithZlib to time the same
+// callers on zlib alone.
+using ZlibInflater = int (*)(uint8_t* dst, size_t* dstLength, const uint8_t* src, size_t srcLength);
+void SetZlibInflater(ZlibInflater inflater);
+
 // Compresses src[0, length) into dst (room bytes) as one zlib stream at
 // `level` (0..9): its length, or 0 when it does not fit or no compressor
 // could be made.

@@ -1,6 +1,7 @@
 #include "pixels/blend.h"
 
 #include <cstring>
+#include <utility>
 
 #include "pixels/blend_formulas.h"
 #include "pixels/blend_kernels.h"
@@ -14,6 +15,24 @@ int32_t g_saturationFilterLevel = 128;
 
 uint8_t BlendByte(int blendMode, int s, int d) { return static_cast<uint8_t>(blend::Formula(blendMode, s, d)); }
 
+namespace {
+
+// One mode's table with its formula chosen at compile time: the fill
+// runs at every start, and a call per byte would cost several milliseconds.
+template <int M>
+void FillModeTable() {
+  for (int s = 0; s < 256; ++s) {
+    for (int d = 0; d < 256; ++d) g_blendLookup.mode[M - 3][s][d] = static_cast<uint8_t>(blend::Formula(M, s, d));
+  }
+}
+
+template <int... I>
+void FillModeTables(std::integer_sequence<int, I...>) {
+  (FillModeTable<I + 3>(), ...);
+}
+
+}  // namespace
+
 void BuildBlendTables() {
   blend::FillKernelTables(&g_blendKernels, blend::InstalledKernelLevel());
 
@@ -22,11 +41,7 @@ void BuildBlendTables() {
     g_blendLookup.add[i] = static_cast<uint8_t>(i < 255 ? i : 255);
     g_blendLookup.sub[i] = static_cast<uint8_t>(i > 255 ? i - 255 : 0);
   }
-  for (int mode = 3; mode < BLEND_MODE_COUNT; ++mode) {
-    for (int s = 0; s < 256; ++s) {
-      for (int d = 0; d < 256; ++d) g_blendLookup.mode[mode - 3][s][d] = BlendByte(mode, s, d);
-    }
-  }
+  FillModeTables(std::make_integer_sequence<int, BLEND_MODE_COUNT - 3>());
 }
 
 void ResetBlendState() { g_saturationFilterLevel = 128; }

@@ -4,8 +4,7 @@
 
 namespace vt {
 
-// size bytes from the heap, cleared with the pixel table's clear; null when
-// the allocation fails (then nothing is cleared).
+// size bytes from the heap, all zero; null when the allocation fails.
 void* AllocateZeroed(size_t size);
 
 }  // namespace vt

@@ -137,10 +137,8 @@ void ResetPixelOps() {
   g_avx2Kernels = 0;
 }
 
-void* AllocateZeroed(size_t size) {
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p != nullptr) g_pixelOps.ClearBytes(static_cast<uint8_t*>(p), size);
-  return p;
-}
+// calloc: a large block comes from fresh pages that are zero already, so
+// the picture buffers made at start are not written twice.
+void* AllocateZeroed(size_t size) { return std::calloc(1, size == 0 ? 1 : size); }
 
 }  // namespace vt

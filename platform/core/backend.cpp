@@ -130,6 +130,9 @@ const BackendSet& Installed() { return *g_installed.load(std::memory_order_relax
 }  // namespace detail
 
 void SelectBackend(Backend backend) {
+#ifdef VANTIR_HAVE_SDL
+  if (backend == Backend::REAL) detail::OpenRealBackendLibraries();
+#endif
   detail::g_installed.store(backend == Backend::REAL ? detail::REAL_BACKENDS : &detail::HEADLESS_BACKENDS,
                             std::memory_order_relaxed);
 }

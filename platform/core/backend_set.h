@@ -63,4 +63,11 @@ struct BackendSet {
 // The installed set: the headless one until SelectBackend chooses another.
 const BackendSet& Installed();
 
+#ifdef VANTIR_HAVE_SDL
+// Opens SDL2 (platform/sdl/sdl_api.h) when the real back end is chosen, as
+// the dynamic loader would have at the start: a library that cannot be
+// opened ends the program before anything else is done.
+void OpenRealBackendLibraries();
+#endif
+
 }  // namespace plat::detail

@@ -2,12 +2,12 @@
 // whose callback pulls the shared mixer one period at a time.
 #include "platform/media/audio.h"
 
-#include <SDL.h>
 #include <dlfcn.h>
 
 #include <cstring>
 
 #include "platform/media/audio_backend.h"
+#include "platform/sdl/sdl_api.h"
 
 namespace plat {
 namespace {

@@ -2,11 +2,10 @@
 // Without a display it answers as the headless back end does.
 #include "platform/desktop/clipboard.h"
 
-#include <SDL.h>
-
 #include "platform/desktop/clipboard_backend.h"
-#include "platform/text/cp932.h"
+#include "platform/sdl/sdl_api.h"
 #include "platform/sdl/sdl_support.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 namespace {

@@ -2,9 +2,8 @@
 // pixels, SDL_ShowCursor for the count's crossings and SDL's warp.
 #include "platform/desktop/cursor.h"
 
-#include <SDL.h>
-
 #include "platform/desktop/cursor_backend.h"
+#include "platform/sdl/sdl_api.h"
 #include "platform/sdl/sdl_support.h"
 
 namespace plat {

@@ -8,12 +8,11 @@
 // ours to switch.
 #include "platform/desktop/display.h"
 
-#include <SDL.h>
-
 #include <map>
 #include <mutex>
 
 #include "platform/desktop/display_backend.h"
+#include "platform/sdl/sdl_api.h"
 #include "platform/sdl/sdl_support.h"
 #include "platform/sdl/sdl_x11.h"
 

@@ -6,13 +6,12 @@
 // shown (no display, no face) it answers as the headless back end does.
 #include "platform/desktop/error_dialog.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/desktop/error_dialog_backend.h"
+#include "platform/sdl/sdl_api.h"
 #include "platform/sdl/sdl_dialog_kit.h"
 #include "platform/sdl/sdl_support.h"
 

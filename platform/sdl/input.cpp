@@ -6,16 +6,15 @@
 // cursor and the keyboard answer as the headless back end does.
 #include "platform/input/input.h"
 
-#include <SDL.h>
-
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "platform/desktop/messages.h"
 #include "platform/input/input_backend.h"
 #include "platform/input/key_table.h"
-#include "platform/desktop/messages.h"
+#include "platform/sdl/sdl_api.h"
 #include "platform/sdl/sdl_menu_bar.h"
 #include "platform/sdl/sdl_support.h"
 #include "platform/sdl/sdl_x11.h"

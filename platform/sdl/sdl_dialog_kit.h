@@ -3,8 +3,9 @@
 // FreeType, filled and framed boxes, push buttons with a mnemonic, and the
 // window with the canvas it shows.
 #pragma once
-#include <SDL.h>
 #include <ft2build.h>
+
+#include "platform/sdl/sdl_api.h"
 #include FT_FREETYPE_H
 
 #include <cstdint>

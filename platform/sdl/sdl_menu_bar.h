@@ -10,11 +10,10 @@
 // there, posting to the pseudo-window. Main thread, except the strip's
 // height and the held buttons, which any thread may read.
 #pragma once
-#include <SDL.h>
-
 #include <cstdint>
 
 #include "platform/desktop/menus_backend.h"
+#include "platform/sdl/sdl_api.h"
 
 namespace plat::sdl {
 

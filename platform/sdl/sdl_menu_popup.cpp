@@ -1,13 +1,12 @@
 #include "platform/sdl/sdl_menu_popup.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "platform/text/cp932.h"
+#include "platform/sdl/sdl_api.h"
 #include "platform/sdl/sdl_dialog_kit.h"
+#include "platform/text/cp932.h"
 
 namespace plat::sdl {
 namespace {

@@ -1,11 +1,10 @@
 #include "platform/sdl/sdl_message_dialog.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <vector>
 
 #include "platform/desktop/dialogs.h"
+#include "platform/sdl/sdl_api.h"
 #include "platform/sdl/sdl_dialog_kit.h"
 #include "platform/sdl/sdl_support.h"
 

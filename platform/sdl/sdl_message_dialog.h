@@ -2,10 +2,10 @@
 // its title, the icon of the flags, the wrapped text and the buttons of the
 // flags' button set. Modal.
 #pragma once
-#include <SDL.h>
-
 #include <cstdint>
 #include <string>
+
+#include "platform/sdl/sdl_api.h"
 
 namespace plat::sdl {
 

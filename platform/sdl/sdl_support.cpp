@@ -1,9 +1,8 @@
 #include "platform/sdl/sdl_support.h"
 
-#include <SDL.h>
-
 #include <mutex>
 
+#include "platform/sdl/sdl_api.h"
 #include "platform/sdl/sdl_x11.h"
 
 namespace plat::sdl {

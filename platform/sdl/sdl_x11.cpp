@@ -1,10 +1,5 @@
 #include "platform/sdl/sdl_x11.h"
 
-#include <SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/shape.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +8,7 @@
 #include <string>
 
 #include "platform/core/console.h"
+#include "platform/sdl/x11_api.h"
 
 namespace plat::sdl {
 namespace {

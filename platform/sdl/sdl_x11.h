@@ -6,11 +6,10 @@
 // warp. Each is false when the window is not an X11 window (another video
 // driver) or the request fails.
 #pragma once
-#include <SDL.h>
-
 #include <vector>
 
 #include "platform/desktop/windows.h"
+#include "platform/sdl/sdl_api.h"
 
 namespace plat::sdl {
 

@@ -6,15 +6,14 @@
 // drawn after the canvas.
 #include "platform/desktop/surface.h"
 
-#include <SDL.h>
-
 #include <map>
 #include <mutex>
 
-#include "platform/sdl/sdl_menu_bar.h"
-#include "platform/sdl/sdl_support.h"
 #include "platform/desktop/surface_backend.h"
 #include "platform/desktop/windows_backend.h"
+#include "platform/sdl/sdl_api.h"
+#include "platform/sdl/sdl_menu_bar.h"
+#include "platform/sdl/sdl_support.h"
 
 namespace plat {
 namespace {

@@ -12,7 +12,6 @@
 // desktop announces it (DBUS_SESSION_BUS_ADDRESS, else the socket "bus" in
 // XDG_RUNTIME_DIR) and never started for us: a bus of our own would have
 // no tray on it, and starting one leaves a daemon behind.
-#include <dbus/dbus.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include "platform/desktop/tray.h"
 #include "platform/desktop/tray_backend.h"
 #include "platform/desktop/windows.h"
+#include "platform/sdl/dbus_api.h"
 
 namespace plat {
 namespace {

@@ -8,19 +8,18 @@
 // NativeEvents; the bars take theirs first.
 #include "platform/desktop/windows.h"
 
-#include <SDL.h>
-
 #include <cstdlib>
 #include <map>
 
-#include "platform/text/cp932.h"
-#include "platform/input/key_table.h"
 #include "platform/desktop/menu_bar_layout.h"
+#include "platform/desktop/window_events.h"
+#include "platform/desktop/windows_backend.h"
+#include "platform/input/key_table.h"
+#include "platform/sdl/sdl_api.h"
 #include "platform/sdl/sdl_menu_bar.h"
 #include "platform/sdl/sdl_support.h"
 #include "platform/sdl/sdl_x11.h"
-#include "platform/desktop/window_events.h"
-#include "platform/desktop/windows_backend.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 namespace {

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <unordered_map>
@@ -759,6 +760,14 @@ bool AnyFontInstalled() {
   if (config == nullptr) return false;
   const FcFontSet* set = FcConfigGetFonts(config, FcSetSystem);
   return set != nullptr && set->nfont > 0;
+}
+
+void StartLoadingFontSetup() {
+  std::thread([] {
+    FontState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    Config(s);
+  }).detach();
 }
 
 void UseFontConfigFile(const std::string& fontconfigFile) {

@@ -103,6 +103,11 @@ FontFile FindFallbackFaceFile(const std::string& familyUtf8, bool bold, char32_t
 // True when fontconfig finds any face at all in our set-up.
 bool AnyFontInstalled();
 
+// Starts reading the font set-up (fontconfig's configuration files and
+// caches, several milliseconds) on a thread of its own, so that the
+// program's start goes on meanwhile; the first look-up waits for it.
+void StartLoadingFontSetup();
+
 // Test hooks, kept until ResetFonts: while set, every font or cell made
 // fails; a face list that stands for the installed one.
 void ScriptFontFailures(bool failFonts, bool failCells);

@@ -98,20 +98,25 @@ TEST(ZlibStreamsTest, InflatingGivesZlibsVerdictAndBytes) {
   cases.push_back({"empty", {}, raw.size()});
   cases.push_back({"noise", Noise(500, 9), raw.size()});
   cases.push_back({"nothing in it", ZlibCompress({}, 1), 0});
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<uint8_t> theirs(c.room + 1, 0xEE);
-    uLongf theirLength = static_cast<uLongf>(c.room);
-    const int theirStatus =
-        uncompress(theirs.data(), &theirLength, c.stream.data(), static_cast<uLong>(c.stream.size()));
-    std::vector<uint8_t> mine(c.room + 1, 0xEE);
-    size_t myLength = c.room;
-    const int myStatus = InflateZlibStream(mine.data(), &myLength, c.stream.data(), c.stream.size());
-    EXPECT_EQ(myStatus, theirStatus);
-    if (theirStatus != Z_OK) continue;
-    EXPECT_EQ(myLength, static_cast<size_t>(theirLength));
-    EXPECT_TRUE(std::equal(mine.begin(), mine.begin() + myLength, theirs.begin()));
+  // Ours, and zlib's alone swapped in as benchmarks do.
+  for (const ZlibInflater swapped : {ZlibInflater{nullptr}, &InflateZlibStreamWithZlib}) {
+    SetZlibInflater(swapped);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + (swapped != nullptr ? " (zlib alone)" : ""));
+      std::vector<uint8_t> theirs(c.room + 1, 0xEE);
+      uLongf theirLength = static_cast<uLongf>(c.room);
+      const int theirStatus =
+          uncompress(theirs.data(), &theirLength, c.stream.data(), static_cast<uLong>(c.stream.size()));
+      std::vector<uint8_t> mine(c.room + 1, 0xEE);
+      size_t myLength = c.room;
+      const int myStatus = InflateZlibStream(mine.data(), &myLength, c.stream.data(), c.stream.size());
+      EXPECT_EQ(myStatus, theirStatus);
+      if (theirStatus != Z_OK) continue;
+      EXPECT_EQ(myLength, static_cast<size_t>(theirLength));
+      EXPECT_TRUE(std::equal(mine.begin(), mine.begin() + myLength, theirs.begin()));
+    }
   }
+  ResetZlibStreams();
 }
 
 }  // namespace

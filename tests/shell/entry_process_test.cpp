@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,10 +15,10 @@
 
 #include "common/program_paths.h"
 #include "platform/core/backend.h"
-#include "platform/files/instance_lock.h"
-#include "platform/system/process.h"
 #include "platform/core/record.h"
 #include "platform/desktop/windows.h"
+#include "platform/files/instance_lock.h"
+#include "platform/system/process.h"
 #include "tests/shell/shell_fixture.h"
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
@@ -241,6 +242,29 @@ TEST_F(EntryProcessTest, WithoutADisplayTheGameEndsAtOnceWithOneLine) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "vantir: no display was found; VANTIR_HEADLESS=1 runs the game without one\n");
+}
+
+TEST_F(EntryProcessTest, SdlThatCannotBeOpenedEndsTheRealBackEndAtOnceAndNotTheHeadlessOne) {
+  if (!RealBackendBuilt()) GTEST_SKIP() << "built without the real back end";
+  // An empty file in SDL's place: the real back end opens SDL at the start
+  // and ends as the dynamic loader would have, with nothing shown before;
+  // the headless back end never opens it.
+  const std::string libraries = folder_.path() + "/lib";
+  fs::create_directories(libraries);
+  test::WriteBytes(libraries + "/libSDL2-2.0.so.0", "");
+  test::ProgramRun real;
+  test::ProgramRun headless;
+  {
+    const ScopedVariable path("LD_LIBRARY_PATH", libraries);
+    real = test::RunVantir({"--game", folder_.path()}, test::Screen::OFFSCREEN, 30);
+    headless = test::RunVantir({"--game", folder_.path()});
+  }
+  EXPECT_EQ(real.exitCode, 127);
+  EXPECT_EQ(real.out, "");
+  EXPECT_EQ(real.err.rfind("vantir: libSDL2-2.0.so.0 cannot be opened: ", 0), 0u) << real.err;
+  EXPECT_EQ(std::count(real.err.begin(), real.err.end(), '\n'), 1) << real.err;
+  EXPECT_EQ(headless.exitCode, 0) << headless.err;
+  EXPECT_EQ(headless.err, "");
 }
 
 TEST_F(EntryProcessTest, GameFolderThatHoldsNoGameIsNamedOnStandardError) {
