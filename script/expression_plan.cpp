@@ -10,7 +10,7 @@
 #include "script/int_math.h"
 #include "script/script_file.h"
 #include "script/variables.h"
-#include "shell/wiring/system_variables.h"
+#include "script/system_variable_readers.h"
 
 namespace vt {
 
@@ -326,7 +326,7 @@ inline int FetchVariable(const PlanOp* op, int32_t top, bool ip, ValueSlot& out)
       if (PushScalar<INT>(out, ip, v)) return 1;
     } else if (v->type == VARIABLE_INTEGER && v->elementCount > 0) {
       // A system integer: its reader, as the element services call it.
-      SetIntegerResult<INT>(out, ip, ReadSystemInteger(n, 0));
+      SetIntegerResult<INT>(out, ip, SystemInteger(n, 0));
       return 1;
     }
   }
