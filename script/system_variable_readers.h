@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "script/script_runtime.h"
+
 namespace vt {
 
 // The system variables by number. A _FIRST/_LAST pair is a run of numbers
@@ -121,7 +123,20 @@ struct SystemVariableReaders {
 extern SystemVariableReaders g_systemVariableReaders;
 void SetSystemVariableReaders(const SystemVariableReaders& readers);
 
-inline int64_t SystemInteger(int32_t number, int64_t index) { return g_systemVariableReaders.integer(number, index); }
+// The counter of the running task's innermost loop; 0 outside a loop.
+inline int64_t InnermostLoopCounter() {
+  const TaskContext* t = g_currentTask;
+  if (t == nullptr || t->loopDepth <= 0 || t->loopDepth > TASK_STACK_DEPTH) return 0;
+  const LoopFrame* f = t->loopFrames[t->loopDepth - 1];
+  return f != nullptr ? f->counter : 0;
+}
+
+// The loop counter is the script's own state, read here without the hook:
+// it is the system variable read most in loops.
+inline int64_t SystemInteger(int32_t number, int64_t index) {
+  if (number == SYS_LOOP_COUNTER) return InnermostLoopCounter();
+  return g_systemVariableReaders.integer(number, index);
+}
 inline double SystemDouble(int32_t number, int64_t index) { return g_systemVariableReaders.decimal(number, index); }
 inline int32_t SystemText(int32_t number, char* buffer, int64_t index) {
   return g_systemVariableReaders.text(number, buffer, index);
