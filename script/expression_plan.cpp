@@ -355,7 +355,7 @@ inline bool Compare(PlanCode code, T a, T b) {
 // Where a two-operand step finds its right operand: the value the step
 // carries, or the slot it was pushed into. Null after a failure.
 template <bool INT>
-inline const ValueSlot* RightOperand(const PlanOp* op, bool ip, ValueSlot& fetched) {
+[[gnu::always_inline]] inline const ValueSlot* RightOperand(const PlanOp* op, bool ip, ValueSlot& fetched) {
   ValueSlot& slot = E.values[op->top - 1];
   if (op->right == RIGHT_CONSTANT) {
     SetNumber<INT>(fetched, ip, op->number.integer, op->number.decimal);

@@ -661,8 +661,8 @@ int32_t CmdLet() {
   if (t == nullptr || t->argCounts == nullptr || t->argRecords == nullptr || i < 0 || i >= t->instructionCount)
     return 0;
   if (t->argCounts[i] < 2) return Refuse(ERROR_BAD_INSTRUCTION);
-  LetOperand target{};
-  LetOperand value{};
+  LetOperand target;  // both set below
+  LetOperand value;
   const uint8_t* records = t->argRecords[i];
   const uint8_t* second = records + ARGUMENT_RECORD_SIZE;
   const PlanOp* const* plans = InstructionPlansOf(t, i);
