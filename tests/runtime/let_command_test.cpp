@@ -12,6 +12,7 @@
 #include "desktop/window_notices.h"
 #include "shell/wiring/system_variables.h"
 #include "tests/runtime/let_script.h"
+#include "tests/support/expression_outcome.h"
 #include "text/message_state.h"
 #include "tools/variable_setup.h"
 
@@ -331,28 +332,15 @@ TEST_F(LetCommandTest, SystemVariablesThatTakeNoAssignment) {
 
 // ---- Plans against bytes -------------------------------------------------------
 
-// All that one assignment leaves: the elements it may write, the reports,
-// the quit request and the evaluator's state.
+// All that one assignment leaves: the elements it may write, the mode, and
+// the evaluator's state with the reports and the quit request.
 struct LetOutcome {
   int64_t integer = 0;
   uint64_t decimalBits = 0;
   std::string text;
   std::vector<int64_t> array;
-  std::vector<std::pair<int32_t, std::string>> reports;
-  uint8_t quit = 0;
   uint8_t evalMode = 0;
-  int32_t lastRunResult = 0;
-  int32_t valueTop = 0;
-  int32_t textTop = 0;
-  int32_t indexDepth = 0;
-  std::vector<int64_t> indices;
-  int64_t value0 = 0;
-  uint64_t value0Bits = 0;
-  uint8_t value0Text = 0;
-  int32_t referenceVariable = 0;
-  int64_t referenceElement = 0;
-  uint8_t referenceSigil = 0;
-  uint8_t referenceWhole = 0;
+  ExpressionOutcome machine;
   bool operator==(const LetOutcome&) const = default;
 };
 
@@ -365,23 +353,8 @@ LetOutcome TakeLetOutcome() {
   std::memcpy(&o.decimalBits, &d, sizeof d);
   o.text = ReadElementString(STR_VAR, 0);
   for (int k = 0; k < 4; ++k) o.array.push_back(ReadElementInt(ARR_VAR, k));
-  for (const ErrorReport& r : ErrorReports()) o.reports.emplace_back(r.code, r.message);
-  o.quit = g_quitRequested.load();
-  const EvaluatorState& e = g_evaluator;
-  o.evalMode = e.evalMode;
-  o.lastRunResult = e.lastRunResult;
-  o.valueTop = e.valueTop;
-  o.textTop = e.textTop;
-  o.indexDepth = e.indexDepth;
-  o.indices.assign(e.indexValues,
-                   e.indexValues + (e.indexCount >= 0 && e.indexCount <= MAX_INDEX_VALUES ? e.indexCount : 0));
-  o.value0 = e.values[0].intValue;
-  std::memcpy(&o.value0Bits, &e.values[0].decimalValue, sizeof o.value0Bits);
-  o.value0Text = e.values[0].text != 0;
-  o.referenceVariable = e.lastReference.variable;
-  o.referenceElement = e.lastReference.element;
-  o.referenceSigil = e.lastReference.sigil;
-  o.referenceWhole = e.lastReference.wholeArray;
+  o.evalMode = g_evaluator.evalMode;
+  TakeMachineState(o.machine);
   return o;
 }
 
