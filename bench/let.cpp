@@ -10,8 +10,9 @@
 #include "script/evaluator.h"
 #include "script/script_file.h"
 #include "script/script_runtime.h"
-#include "shell/wiring/system_variables.h"
 #include "script/variables.h"
+#include "shell/wiring/system_variables.h"
+#include "shell/wiring/wiring.h"
 #include "tools/expression_builder.h"
 #include "tools/script_writer.h"
 #include "tools/variable_setup.h"
@@ -37,6 +38,7 @@ void PutRecord(LetInstruction& in, uint8_t id, uint8_t kind, uint8_t op, const E
 
 void RunLet(benchmark::State& state, const ExpressionBuilder& target, uint8_t op, const ExpressionBuilder& value,
             uint8_t valueKind) {
+  vt::WireEngine();  // the key counters are read through the wiring
   vt::CreateVariableTable(1100);
   vt::tools::MakeIntegerVariable(1000, {100}, {5});
   vt::tools::MakeDecimalVariable(1001, {100}, {0.5});

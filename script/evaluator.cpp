@@ -14,7 +14,7 @@
 #include "script/expression_machine.h"
 #include "script/expression_plan.h"
 #include "script/int_math.h"
-#include "shell/wiring/system_variables.h"
+#include "script/system_variable_readers.h"
 #include "script/variables.h"
 
 namespace vt {

@@ -9,8 +9,8 @@
 #include "script/expression_machine.h"
 #include "script/int_math.h"
 #include "script/script_file.h"
+#include "script/system_variable_readers.h"
 #include "script/variables.h"
-#include "shell/wiring/system_variables.h"
 
 namespace vt {
 
@@ -311,7 +311,7 @@ inline bool PushScalar(ValueSlot& s, bool intPath, const VariableRecord* v) {
 // path (1); anything else is pushed into slot `top` by the machine (0); -1
 // after a failure.
 template <bool INT>
-inline int FetchVariable(const PlanOp* op, int32_t top, bool ip, ValueSlot& out) {
+[[gnu::always_inline]] inline int FetchVariable(const PlanOp* op, int32_t top, bool ip, ValueSlot& out) {
   const int32_t n = op->variable;
   E.lastReference.variable = n;
   E.lastReference.element = 0;
@@ -326,7 +326,7 @@ inline int FetchVariable(const PlanOp* op, int32_t top, bool ip, ValueSlot& out)
       if (PushScalar<INT>(out, ip, v)) return 1;
     } else if (v->type == VARIABLE_INTEGER && v->elementCount > 0) {
       // A system integer: its reader, as the element services call it.
-      SetIntegerResult<INT>(out, ip, ReadSystemInteger(n, 0));
+      SetIntegerResult<INT>(out, ip, SystemInteger(n, 0));
       return 1;
     }
   }
@@ -355,7 +355,7 @@ inline bool Compare(PlanCode code, T a, T b) {
 // Where a two-operand step finds its right operand: the value the step
 // carries, or the slot it was pushed into. Null after a failure.
 template <bool INT>
-inline const ValueSlot* RightOperand(const PlanOp* op, bool ip, ValueSlot& fetched) {
+[[gnu::always_inline]] inline const ValueSlot* RightOperand(const PlanOp* op, bool ip, ValueSlot& fetched) {
   ValueSlot& slot = E.values[op->top - 1];
   if (op->right == RIGHT_CONSTANT) {
     SetNumber<INT>(fetched, ip, op->number.integer, op->number.decimal);
@@ -609,21 +609,34 @@ int64_t PlanInteger(uint8_t kind, const PlanOp* plan) {
   const uint8_t mode = KIND_MODES[kind].integer;
   if (mode == 0) return g_evaluatorTable[kind].integer(nullptr, 0);  // no entry: reported without a run
   E.evalMode = mode;
-  RunPlan(plan, mode);
-  return mode == EVAL_MODE_INTEGER ? E.values[0].intValue : TruncToInt64(E.values[0].decimalValue);
+  machine::BeginRun();
+  if (mode == EVAL_MODE_INTEGER) {
+    machine::EndRun(Execute<true>(plan));
+    return E.values[0].intValue;
+  }
+  machine::EndRun(Execute<false>(plan));
+  return TruncToInt64(E.values[0].decimalValue);
 }
 
-const VariableRecord* NameNumberScalar(uint8_t kind, const PlanOp* plan) {
+const VariableRecord* NumberScalarTarget(uint8_t kind, const PlanOp* plan) {
   if (plan[0].code != PlanCode::PUSH_VAR || plan[1].code != PlanCode::END || plan[0].sigil != SIGIL_NONE ||
-      plan[0].variable < FIRST_USER_VARIABLE)
+      plan[0].variable < FIRST_USER_VARIABLE || KIND_MODES[kind].integer == 0)
     return nullptr;
-  const uint8_t mode = KIND_MODES[kind].integer;
-  if (mode == 0) return nullptr;
   const VariableRecord* v = VariableAt(plan[0].variable);
   if (v == nullptr || v->elementCount <= 0) return nullptr;
   if (!(v->type == VARIABLE_INTEGER && v->intElements != nullptr) &&
       !(v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr))
     return nullptr;
+  return v;
+}
+
+bool KindRunsInteger(uint32_t kind) { return kind < KIND_MODES.size() && KIND_MODES[kind].integer != 0; }
+bool KindRunsDecimal(uint32_t kind) { return kind < KIND_MODES.size() && KIND_MODES[kind].decimal != 0; }
+
+const VariableRecord* NameNumberScalar(uint8_t kind, const PlanOp* plan) {
+  const VariableRecord* v = NumberScalarTarget(kind, plan);
+  if (v == nullptr) return nullptr;
+  const uint8_t mode = KIND_MODES[kind].integer;
   // The run: the mode set, the reference named, the value in slot 0.
   E.evalMode = mode;
   machine::BeginRun();
@@ -643,8 +656,13 @@ double PlanDecimal(uint8_t kind, const PlanOp* plan) {
   const uint8_t mode = KIND_MODES[kind].decimal;
   if (mode == 0) return g_evaluatorTable[kind].decimal(nullptr, 0);
   E.evalMode = mode;
-  RunPlan(plan, mode);
-  return mode == EVAL_MODE_INTEGER ? static_cast<double>(E.values[0].intValue) : E.values[0].decimalValue;
+  machine::BeginRun();
+  if (mode == EVAL_MODE_INTEGER) {
+    machine::EndRun(Execute<true>(plan));
+    return static_cast<double>(E.values[0].intValue);
+  }
+  machine::EndRun(Execute<false>(plan));
+  return E.values[0].decimalValue;
 }
 
 int32_t PlanText(uint8_t kind, char* buffer, const PlanOp* plan) {

@@ -161,6 +161,14 @@ inline const PlanOp* const* InstructionPlansOf(const TaskContext* ctx, int32_t i
 // done, for any other plan, variable or kind: the caller then runs the
 // plan.
 const VariableRecord* NameNumberScalar(uint8_t kind, const PlanOp* plan);
+// The record NameNumberScalar would name, with nothing run or set.
+const VariableRecord* NumberScalarTarget(uint8_t kind, const PlanOp* plan);
+
+// Whether the integer or decimal entry of an expression kind runs its
+// program (every run starts from the same state: machine::BeginRun); a kind
+// without the entry, or outside the table, reports instead.
+bool KindRunsInteger(uint32_t kind);
+bool KindRunsDecimal(uint32_t kind);
 
 // A record's operand evaluated by the entry of `kind`: through the record's
 // plan when it has one, else from the bytes.

@@ -3,16 +3,31 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/sjis.h"
 #include "common/error_format.h"
 #include "common/errors.h"
+#include "common/sjis.h"
 #include "script/int_math.h"
-#include "shell/wiring/system_variables.h"
+#include "script/system_variable_readers.h"
 
 namespace vt {
 
 VariableRecord** g_variableTable = nullptr;
 int32_t g_variableCount = 0;
+
+namespace {
+
+// Without the wiring no floor computes system variables: they read 0, 0.0
+// and the empty text.
+int64_t NoSystemInteger(int32_t, int64_t) { return 0; }
+double NoSystemDouble(int32_t, int64_t) { return 0.0; }
+int32_t NoSystemText(int32_t, char* buffer, int64_t) {
+  buffer[0] = '\0';
+  return 0;
+}
+
+}  // namespace
+
+SystemVariableReaders g_systemVariableReaders = {NoSystemInteger, NoSystemDouble, NoSystemText};
 
 namespace {
 
@@ -135,7 +150,7 @@ int32_t StoreStringElement(int32_t variable, int64_t index, const char* bytes, u
 int64_t ReadElementInt(int32_t variable, int64_t index) {
   const VariableRecord* v = ElementOwner(variable, index);
   if (v == nullptr) return 0;
-  if (variable < FIRST_USER_VARIABLE) return ReadSystemInteger(variable, index);
+  if (variable < FIRST_USER_VARIABLE) return SystemInteger(variable, index);
   const int32_t e = static_cast<int32_t>(index);
   if (v->type == VARIABLE_INTEGER && v->intElements != nullptr) return v->intElements[e];
   if (v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr) return TruncToInt64(v->decimalElements[e]);
@@ -145,7 +160,7 @@ int64_t ReadElementInt(int32_t variable, int64_t index) {
 double ReadElementDouble(int32_t variable, int64_t index) {
   const VariableRecord* v = ElementOwner(variable, index);
   if (v == nullptr) return 0.0;
-  if (variable < FIRST_USER_VARIABLE) return ReadSystemDouble(variable, index);
+  if (variable < FIRST_USER_VARIABLE) return SystemDouble(variable, index);
   const int32_t e = static_cast<int32_t>(index);
   if (v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr) return v->decimalElements[e];
   if (v->type == VARIABLE_INTEGER && v->intElements != nullptr) return static_cast<double>(v->intElements[e]);
@@ -159,11 +174,17 @@ const char* ReadElementString(int32_t variable, int64_t index) {
   if (variable < FIRST_USER_VARIABLE) {
     // The system text is produced into the element, which then holds it.
     static char scratch[SYSTEM_TEXT_SIZE];
-    ReadSystemString(variable, scratch, index);
+    SystemText(variable, scratch, index);
     scratch[SYSTEM_TEXT_SIZE - 1] = '\0';
     if (WriteElementString(variable, index, scratch) != 0) return nullptr;
   }
   return v->stringElements[e];
+}
+
+void SetSystemVariableReaders(const SystemVariableReaders& readers) {
+  g_systemVariableReaders.integer = readers.integer != nullptr ? readers.integer : NoSystemInteger;
+  g_systemVariableReaders.decimal = readers.decimal != nullptr ? readers.decimal : NoSystemDouble;
+  g_systemVariableReaders.text = readers.text != nullptr ? readers.text : NoSystemText;
 }
 
 // ---- Allocation services ---------------------------------------------------

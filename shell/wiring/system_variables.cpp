@@ -82,13 +82,6 @@ int64_t GivenFlag(int32_t e, uint8_t count, const uint8_t* given) {
 
 inline bool TaskSlot(int32_t e) { return g_currentTask != nullptr && e >= 0 && e < PARAMETER_SLOTS; }
 
-int64_t InnermostLoopCounter() {
-  const TaskContext* t = g_currentTask;
-  if (t == nullptr || t->loopDepth <= 0 || t->loopDepth > TASK_STACK_DEPTH) return 0;
-  const LoopFrame* f = t->loopFrames[t->loopDepth - 1];
-  return f != nullptr ? f->counter : 0;
-}
-
 // ---- Keys ----------------------------------------------------------------------
 
 inline bool ValidKey(int64_t key) { return key >= 0 && key < KEY_STATE_COUNT; }
@@ -668,8 +661,8 @@ int32_t CmdLet() {
   if (t == nullptr || t->argCounts == nullptr || t->argRecords == nullptr || i < 0 || i >= t->instructionCount)
     return 0;
   if (t->argCounts[i] < 2) return Refuse(ERROR_BAD_INSTRUCTION);
-  LetOperand target{};
-  LetOperand value{};
+  LetOperand target;  // both set below
+  LetOperand value;
   const uint8_t* records = t->argRecords[i];
   const uint8_t* second = records + ARGUMENT_RECORD_SIZE;
   const PlanOp* const* plans = InstructionPlansOf(t, i);
@@ -685,8 +678,18 @@ int32_t CmdLet() {
   g_evaluator.lastReference = LastVariableReference{-1, 0, SIGIL_NONE, 0};
   if (target.plan != nullptr) {
     // A user variable of a number type named without an index: no run.
-    if (const VariableRecord* scalar = NameNumberScalar(target.kind, target.plan))
-      return AssignElement(*scalar, target.plan->variable, 0, target.op, value);
+    if (const VariableRecord* scalar = NumberScalarTarget(target.kind, target.plan)) {
+      const int32_t number = target.plan->variable;
+      // A value that runs starts its run over all that naming the target
+      // leaves but the reference: the reference alone is set.
+      const bool valueRuns =
+          scalar->type == VARIABLE_INTEGER ? KindRunsInteger(value.kind) : KindRunsDecimal(uint32_t{value.kind} + 5);
+      if (valueRuns)
+        g_evaluator.lastReference = LastVariableReference{number, 0, SIGIL_NONE, 0};
+      else
+        NameNumberScalar(target.kind, target.plan);
+      return AssignElement(*scalar, number, 0, target.op, value);
+    }
   }
   int64_t ignored = 0;
   if (!EvaluateInteger(target, &ignored)) return -1;

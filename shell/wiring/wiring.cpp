@@ -17,6 +17,7 @@
 #include "script/object_tree.h"
 #include "script/script_runtime.h"
 #include "shell/wiring/command_slots.h"
+#include "shell/wiring/system_variables.h"
 #include "text/message_state.h"
 #include "text/typewriter.h"
 
@@ -28,10 +29,11 @@ void WireEngine() {
   SetDevelopmentModeQuery([] { return g_projectConfig.developmentMode != 0; });
   SetCursorShowRequest(RequestCursorShown);
   // script: the message step, the screen's part of run control, the
-  // command table's handlers.
+  // command table's handlers, the readers of the system variables.
   SetMessageStep(StepMessage);
   SetLogicalSizeChange(ChangeLogicalScreenSize);
   RegisterCommandHandlers();
+  SetSystemVariableReaders({ReadSystemInteger, ReadSystemDouble, ReadSystemString});
   // save: a layer item's raw bytes.
   SetLayerSerializer(SerializeLayer);
   // layers: a layer's end frees its textures and its motion player and

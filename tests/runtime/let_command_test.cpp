@@ -5,11 +5,14 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/input_state.h"
-#include "shell/wiring/system_variables.h"
 #include "desktop/window_notices.h"
+#include "shell/wiring/system_variables.h"
 #include "tests/runtime/let_script.h"
+#include "tests/support/expression_outcome.h"
 #include "text/message_state.h"
 #include "tools/variable_setup.h"
 
@@ -325,6 +328,102 @@ TEST_F(LetCommandTest, SystemVariablesThatTakeNoAssignment) {
       EXPECT_EQ(ReadElementInt(INT_VAR, 0), 1);  // the task stopped
     }
   }
+}
+
+// ---- Plans against bytes -------------------------------------------------------
+
+// All that one assignment leaves: the elements it may write, the mode, and
+// the evaluator's state with the reports and the quit request.
+struct LetOutcome {
+  int64_t integer = 0;
+  uint64_t decimalBits = 0;
+  std::string text;
+  std::vector<int64_t> array;
+  uint8_t evalMode = 0;
+  ExpressionOutcome machine;
+  bool operator==(const LetOutcome&) const = default;
+};
+
+constexpr uint16_t ARR_VAR = 1503;
+
+LetOutcome TakeLetOutcome() {
+  LetOutcome o;
+  o.integer = ReadElementInt(INT_VAR, 0);
+  const double d = ReadElementDouble(DEC_VAR, 0);
+  std::memcpy(&o.decimalBits, &d, sizeof d);
+  o.text = ReadElementString(STR_VAR, 0);
+  for (int k = 0; k < 4; ++k) o.array.push_back(ReadElementInt(ARR_VAR, k));
+  o.evalMode = g_evaluator.evalMode;
+  TakeMachineState(o.machine);
+  return o;
+}
+
+// Every assignment runs through its file's plans as through its bytes: the
+// same elements written, the same reports at the same point, the same
+// evaluator state left behind, for targets of every form (number scalars
+// named without a run among them), values that succeed and fail, kinds
+// with and without their entries, and two operators.
+TEST_F(LetCommandTest, PlansAssignAsTheBytesDo) {
+  project_.variables.push_back(IntegerDefinition(INT_VAR));
+  project_.variables.push_back(DecimalDefinition(DEC_VAR));
+  project_.variables.push_back(StringDefinition(STR_VAR));
+  project_.variables.push_back(IntegerDefinition(ARR_VAR, {4}));
+  AddTaskSystemVariables(project_);
+  const tools::ExpressionBuilder targets[] = {
+      X().Var(INT_VAR),
+      X().Var(DEC_VAR),
+      X().Var(STR_VAR),
+      X().Element(ARR_VAR, {X().Int(2)}),
+      X().Var(INT_VAR, SIGIL_BYTE_BACKQUOTE),
+      X().Var(SYS_LOOP_COUNTER),
+      X().Var(2999),  // outside the table
+      X().Var(1600),  // of no type
+  };
+  const tools::ExpressionBuilder values[] = {
+      X().Int(7), X().Var(DEC_VAR).Int(3).Op('*'), X().Text("x"), X().Element(ARR_VAR, {X().Int(9)}),  // fails
+  };
+  // Without entries: 0; 5 and 251 have no decimal entry once 5 is added.
+  const uint8_t valueKinds[] = {0, 1, 2, 4, 5, 251};
+  const uint8_t targetKinds[] = {0, 1, 2};
+  const uint8_t ops[] = {0, 1};
+  std::vector<std::string> names;
+  int32_t writes = -1;  // INT_VAR = 7 with kinds that have their entries
+  for (const auto& target : targets)
+    for (const auto& value : values)
+      for (const uint8_t valueKind : valueKinds)
+        for (const uint8_t targetKind : targetKinds)
+          for (const uint8_t op : ops) {
+            if (&target == &targets[0] && &value == &values[0] && valueKind == 1 && targetKind == 1 && op == 0)
+              writes = static_cast<int32_t>(2 * names.size());
+            Let(target, value, op, valueKind, targetKind);
+            script_.Add(SLOT_STOP);
+            names.push_back(tools::DecodeExpression(target.bytes()) + " op " + std::to_string(op) + " kind " +
+                            std::to_string(targetKind) + " = " + tools::DecodeExpression(value.bytes()) + " kind " +
+                            std::to_string(valueKind));
+          }
+  ASSERT_EQ(WriteAndLoadMainScript(project_, script_, folder_), 0);
+  InstallTestHandler(SLOT_STOP, [] { return int32_t{1}; });
+  const auto run = [](int32_t instruction, bool plans) {
+    ResetErrorReporter();
+    g_quitRequested.store(0);
+    WriteElementInt(INT_VAR, 0, 17);
+    WriteElementDouble(DEC_VAR, 0, 2.5);
+    WriteElementString(STR_VAR, 0, "ab");
+    for (int k = 0; k < 4; ++k) WriteElementInt(ARR_VAR, k, k + 1);
+    g_evaluator.lastReference = LastVariableReference{-7, 3, SIGIL_NONE, 0};
+    RunMainScriptPass([&](TaskContext* ctx) {
+      ctx->nextInstruction = instruction;
+      if (!plans) ctx->plans = nullptr;
+    });
+    return TakeLetOutcome();
+  };
+  for (size_t k = 0; k < names.size(); ++k) {
+    const auto instruction = static_cast<int32_t>(2 * k);
+    const LetOutcome bytes = run(instruction, false);
+    EXPECT_TRUE(run(instruction, true) == bytes) << names[k];
+  }
+  // The table reaches the assignments that write.
+  EXPECT_EQ(run(writes, true).integer, 7);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/globals.h"
 #include "common/errors.h"
+#include "common/globals.h"
 #include "script/evaluator.h"
 
 namespace vt::test {
@@ -67,6 +67,27 @@ struct ExpressionOutcome {
   }
 };
 
+// Takes what the machine holds after a run into `o`, all but the result.
+inline void TakeMachineState(ExpressionOutcome& o) {
+  const EvaluatorState& e = g_evaluator;
+  o.lastRunResult = e.lastRunResult;
+  o.valueTop = e.valueTop;
+  o.textTop = e.textTop;
+  o.indexDepth = e.indexDepth;
+  o.indices.assign(e.indexValues,
+                   e.indexValues + (e.indexCount >= 0 && e.indexCount <= MAX_INDEX_VALUES ? e.indexCount : 0));
+  o.value0 = e.values[0].intValue;
+  std::memcpy(&o.value0Bits, &e.values[0].decimalValue, sizeof o.value0Bits);
+  o.value0IsText = e.values[0].text != 0;
+  if (o.value0IsText) o.value0Text.assign(e.texts[e.values[0].text], e.textLengths[e.values[0].text]);
+  o.reference = e.lastReference;
+  o.hasResultText = e.resultText != nullptr;
+  if (o.hasResultText) o.resultText.assign(e.resultText, static_cast<size_t>(e.resultLength));
+  o.refused = g_expressionRefused;
+  o.quit = g_quitRequested.load();
+  for (const ErrorReport& r : ErrorReports()) o.reports.emplace_back(r.code, r.message);
+}
+
 // Runs `program` (copied into a block of exactly its size) with `run` in
 // the given setting and takes what the run left; the machine is back to
 // variables allowed and no declaration afterwards.
@@ -89,22 +110,7 @@ inline ExpressionOutcome RunOneWay(const MachineSetting& setting, const std::vec
   g_declarationMode = 0;
   InstallOpcodeTable(1);
 
-  o.lastRunResult = e.lastRunResult;
-  o.valueTop = e.valueTop;
-  o.textTop = e.textTop;
-  o.indexDepth = e.indexDepth;
-  o.indices.assign(e.indexValues,
-                   e.indexValues + (e.indexCount >= 0 && e.indexCount <= MAX_INDEX_VALUES ? e.indexCount : 0));
-  o.value0 = e.values[0].intValue;
-  std::memcpy(&o.value0Bits, &e.values[0].decimalValue, sizeof o.value0Bits);
-  o.value0IsText = e.values[0].text != 0;
-  if (o.value0IsText) o.value0Text.assign(e.texts[e.values[0].text], e.textLengths[e.values[0].text]);
-  o.reference = e.lastReference;
-  o.hasResultText = e.resultText != nullptr;
-  if (o.hasResultText) o.resultText.assign(e.resultText, static_cast<size_t>(e.resultLength));
-  o.refused = g_expressionRefused;
-  o.quit = g_quitRequested.load();
-  for (const ErrorReport& r : ErrorReports()) o.reports.emplace_back(r.code, r.message);
+  TakeMachineState(o);
   return o;
 }
 
