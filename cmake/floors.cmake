@@ -1,0 +1,120 @@
+# The engine's floors (scripts/floors.txt, bottom first) as libraries.
+#
+# Each room (a folder; `X/commands` is the room of X's script commands) is one
+# static library, vt_<room> with `/` as `_` (vt_common, vt_data_commands), of
+# the sources its folder's CMakeLists.txt lists (vt_room). It links PUBLIC to
+# the rooms of the floor below its own, and through them to every lower floor
+# down to vt_platform, never to a room of its own floor or above.
+#
+# A static archive refuses nothing by itself, so each room also gets a floor
+# check, floor_check_<room>: a program of nothing but that whole library
+# (every object of it, whatever calls them) linked against the floors below
+# and the system libraries. A call from the room to a function defined only
+# on its own floor or above is left undefined there, and the build stops with
+# the linker's "undefined reference". vt_platform gets the same check against
+# the system libraries alone. The engine's umbrella target (vt_engine) depends
+# on every check, so nothing that links the engine is built past a breach.
+# The checks link the objects the libraries already hold: the engine's own
+# code generation is untouched.
+
+file(STRINGS ${CMAKE_SOURCE_DIR}/scripts/floors.txt vt_floor_lines REGEX "^[^#]")
+set(VT_FLOOR_COUNT 0)
+set(VT_ROOMS)
+foreach(line ${vt_floor_lines})
+  string(STRIP "${line}" line)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  string(REGEX REPLACE "[ \t]+" ";" rooms "${line}")
+  set(VT_FLOOR_${VT_FLOOR_COUNT} ${rooms})
+  foreach(room ${rooms})
+    set(VT_FLOOR_OF_${room} ${VT_FLOOR_COUNT})
+  endforeach()
+  list(APPEND VT_ROOMS ${rooms})
+  math(EXPR VT_FLOOR_COUNT "${VT_FLOOR_COUNT} + 1")
+endforeach()
+
+# TEMPORARY, until the script reads the system variables through a hook: the
+# calls from script/ up to shell/wiring/system_variables.cpp that the floor
+# checks of the rooms from script's floor up to below the shell still let
+# through. Exactly these symbols (vt::ReadSystemInteger(int, long),
+# vt::ReadSystemDouble(int, long), vt::ReadSystemString(int, char*, long));
+# each goes when its call does, and the list goes when it is empty.
+set(VT_FLOOR_TEMPORARY_UPWARD_CALLS _ZN2vt17ReadSystemIntegerEil _ZN2vt16ReadSystemDoubleEil
+                                    _ZN2vt16ReadSystemStringEiPcl)
+set(VT_FLOOR_TEMPORARY_CALLER script)
+set(VT_FLOOR_TEMPORARY_OWNER shell)
+
+function(vt_room_target room out)
+  string(REPLACE "/" "_" name "${room}")
+  set(${out} vt_${name} PARENT_SCOPE)
+endfunction()
+
+# vt_floor_check(TARGET [ALLOW symbol...]): the floor check of one library,
+# a program holding every object of TARGET and whatever TARGET links to. The
+# allowed symbols are defined for this check only, as aliases of the check's
+# own empty function.
+function(vt_floor_check target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ALLOW")
+  string(REGEX REPLACE "^vt_" "floor_check_" check ${target})
+  add_executable(${check} ${CMAKE_SOURCE_DIR}/cmake/floor_check.cpp)
+  target_link_libraries(${check} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${target}>")
+  foreach(symbol ${arg_ALLOW})
+    target_link_options(${check} PRIVATE "LINKER:--defsym=${symbol}=vt_floor_check_allowed_call")
+  endforeach()
+  set_target_properties(${check} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/floor_checks)
+  set_property(GLOBAL APPEND PROPERTY VT_FLOOR_CHECKS ${check})
+endfunction()
+
+# vt_room(SOURCES file... [PROGRAM_SOURCES file...]): the library of the room
+# whose CMakeLists.txt calls it. SOURCES are its sources, relative to the
+# folder; PROGRAM_SOURCES are sources of the folder that a program builds
+# instead (shell/main.cpp). Every .cpp of the room (sub-folders that are not
+# rooms of their own included) must be in one of the two lists.
+function(vt_room)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "" "SOURCES;PROGRAM_SOURCES")
+  file(RELATIVE_PATH room ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT DEFINED VT_FLOOR_OF_${room})
+    message(FATAL_ERROR "${room}/ is no room of scripts/floors.txt")
+  endif()
+  vt_room_target(${room} target)
+
+  # A source left out of the lists would silently not be built.
+  file(GLOB_RECURSE present CONFIGURE_DEPENDS RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(file ${present})
+    get_filename_component(folder ${room}/${file} DIRECTORY)
+    if(NOT folder STREQUAL room AND DEFINED VT_FLOOR_OF_${folder})
+      continue()
+    endif()
+    if(NOT file IN_LIST arg_SOURCES AND NOT file IN_LIST arg_PROGRAM_SOURCES)
+      message(FATAL_ERROR "${room}/${file} is in no library: add it to the SOURCES of ${room}/CMakeLists.txt")
+    endif()
+  endforeach()
+
+  add_library(${target} STATIC ${arg_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+
+  # The rooms of the nearest floor below that has any, else the platform.
+  set(below)
+  set(floor ${VT_FLOOR_OF_${room}})
+  while(floor GREATER 0 AND NOT below)
+    math(EXPR floor "${floor} - 1")
+    foreach(lower ${VT_FLOOR_${floor}})
+      vt_room_target(${lower} lower_target)
+      if(TARGET ${lower_target})
+        list(APPEND below ${lower_target})
+      endif()
+    endforeach()
+  endwhile()
+  if(NOT below)
+    set(below vt_platform)
+  endif()
+  target_link_libraries(${target} PUBLIC ${below})
+
+  set(allow)
+  if(VT_FLOOR_OF_${room} GREATER_EQUAL VT_FLOOR_OF_${VT_FLOOR_TEMPORARY_CALLER} AND VT_FLOOR_OF_${room} LESS
+                                                                                     VT_FLOOR_OF_${VT_FLOOR_TEMPORARY_OWNER})
+    set(allow ${VT_FLOOR_TEMPORARY_UPWARD_CALLS})
+  endif()
+  vt_floor_check(${target} ALLOW ${allow})
+endfunction()
