@@ -118,3 +118,40 @@ function(vt_room)
   endif()
   vt_floor_check(${target} ALLOW ${allow})
 endfunction()
+
+# vt_engine_objects(TARGET): the objects of every room's library added to
+# TARGET (built once, archived twice), folder by folder as the floors go up
+# and in the order of their source paths inside a folder (`data/commands/`
+# among `data/`'s own). A program links these objects in the order one
+# archive of the whole engine has always given them: its functions are laid
+# out as before, where the rooms' archives one after another would lay them
+# out anew and move the benchmarks' figures.
+function(vt_engine_objects target)
+  set(folders)
+  foreach(room ${VT_ROOMS})
+    string(REGEX REPLACE "/.*" "" folder ${room})
+    if(NOT folder IN_LIST folders)
+      list(APPEND folders ${folder})
+    endif()
+  endforeach()
+  foreach(folder ${folders})
+    set(paths)
+    foreach(room ${VT_ROOMS})
+      vt_room_target(${room} room_target)
+      if(NOT TARGET ${room_target} OR NOT (room STREQUAL folder OR room MATCHES "^${folder}/"))
+        continue()
+      endif()
+      get_target_property(sources ${room_target} SOURCES)
+      foreach(source ${sources})
+        list(APPEND paths ${room}/${source})
+        set(owner_${room}/${source} ${room_target})
+        set(name_${room}/${source} ${source})
+      endforeach()
+    endforeach()
+    list(SORT paths)
+    foreach(path ${paths})
+      string(REGEX REPLACE "([.+])" "\\\\\\1" pattern "/${name_${path}}.o$")
+      target_sources(${target} PRIVATE "$<FILTER:$<TARGET_OBJECTS:${owner_${path}}>,INCLUDE,${pattern}>")
+    endforeach()
+  endforeach()
+endfunction()
