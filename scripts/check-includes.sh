@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The layering of the source folders (STYLE.md, "Folders and what may
-# include what"), checked both ways:
+# include what") where the build cannot see it. The build refuses every call
+# up a floor, sideways or from platform/ into the engine (cmake/floors.cmake);
+# this checks the include lines and the operating-system boundary:
 # - engine code reaches the operating system only through platform/: no
 #   file of the engine folders includes SDL, FreeType, fontconfig, iconv,
 #   X11, POSIX, FFmpeg (libav*, libsw*) or EGL/OpenGL (EGL/, GLES*/, GL/) headers, nor calls the C library's streams, files, clock or
@@ -12,11 +14,14 @@
 #   that takes nothing but regular files and never waits at a FIFO (no
 #   fopen, open or file streams elsewhere);
 # - the engine's floors (scripts/floors.txt): no include goes up a floor or
-#   sideways into another room of its floor (scripts/check_floors.py).
+#   sideways into another room of its floor (scripts/check_floors.py), not
+#   even for a type, an inline function, a template, a constant or a macro,
+#   which leave the linker nothing to refuse.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-engine_folders=(common pixels data script save layers images text media render desktop shell)
+# The engine's top folders, from the rooms of scripts/floors.txt.
+mapfile -t engine_folders < <(grep -v '^#' scripts/floors.txt | tr -s ' \t' '\n\n' | cut -d/ -f1 | grep . | awk '!seen[$0]++')
 present() {
   local folder
   for folder in "$@"; do

@@ -2,7 +2,9 @@
 """The floors of scripts/floors.txt, checked over the include lines of the
 engine: prints every include that goes up a floor or sideways into another
 room of the same floor, outside the lines of scripts/floor-exceptions.txt,
-and exits 1 when there is one."""
+and exits 1 when there is one. The build refuses such calls
+(cmake/floors.cmake); this finds the includes of types, inline functions,
+templates, constants and macros, which the linker never sees."""
 import os, re, sys
 
 os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
