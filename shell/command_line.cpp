@@ -29,7 +29,6 @@ void CopyCommandLine() {
 }
 
 void ResetCommandLine() {
-  ResetStartupState();
   g_processArguments.clear();
 }
 

@@ -98,7 +98,7 @@ TEST_F(FramePacingTest, CarriedFractionIsTheLowSixteenBits) {
   std::vector<uint32_t> fractions;
   for (int i = 0; i < 3; ++i) {
     PaceFrame();
-    fractions.push_back(g_framePacer.fraction & 0xFFFF);
+    fractions.push_back(g_framePacer.periodFixedMs & 0xFFFF);
   }
   EXPECT_EQ(fractions, (std::vector<uint32_t>{43690, 21844, 65534}));
 }
@@ -125,14 +125,14 @@ TEST_F(FramePacingTest, LateFramesSkipOnlyBetweenThreePeriodsAndTheLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.late);
-    g_framePacer.fraction = 0;
+    g_framePacer.periodFixedMs = 0;
     g_framePacer.frameSkipping = c.skipping;
     plat::SetVirtualTime(100000);
-    g_framePacer.reference = 100000 - 16 - c.late;
+    g_framePacer.referenceMs = 100000 - 16 - c.late;
     EXPECT_EQ(PaceFrame(), c.skip);
     EXPECT_EQ(plat::TimeGetTime(), 100000u);  // a late frame does not sleep
-    EXPECT_EQ(g_framePacer.reference, 100000 + c.referenceAfterNow);
-    EXPECT_EQ(g_framePacer.frameTime, 100000 + c.referenceAfterNow);
+    EXPECT_EQ(g_framePacer.referenceMs, 100000 + c.referenceAfterNow);
+    EXPECT_EQ(g_framePacer.frameTimeMs, 100000 + c.referenceAfterNow);
   }
 }
 
@@ -141,12 +141,12 @@ TEST_F(FramePacingTest, FrameReferenceResetAfterALongLoad) {
   // A load of 100 ms inside the frame: the next frame is 84 ms late and
   // skips, unless the loader reset the reference.
   plat::AdvanceVirtualTime(100);
-  const uint32_t pacer = g_framePacer.fraction;
-  const uint32_t reference = g_framePacer.reference;
+  const uint32_t pacer = g_framePacer.periodFixedMs;
+  const uint32_t reference = g_framePacer.referenceMs;
   EXPECT_EQ(PaceFrame(), 1);
 
-  g_framePacer.fraction = pacer;
-  g_framePacer.reference = reference;
+  g_framePacer.periodFixedMs = pacer;
+  g_framePacer.referenceMs = reference;
   ResetFrameReference();
   const uint32_t before = plat::TimeGetTime();
   EXPECT_EQ(PaceFrame(), 0);
