@@ -28,8 +28,6 @@ void CopyCommandLine() {
   }
 }
 
-void ResetCommandLine() {
-  g_processArguments.clear();
-}
+void ResetCommandLine() { g_processArguments.clear(); }
 
 }  // namespace vt
