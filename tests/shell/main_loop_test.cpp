@@ -30,6 +30,7 @@
 #include "platform/desktop/messages.h"
 #include "platform/system/process.h"
 #include "platform/core/record.h"
+#include "platform/core/threads.h"
 #include "platform/desktop/windows.h"
 #include "render/presentation.h"
 #include "common/errors.h"
@@ -505,6 +506,19 @@ TEST_F(RunningGameTest, ShutdownGoesOnWhenTheScriptThreadHangs) {
   for (int i = 0; i < 2000 && g_scriptThreadState.load() != SCRIPT_THREAD_FINISHED; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(g_scriptThreadState.load(), SCRIPT_THREAD_FINISHED);
+}
+
+TEST_F(RunningGameTest, AScriptThreadThatCannotStartLeavesTheFramesToTheMainLoop) {
+  g_projectConfig.framesOnOwnThread = 1;
+  plat::ScriptThreadStartFailure(1);
+  StartScriptThread();
+  EXPECT_EQ(g_scriptThreadState.load(), SCRIPT_THREAD_NOT_STARTED);
+  EXPECT_TRUE(FinishScriptThread(true)) << "no thread to wait for";
+  // The main loop runs the frames itself, up to the script's end.
+  EXPECT_EQ(RunMainLoop(), 0);
+  ShutDownEngine();
+  EXPECT_EQ(g_ticks.load(), TICKS_TO_END);
+  EXPECT_TRUE(g_tickSawMainThread.load());
 }
 
 // The pause gate of an inactive window on the script thread: window
