@@ -65,8 +65,9 @@ void AlphaBlend720p(benchmark::State& state) {
   static Layer destination(1);
   static Layer source(2);
   for (auto _ : state) {
-    SubmitWorkerJob(BlendJob(JOB_BLEND_ALPHA, &destination.record, &source.record, nullptr, 0, 0, 0, 0, WIDTH, HEIGHT),
-                    0, HEIGHT);
+    SubmitWorkerJob(
+        BlendJob(JOB_BLEND_ALPHA, &destination.record, &source.record, nullptr, {0, 0, 0, 0, WIDTH, HEIGHT}), 0,
+        HEIGHT);
     benchmark::DoNotOptimize(destination.pixels.data());
   }
   state.SetItemsProcessed(state.iterations() * WIDTH * HEIGHT);

@@ -157,7 +157,7 @@ int32_t DrawChild(GroupDrawing* drawing, LayerRecord* g, const ObjectNode* child
   }
   ++g_compositorCounts.blendJobs;
   const ClipBlock& c = g_clipBlock;
-  const WorkerJob blend = BlendJob(type, g, k, mask, c.sourceX, c.sourceY, c.destX, c.destY, c.width, c.rows);
+  const WorkerJob blend = BlendJob(type, g, k, mask, c);
   // A child that reads the group's own pixels (a mask naming the group)
   // sees every child below it drawn, and nothing above.
   const bool readsGroup = k->pixels == g->pixels || (mask != nullptr && mask->pixels == g->pixels);
@@ -172,15 +172,14 @@ int32_t DrawChild(GroupDrawing* drawing, LayerRecord* g, const ObjectNode* child
 void SetGpuScenePass(int32_t (*pass)()) { g_gpuScenePass = pass; }
 
 WorkerJob BlendJob(int32_t type, LayerRecord* destination, const LayerRecord* source, const LayerRecord* mask,
-                   int32_t sourceX, int32_t sourceY, int32_t destinationX, int32_t destinationY, int32_t clipWidth,
-                   int32_t clipRows) {
+                   const ClipBlock& clip) {
   WorkerJob job{};
   job.type = type;
-  job.clipWidth = clipWidth;
-  job.sourceX = sourceX;
-  job.sourceY = sourceY;
-  job.destinationX = destinationX;
-  job.destinationY = destinationY;
+  job.clipWidth = clip.width;
+  job.sourceX = clip.sourceX;
+  job.sourceY = clip.sourceY;
+  job.destinationX = clip.destX;
+  job.destinationY = clip.destY;
   if (destination != nullptr) {
     job.destination = destination->pixels;
     job.destinationPictureWidth = destination->width;
@@ -200,7 +199,7 @@ WorkerJob BlendJob(int32_t type, LayerRecord* destination, const LayerRecord* so
     job.maskWidth = mask->width;
     job.maskHeight = mask->height;
   }
-  job.endRow = clipRows;
+  job.endRow = clip.rows;
   return job;
 }
 

@@ -37,14 +37,13 @@ inline constexpr int32_t OVERHANG_LEFT = 4;    // x < x1
 inline constexpr int32_t OVERHANG_RIGHT = 8;   // x + w - 1 > x2
 
 // A blend job of the compositor (pixels/worker_pool.h): the clip block of
-// clipWidth x clipRows pixels at (sourceX, sourceY) of source onto
-// destination at (destinationX, destinationY), with the source's blend
-// mode, opacity, progress and softness; mask only for JOB_BLEND_MASK and
-// JOB_BLEND_MASK_ALPHA. Its rows [firstRow, endRow) are the clip block's
-// [0, clipRows), to submit over them or to run a part of.
+// width x rows pixels at (sourceX, sourceY) of source onto destination at
+// (destX, destY), with the source's blend mode, opacity, progress and
+// softness; mask only for JOB_BLEND_MASK and JOB_BLEND_MASK_ALPHA. Its rows
+// [firstRow, endRow) are the clip block's [0, rows), to submit over them or
+// to run a part of.
 WorkerJob BlendJob(int32_t type, LayerRecord* destination, const LayerRecord* source, const LayerRecord* mask,
-                   int32_t sourceX, int32_t sourceY, int32_t destinationX, int32_t destinationY, int32_t clipWidth,
-                   int32_t clipRows);
+                   const ClipBlock& clip);
 
 // Applies pending visibility and opacity in the sibling list starting at
 // first and in every group below it; a change marks the layer and the scene.

@@ -99,7 +99,7 @@ bool RunKernel(int32_t effect, const EffectBuffers& b, int32_t v, int32_t u, uin
       EffectNegative(b);
       return true;
     case EFFECT_SATURATION:
-      SaturateRect(b.dst, b.src, b.x1, b.y1, b.x2, b.y2, b.srcWidth, b.srcHeight, b.dstStride, b.dstHeight, v);
+      SaturateRect(b, v);
       return true;
     case EFFECT_FLIP_VERTICAL:
       EffectFlipVertical(b);
@@ -116,13 +116,12 @@ bool RunKernel(int32_t effect, const EffectBuffers& b, int32_t v, int32_t u, uin
 
 // The threshold or a fill on a picture in place; the fill's new
 // per-pixel-alpha flag, or -1 to keep it.
-int32_t RunInPlace(int32_t effect, uint8_t* pixels, int32_t width, int32_t height, int32_t x1, int32_t y1, int32_t x2,
-                   int32_t y2, int32_t v, int32_t fillMode) {
+int32_t RunInPlace(int32_t effect, PictureView picture, PixelRect rect, int32_t v, int32_t fillMode) {
   if (effect == EFFECT_THRESHOLD) {
-    EffectThreshold(pixels, width, height, x1, y1, x2, y2, v);
+    EffectThreshold(picture, rect, v);
     return -1;
   }
-  return EffectFill(pixels, width, height, x1, y1, x2, y2, static_cast<uint32_t>(v), fillMode);
+  return EffectFill(picture, rect, static_cast<uint32_t>(v), fillMode);
 }
 
 void ReportNoMemory() { ReportErrorFormat(ERROR_FILE_NO_MEMORY, 1, ""); }
@@ -203,20 +202,22 @@ int32_t ApplyImageEffect(int32_t effect, ObjectNode* target, ObjectNode* second,
   x2 = std::min(x2, width - 1);
   y2 = std::min(y2, height - 1);
   if (x1 > x2 || y1 > y2) return 0;
-  const int32_t w = x2 - x1 + 1;
-  const int32_t h = y2 - y1 + 1;
+  const PixelRect rect{x1, y1, x2, y2};
+  const int32_t w = rect.Width();
+  const int32_t h = rect.Height();
+  const ConstPictureView picture = Picture(source->pixels, width, height);
 
   if (n == 0) {
     if (effect == EFFECT_COPY_DISPLAY || effect == EFFECT_COPY) return 0;
     if (inPlace) {
-      const int32_t flag = RunInPlace(effect, source->pixels, width, height, x1, y1, x2, y2, v, fillMode);
+      const int32_t flag = RunInPlace(effect, Picture(source->pixels, width, height), rect, v, fillMode);
       if (flag >= 0) source->hasAlpha = static_cast<uint8_t>(flag);
       MarkLayerDirty(target);
       return 0;
     }
     uint8_t* out = AllocImageBuffer(nullptr, w, h, nullptr);  // reports its failures
     if (out == nullptr) return -1;
-    const EffectBuffers b{out, source->pixels, x1, y1, x2, y2, width, height, w, h};
+    const EffectBuffers b{Picture(out, w, h), picture, rect};
     if (!RunKernel(effect, b, v, u, source->hasAlpha)) {
       std::free(out);
       ReportNoMemory();
@@ -245,10 +246,10 @@ int32_t ApplyImageEffect(int32_t effect, ObjectNode* target, ObjectNode* second,
   if (inPlace) {
     std::memcpy(out, source->pixels, static_cast<size_t>(width) * 4 * static_cast<size_t>(height));
     // The fill's flag belongs to the picture it filled: the second layer's.
-    const int32_t flag = RunInPlace(effect, out, width, height, x1, y1, x2, y2, v, fillMode);
+    const int32_t flag = RunInPlace(effect, Picture(out, width, height), rect, v, fillMode);
     if (flag >= 0) hasAlpha = static_cast<uint8_t>(flag);
   } else {
-    const EffectBuffers b{out, source->pixels, x1, y1, x2, y2, width, height, w, h};
+    const EffectBuffers b{Picture(out, w, h), picture, rect};
     if (!RunKernel(effect, b, v, u, source->hasAlpha)) {
       if (!reuse) std::free(out);
       ReportNoMemory();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/message_box.h"
 #include "common/sjis.h"
 #include "layers/dirty_rects.h"
@@ -13,7 +14,6 @@
 #include "layers/layer_record.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/pixel_tables.h"
-#include "common/errors.h"
 #include "script/object_tree.h"
 
 namespace vt {
@@ -415,15 +415,13 @@ int32_t TrimToContent(ObjectNode* target, ObjectNode* second, int32_t n, int32_t
   return 0;
 }
 
-void CopyClippedBlock(uint8_t* dst, const uint8_t* src, int64_t a, int64_t b, int64_t lastColumn, int64_t lastRow,
-                      int32_t w, int32_t h, int32_t dstRowPixels) {
-  const int64_t x0 = std::max<int64_t>(0, a), x1 = std::min<int64_t>(w - 1, lastColumn);
-  const int64_t y0 = std::max<int64_t>(0, b), y1 = std::min<int64_t>(h - 1, lastRow);
+void CopyClippedBlock(PictureView dst, ConstPictureView src, const LayerRect& block) {
+  const int64_t x0 = std::max<int64_t>(0, block.x1), x1 = std::min<int64_t>(src.width - 1, block.x2);
+  const int64_t y0 = std::max<int64_t>(0, block.y1), y1 = std::min<int64_t>(src.height - 1, block.y2);
   if (x1 < x0 || y1 < y0) return;
-  const int64_t dx = std::max<int64_t>(0, -a), dy = std::max<int64_t>(0, -b);
+  const int64_t dx = std::max<int64_t>(0, -block.x1), dy = std::max<int64_t>(0, -block.y1);
   const size_t bytes = static_cast<size_t>(x1 - x0 + 1) * 4;
-  for (int64_t y = y0; y <= y1; ++y)
-    g_pixelOps.CopyBytes(PixelAt(dst, dstRowPixels, dx, dy + (y - y0)), PixelAt(src, w, x0, y), bytes);
+  for (int64_t y = y0; y <= y1; ++y) g_pixelOps.CopyBytes(dst.At(dx, dy + (y - y0)), src.At(x0, y), bytes);
 }
 
 int32_t AddCanvasMargins(ObjectNode* target, ObjectNode* second, int32_t n, int32_t left, int32_t right, int32_t top,
@@ -451,8 +449,8 @@ int32_t AddCanvasMargins(ObjectNode* target, ObjectNode* second, int32_t n, int3
   if (out == nullptr) return -1;
   g_pixelOps.FillPixels(out, static_cast<size_t>(w) * 4 * static_cast<size_t>(h), TRANSPARENT_PIXEL_COLOR);
   const uint8_t alpha = left <= 0 && right <= 0 && top <= 0 && bottom <= 0 ? src->hasAlpha : 1;
-  CopyClippedBlock(out, src->pixels, -int64_t{left}, -int64_t{top}, int64_t{src->width} - 1 + right,
-                   int64_t{src->height} - 1 + bottom, src->width, src->height, w);
+  CopyClippedBlock(Picture(out, w, h), Picture(src->pixels, src->width, src->height),
+                   {-int64_t{left}, -int64_t{top}, int64_t{src->width} - 1 + right, int64_t{src->height} - 1 + bottom});
   SetLayerImage(dst, out, w, h, alpha);
   MarkLayerDirty(destNode);
   return 0;

@@ -15,6 +15,8 @@
 #include <cstdint>
 
 #include "layers/compositor.h"  // ClipBlock
+#include "layers/layer_record.h"
+#include "pixels/picture.h"
 
 namespace vt {
 
@@ -92,10 +94,10 @@ int32_t TrimToContent(ObjectNode* target, ObjectNode* second, int32_t n, int32_t
 // a side above 8192 the oversize box and 100010; -1 then, nothing changed.
 int32_t AddCanvasMargins(ObjectNode* target, ObjectNode* second, int32_t n, int32_t left, int32_t right, int32_t top,
                          int32_t bottom);
-// Copies source columns max(0, a)..min(w - 1, lastColumn) of source rows
-// max(0, b)..min(h - 1, lastRow) to destination column max(0, -a), row
-// max(0, -b) (row length dstRowPixels).
-void CopyClippedBlock(uint8_t* dst, const uint8_t* src, int64_t a, int64_t b, int64_t lastColumn, int64_t lastRow,
-                      int32_t w, int32_t h, int32_t dstRowPixels);
+// Copies the block (a, b)-(lastColumn, lastRow) of the source, clipped to
+// it (columns max(0, a)..min(width - 1, lastColumn), rows likewise), to
+// destination column max(0, -a), row max(0, -b). The destination must hold
+// what lands there; its stride is its row length.
+void CopyClippedBlock(PictureView dst, ConstPictureView src, const LayerRect& block);
 
 }  // namespace vt

@@ -10,17 +10,17 @@
 
 #include "common/engine_settings.h"
 #include "common/error_codes.h"
+#include "common/errors.h"
 #include "common/message_box.h"
 #include "common/sjis.h"
-#include "pixels/cpu_features.h"
 #include "layers/dirty_rects.h"
 #include "layers/layer_image.h"
 #include "layers/layer_record.h"
+#include "pixels/cpu_features.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/scale_jobs.h"
-#include "pixels/worker_pool.h"
 #include "pixels/scalers.h"
-#include "common/errors.h"
+#include "pixels/worker_pool.h"
 #include "script/object_tree.h"
 
 namespace vt {
@@ -318,9 +318,16 @@ const int32_t* BicubicTapDistanceTable() { return Bicubic().distance; }
 
 void ResampleBicubic(uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t srcWidth,
                      int32_t srcHeight, int32_t dstWidth, int32_t dstHeight) {
-  if (dst == nullptr || src == nullptr || dstWidth <= 0 || dstHeight <= 0) return;
+  ResampleBicubic(Picture(dst, dstWidth, dstHeight), Picture(src, srcWidth, srcHeight), {x0, y0, x1, y1});
+}
+
+void ResampleBicubic(PictureView dst, ConstPictureView src, PixelRect rect) {
+  const int32_t dstWidth = dst.width, dstHeight = dst.height;
+  const int32_t srcWidth = src.width, srcHeight = src.height;
+  const int32_t x0 = rect.x1, y0 = rect.y1, x1 = rect.x2, y1 = rect.y2;
+  if (dst.pixels == nullptr || src.pixels == nullptr || dstWidth <= 0 || dstHeight <= 0) return;
   const BicubicTables& t = Bicubic();
-  BicubicPlan plan{dst, src, srcWidth, srcHeight, dstWidth, 0, 0, 0, 0, {}, {}, {}, {}};
+  BicubicPlan plan{dst.pixels, src.pixels, srcWidth, srcHeight, dstWidth, 0, 0, 0, 0, {}, {}, {}, {}};
   const auto fill = [&](int32_t count, int64_t origin, int64_t span, std::vector<int64_t>& pos,
                         std::vector<int32_t>& kernel) {
     pos.resize(count);
@@ -352,21 +359,17 @@ void ResampleBicubic(uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y0, i
 
 void ResampleSupersample(uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                          int32_t srcWidth, int32_t srcHeight, int32_t width100, int32_t height100) {
+  ResampleSupersample(dst, Picture(src, srcWidth, srcHeight), {{x0, y0, x1, y1}, width100, height100});
+}
+
+void ResampleSupersample(uint8_t* dst, ConstPictureView src, const ScaleGeometry& geometry) {
+  const int32_t x0 = geometry.source.x1, y0 = geometry.source.y1, x1 = geometry.source.x2, y1 = geometry.source.y2;
+  const int32_t srcWidth = src.width, srcHeight = src.height;
+  const int32_t width100 = geometry.width, height100 = geometry.height;
   const int32_t w = width100 / 100;
   const int32_t h = height100 / 100;
-  if (dst == nullptr || src == nullptr || w <= 0 || h <= 0) return;
-  WorkerJob job{};
-  job.type = JOB_SCALE_SUPERSAMPLE;
-  job.sourceX = x0;
-  job.sourceY = y0;
-  job.sourceRight = x1;
-  job.sourceBottom = y1;
-  job.sourceWidth = srcWidth;
-  job.sourceHeight = srcHeight;
-  job.destinationWidth = width100;
-  job.destinationHeight = height100;
-  job.destination = dst;
-  job.source = src;
+  if (dst == nullptr || src.pixels == nullptr || w <= 0 || h <= 0) return;
+  WorkerJob job = ScaleJob(JOB_SCALE_SUPERSAMPLE, dst, src, geometry, 0, 0);
   const int64_t baseX = FloorDiv(x0, 100);
   const int64_t baseY = FloorDiv(y0, 100);
   // The doubled grid of sample columns, fractions through the table.
@@ -555,27 +558,27 @@ int32_t ResizeLayerRegion(ObjectNode* target, ObjectNode* second, int32_t x0, in
     const size_t picture = static_cast<size_t>(w) * 4 * static_cast<size_t>(h);
     std::memset(out + picture, 0, static_cast<size_t>(w) * 4 + 4);
   }
-  const uint8_t* in = source->pixels;
-  const int32_t sw = source->width;
-  const int32_t sh = source->height;
+  const ConstPictureView in = Picture(source->pixels, source->width, source->height);
+  const ScaleGeometry geometry100{{x0, y0, x1, y1}, width100, height100};
+  const PixelRect rect{x0 / 100, y0 / 100, x1 / 100, y1 / 100};
   switch (mode & 0xFF) {
     case RESIZE_NEAREST:
-      ScaleNearestThreaded(out, in, x0 / 100, y0 / 100, x1 / 100, y1 / 100, sw, sh, w, h);
+      ScaleNearestThreaded(out, in, {rect, w, h});
       break;
     case RESIZE_BILINEAR:
       if (BilinearJobsAllowed())
-        ScaleBilinearThreaded(out, in, x0, y0, x1, y1, sw, sh, width100, height100);
+        ScaleBilinearThreaded(out, in, geometry100);
       else
-        ScaleBilinear(out, in, x0, y0, x1, y1, sw, sh, width100, height100);
+        ScaleBilinear(out, in, geometry100);
       break;
     case RESIZE_BICUBIC:
-      ResampleBicubic(out, in, x0 / 100, y0 / 100, x1 / 100, y1 / 100, sw, sh, w, h);
+      ResampleBicubic(Picture(out, w, h), in, rect);
       break;
     case RESIZE_SUPERSAMPLE:
-      ResampleSupersample(out, in, x0, y0, x1, y1, sw, sh, width100, height100);
+      ResampleSupersample(out, in, geometry100);
       break;
     case RESIZE_LANCZOS:
-      if (ResampleLanczos(out, in, sw, sh, w, h) != 0) {
+      if (ResampleLanczos(out, in.pixels, in.width, in.height, w, h) != 0) {
         if (!keep) std::free(out);
         return -1;
       }

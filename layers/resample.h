@@ -15,6 +15,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pixels/picture.h"
+#include "pixels/scalers.h"
+
 namespace vt {
 
 struct ObjectNode;
@@ -45,7 +48,9 @@ int32_t ResizeLayerRegion(ObjectNode* target, ObjectNode* second, int32_t x0, in
 // dstWidth x dstHeight; integer tables only. Source positions outside the
 // picture leave cleared rows and columns; a tap outside the picture's bytes
 // is left out, so taps beyond the left or right edge read the neighbouring
-// row.
+// row. The destination's size is its view's; its stride must be its width,
+// as the source's.
+void ResampleBicubic(PictureView dst, ConstPictureView src, PixelRect rect);
 void ResampleBicubic(uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t srcWidth,
                      int32_t srcHeight, int32_t dstWidth, int32_t dstHeight);
 
@@ -53,6 +58,7 @@ void ResampleBicubic(uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y0, i
 // doubled density; rectangle and destination size (width100, height100) in
 // 1/100 pixel. Rows and columns whose samples would leave the source
 // picture are cleared.
+void ResampleSupersample(uint8_t* dst, ConstPictureView src, const ScaleGeometry& geometry);
 void ResampleSupersample(uint8_t* dst, const uint8_t* src, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                          int32_t srcWidth, int32_t srcHeight, int32_t width100, int32_t height100);
 

@@ -58,31 +58,25 @@ void ReleaseScratch(uint8_t* block) {
   if (block != t_scratch.data) std::free(block);
 }
 
-int32_t RectWidth(const EffectBuffers& b) { return b.x2 - b.x1 + 1; }
-int32_t RectHeight(const EffectBuffers& b) { return b.y2 - b.y1 + 1; }
+int32_t RectWidth(const EffectBuffers& b) { return b.rect.Width(); }
+int32_t RectHeight(const EffectBuffers& b) { return b.rect.Height(); }
 
 // The rectangle lies inside the source and its result inside the
 // destination.
 bool Valid(const EffectBuffers& b) {
-  if (b.dst == nullptr || b.src == nullptr) return false;
-  if (b.x1 < 0 || b.y1 < 0 || b.x1 > b.x2 || b.y1 > b.y2 || b.x2 >= b.srcWidth || b.y2 >= b.srcHeight) return false;
-  return RectWidth(b) <= b.dstStride && RectHeight(b) <= b.dstHeight;
+  if (b.dst.pixels == nullptr || b.src.pixels == nullptr || !b.src.Holds(b.rect)) return false;
+  return RectWidth(b) <= b.dst.width && RectHeight(b) <= b.dst.height;
 }
 
-bool ValidInPlace(const uint8_t* pixels, int32_t width, int32_t height, int32_t x1, int32_t y1, int32_t x2,
-                  int32_t y2) {
-  return pixels != nullptr && x1 >= 0 && y1 >= 0 && x1 <= x2 && y1 <= y2 && x2 < width && y2 < height;
+bool ValidInPlace(const PictureView& picture, const PixelRect& rect) {
+  return picture.pixels != nullptr && picture.Holds(rect);
 }
 
 // Source pixel (x, y), absolute.
-const uint8_t* SrcAt(const EffectBuffers& b, int64_t x, int64_t y) {
-  return b.src + (static_cast<size_t>(y) * static_cast<size_t>(b.srcWidth) + static_cast<size_t>(x)) * 4;
-}
+const uint8_t* SrcAt(const EffectBuffers& b, int64_t x, int64_t y) { return b.src.At(x, y); }
 // The rectangle's row k in the source.
-const uint8_t* SrcRow(const EffectBuffers& b, int32_t k) { return SrcAt(b, b.x1, b.y1 + k); }
-uint8_t* DstRow(const EffectBuffers& b, int32_t k) {
-  return b.dst + static_cast<size_t>(k) * static_cast<size_t>(b.dstStride) * 4;
-}
+const uint8_t* SrcRow(const EffectBuffers& b, int32_t k) { return SrcAt(b, b.rect.x1, b.rect.y1 + k); }
+uint8_t* DstRow(const EffectBuffers& b, int32_t k) { return b.dst.Row(k); }
 
 uint8_t ClampByte(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
 
@@ -190,7 +184,10 @@ void EffectColourBalance(const EffectBuffers& b, int32_t v) {
 
 void SaturateRect(uint8_t* dst, const uint8_t* src, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t srcWidth,
                   int32_t srcHeight, int32_t dstStride, int32_t dstHeight, int32_t level) {
-  const EffectBuffers b{dst, src, x1, y1, x2, y2, srcWidth, srcHeight, dstStride, dstHeight};
+  SaturateRect({{dst, dstStride, dstHeight, dstStride}, Picture(src, srcWidth, srcHeight), {x1, y1, x2, y2}}, level);
+}
+
+void SaturateRect(const EffectBuffers& b, int32_t level) {
   if (!Valid(b)) return;
   const int32_t w = RectWidth(b);
   const int64_t s = level;
@@ -237,27 +234,25 @@ void EffectSepia(const EffectBuffers& b) {
   }
 }
 
-void EffectThreshold(uint8_t* pixels, int32_t width, int32_t height, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                     int32_t v) {
-  if (!ValidInPlace(pixels, width, height, x1, y1, x2, y2)) return;
+void EffectThreshold(PictureView picture, PixelRect rect, int32_t v) {
+  if (!ValidInPlace(picture, rect)) return;
   const int64_t level = 3 * static_cast<int64_t>(v);
-  for (int32_t y = y1; y <= y2; ++y) {
-    uint8_t* p = pixels + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x1)) * 4;
-    for (int32_t x = x1; x <= x2; ++x, p += 4) {
+  for (int32_t y = rect.y1; y <= rect.y2; ++y) {
+    uint8_t* p = picture.At(rect.x1, y);
+    for (int32_t x = rect.x1; x <= rect.x2; ++x, p += 4) {
       const uint8_t c = p[0] + p[1] + p[2] >= level ? 255 : 0;
       p[0] = p[1] = p[2] = c;
     }
   }
 }
 
-int32_t EffectFill(uint8_t* pixels, int32_t width, int32_t height, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                   uint32_t v, int32_t mode) {
-  if (!ValidInPlace(pixels, width, height, x1, y1, x2, y2) || mode < 1 || mode > 3) return -1;
-  const size_t count = static_cast<size_t>(x2 - x1 + 1);
+int32_t EffectFill(PictureView picture, PixelRect rect, uint32_t v, int32_t mode) {
+  if (!ValidInPlace(picture, rect) || mode < 1 || mode > 3) return -1;
+  const size_t count = static_cast<size_t>(rect.Width());
   const uint8_t alpha = static_cast<uint8_t>(v & 0xFF);
   const uint32_t colour = mode == 1 ? (v & 0xFFFFFF) | 0xFF000000u : v;
-  for (int32_t y = y1; y <= y2; ++y) {
-    uint8_t* row = pixels + (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x1)) * 4;
+  for (int32_t y = rect.y1; y <= rect.y2; ++y) {
+    uint8_t* row = picture.At(rect.x1, y);
     if (mode == 2) {
       for (size_t i = 0; i < count; ++i) row[4 * i + 3] = alpha;
     } else {
@@ -266,7 +261,7 @@ int32_t EffectFill(uint8_t* pixels, int32_t width, int32_t height, int32_t x1, i
   }
   if (mode == 1) return -1;
   const bool translucent = mode == 2 ? alpha != 255 : v <= 0xFEFFFFFFu;
-  const bool whole = x1 == 0 && y1 == 0 && x2 == width - 1 && y2 == height - 1;
+  const bool whole = rect == PixelRect{0, 0, picture.width - 1, picture.height - 1};
   return translucent || !whole ? 1 : 0;
 }
 
@@ -385,20 +380,20 @@ void EffectWave(const EffectBuffers& b, int32_t v, int32_t u, int32_t mode) {
   // table cannot be had).
   auto* offsets = static_cast<int64_t*>(g_allocate(static_cast<size_t>(w) * sizeof(int64_t)));
   if (offsets != nullptr)
-    for (int32_t i = 0; i < w; ++i) offsets[i] = columnOffset(b.x1 + i);
+    for (int32_t i = 0; i < w; ++i) offsets[i] = columnOffset(b.rect.x1 + i);
   for (int32_t k = 0; k < h; ++k) {
-    const int64_t y = b.y1 + k;
+    const int64_t y = b.rect.y1 + k;
     const int64_t dx =
         across ? static_cast<int64_t>(std::trunc(v * std::sin(static_cast<double>(y + u) * radians))) : 0;
     uint8_t* d = DstRow(b, k);
     for (int32_t i = 0; i < w; ++i, d += 4) {
-      const int64_t x = b.x1 + i;
+      const int64_t x = b.rect.x1 + i;
       const int64_t dy = offsets != nullptr ? offsets[i] : columnOffset(x);
-      int64_t sx = x + dx - b.x1;
+      int64_t sx = x + dx - b.rect.x1;
       if (sx < 0) sx = 0;
-      if (sx > b.x2) sx = b.x2 - 1;
+      if (sx > b.rect.x2) sx = b.rect.x2 - 1;
       if (sx < 0) sx = 0;  // a rectangle ending at column 0
-      const int64_t sy = std::clamp<int64_t>(y + dy, b.y1, b.y2);
+      const int64_t sy = std::clamp<int64_t>(y + dy, b.rect.y1, b.rect.y2);
       std::memcpy(d, SrcAt(b, sx, sy), 4);
     }
   }
@@ -446,7 +441,7 @@ bool EffectSwirl(const EffectBuffers& b, int32_t v) {
       const int64_t ry = y - cy;
       const int64_t sx = std::clamp<int64_t>(cx + ((-ry * sines[i] + rx * cosines[i]) >> 8), 0, w - 1);
       const int64_t sy = std::clamp<int64_t>(cy + ((rx * sines[i] + ry * cosines[i]) >> 8), 0, h - 1);
-      std::memcpy(d, SrcAt(b, b.x1 + sx, b.y1 + sy), 4);
+      std::memcpy(d, SrcAt(b, b.rect.x1 + sx, b.rect.y1 + sy), 4);
     }
   }
   std::free(turns);
@@ -652,8 +647,8 @@ bool BlurBoth(const EffectBuffers& b, int32_t v, BlurKind kind, uint8_t hasAlpha
   const int32_t h = RectHeight(b);
   uint8_t* scratch = TakeScratch(static_cast<size_t>(w) * 4 * static_cast<size_t>(h));
   if (scratch == nullptr) return false;
-  const bool done = BlurAcross(scratch, w, SrcRow(b, 0), b.srcWidth, w, h, Radius(v)) &&
-                    BlurDown(b.dst, b.dstStride, scratch, w, w, h, Radius(v));
+  const bool done = BlurAcross(scratch, w, SrcRow(b, 0), b.src.stride, w, h, Radius(v)) &&
+                    BlurDown(b.dst.pixels, b.dst.stride, scratch, w, w, h, Radius(v));
   ReleaseScratch(scratch);
   if (done) FinishBlur(b, kind, hasAlpha);
   return done;
@@ -663,14 +658,16 @@ bool BlurBoth(const EffectBuffers& b, int32_t v, BlurKind kind, uint8_t hasAlpha
 
 bool EffectBlurHorizontal(const EffectBuffers& b, int32_t v, uint8_t hasAlpha) {
   if (!Valid(b)) return true;
-  if (!BlurAcross(b.dst, b.dstStride, SrcRow(b, 0), b.srcWidth, RectWidth(b), RectHeight(b), Radius(v))) return false;
+  if (!BlurAcross(b.dst.pixels, b.dst.stride, SrcRow(b, 0), b.src.stride, RectWidth(b), RectHeight(b), Radius(v)))
+    return false;
   FinishBlur(b, BlurKind::COLOUR, hasAlpha);
   return true;
 }
 
 bool EffectBlurVertical(const EffectBuffers& b, int32_t v, uint8_t hasAlpha) {
   if (!Valid(b)) return true;
-  if (!BlurDown(b.dst, b.dstStride, SrcRow(b, 0), b.srcWidth, RectWidth(b), RectHeight(b), Radius(v))) return false;
+  if (!BlurDown(b.dst.pixels, b.dst.stride, SrcRow(b, 0), b.src.stride, RectWidth(b), RectHeight(b), Radius(v)))
+    return false;
   FinishBlur(b, BlurKind::COLOUR, hasAlpha);
   return true;
 }

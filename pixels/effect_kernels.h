@@ -1,9 +1,8 @@
-// The pixel kernels of the image effects, on 32-bit BGRA buffers. Each reads
-// the rectangle (x1, y1)-(x2, y2) (corners inclusive) of a source picture of
-// srcWidth x srcHeight pixels and writes the result for source pixel (x, y)
-// at (x - x1, y - y1) of the destination (rows of dstStride pixels,
-// dstHeight rows). The two in-place kernels (threshold, fill) change the
-// rectangle of one picture. ApplyImageEffect (layers/image_effects.h) picks
+// The pixel kernels of the image effects, on 32-bit BGRA pictures
+// (pixels/picture.h). Each reads the rectangle (x1, y1)-(x2, y2) (corners
+// inclusive) of a source picture and writes the result for source pixel
+// (x, y) at (x - x1, y - y1) of the destination picture. The two in-place
+// kernels (threshold, fill) change the rectangle of one picture. ApplyImageEffect (layers/image_effects.h) picks
 // the kernel and the buffers; tests and benchmarks call the kernels on plain
 // buffers.
 //
@@ -20,15 +19,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pixels/picture.h"
+
 namespace vt {
 
 // Source and destination of a kernel.
 struct EffectBuffers {
-  uint8_t* dst;
-  const uint8_t* src;
-  int32_t x1, y1, x2, y2;  // inside the source, inclusive
-  int32_t srcWidth, srcHeight;
-  int32_t dstStride, dstHeight;  // pixels
+  PictureView dst;
+  ConstPictureView src;
+  PixelRect rect;  // inside the source
 };
 
 // Tone changes (B, G, R; alpha copied).
@@ -43,16 +42,14 @@ void EffectColourBalance(const EffectBuffers& b, int32_t v);
 void EffectSepia(const EffectBuffers& b);
 // In place: B + G + R at least 3v makes the pixel's colour white, else black;
 // alpha unchanged.
-void EffectThreshold(uint8_t* pixels, int32_t width, int32_t height, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                     int32_t v);
+void EffectThreshold(PictureView picture, PixelRect rect, int32_t v);
 
 // Fills, in place over the rectangle: mode 1 the opaque colour v & 0xFFFFFF,
 // mode 2 the alpha v & 0xFF (colours kept), mode 3 the pixel v. Returns the
 // picture's new per-pixel-alpha flag (modes 2 and 3: 1 when the new alpha is
 // below 255 or the rectangle is not the whole picture, else 0), or -1 when
 // the flag stays as it is (mode 1, another mode, or nothing filled).
-int32_t EffectFill(uint8_t* pixels, int32_t width, int32_t height, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                   uint32_t v, int32_t mode);
+int32_t EffectFill(PictureView picture, PixelRect rect, uint32_t v, int32_t mode);
 
 // Geometry (alpha moves with the pixel).
 // Output column k takes the rectangle's column x2 - k.
@@ -99,10 +96,12 @@ bool EffectShadowRunning(const EffectBuffers& b, int32_t v, uint8_t hasAlpha);
 // (x >> 16) & 0x7FFF; seed 1 after ResetImageEffects.
 int32_t NextScatterRandom();
 
-// The saturation kernel on any pair of buffers: the rectangle of src (row
-// length srcWidth) at level (0 grey, 128 unchanged, 256 doubled) into dst
-// (row length dstStride pixels, dstHeight rows) at (0, 0). The image effects
-// and the GPU capture use it.
+// The saturation kernel on any pair of pictures: the rectangle of the
+// source at level (0 grey, 128 unchanged, 256 doubled) into the destination
+// at (0, 0). The image effects and the GPU capture use it.
+void SaturateRect(const EffectBuffers& b, int32_t level);
+// The same on plain buffers: the source srcWidth x srcHeight, the
+// destination rows dstStride pixels long, dstHeight rows.
 void SaturateRect(uint8_t* dst, const uint8_t* src, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t srcWidth,
                   int32_t srcHeight, int32_t dstStride, int32_t dstHeight, int32_t level);
 

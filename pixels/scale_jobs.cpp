@@ -44,7 +44,47 @@ inline uint32_t AveragePixels(uint32_t p, uint32_t q) { return (p | q) - (((p ^ 
 // (1/100 pixel), 100 where that is 0.
 int64_t Divisor(int64_t extent) { return extent == 0 ? 100 : extent; }
 
+// A band of a bilinear or supersample job: its destination rows and
+// columns, and where the source rows start.
+struct Band100 {
+  int32_t width;  // destination pixels per row
+  int32_t rowFirst, rowEnd, first, end;
+  int64_t baseX, baseY;  // the source pixel of floor(sourceX / 100), floor(sourceY / 100)
+  size_t stride;         // source bytes per row
+};
+
+// false when the band writes nothing.
+bool BandOf100(const WorkerJob& job, Band100* band) {
+  band->width = std::max(job.destinationWidth / 100, 0);
+  RowRange(job, std::max(job.destinationHeight / 100, 0), &band->rowFirst, &band->rowEnd);
+  ColumnRange(job, band->width, &band->first, &band->end);
+  if (job.destination == nullptr || band->rowFirst >= band->rowEnd) return false;
+  band->baseX = FloorDiv(job.sourceX, 100);
+  band->baseY = FloorDiv(job.sourceY, 100);
+  band->stride = static_cast<size_t>(std::max(job.sourceWidth, 0)) * 4;
+  return true;
+}
+
 }  // namespace
+
+WorkerJob ScaleJob(int32_t type, uint8_t* destination, ConstPictureView source, const ScaleGeometry& geometry,
+                   int32_t firstColumn, int32_t endColumn) {
+  WorkerJob job{};
+  job.type = type;
+  job.firstColumn = firstColumn;
+  job.endColumn = endColumn;
+  job.sourceX = geometry.source.x1;
+  job.sourceY = geometry.source.y1;
+  job.sourceRight = geometry.source.x2;
+  job.sourceBottom = geometry.source.y2;
+  job.sourceWidth = source.width;
+  job.sourceHeight = source.height;
+  job.destinationWidth = geometry.width;
+  job.destinationHeight = geometry.height;
+  job.destination = destination;
+  job.source = source.pixels;
+  return job;
+}
 
 void RunScaleNearestBand(const WorkerJob& job) {
   const int32_t width = std::max(job.destinationWidth, 0);
@@ -104,16 +144,13 @@ int64_t BilinearJobRowPosition(const WorkerJob& job, int32_t row) {
 }
 
 void RunScaleBilinearBand(const WorkerJob& job) {
-  const int32_t width = std::max(job.destinationWidth / 100, 0);
-  int32_t rowFirst, rowEnd, first, end;
-  RowRange(job, std::max(job.destinationHeight / 100, 0), &rowFirst, &rowEnd);
-  ColumnRange(job, width, &first, &end);
-  if (job.destination == nullptr || rowFirst >= rowEnd) return;
-  const int64_t baseX = FloorDiv(job.sourceX, 100);
-  const int64_t baseY = FloorDiv(job.sourceY, 100);
+  Band100 band;
+  if (!BandOf100(job, &band)) return;
+  const int32_t width = band.width, rowFirst = band.rowFirst, rowEnd = band.rowEnd, first = band.first, end = band.end;
+  const int64_t baseX = band.baseX, baseY = band.baseY;
+  const size_t stride = band.stride;
   const bool columnsUsable =
       job.source != nullptr && ColumnsInside(job.columnMap, first, end, 2, baseX, job.sourceWidth);
-  const size_t stride = static_cast<size_t>(std::max(job.sourceWidth, 0)) * 4;
   // Shrinking reads each source row for one destination row at most: the
   // rows then go through in one go where the processor runs AVX2.
   const bool shrinking = int64_t{job.destinationHeight} < int64_t{job.sourceBottom} - job.sourceY;
@@ -168,16 +205,13 @@ void SupersampleJobRowPositions(const WorkerJob& job, int32_t row, int64_t* y0, 
 }
 
 void RunScaleSupersampleBand(const WorkerJob& job) {
-  const int32_t width = std::max(job.destinationWidth / 100, 0);
-  int32_t rowFirst, rowEnd, first, end;
-  RowRange(job, std::max(job.destinationHeight / 100, 0), &rowFirst, &rowEnd);
-  ColumnRange(job, width, &first, &end);
-  if (job.destination == nullptr || rowFirst >= rowEnd) return;
-  const int64_t baseX = FloorDiv(job.sourceX, 100);
-  const int64_t baseY = FloorDiv(job.sourceY, 100);
+  Band100 band;
+  if (!BandOf100(job, &band)) return;
+  const int32_t width = band.width, rowFirst = band.rowFirst, rowEnd = band.rowEnd, first = band.first, end = band.end;
+  const int64_t baseX = band.baseX, baseY = band.baseY;
+  const size_t stride = band.stride;
   const bool columnsUsable =
       job.source != nullptr && ColumnsInside(job.columnMap, 2 * first, 2 * end, 8, baseX, job.sourceWidth);
-  const size_t stride = static_cast<size_t>(std::max(job.sourceWidth, 0)) * 4;
   for (int32_t i = rowFirst; i < rowEnd; ++i) {
     uint8_t* row = job.destination + static_cast<size_t>(i) * width * 4;
     int64_t y0, y1;

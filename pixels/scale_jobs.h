@@ -3,9 +3,18 @@
 // resize's supersampling, which finds the rows whose samples stay inside
 // the source before it submits them.
 #pragma once
+#include "pixels/picture.h"
+#include "pixels/scalers.h"
 #include "pixels/worker_pool.h"
 
 namespace vt {
+
+// The record of a scaling job (JOB_SCALE_NEAREST, _BILINEAR or
+// _SUPERSAMPLE) on these pictures and geometry, whose destination columns
+// [firstColumn, endColumn) a source pixel reaches. The maps are the
+// caller's to set.
+WorkerJob ScaleJob(int32_t type, uint8_t* destination, ConstPictureView source, const ScaleGeometry& geometry,
+                   int32_t firstColumn, int32_t endColumn);
 
 // JOB_SCALE_NEAREST: destination pixels copied through the row and column
 // maps.

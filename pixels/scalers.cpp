@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pixels/pixel_ops.h"
+#include "pixels/scale_jobs.h"
 #include "pixels/scale_pixels.h"
 #include "pixels/worker_pool.h"
 
@@ -98,6 +99,14 @@ int64_t ScalePosition(int32_t origin, int32_t end, int32_t extent, int32_t divis
 void ScaleNearestThreaded(uint8_t* destination, const uint8_t* source, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                           int32_t sourceWidth, int32_t sourceHeight, int32_t destinationWidth,
                           int32_t destinationHeight) {
+  ScaleNearestThreaded(destination, Picture(source, sourceWidth, sourceHeight),
+                       {{x0, y0, x1, y1}, destinationWidth, destinationHeight});
+}
+
+void ScaleNearestThreaded(uint8_t* destination, ConstPictureView source, const ScaleGeometry& geometry) {
+  const int32_t x0 = geometry.source.x1, y0 = geometry.source.y1;
+  const int32_t x1 = geometry.source.x2, y1 = geometry.source.y2;
+  const int32_t destinationWidth = geometry.width, destinationHeight = geometry.height;
   if (destination == nullptr || destinationWidth <= 0 || destinationHeight <= 0) return;
   ScaleTables& tables = ThreadTables();
   const int64_t columnStep = ((int64_t{x1} - x0 + 1) << 16) / destinationWidth;
@@ -115,25 +124,14 @@ void ScaleNearestThreaded(uint8_t* destination, const uint8_t* source, int32_t x
     tables.rowMap[i] = static_cast<int32_t>(tables.rowPositions[i]);
   }
   int32_t firstRow = 0, endRow = 0, firstColumn = 0, endColumn = 0;
-  if (source != nullptr) {
-    UsableRange(tables.rowPositions, 0, y0, sourceHeight, &firstRow, &endRow);
-    UsableRange(tables.columnPositions, 0, x0, sourceWidth, &firstColumn, &endColumn);
+  if (source.pixels != nullptr) {
+    UsableRange(tables.rowPositions, 0, y0, source.height, &firstRow, &endRow);
+    UsableRange(tables.columnPositions, 0, x0, source.width, &firstColumn, &endColumn);
   }
   ClearRows(destination, destinationWidth, 0, firstRow);
   ClearRows(destination, destinationWidth, endRow, destinationHeight);
   if (firstRow >= endRow) return;
-  WorkerJob job{};
-  job.type = JOB_SCALE_NEAREST;
-  job.firstColumn = firstColumn;
-  job.endColumn = endColumn;
-  job.sourceX = x0;
-  job.sourceY = y0;
-  job.sourceWidth = sourceWidth;
-  job.sourceHeight = sourceHeight;
-  job.destinationWidth = destinationWidth;
-  job.destinationHeight = destinationHeight;
-  job.destination = destination;
-  job.source = source;
+  WorkerJob job = ScaleJob(JOB_SCALE_NEAREST, destination, source, geometry, firstColumn, endColumn);
   job.rowMap = tables.rowMap.data();
   job.columnMap = tables.columnMap.data();
   SubmitWorkerJob(job, firstRow, endRow);
@@ -149,17 +147,15 @@ struct BilinearReach {
   int64_t baseY = 0;
   int32_t firstRow = 0, endRow = 0, firstColumn = 0, endColumn = 0;
 };
-BilinearReach ReachOfBilinear(ScaleTables* tables, const uint8_t* source, int32_t x0, int32_t y0, int32_t x1,
-                              int32_t y1, int32_t sourceWidth, int32_t sourceHeight, int32_t destinationWidth,
-                              int32_t destinationHeight) {
-  FillBilinearPositions(&tables->columnPositions, x0, x1, destinationWidth, destinationWidth / 100);
-  FillBilinearPositions(&tables->rowPositions, y0, y1, destinationHeight, destinationHeight / 100);
+BilinearReach ReachOfBilinear(ScaleTables* tables, ConstPictureView source, const ScaleGeometry& g) {
+  FillBilinearPositions(&tables->columnPositions, g.source.x1, g.source.x2, g.width, g.width / 100);
+  FillBilinearPositions(&tables->rowPositions, g.source.y1, g.source.y2, g.height, g.height / 100);
   BilinearReach reach;
-  reach.baseX = FloorDiv(x0, 100);
-  reach.baseY = FloorDiv(y0, 100);
-  if (source != nullptr) {
-    UsableRange(tables->rowPositions, 8, reach.baseY, sourceHeight, &reach.firstRow, &reach.endRow);
-    UsableRange(tables->columnPositions, 8, reach.baseX, sourceWidth, &reach.firstColumn, &reach.endColumn);
+  reach.baseX = FloorDiv(g.source.x1, 100);
+  reach.baseY = FloorDiv(g.source.y1, 100);
+  if (source.pixels != nullptr) {
+    UsableRange(tables->rowPositions, 8, reach.baseY, source.height, &reach.firstRow, &reach.endRow);
+    UsableRange(tables->columnPositions, 8, reach.baseX, source.width, &reach.firstColumn, &reach.endColumn);
   }
   return reach;
 }
@@ -168,12 +164,16 @@ BilinearReach ReachOfBilinear(ScaleTables* tables, const uint8_t* source, int32_
 
 void ScaleBilinear(uint8_t* destination, const uint8_t* source, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                    int32_t sourceWidth, int32_t sourceHeight, int32_t destinationWidth, int32_t destinationHeight) {
-  const int32_t width = destinationWidth / 100;
-  const int32_t height = destinationHeight / 100;
+  ScaleBilinear(destination, Picture(source, sourceWidth, sourceHeight),
+                {{x0, y0, x1, y1}, destinationWidth, destinationHeight});
+}
+
+void ScaleBilinear(uint8_t* destination, ConstPictureView source, const ScaleGeometry& geometry) {
+  const int32_t width = geometry.width / 100;
+  const int32_t height = geometry.height / 100;
   if (destination == nullptr || width <= 0 || height <= 0) return;
   ScaleTables& tables = ThreadTables();
-  const BilinearReach reach =
-      ReachOfBilinear(&tables, source, x0, y0, x1, y1, sourceWidth, sourceHeight, destinationWidth, destinationHeight);
+  const BilinearReach reach = ReachOfBilinear(&tables, source, geometry);
   const int64_t baseX = reach.baseX;
   const int64_t baseY = reach.baseY;
   const int32_t firstRow = reach.firstRow, endRow = reach.endRow;
@@ -185,13 +185,14 @@ void ScaleBilinear(uint8_t* destination, const uint8_t* source, int32_t x0, int3
   // Only what no source pixel reaches is cleared.
   ClearRows(destination, width, 0, firstRow);
   ClearRows(destination, width, endRow, height);
-  const size_t stride = static_cast<size_t>(sourceWidth) * 4;
+  const size_t stride = static_cast<size_t>(source.width) * 4;
   const uint8_t* fractions = ScaleFractionTable();
   FillColumnTables(&tables, firstColumn, endColumn);
   const int32_t count = endColumn - firstColumn;
   // Shrinking reads each source row for one destination row at most: the
   // rows then go through in one go where the processor runs AVX2.
-  const bool inOneGo = int64_t{destinationHeight} < int64_t{y1} - y0 && g_avx2Kernels != 0;
+  const bool inOneGo =
+      int64_t{geometry.height} < int64_t{geometry.source.y2} - geometry.source.y1 && g_avx2Kernels != 0;
   const BilinearColumns columns = {tables.columnMap.data() + firstColumn,
                                    tables.columnFractions.data() + 4 * firstColumn, count};
   thread_local PassedRows passed;
@@ -200,7 +201,7 @@ void ScaleBilinear(uint8_t* destination, const uint8_t* source, int32_t x0, int3
     const int64_t y = tables.rowPositions[i];
     const uint32_t fy = fractions[y & 255];
     const int64_t upper = baseY + (y >> 8);
-    const uint8_t* top = source + upper * stride + baseX * 4;
+    const uint8_t* top = source.pixels + upper * stride + baseX * 4;
     const uint8_t* bottom = top + stride;
     ClearOutsideColumns(destination + static_cast<size_t>(i) * width * 4, firstColumn, endColumn, width);
     uint8_t* out = destination + (static_cast<size_t>(i) * width + firstColumn) * 4;
@@ -231,32 +232,23 @@ void ScaleBilinear(uint8_t* destination, const uint8_t* source, int32_t x0, int3
 void ScaleBilinearThreaded(uint8_t* destination, const uint8_t* source, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                            int32_t sourceWidth, int32_t sourceHeight, int32_t destinationWidth,
                            int32_t destinationHeight) {
-  const int32_t width = destinationWidth / 100;
-  const int32_t height = destinationHeight / 100;
+  ScaleBilinearThreaded(destination, Picture(source, sourceWidth, sourceHeight),
+                        {{x0, y0, x1, y1}, destinationWidth, destinationHeight});
+}
+
+void ScaleBilinearThreaded(uint8_t* destination, ConstPictureView source, const ScaleGeometry& geometry) {
+  const int32_t width = geometry.width / 100;
+  const int32_t height = geometry.height / 100;
   if (destination == nullptr || width <= 0 || height <= 0) return;
   ScaleTables& tables = ThreadTables();
-  const BilinearReach reach =
-      ReachOfBilinear(&tables, source, x0, y0, x1, y1, sourceWidth, sourceHeight, destinationWidth, destinationHeight);
+  const BilinearReach reach = ReachOfBilinear(&tables, source, geometry);
   const int32_t firstRow = reach.firstRow, endRow = reach.endRow;
   const int32_t firstColumn = reach.firstColumn, endColumn = reach.endColumn;
   ClearRows(destination, width, 0, firstRow);
   ClearRows(destination, width, endRow, height);
   if (firstRow >= endRow) return;
   FillColumnTables(&tables, firstColumn, endColumn);
-  WorkerJob job{};
-  job.type = JOB_SCALE_BILINEAR;
-  job.firstColumn = firstColumn;
-  job.endColumn = endColumn;
-  job.sourceX = x0;
-  job.sourceY = y0;
-  job.sourceRight = x1;
-  job.sourceBottom = y1;
-  job.sourceWidth = sourceWidth;
-  job.sourceHeight = sourceHeight;
-  job.destinationWidth = destinationWidth;
-  job.destinationHeight = destinationHeight;
-  job.destination = destination;
-  job.source = source;
+  WorkerJob job = ScaleJob(JOB_SCALE_BILINEAR, destination, source, geometry, firstColumn, endColumn);
   job.columnMap = tables.columnMap.data();
   job.columnFractions = tables.columnFractions.data();
   SubmitWorkerJob(job, firstRow, endRow);

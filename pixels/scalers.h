@@ -13,7 +13,20 @@
 #pragma once
 #include <cstdint>
 
+#include "pixels/picture.h"
+
 namespace vt {
+
+// Where a scaler reads and the size it makes: the source rectangle (corners
+// inclusive) and the destination's width and height. Nearest neighbour
+// works in pixels; the bilinear methods in 1/100 pixel, the rectangle's
+// corners falling on the first and last output pixel and the destination
+// having width / 100 x height / 100 pixels.
+struct ScaleGeometry {
+  PixelRect source;
+  int32_t width = 0;
+  int32_t height = 0;
+};
 
 // The fraction table: entry f = clamp(trunc((f - 128) * 1.25 + 128), 0,
 // 255). It pushes a bilinear blend toward the nearer pixel; the bilinear
@@ -30,9 +43,14 @@ const uint8_t* ScaleFractionTable();
 // grid of supersampling passes 2 x extent.
 int64_t ScalePosition(int32_t origin, int32_t end, int32_t extent, int32_t divisorExtent, int64_t index);
 
+// The scalers take the destination's first pixel and the source picture
+// (whose stride must be its width) with the geometry; the forms with the
+// numbers one by one call them.
+
 // Nearest neighbour over the worker pool (job JOB_SCALE_NEAREST): the source
 // rectangle (x0, y0)-(x1, y1) (pixels, inclusive) onto the whole destination
 // of destinationWidth x destinationHeight pixels.
+void ScaleNearestThreaded(uint8_t* destination, ConstPictureView source, const ScaleGeometry& geometry);
 void ScaleNearestThreaded(uint8_t* destination, const uint8_t* source, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                           int32_t sourceWidth, int32_t sourceHeight, int32_t destinationWidth,
                           int32_t destinationHeight);
@@ -42,11 +60,13 @@ void ScaleNearestThreaded(uint8_t* destination, const uint8_t* source, int32_t x
 // destinationWidth x destinationHeight (1/100 pixel; the destination has
 // destinationWidth / 100 x destinationHeight / 100 pixels). Row and column
 // fractions go through the fraction table.
+void ScaleBilinear(uint8_t* destination, ConstPictureView source, const ScaleGeometry& geometry);
 void ScaleBilinear(uint8_t* destination, const uint8_t* source, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                    int32_t sourceWidth, int32_t sourceHeight, int32_t destinationWidth, int32_t destinationHeight);
 // The same over the worker pool (job JOB_SCALE_BILINEAR): only the column
 // fractions go through the table and the workers blend each row with their
 // own arithmetic, so the result differs slightly in the vertical direction.
+void ScaleBilinearThreaded(uint8_t* destination, ConstPictureView source, const ScaleGeometry& geometry);
 void ScaleBilinearThreaded(uint8_t* destination, const uint8_t* source, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                            int32_t sourceWidth, int32_t sourceHeight, int32_t destinationWidth,
                            int32_t destinationHeight);

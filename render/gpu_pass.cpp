@@ -9,18 +9,18 @@
 #include "common/engine_settings.h"
 #include "common/frame_state.h"
 #include "common/message_box.h"
+#include "common/render_flags.h"
 #include "common/sjis.h"
 #include "common/window_record.h"
-#include "layers/dirty_rects.h"
 #include "images/image_loader.h"
+#include "layers/dirty_rects.h"
 #include "layers/layer_image.h"
-#include "pixels/effect_kernels.h"
 #include "layers/layer_record.h"
 #include "media/emote_bridge.h"
-#include "platform/media/gpu.h"
+#include "pixels/effect_kernels.h"
 #include "platform/core/record.h"
+#include "platform/media/gpu.h"
 #include "render/gpu_device.h"
-#include "common/render_flags.h"
 #include "render/texture_tiles.h"
 #include "script/object_tree.h"
 
@@ -315,7 +315,8 @@ void ReadBackRenderTarget(const GpuTexture* surface, uint8_t* dst, int32_t width
     return;
   }
   if (g_captureSaturation != 128) {
-    SaturateRect(dst, dst, 0, 0, width - 1, height - 1, width, height, width, height, g_captureSaturation);
+    const PictureView picture = Picture(dst, width, height);
+    SaturateRect({picture, picture, {0, 0, width - 1, height - 1}}, g_captureSaturation);
   }
   if (g_captureColourTone != 0x808080) {
     uint8_t tables[3][256];

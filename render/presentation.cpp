@@ -7,11 +7,11 @@
 #include "common/globals.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
-#include "pixels/cpu_features.h"
 #include "layers/layer_record.h"
+#include "pixels/cpu_features.h"
+#include "pixels/scalers.h"
 #include "platform/desktop/surface.h"
 #include "platform/desktop/windows.h"
-#include "pixels/scalers.h"
 #include "script/object_tree.h"
 
 namespace vt {
@@ -37,22 +37,20 @@ void ScaleIntoFrameBuffer(Scaler scaler, const LayerRecord& layer) {
   auto* destination = reinterpret_cast<uint8_t*>(g_frameBuffer);
   const int32_t w = layer.width;
   const int32_t h = layer.height;
+  const ConstPictureView picture = Picture(layer.pixels, w, h);
   if (scaler == Scaler::NEAREST) {
     ++g_presentCounts.nearest;
-    ScaleNearestThreaded(destination, layer.pixels, 0, 0, w - 1, h - 1, w, h, g_drawnWidth, g_drawnHeight);
+    ScaleNearestThreaded(destination, picture, {{0, 0, w - 1, h - 1}, g_drawnWidth, g_drawnHeight});
     return;
   }
   // The first and last output pixels fall on the layer's first and last.
-  const int32_t x1 = (w - 1) * 100;
-  const int32_t y1 = (h - 1) * 100;
-  const int32_t dw = g_drawnWidth * 100;
-  const int32_t dh = g_drawnHeight * 100;
+  const ScaleGeometry geometry{{0, 0, (w - 1) * 100, (h - 1) * 100}, g_drawnWidth * 100, g_drawnHeight * 100};
   if (SseAllowed()) {
     ++g_presentCounts.bilinearThreaded;
-    ScaleBilinearThreaded(destination, layer.pixels, 0, 0, x1, y1, w, h, dw, dh);
+    ScaleBilinearThreaded(destination, picture, geometry);
   } else {
     ++g_presentCounts.bilinear;
-    ScaleBilinear(destination, layer.pixels, 0, 0, x1, y1, w, h, dw, dh);
+    ScaleBilinear(destination, picture, geometry);
   }
 }
 

@@ -45,9 +45,12 @@ struct BlitSetup {
   int32_t rowBytes;
 };
 
-bool Setup(int32_t colour, int32_t colour2, uint8_t gradient, uint8_t orientation, int32_t size, int32_t height,
-           int32_t x, int32_t y, ObjectNode* layerNode, BlitSetup* s) {
+bool Setup(const GlyphPaint& paint, int32_t x, int32_t y, ObjectNode* layerNode, BlitSetup* s) {
   if (layerNode == nullptr || layerNode->payload == nullptr) return false;
+  const int32_t size = paint.size;
+  const int32_t height = paint.height;
+  uint8_t orientation = paint.orientation;
+  uint8_t gradient = paint.gradient;
   auto* layer = static_cast<LayerRecord*>(layerNode->payload);
   layer->hasAlpha = 1;
   const GlyphCell& cell = g_glyphCells[g_currentTextStyle];
@@ -59,8 +62,8 @@ bool Setup(int32_t colour, int32_t colour2, uint8_t gradient, uint8_t orientatio
   const int64_t boxW = turned ? height : size;
   const int64_t boxH = turned ? size : height;
   if (x < 0 || y < 0 || int64_t{x} + boxW > layer->width || int64_t{y} + boxH > layer->height) return false;
-  if (colour2 == SAME_COLOUR) colour2 = colour;
-  ComputeGradientCorners(gradient, orientation, colour, colour2, s->corners);
+  const int32_t colour2 = paint.colour2 == SAME_COLOUR ? paint.colour : paint.colour2;
+  ComputeGradientCorners(gradient, orientation, paint.colour, colour2, s->corners);
   const ptrdiff_t stride = ptrdiff_t{layer->width} * 4;
   // The layer pixel of output pixel (0, 0) and the steps along a row and a
   // column of the output, by turn.
@@ -199,14 +202,6 @@ void Accumulate(uint8_t* p, uint32_t colour, int32_t a) {
   p[3] = newAlpha;
 }
 
-void Stamp(bool smooth, int32_t colour, int32_t colour2, uint8_t gradient, uint8_t orientation, int32_t size,
-           int32_t height, int32_t bold, int32_t x, int32_t y, uint8_t transparentCell, ObjectNode* layerNode) {
-  if (smooth)
-    BlitGlyphAntialiased(colour, colour2, gradient, orientation, size, height, bold, x, y, transparentCell, layerNode);
-  else
-    BlitGlyphBitmap(colour, colour2, gradient, orientation, size, height, bold, x, y, transparentCell, layerNode);
-}
-
 }  // namespace
 
 bool ComputeGradientCorners(uint8_t gradient, uint8_t orientation, int32_t colourA, int32_t colourB,
@@ -229,9 +224,16 @@ bool ComputeGradientCorners(uint8_t gradient, uint8_t orientation, int32_t colou
 }
 
 void BlitGlyphBitmap(int32_t colour, int32_t colour2, uint8_t gradient, uint8_t orientation, int32_t size,
-                     int32_t height, int32_t, int32_t x, int32_t y, uint8_t transparentCell, ObjectNode* layerNode) {
+                     int32_t height, int32_t bold, int32_t x, int32_t y, uint8_t transparentCell,
+                     ObjectNode* layerNode) {
+  BlitGlyphBitmap(GlyphPaint{colour, colour2, gradient, orientation, size, height, bold, 0, 0, transparentCell}, x, y,
+                  layerNode);
+}
+
+void BlitGlyphBitmap(const GlyphPaint& paint, int32_t x, int32_t y, ObjectNode* layerNode) {
+  const uint8_t transparentCell = paint.transparentCell;
   BlitSetup s;
-  if (!Setup(colour, colour2, gradient, orientation, size, height, x, y, layerNode, &s)) return;
+  if (!Setup(paint, x, y, layerNode, &s)) return;
   const int64_t byteCount = s.cell->byteCount;
   // Columns whose byte lies beyond the cell's row are not drawn.
   const int32_t columns = static_cast<int32_t>(std::min<int64_t>(s.w, 8 * int64_t{s.rowBytes}));
@@ -264,10 +266,16 @@ void BlitGlyphBitmap(int32_t colour, int32_t colour2, uint8_t gradient, uint8_t 
 }
 
 void BlitGlyphAntialiased(int32_t colour, int32_t colour2, uint8_t gradient, uint8_t orientation, int32_t size,
-                          int32_t height, int32_t, int32_t x, int32_t y, uint8_t transparentCell,
+                          int32_t height, int32_t bold, int32_t x, int32_t y, uint8_t transparentCell,
                           ObjectNode* layerNode) {
+  BlitGlyphAntialiased(GlyphPaint{colour, colour2, gradient, orientation, size, height, bold, 1, 0, transparentCell}, x,
+                       y, layerNode);
+}
+
+void BlitGlyphAntialiased(const GlyphPaint& paint, int32_t x, int32_t y, ObjectNode* layerNode) {
+  const uint8_t transparentCell = paint.transparentCell;
   BlitSetup s;
-  if (!Setup(colour, colour2, gradient, orientation, size, height, x, y, layerNode, &s)) return;
+  if (!Setup(paint, x, y, layerNode, &s)) return;
   const int64_t byteCount = s.cell->byteCount;
   // Columns whose byte lies beyond the cell's row are not drawn.
   const int32_t columns = static_cast<int32_t>(std::min<int64_t>(s.w, 2 * int64_t{s.rowBytes}));
@@ -315,20 +323,29 @@ void BlitGlyphAntialiased(int32_t colour, int32_t colour2, uint8_t gradient, uin
 int32_t DrawGlyph(const char* text, int32_t colour, int32_t colour2, uint8_t gradient, uint8_t orientation,
                   int32_t size, int32_t height, int32_t bold, uint8_t antialias, int32_t decoration, int32_t x,
                   int32_t y, uint8_t transparentCell, ObjectNode* layerNode) {
+  return DrawGlyph(
+      text,
+      GlyphPaint{colour, colour2, gradient, orientation, size, height, bold, antialias, decoration, transparentCell}, x,
+      y, layerNode);
+}
+
+int32_t DrawGlyph(const char* text, const GlyphPaint& paint, int32_t x, int32_t y, ObjectNode* layerNode) {
   int32_t width = 0;
   int32_t measured = 0;
-  RasterizeGlyph(text, size, height, bold, antialias, &width, &measured);
+  RasterizeGlyph(text, paint.size, paint.height, paint.bold, paint.antialias, &width, &measured);
   const GlyphCell& cell = g_glyphCells[g_currentTextStyle];
-  if (size <= 0 || cell.bits == nullptr || cell.font == nullptr) return width;
-  const bool smooth = antialias == 1;
+  if (paint.size <= 0 || cell.bits == nullptr || cell.font == nullptr) return width;
+  const bool smooth = paint.antialias == 1;
   // Positions are worked out wide: a stamp that falls outside the layer's
   // coordinates is dropped like any box outside the layer.
   auto stamp = [&](int64_t px, int64_t py) {
     if (px < 0 || py < 0 || px > INT32_MAX || py > INT32_MAX) return;
-    Stamp(smooth, colour, colour2, gradient, orientation, size, height, bold, static_cast<int32_t>(px),
-          static_cast<int32_t>(py), transparentCell, layerNode);
+    if (smooth)
+      BlitGlyphAntialiased(paint, static_cast<int32_t>(px), static_cast<int32_t>(py), layerNode);
+    else
+      BlitGlyphBitmap(paint, static_cast<int32_t>(px), static_cast<int32_t>(py), layerNode);
   };
-  const int64_t d = decoration;
+  const int64_t d = paint.decoration;
   if (d == 0) {
     stamp(x, y);
   } else if (d <= 10) {

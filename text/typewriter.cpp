@@ -4,13 +4,13 @@
 #include <cstdint>
 
 #include "common/error_codes.h"
+#include "common/errors.h"
 #include "common/frame_state.h"
 #include "common/input_state.h"
 #include "layers/dirty_rects.h"
 #include "layers/layer_record.h"
 #include "pixels/pixel_ops.h"
 #include "platform/core/clock.h"
-#include "common/errors.h"
 #include "script/object_tree.h"
 #include "script/script_runtime.h"
 #include "text/glyphs.h"
@@ -74,9 +74,17 @@ int32_t DrawMessageCharacter(int32_t code, const char* character, int32_t byteCo
   const char bytes[3] = {character[0], byteCount == 2 ? character[1] : '\0', '\0'};
   const int32_t x = m.penX;
   const int32_t y = m.penY;
-  const int32_t advance = DrawGlyph(bytes, m.codeColour[code], m.codeColour2[code], m.codeGradient[code],
-                                    m.codeOrientation[code], m.cellWidth[code], m.lineHeight[code], m.codeBold[code],
-                                    m.antialias, 0, x, y, m.transparentCell, target);
+  const GlyphPaint paint{.colour = m.codeColour[code],
+                         .colour2 = m.codeColour2[code],
+                         .gradient = m.codeGradient[code],
+                         .orientation = m.codeOrientation[code],
+                         .size = m.cellWidth[code],
+                         .height = m.lineHeight[code],
+                         .bold = m.codeBold[code],
+                         .antialias = m.antialias,
+                         .decoration = 0,
+                         .transparentCell = m.transparentCell};
+  const int32_t advance = DrawGlyph(bytes, paint, x, y, target);
   m.penX = MovePen(m.penX, advance);
   g_drawn = true;
   if (g_messageDrawObserver != nullptr) g_messageDrawObserver(bytes, byteCount, x, y, advance);

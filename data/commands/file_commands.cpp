@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/sjis.h"
+#include "data/resources.h"
 #include "images/image_writers.h"
+#include "layers/find_layer.h"
 #include "layers/layer_record.h"
 #include "platform/files/files.h"
 #include "platform/system/programs.h"
 #include "script/command_arguments.h"
 #include "script/command_table.h"
-#include "common/errors.h"
 #include "script/object_tree.h"
-#include "data/resources.h"
 #include "script/variables.h"
 
 namespace vt {
@@ -121,9 +122,9 @@ int32_t WriteLayerImage(char* pathA) {
   std::string layerPath = TextOf(FILE_OP_LAYER);
   if (Given(FILE_OP_LAYER_NUMBER)) layerPath += "." + std::to_string(ValueOf(FILE_OP_LAYER_NUMBER));
   char resolved[PATH_BUFFER_SIZE];
-  const int8_t mode = ResolvePath(resolved, layerPath.c_str(), g_layerFolder, 0);
+  int8_t mode = 0;
+  const ObjectNode* node = FindLayer(layerPath.c_str(), resolved, &mode);
   if (mode < 0) return -1;
-  const ObjectNode* node = FindNodeByPath(g_layerRoot, resolved, mode);
   if (node == nullptr || node->payload == nullptr) {
     ReportScriptErrorFormat(ERROR_NO_SUCH_LAYER, 1, CommandName(SLOT_FILE_OPERATION), resolved);
     return -1;

@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "common/sjis.h"
 #include "images/image_sheet.h"
+#include "layers/find_layer.h"
 #include "layers/layer_record.h"
 #include "script/command_arguments.h"
 #include "script/command_table.h"
@@ -27,9 +28,9 @@ bool FindSheetLayer(uint8_t slot, ObjectNode** node) {
   std::string path = name != nullptr && name->text != nullptr ? name->text : "";
   if (number != nullptr) path += "." + std::to_string(number->value);
   char resolved[PATH_BUFFER_SIZE];
-  const int8_t mode = ResolvePath(resolved, path.c_str(), g_layerFolder, 0);
+  int8_t mode = 0;
+  *node = FindLayer(path.c_str(), resolved, &mode);
   if (mode < 0) return false;
-  *node = FindNodeByPath(g_layerRoot, resolved, mode);
   if (*node == nullptr) {
     ReportScriptErrorFormat(ERROR_NO_SUCH_LAYER, 1, CommandName(slot), resolved);
     return false;

@@ -3,19 +3,20 @@
 #include <algorithm>
 #include <string>
 
+#include "common/errors.h"
+#include "common/render_flags.h"
 #include "common/sjis.h"
+#include "layers/commands/layer_set_command.h"
 #include "layers/compositor.h"
 #include "layers/dirty_rects.h"
+#include "layers/find_layer.h"
 #include "layers/image_effects.h"
 #include "layers/layer_operations.h"
 #include "layers/layer_record.h"
-#include "layers/commands/layer_set_command.h"
 #include "layers/resample.h"
 #include "render/gpu_pass.h"
-#include "common/render_flags.h"
 #include "script/command_arguments.h"
 #include "script/command_table.h"
-#include "common/errors.h"
 #include "script/evaluator.h"
 #include "script/object_tree.h"
 #include "text/glyphs.h"
@@ -188,14 +189,22 @@ bool Checks(const OperationRow& row, const Operation& op) {
 // One line of text at (x1, y1) in the current style, glyph after glyph.
 void DrawTextLine(const Operation& op) {
   const TextStyle& style = g_textStyles[std::clamp(g_currentTextStyle, 0, TEXT_STYLE_COUNT - 1)];
+  const GlyphPaint paint{.colour = style.colour,
+                         .colour2 = style.colour2,
+                         .gradient = style.gradient,
+                         .orientation = style.orientation,
+                         .size = style.size,
+                         .height = style.height,
+                         .bold = style.bold,
+                         .antialias = style.antialias,
+                         .decoration = static_cast<int32_t>(op.v),
+                         .transparentCell = style.transparentCell};
   int32_t x = op.x1;
   const std::string text = op.text;
   for (size_t i = 0; i < text.size();) {
     const size_t length = IsLeadByte(text[i]) && i + 1 < text.size() ? 2 : 1;
     const char character[3] = {text[i], length == 2 ? text[i + 1] : '\0', '\0'};
-    x += DrawGlyph(character, style.colour, style.colour2, style.gradient, style.orientation, style.size, style.height,
-                   style.bold, style.antialias, static_cast<int32_t>(op.v), x, op.y1, style.transparentCell,
-                   op.layers[0]);
+    x += DrawGlyph(character, paint, x, op.y1, op.layers[0]);
     i += length;
   }
 }
@@ -261,13 +270,13 @@ void ComposeGroupFirst(ObjectNode* group) {
 bool FurtherLayer(int k, ObjectNode** out) {
   const std::string name = LayerName(IMAGE_ARG_TARGET + k, IMAGE_ARG_NUMBER + k);
   char resolved[PATH_BUFFER_SIZE];
-  const int8_t mode = ResolvePath(resolved, name.c_str(), g_layerFolder, 0);
+  int8_t mode = 0;
+  ObjectNode* node = FindLayer(name.c_str(), resolved, &mode);
   if (mode < 0) return false;
   if (mode == 1) {
     ReportScriptErrorFormat(ERROR_FURTHER_LAYER_IS_GROUP, 1, CommandName(SLOT_IMAGE_OPERATION), name.c_str());
     return false;
   }
-  ObjectNode* node = FindNodeByPath(g_layerRoot, resolved, 0);
   if (node == nullptr) {
     node = CreateNode(g_layerRoot, resolved, 1, 0);
     if (node == nullptr || AttachNewLayerRecord(node) == nullptr) return false;
@@ -287,10 +296,9 @@ int32_t CmdImageOperation() {
   Operation op{};
   {
     const std::string name = LayerName(IMAGE_ARG_TARGET, IMAGE_ARG_NUMBER);
-    char resolved[PATH_BUFFER_SIZE];
-    const int8_t mode = ResolvePath(resolved, name.c_str(), g_layerFolder, 0);
+    int8_t mode = 0;
+    op.layers[0] = FindLayer(name.c_str(), nullptr, &mode);
     if (mode < 0) return -1;
-    op.layers[0] = FindNodeByPath(g_layerRoot, resolved, mode);
   }
   ObjectNode* target = op.layers[0];
   if (target == nullptr || RecordOf(target) == nullptr) return 0;

@@ -4,11 +4,12 @@
 #include <cstddef>
 #include <string>
 
+#include "common/errors.h"
 #include "common/window_record.h"
 #include "layers/dirty_rects.h"
+#include "layers/find_layer.h"
 #include "layers/layer_record.h"
 #include "script/command_arguments.h"
-#include "common/errors.h"
 #include "script/object_tree.h"
 #include "script/variables.h"
 
@@ -32,11 +33,11 @@ bool FindNamedLayer(ObjectNode** node, bool* group) {
   const ArgumentEntry* name = GivenArgument(ARG_NAME);
   std::string path = name != nullptr && name->text != nullptr ? name->text : "";
   if (GivenArgument(ARG_NUMBER) != nullptr) path += "." + std::to_string(ValueOf(ARG_NUMBER));
-  char resolved[PATH_BUFFER_SIZE];
-  const int8_t mode = ResolvePath(resolved, path.c_str(), g_layerFolder, 0);
+  int8_t mode = 0;
+  ObjectNode* found = FindLayer(path.c_str(), nullptr, &mode);
   if (mode < 0) return false;
   *group = mode == 1;
-  *node = FindNodeByPath(g_layerRoot, resolved, mode);
+  *node = found;
   return true;
 }
 

@@ -5,21 +5,22 @@
 #include <cstring>
 #include <string>
 
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/message_box.h"
+#include "common/render_flags.h"
 #include "common/sjis.h"
-#include "pixels/blend.h"
+#include "images/image_loader.h"
 #include "layers/compositor.h"
 #include "layers/dirty_rects.h"
-#include "images/image_loader.h"
+#include "layers/find_layer.h"
 #include "layers/layer_image.h"
 #include "layers/layer_record.h"
+#include "pixels/blend.h"
 #include "render/gpu_pass.h"
-#include "common/render_flags.h"
 #include "render/texture_tiles.h"
 #include "script/command_arguments.h"
 #include "script/command_table.h"
-#include "common/errors.h"
 #include "script/object_tree.h"
 
 namespace vt {
@@ -51,15 +52,6 @@ void CopyText(char* block, const std::string& text) {
   const size_t n = std::min(text.size(), LAYER_TEXT_SIZE - 1);
   std::memcpy(block, text.data(), n);
   block[n] = '\0';
-}
-
-// The layer a text argument names against the current layer folder; null
-// when the name does not resolve or no such layer exists.
-ObjectNode* FindLayerByName(const char* name) {
-  char resolved[PATH_BUFFER_SIZE];
-  const int8_t mode = ResolvePath(resolved, name, g_layerFolder, 0);
-  if (mode < 0) return nullptr;
-  return FindNodeByPath(g_layerRoot, resolved, mode);
 }
 
 // Whether a layer of width x height may be made: sides above the limit
@@ -179,7 +171,7 @@ int32_t ResizePlainLayer(ObjectNode* node, LayerRecord* r) {
 // Step 8: every pixel's alpha becomes the blue byte of the same pixel of a
 // layer of the same size. A layer that does not exist changes nothing.
 int32_t CopyAlphaFrom(LayerRecord* r) {
-  const ObjectNode* sourceNode = FindLayerByName(TextOf(Given(LAYER_ARG_ALPHA_SOURCE)));
+  const ObjectNode* sourceNode = FindLayer(TextOf(Given(LAYER_ARG_ALPHA_SOURCE)));
   const LayerRecord* source = RecordOf(sourceNode);
   if (source == nullptr) return 0;
   if (source->width != r->width || source->height != r->height) {
@@ -270,10 +262,10 @@ int32_t CmdLayerSet() {
   const ArgumentEntry* number = Given(LAYER_ARG_NUMBER);
   if (number != nullptr) path += "." + std::to_string(number->value);
   char resolved[PATH_BUFFER_SIZE];
-  const int8_t mode = ResolvePath(resolved, path.c_str(), g_layerFolder, 0);
+  int8_t mode = 0;
+  ObjectNode* node = FindLayer(path.c_str(), resolved, &mode);
   if (mode < 0) return -1;
   const bool group = mode == 1;
-  ObjectNode* node = FindNodeByPath(g_layerRoot, resolved, mode);
   if (node != nullptr && RecordOf(node) == nullptr) node = nullptr;
   bool changed = false;
 
@@ -308,7 +300,7 @@ int32_t CmdLayerSet() {
     if (share != nullptr) {
       const char* name = TextOf(share);
       if (name[0] == '\0') return -1;
-      shared = RecordOf(FindLayerByName(name));
+      shared = RecordOf(FindLayer(name));
       if (shared == nullptr) {
         ReportScriptErrorFormat(ERROR_NO_SUCH_LAYER, 1, name);
         return -1;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "layers/find_layer.h"
 #include "layers/layer_record.h"
 #include "media/emote_bridge.h"
 #include "script/command_arguments.h"
@@ -40,10 +41,9 @@ int FindEmoteLayer(LayerRecord** layer) {
   if (name == nullptr && number == nullptr) return 0;
   std::string path = name != nullptr && name->text != nullptr ? name->text : "";
   if (number != nullptr) path += "." + std::to_string(number->value);
-  char resolved[PATH_BUFFER_SIZE];
-  const int8_t mode = ResolvePath(resolved, path.c_str(), g_layerFolder, 0);
+  int8_t mode = 0;
+  const ObjectNode* node = FindLayer(path.c_str(), nullptr, &mode);
   if (mode < 0) return -1;
-  ObjectNode* node = FindNodeByPath(g_layerRoot, resolved, mode);
   if (node == nullptr || node->payload == nullptr) return 1;
   *layer = static_cast<LayerRecord*>(node->payload);
   return 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/errors.h"
+#include "layers/find_layer.h"
 #include "save/memory_slots.h"
 #include "save/save_files.h"
 #include "save/save_items.h"
@@ -61,9 +62,9 @@ ObjectNode* FindLayerOfArguments(uint8_t slot, char* resolved) {
   const ArgumentEntry* number = GivenArgument(SAVE_ARG_LAYER_NUMBER);
   std::string path = name != nullptr && name->text != nullptr ? name->text : "";
   if (number != nullptr) path += "." + std::to_string(number->value);
-  const int8_t mode = ResolvePath(resolved, path.c_str(), g_layerFolder, 0);
+  int8_t mode = 0;
+  ObjectNode* node = FindLayer(path.c_str(), resolved, &mode);
   if (mode < 0) return nullptr;
-  ObjectNode* node = FindNodeByPath(g_layerRoot, resolved, mode);
   if (node == nullptr || node->payload == nullptr) {
     ReportScriptErrorFormat(ERROR_NO_SUCH_LAYER, 1, CommandName(slot), resolved);
     return nullptr;

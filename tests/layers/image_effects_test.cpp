@@ -17,11 +17,11 @@
 
 #include "common/error_codes.h"
 #include "common/hash.h"
-#include "pixels/effect_kernels.h"
 #include "layers/layer_image.h"
 #include "layers/layer_record.h"
-#include "pixels/pixels_reset.h"
 #include "media/emote_bridge.h"
+#include "pixels/effect_kernels.h"
+#include "pixels/pixels_reset.h"
 #include "platform/core/record.h"
 #include "script/object_tree.h"
 #include "shell/engine_reset.h"
@@ -33,6 +33,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 using test::RefPicture;
+
+// A kernel's pictures from plain buffers: the source srcWidth x srcHeight,
+// the destination dstStride pixels wide and dstHeight rows.
+EffectBuffers Buffers(uint8_t* dst, const uint8_t* src, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                      int32_t srcWidth, int32_t srcHeight, int32_t dstStride, int32_t dstHeight) {
+  return {{dst, dstStride, dstHeight, dstStride}, Picture(src, srcWidth, srcHeight), {x1, y1, x2, y2}};
+}
 
 RefPicture RandomPicture(int32_t w, int32_t h, uint32_t seed, uint8_t hasAlpha) {
   RefPicture p;
@@ -340,10 +347,7 @@ TEST_F(ImageEffectsTest, KernelsWriteOnlyTheirResult) {
     int32_t effect, v;
     Kernel run;
   } kernels[] = {
-      {"saturation", EFFECT_SATURATION, 200,
-       [](const EffectBuffers& b, int32_t v) {
-         SaturateRect(b.dst, b.src, b.x1, b.y1, b.x2, b.y2, b.srcWidth, b.srcHeight, b.dstStride, b.dstHeight, v);
-       }},
+      {"saturation", EFFECT_SATURATION, 200, [](const EffectBuffers& b, int32_t v) { SaturateRect(b, v); }},
       {"blur", EFFECT_BLUR, 2, [](const EffectBuffers& b, int32_t v) { EffectBlur(b, v, 1); }},
       {"mirror", EFFECT_MIRROR, 0, [](const EffectBuffers& b, int32_t) { EffectMirror(b); }},
       {"swirl", EFFECT_SWIRL, 900, [](const EffectBuffers& b, int32_t v) { EffectSwirl(b, v); }},
@@ -352,7 +356,7 @@ TEST_F(ImageEffectsTest, KernelsWriteOnlyTheirResult) {
   for (const auto& k : kernels) {
     const int32_t v = k.v;
     Bytes out = canvas;
-    k.run({out.data(), src.pixels.data(), 2, 1, 11, 7, 13, 9, stride, rows}, v);
+    k.run(Buffers(out.data(), src.pixels.data(), 2, 1, 11, 7, 13, 9, stride, rows), v);
     uint32_t state = 1;
     const RefPicture want = test::RefKernel(k.effect, src, 2, 1, 11, 7, v, 0, state);
     for (int32_t y = 0; y < rows; ++y)
@@ -366,12 +370,12 @@ TEST_F(ImageEffectsTest, KernelsWriteOnlyTheirResult) {
         }
       }
     // Outside the source, inverted, or larger than the destination.
-    for (const EffectBuffers& bad : {EffectBuffers{out.data(), src.pixels.data(), 0, 0, 13, 8, 13, 9, stride, rows},
-                                     EffectBuffers{out.data(), src.pixels.data(), -1, 0, 5, 8, 13, 9, stride, rows},
-                                     EffectBuffers{out.data(), src.pixels.data(), 5, 0, 4, 8, 13, 9, stride, rows},
-                                     EffectBuffers{out.data(), src.pixels.data(), 0, 0, 12, 8, 13, 9, 12, rows},
-                                     EffectBuffers{out.data(), src.pixels.data(), 0, 0, 12, 8, 13, 9, stride, 8},
-                                     EffectBuffers{nullptr, src.pixels.data(), 0, 0, 12, 8, 13, 9, stride, rows}}) {
+    for (const EffectBuffers& bad : {Buffers(out.data(), src.pixels.data(), 0, 0, 13, 8, 13, 9, stride, rows),
+                                     Buffers(out.data(), src.pixels.data(), -1, 0, 5, 8, 13, 9, stride, rows),
+                                     Buffers(out.data(), src.pixels.data(), 5, 0, 4, 8, 13, 9, stride, rows),
+                                     Buffers(out.data(), src.pixels.data(), 0, 0, 12, 8, 13, 9, 12, rows),
+                                     Buffers(out.data(), src.pixels.data(), 0, 0, 12, 8, 13, 9, stride, 8),
+                                     Buffers(nullptr, src.pixels.data(), 0, 0, 12, 8, 13, 9, stride, rows)}) {
       out = canvas;
       k.run(bad, v);
       EXPECT_EQ(out, canvas) << k.what;
@@ -572,7 +576,7 @@ TEST_F(ImageEffectsTest, WindowAveragesAreExactAtEveryMultiple) {
       if (below != 0)
         for (int32_t k = 1; k < 256; ++k) src[k] = static_cast<uint8_t>(k - 1);  // row 0 one less
       Bytes out(src.size(), 0);
-      ASSERT_TRUE(EffectBlurVertical({out.data(), src.data(), 0, 0, w - 1, n - 1, w, n, w, n}, n, 1));
+      ASSERT_TRUE(EffectBlurVertical(Buffers(out.data(), src.data(), 0, 0, w - 1, n - 1, w, n, w, n), n, 1));
       for (int32_t y = 0; y < n; y += std::max(1, n / 7))
         for (int32_t k = 0; k < 256; ++k) {
           const int32_t want = below != 0 && k > 0 ? k - 1 : k;
@@ -591,7 +595,7 @@ TEST_F(ImageEffectsTest, VeryLongWindowsStayExact) {
     const int32_t h = horizontal ? 1 : length;
     const RefPicture pic = RandomPicture(w, h, 11, 1);
     Bytes out(pic.pixels.size(), 0);
-    const EffectBuffers b{out.data(), pic.pixels.data(), 0, 0, w - 1, h - 1, w, h, w, h};
+    const EffectBuffers b = Buffers(out.data(), pic.pixels.data(), 0, 0, w - 1, h - 1, w, h, w, h);
     const int32_t radius = 12000;
     ASSERT_TRUE(horizontal ? EffectBlurHorizontal(b, radius, 1) : EffectBlurVertical(b, radius, 1));
     std::vector<int64_t> prefix(static_cast<size_t>(length + 1) * 4, 0);

@@ -147,8 +147,8 @@ TEST_F(WorkerPoolTest, BlendsGiveTheSameBytesOnEveryWorkerCount) {
           prepare(mode, opacity);
           destination.pixels = original;
           destination.record.pixels = destination.pixels.data();
-          SubmitWorkerJob(BlendJob(type, &destination.record, &source.record, &mask.record, c.sx, c.sy, c.dx, c.dy,
-                                   c.width, c.rows),
+          SubmitWorkerJob(BlendJob(type, &destination.record, &source.record, &mask.record,
+                                   {c.sx, c.sy, c.dx, c.dy, c.width, c.rows}),
                           0, c.rows);
           ASSERT_EQ(destination.pixels, expected[caseIndex])
               << "job " << type << " mode " << mode << " opacity " << opacity << " workers " << workers;
@@ -170,12 +170,12 @@ TEST_F(WorkerPoolTest, ClipBlocksOutsideTheImagesAreNotDrawn) {
   for (const Clip c : {Clip{0, 0, 1, 0, 8, 8}, Clip{0, 8, 0, 0, 8, 2}, Clip{-1, 0, 0, 0, 2, 2}, Clip{0, 0, 0, 8, 1, 2},
                        Clip{0, -2, 0, 0, 1, 2}, Clip{0, 0, 0, 0, -3, 2}}) {
     SubmitWorkerJob(
-        BlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, c.sx, c.sy, c.dx, c.dy, c.width, c.rows), 0,
+        BlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, {c.sx, c.sy, c.dx, c.dy, c.width, c.rows}), 0,
         c.rows);
     EXPECT_EQ(destination.pixels, original);
   }
   // A masked blend without a mask draws nothing.
-  SubmitWorkerJob(BlendJob(JOB_BLEND_MASK, &destination.record, &source.record, nullptr, 0, 0, 0, 0, 8, 8), 0, 8);
+  SubmitWorkerJob(BlendJob(JOB_BLEND_MASK, &destination.record, &source.record, nullptr, {0, 0, 0, 0, 8, 8}), 0, 8);
   EXPECT_EQ(destination.pixels, original);
 }
 
@@ -186,7 +186,7 @@ TEST_F(WorkerPoolTest, EmptyBandsAndUnknownTypesStillReportDone) {
     ASSERT_EQ(RestartWorkerThreads(workers), 0);
     ASSERT_EQ(RunningWorkerCount(), workers);
     // Two rows on up to four workers: some bands are empty.
-    WorkerJob job = BlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, 0, 0, 0, 0, 5, 2);
+    WorkerJob job = BlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, {0, 0, 0, 0, 5, 2});
     WorkerJob finished[MAX_WORKERS];
     SubmitWorkerJob(job, 0, 2, finished);
     int32_t rows = 0;
@@ -398,7 +398,7 @@ TEST_F(WorkerPoolTest, ShutdownJoinsAndLaterSubmissionsRunInline) {
   std::vector<uint8_t> expected = destination.pixels;
   const std::vector<uint8_t> original = destination.pixels;
   ASSERT_EQ(RestartWorkerThreads(3), 0);
-  SubmitWorkerJob(BlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, 0, 0, 0, 0, 9, 9), 0, 9);
+  SubmitWorkerJob(BlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, {0, 0, 0, 0, 9, 9}), 0, 9);
   expected = destination.pixels;
   StopWorkerThreads();
   EXPECT_EQ(RunningWorkerCount(), 0);
@@ -406,7 +406,7 @@ TEST_F(WorkerPoolTest, ShutdownJoinsAndLaterSubmissionsRunInline) {
   EXPECT_EQ(SubmissionBandCount(), 3);
   destination.pixels = original;
   destination.record.pixels = destination.pixels.data();
-  SubmitWorkerJob(BlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, 0, 0, 0, 0, 9, 9), 0, 9);
+  SubmitWorkerJob(BlendJob(JOB_BLEND, &destination.record, &source.record, nullptr, {0, 0, 0, 0, 9, 9}), 0, 9);
   EXPECT_EQ(destination.pixels, expected);
 }
 
@@ -428,7 +428,7 @@ TEST_F(WorkerPoolTest, TwoSubmittersAreSerialised) {
   const auto submitter = [&](TestLayer* target, std::vector<uint8_t>* results) {
     for (int round = 0; round < 50; ++round) {
       std::memcpy(target->pixels.data(), original.data(), original.size());
-      SubmitWorkerJob(BlendJob(JOB_BLEND, &target->record, &source.record, nullptr, 0, 0, 0, 0, 17, 13), 0, 13);
+      SubmitWorkerJob(BlendJob(JOB_BLEND, &target->record, &source.record, nullptr, {0, 0, 0, 0, 17, 13}), 0, 13);
       if (target->pixels != expected) results->push_back(static_cast<uint8_t>(round));
     }
   };

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "common/error_codes.h"
+#include "common/errors.h"
 #include "common/hash.h"
 #include "layers/layer_record.h"
 #include "platform/text/cp932.h"
 #include "platform/text/fonts.h"
-#include "common/errors.h"
 #include "script/object_tree.h"
 #include "shell/engine_reset.h"
 #include "text/font_catalogue.h"
@@ -252,8 +252,16 @@ TEST_F(GlyphsTest, BlittersMatchTheReferenceInEveryGradientAndTurn) {
               TestLayer ours(40, 40, seed);
               TestLayer reference(40, 40, seed);
               const int32_t colour2 = gradient == 7 ? -1 : 0x10F080;
-              const auto blit = smooth ? BlitGlyphAntialiased : BlitGlyphBitmap;
-              blit(0xC83214, colour2, gradient, orientation, s.size, s.height, 0, 3, 5, transparent, &ours.node);
+              using Blit = void (*)(const GlyphPaint&, int32_t, int32_t, ObjectNode*);
+              const Blit blit = smooth ? Blit{BlitGlyphAntialiased} : Blit{BlitGlyphBitmap};
+              const GlyphPaint paint{.colour = 0xC83214,
+                                     .colour2 = colour2,
+                                     .gradient = gradient,
+                                     .orientation = orientation,
+                                     .size = s.size,
+                                     .height = s.height,
+                                     .transparentCell = transparent};
+              blit(paint, 3, 5, &ours.node);
               ReferenceBlit(smooth != 0, 0xC83214, colour2, gradient, orientation, s.size, s.height, 3, 5, transparent,
                             reference);
               ASSERT_EQ(ours.pixels, reference.pixels);
@@ -293,8 +301,10 @@ TEST_F(GlyphsTest, BoxOnePixelPastAnEdgeIsDropped) {
     for (int smooth = 0; smooth < 2; ++smooth) {
       TestLayer layer(40, 30, 7);
       const std::vector<uint8_t> before = layer.pixels;
-      (smooth ? BlitGlyphAntialiased : BlitGlyphBitmap)(0xFFFFFF, -1, 1, c.orientation, 20, 10, 0, c.x, c.y, 0,
-                                                        &layer.node);
+      using Blit = void (*)(int32_t, int32_t, uint8_t, uint8_t, int32_t, int32_t, int32_t, int32_t, int32_t, uint8_t,
+                            ObjectNode*);
+      const Blit blit = smooth ? Blit{BlitGlyphAntialiased} : Blit{BlitGlyphBitmap};
+      blit(0xFFFFFF, -1, 1, c.orientation, 20, 10, 0, c.x, c.y, 0, &layer.node);
       EXPECT_EQ(layer.pixels != before, c.drawn);
     }
   }

@@ -21,9 +21,10 @@ xpid=""
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; [ -z "$xpid" ] || kill "$xpid" 2>/dev/null || true' EXIT
 
 for moment in box window; do
-  # A server of its own on a free display number, killed below.
+  # A server of its own on a free display number, killed below; it keeps
+  # running when its last client leaves (see own_server.sh).
   rm -f "$work/displayfd"
-  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$work/displayfd" >"$work/xvfb-$moment.log" 2>&1 &
+  Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset 5>"$work/displayfd" >"$work/xvfb-$moment.log" 2>&1 &
   xpid=$!
   for ((deadline = SECONDS + STEP_LIMIT; SECONDS < deadline; )); do
     [ -s "$work/displayfd" ] && break

@@ -7,7 +7,9 @@
 # The server takes the first free display number itself (-displayfd) and
 # says which once it accepts connections, so that tests started at once
 # never share a server (xvfb-run -a picks its number before the server
-# holds it).
+# holds it). -noreset: by default the server starts over each time its
+# last client leaves, and a client that comes during that refuses to start
+# (after the readiness probe below, or between two runs of the demo).
 set -euo pipefail
 [ $# -ge 3 ] || {
   echo "usage: own_server.sh WxHxD LOG COMMAND..." >&2
@@ -21,7 +23,7 @@ fifo=$(mktemp -u "${TMPDIR:-/tmp}/own-server.XXXXXX")
 mkfifo "$fifo"
 server=""
 trap 'rm -f "$fifo"; [ -z "$server" ] || kill "$server" 2>/dev/null || true' EXIT
-Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp 5>"$fifo" >"$log" 2>&1 &
+Xvfb -displayfd 5 -screen 0 "$screen" -nolisten tcp -noreset 5>"$fifo" >"$log" 2>&1 &
 server=$!
 # The number comes once the server is ready; the end of the pipe without
 # one is a server that did not start.

@@ -6,11 +6,12 @@
 
 #include "common/byte_order.h"
 #include "common/error_codes.h"
+#include "common/errors.h"
 #include "common/input_state.h"
+#include "layers/find_layer.h"
 #include "layers/layer_record.h"
 #include "script/command_arguments.h"
 #include "script/command_table.h"
-#include "common/errors.h"
 #include "script/evaluator.h"
 #include "script/object_tree.h"
 #include "script/script_file.h"
@@ -54,9 +55,9 @@ int32_t KeyIndex(int64_t value) {
 // no layer changes nothing (the old target keeps its mark).
 bool SetTarget(const char* path) {
   char resolved[PATH_BUFFER_SIZE];
-  const int8_t mode = ResolvePath(resolved, path, g_layerFolder, 0);
+  int8_t mode = 0;
+  ObjectNode* node = FindLayer(path, resolved, &mode);
   if (mode < 0) return false;
-  ObjectNode* node = FindNodeByPath(g_layerRoot, resolved, mode);
   if (node == nullptr) {
     ReportScriptErrorFormat(ERROR_NO_SUCH_LAYER, 1, CommandName(SLOT_MESSAGE_SETTINGS), resolved);
     return false;
