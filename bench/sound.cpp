@@ -3,14 +3,17 @@
 // and sought every half as the reference behaviour) beside plain ov_read
 // into a buffer; one tick of the sound thread with 32 playing channels and
 // no half due; and the ticks over 60 s of 16 Ogg channels, and of 32
-// channels half of them Ogg, with the due Ogg halves decoded outside the
-// engine lock and, as the reference, inside it (g_decodeOggInsideLock): per
-// tick the time it holds the lock (p50, p99, the largest) and the whole
-// tick (p99), and the longest single hold, in microseconds (the headless
-// device moves its buffers inside the tick's first device call); the
-// longest hold and the tick's p99 also in the thread's processor time,
-// which a loaded machine does not stretch. A summary prints the figures of
-// both side by side.
+// channels half of them Ogg, with the due Ogg halves decoded ahead by the
+// decode worker and handed over outside the engine lock and, as the
+// reference, decoded inside it within the tick (g_decodeOggInsideLock).
+// The ticks are paced as the sound thread paces them, 20 ms of real time
+// apart, so that the worker has the time it has in a game. Per tick: the
+// whole tick (p99, wall and the thread's processor time) and the time it
+// holds the lock (p50, p99, the largest); per single hold of the lock: p99
+// and the largest, wall and processor time; in microseconds (the headless
+// device moves its buffers inside the tick's first device call). Processor
+// time is what a loaded machine does not stretch. A summary prints the
+// figures of both side by side.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,17 +25,18 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/engine_lock.h"
+#include "data/project_config.h"
 #include "media/ogg_stream.h"
 #include "media/sound_stream.h"
 #include "media/sound_thread.h"
-#include "platform/media/audio.h"
 #include "platform/core/backend.h"
 #include "platform/core/clock.h"
+#include "platform/media/audio.h"
 #include "script/object_tree.h"
-#include "data/project_config.h"
 #include "shell/tree_roots.h"
 #include "tools/sound_writer.h"
 
@@ -187,9 +191,9 @@ double ThreadCpuUs() {
 // The engine lock as the tick holds it, told by g_soundTickLockObserver.
 std::chrono::steady_clock::time_point g_heldSince;
 double g_heldSinceCpuUs = 0;
-double g_tickHeldUs = 0;        // this tick's holds, added
-double g_longestHoldUs = 0;     // over the run
-double g_longestHoldCpuUs = 0;  // over the run, in processor time
+double g_tickHeldUs = 0;         // this tick's holds, added
+std::vector<double> g_holds;     // every hold of the run
+std::vector<double> g_holdsCpu;  // the same in processor time
 
 void ObserveTickLock(bool held) {
   const auto now = std::chrono::steady_clock::now();
@@ -201,8 +205,8 @@ void ObserveTickLock(bool held) {
   }
   const double us = std::chrono::duration<double, std::micro>(now - g_heldSince).count();
   g_tickHeldUs += us;
-  g_longestHoldUs = std::max(g_longestHoldUs, us);
-  g_longestHoldCpuUs = std::max(g_longestHoldCpuUs, cpu - g_heldSinceCpuUs);
+  g_holds.push_back(us);
+  g_holdsCpu.push_back(cpu - g_heldSinceCpuUs);
 }
 
 double Percentile(std::vector<double> v, int p) {
@@ -217,11 +221,12 @@ void TickFor60s(benchmark::State& state, const std::function<void()>& start) {
     start();
     vt::g_decodeOggInsideLock = state.range(0) != 0;
     vt::g_soundTickLockObserver = ObserveTickLock;
-    g_longestHoldUs = 0;
-    g_longestHoldCpuUs = 0;
+    g_holds.clear();
+    g_holdsCpu.clear();
     std::vector<double> held;
     std::vector<double> ticks;
     std::vector<double> tickCpu;
+    auto due = std::chrono::steady_clock::now();
     for (int t = 0; t < 3000; ++t) {
       plat::AdvanceVirtualTime(20);
       g_tickHeldUs = 0;
@@ -231,18 +236,22 @@ void TickFor60s(benchmark::State& state, const std::function<void()>& start) {
       tickCpu.push_back(ThreadCpuUs() - beginCpu);
       ticks.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
       held.push_back(g_tickHeldUs);
+      due += std::chrono::milliseconds(20);
+      std::this_thread::sleep_until(due);
     }
+    state.counters["tick_p99_us"] = Percentile(ticks, 99);
+    state.counters["tick_p99_cpu_us"] = Percentile(tickCpu, 99);
     state.counters["lock_p50_us"] = Percentile(held, 50);
     state.counters["lock_p99_us"] = Percentile(held, 99);
     state.counters["lock_max_us"] = Percentile(held, 100);
-    state.counters["hold_max_us"] = g_longestHoldUs;
-    state.counters["tick_p99_us"] = Percentile(ticks, 99);
-    state.counters["hold_max_cpu_us"] = g_longestHoldCpuUs;
-    state.counters["tick_p99_cpu_us"] = Percentile(tickCpu, 99);
+    state.counters["hold_p99_us"] = Percentile(g_holds, 99);
+    state.counters["hold_max_us"] = Percentile(g_holds, 100);
+    state.counters["hold_p99_cpu_us"] = Percentile(g_holdsCpu, 99);
+    state.counters["hold_max_cpu_us"] = Percentile(g_holdsCpu, 100);
     vt::ResetSoundThread();
     vt::ResetObjectTree();
   }
-  state.SetLabel(state.range(0) != 0 ? "decoded inside the lock" : "decoded outside");
+  state.SetLabel(state.range(0) != 0 ? "decoded inside the lock" : "decoded ahead by the worker");
 }
 
 // 16 playing Ogg channels, started together and past their first refill.
@@ -283,9 +292,9 @@ int main(int argc, char** argv) {
     const auto ours = summary.counters.find(std::string(name) + "/inside:0/iterations:1");
     const auto reference = summary.counters.find(std::string(name) + "/inside:1/iterations:1");
     if (ours == summary.counters.end() || reference == summary.counters.end()) continue;
-    std::printf("\n%s, outside the lock (inside, the reference), microseconds:\n", name);
-    for (const char* counter : {"lock_p50_us", "lock_p99_us", "lock_max_us", "hold_max_us", "tick_p99_us",
-                                "hold_max_cpu_us", "tick_p99_cpu_us"})
+    std::printf("\n%s, decoded ahead by the worker (inside the lock, the reference), microseconds:\n", name);
+    for (const char* counter : {"tick_p99_us", "tick_p99_cpu_us", "lock_p50_us", "lock_p99_us", "lock_max_us",
+                                "hold_p99_us", "hold_max_us", "hold_p99_cpu_us", "hold_max_cpu_us"})
       std::printf("  %-12s %10.1f (%10.1f)\n", counter, ours->second[counter], reference->second[counter]);
   }
   benchmark::Shutdown();

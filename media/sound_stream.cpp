@@ -2,14 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #include "common/globals.h"
 #include "media/ogg_stream.h"
 #include "media/sound_thread.h"
 #include "platform/core/clock.h"
+#include "platform/core/threads.h"
 
 namespace vt {
 
@@ -78,25 +83,38 @@ void SetFillState(SoundChannel& c, const FillState& s) {
 
 }  // namespace
 
+// Where a job is between its begin and its hand-over (guarded by the
+// worker's mutex; read without it by a tick that waits).
+enum class DecodeStage : uint8_t {
+  HERE,      // decoded by the tick that took it
+  QUEUED,    // waits for the worker
+  DECODING,  // the worker decodes it
+  READY,     // the worker is done with it
+};
+
 // A channel's Ogg half decoded outside the lock. The job belongs to its
 // channel (SoundChannel::refill) and is kept for the next half until the
-// channel is released; while it runs, only the sound thread's decode
-// touches `work`, and a release (inside the lock) leaves it the file image
-// the decode reads and the job to itself.
+// channel is released. While it runs, only its decoder (the tick's or the
+// worker's) touches `work` and `result`; a release (inside the lock) leaves
+// it the file image the decode reads and the job to itself.
 struct OggRefill {
   SoundChannel* channel = nullptr;   // null once the channel was released while the job ran
   ObjectNode* node = nullptr;        // the channel's node when the job began
   bool running = false;              // begun and not yet finished
+  bool inTick = false;               // taken by a refill walk, until its hand-over
+  bool ahead = false;                // begun after the last hand-over, for the worker
   uint32_t generation = 0;           // the channel's refillGeneration when the job began
-  uint8_t half = 0;                  // the half it fills (the channel's `half` when it began)
+  uint8_t half = 0;                  // the half it fills
   const uint8_t* image = nullptr;    // the file image the stream reads
   uint8_t* releasedImage = nullptr;  // that image, released by the channel meanwhile
-  FillState before;                  // the channel's when the job began
+  FillState before;                  // the channel's when the job began (writeOffset: the half it fills)
   // The fill itself: its state, the channel's stream (taken for the job),
   // the file image (borrowed) and the job's own scratch and carry.
   SoundChannel work;
   uint32_t scratchFor = 0;  // the buffer size the scratch was made for
   int32_t result = 0;
+  std::atomic<DecodeStage> stage{DecodeStage::HERE};
+  bool orphaned = false;  // released while the worker decodes it: the worker frees it
 
   OggRefill() = default;
   OggRefill(const OggRefill&) = delete;
@@ -108,6 +126,104 @@ struct OggRefill {
     std::free(releasedImage);
   }
 };
+
+void (*g_oggDecodeWorkerHook)() = nullptr;
+void (*g_oggRefillWaitHook)() = nullptr;
+
+namespace {
+
+// The decode worker: a thread that decodes the queued halves in turn. It
+// never takes the engine lock.
+struct DecodeWorker {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<OggRefill*> queue;  // QUEUED jobs, oldest first
+  plat::Thread* thread = nullptr;
+  bool stop = false;
+  bool held = false;
+  bool startFailed = false;  // no worker until the reset: the tick decodes every half
+};
+// Never destroyed: a worker that outlives the sound thread (one given up at
+// shutdown) still finds it.
+DecodeWorker& g_worker = *new DecodeWorker;
+
+void RemoveQueued(OggRefill* job) {
+  auto& q = g_worker.queue;
+  q.erase(std::remove(q.begin(), q.end(), job), q.end());
+}
+
+void DecodeWorkerMain(void*) {
+  std::unique_lock<std::mutex> lock(g_worker.mutex);
+  for (;;) {
+    g_worker.changed.wait(lock, [] { return g_worker.stop || (!g_worker.held && !g_worker.queue.empty()); });
+    if (g_worker.stop) return;
+    OggRefill* job = g_worker.queue.front();
+    g_worker.queue.pop_front();
+    job->stage.store(DecodeStage::DECODING);
+    lock.unlock();
+    if (g_oggDecodeWorkerHook != nullptr) g_oggDecodeWorkerHook();
+    job->result = DecodeOggHalf(&job->work);
+    lock.lock();
+    if (job->orphaned) {
+      delete job;  // with the image its stream read
+    } else {
+      job->stage.store(DecodeStage::READY, std::memory_order_release);
+    }
+  }
+}
+
+// Queues the job for the worker (woken by WakeOggDecodeWorker, outside the
+// lock); false when it could not be queued.
+bool QueueForWorker(OggRefill* job) {
+  std::lock_guard<std::mutex> lock(g_worker.mutex);
+  try {
+    g_worker.queue.push_back(job);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  job->stage.store(DecodeStage::QUEUED);
+  return true;
+}
+
+}  // namespace
+
+void HoldOggDecodeWorker(bool hold) {
+  std::lock_guard<std::mutex> lock(g_worker.mutex);
+  g_worker.held = hold;
+  g_worker.changed.notify_all();
+}
+
+size_t QueuedOggHalves() {
+  std::lock_guard<std::mutex> lock(g_worker.mutex);
+  return g_worker.queue.size();
+}
+
+void WakeOggDecodeWorker() {
+  std::lock_guard<std::mutex> lock(g_worker.mutex);
+  if (g_worker.queue.empty()) return;
+  if (g_worker.thread == nullptr && !g_worker.startFailed) {
+    g_worker.stop = false;
+    g_worker.thread = plat::StartThread(DecodeWorkerMain, nullptr);
+    g_worker.startFailed = g_worker.thread == nullptr;
+  }
+  g_worker.changed.notify_one();
+}
+
+void StopOggDecodeWorker() {
+  plat::Thread* thread = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_worker.mutex);
+    thread = g_worker.thread;
+    g_worker.thread = nullptr;
+    g_worker.stop = true;
+    g_worker.changed.notify_all();
+  }
+  plat::JoinThread(thread);
+  std::lock_guard<std::mutex> lock(g_worker.mutex);
+  g_worker.stop = false;
+  g_worker.held = false;
+  g_worker.startFailed = false;
+}
 
 namespace {
 
@@ -235,14 +351,9 @@ int32_t TrackChannel(SoundChannel* c) {
   return 0;
 }
 
-// Takes the channel's due Ogg half as its job for a decode outside the
-// lock; false when the half is to be filled in place (the channel lacks its
-// buffers, whose fill then reports it, or the job's could not be made).
-bool BeginOggRefill(ObjectNode* node, SoundChannel* c, std::vector<OggRefill*>* outside) {
-  if (c->scratch == nullptr || c->carry == nullptr) return false;
-  if (c->refill == nullptr) c->refill = new (std::nothrow) OggRefill;
-  OggRefill* job = c->refill;
-  if (job == nullptr || job->running) return false;
+// Makes the job's buffers for the channel's size; false when they could
+// not be made.
+bool PrepareOggRefill(OggRefill* job, const SoundChannel* c) {
   SoundChannel& w = job->work;
   if (w.scratch == nullptr || job->scratchFor != c->bufferBytes) {
     std::free(w.scratch);
@@ -250,27 +361,89 @@ bool BeginOggRefill(ObjectNode* node, SoundChannel* c, std::vector<OggRefill*>* 
     job->scratchFor = w.scratch != nullptr ? c->bufferBytes : 0;
   }
   if (w.carry == nullptr) w.carry = static_cast<uint8_t*>(std::malloc(CARRY_BYTES));
-  if (w.scratch == nullptr || w.carry == nullptr) return false;
+  return w.scratch != nullptr && w.carry != nullptr;
+}
+
+// Begins the job from the channel's state for the given half, taking the
+// channel's stream.
+void LoadOggRefill(OggRefill* job, ObjectNode* node, SoundChannel* c, uint8_t half, uint32_t writeOffset) {
+  SoundChannel& w = job->work;
+  job->channel = c;
+  job->node = node;
+  job->generation = c->refillGeneration;
+  job->half = half;
+  job->image = c->fileImage;
+  job->before = FillStateOf(*c);
+  job->before.writeOffset = writeOffset;
+  SetFillState(w, job->before);
+  std::memcpy(w.carry, c->carry, static_cast<size_t>(c->carryBytes));
+  w.fileImage = c->fileImage;
+  w.imageSize = c->imageSize;
+  CloseOggStream(w.ogg);
+  w.ogg = c->ogg;
+  c->ogg = nullptr;
+  job->result = 0;
+  job->running = true;
+  job->stage.store(DecodeStage::HERE);
+}
+
+// Takes the channel's due Ogg half as its job for a decode outside the
+// lock; false when the half is to be filled in place (the channel lacks its
+// buffers, whose fill then reports it, or the job's could not be made).
+bool BeginOggRefill(ObjectNode* node, SoundChannel* c, std::vector<OggRefill*>* outside) {
+  if (c->scratch == nullptr || c->carry == nullptr) return false;
+  if (c->refill == nullptr) c->refill = new (std::nothrow) OggRefill;
+  OggRefill* job = c->refill;
+  if (job == nullptr || job->running || !PrepareOggRefill(job, c)) return false;
   try {
     outside->push_back(job);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  job->channel = c;
-  job->node = node;
-  job->generation = c->refillGeneration;
-  job->half = c->half;
-  job->image = c->fileImage;
-  job->before = FillStateOf(*c);
-  SetFillState(w, job->before);
-  std::memcpy(w.carry, c->carry, static_cast<size_t>(c->carryBytes));
-  w.fileImage = c->fileImage;
-  w.imageSize = c->imageSize;
-  w.ogg = c->ogg;
-  c->ogg = nullptr;
-  job->result = 0;
-  job->running = true;
+  LoadOggRefill(job, node, c, c->half, c->writeOffset);
+  job->inTick = true;
+  job->ahead = false;
   return true;
+}
+
+// Takes the half the worker was given after the last hand-over; false when
+// there is none.
+bool TakeAheadRefill(SoundChannel* c, std::vector<OggRefill*>* outside) {
+  OggRefill* job = c->refill;
+  if (job == nullptr || !job->running || !job->ahead || job->inTick) return false;
+  try {
+    outside->push_back(job);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  job->inTick = true;
+  return true;
+}
+
+// After a hand-over: the channel's following half, queued for the worker.
+// A half still queued when it is due (no worker, or one behind) is decoded
+// by the tick.
+void QueueNextHalf(OggRefill* job, SoundChannel* c) {
+  if (!Streams(c) || c->scratch == nullptr || c->carry == nullptr || !PrepareOggRefill(job, c)) return;
+  const uint8_t next = c->half == 1 ? 2 : 1;
+  LoadOggRefill(job, job->node, c, next, next == 2 ? c->bufferBytes / 2 : 0);
+  job->ahead = true;
+  job->inTick = false;
+  if (QueueForWorker(job)) return;
+  c->ogg = job->work.ogg;
+  job->work.ogg = nullptr;
+  job->work.fileImage = nullptr;
+  job->running = false;
+  job->ahead = false;
+}
+
+// The due half filled as the walk fills it: its job begun for a decode
+// outside the lock, or filled in place.
+void FillDueHalf(ObjectNode* node, SoundChannel* c, std::vector<OggRefill*>* outside) {
+  if (outside != nullptr && c->sourceType == SOURCE_TYPE_OGG && BeginOggRefill(node, c, outside)) return;
+  // A half that cannot be filled (a decode error, a failed write) ends the
+  // channel rather than replaying stale halves.
+  if (FillChannelHalf(c) < 0) EndChannel(node);
 }
 
 int32_t RefillChannel(ObjectNode* node, SoundChannel* c, std::vector<OggRefill*>* outside) {
@@ -287,10 +460,8 @@ int32_t RefillChannel(ObjectNode* node, SoundChannel* c, std::vector<OggRefill*>
   } else {
     return 0;
   }
-  if (outside != nullptr && c->sourceType == SOURCE_TYPE_OGG && BeginOggRefill(node, c, outside)) return 0;
-  // A half that cannot be filled (a decode error, a failed write) ends the
-  // channel rather than replaying stale halves.
-  if (FillChannelHalf(c) < 0) EndChannel(node);
+  if (outside != nullptr && c->sourceType == SOURCE_TYPE_OGG && TakeAheadRefill(c, outside)) return 0;
+  FillDueHalf(node, c, outside);
   return 0;
 }
 
@@ -474,10 +645,35 @@ int32_t RefillSoundStreams(ObjectNode* first, std::vector<OggRefill*>* outside) 
   return 0;
 }
 
-void DecodeOggRefill(OggRefill* job) { job->result = DecodeOggHalf(&job->work); }
+void DecodeOggRefill(OggRefill* job) {
+  bool here = true;
+  if (job->stage.load() != DecodeStage::HERE) {
+    std::lock_guard<std::mutex> lock(g_worker.mutex);
+    const DecodeStage stage = job->stage.load();
+    // A half the worker has not begun is decoded here.
+    if (stage == DecodeStage::QUEUED) {
+      RemoveQueued(job);
+      job->stage.store(DecodeStage::HERE);
+    }
+    here = stage == DecodeStage::QUEUED;
+  }
+  if (here) {
+    job->result = DecodeOggHalf(&job->work);
+    return;
+  }
+  if (job->stage.load(std::memory_order_acquire) == DecodeStage::READY) return;
+  // The worker decodes it: the tick waits runnable, a headless clock waiting
+  // for it meanwhile.
+  if (g_oggRefillWaitHook != nullptr) g_oggRefillWaitHook();
+  while (job->stage.load(std::memory_order_acquire) != DecodeStage::READY) std::this_thread::yield();
+}
 
-void FinishOggRefill(OggRefill* job) {
+void FinishOggRefill(OggRefill* job, std::vector<OggRefill*>* next) {
+  const bool ahead = job->ahead;
   job->running = false;
+  job->inTick = false;
+  job->ahead = false;
+  job->stage.store(DecodeStage::HERE);
   OggStream* stream = job->work.ogg;
   job->work.ogg = nullptr;
   job->work.fileImage = nullptr;
@@ -493,6 +689,12 @@ void FinishOggRefill(OggRefill* job) {
   const bool current = sameRun && c->ogg == nullptr && FillStateOf(*c) == job->before;
   if (!current) {
     CloseOggStream(stream);
+    // A half decoded ahead from a state changed since is filled now from
+    // the channel's own, as the walk would have filled it.
+    if (ahead && next != nullptr) {
+      FillDueHalf(job->node, c, next);
+      return;
+    }
     // A change that filled nothing itself (no stop, pause or seek) leaves
     // the half due again: the next tick fills it from the changed state.
     if (sameRun && c->half == job->half && c->writeOffset == job->before.writeOffset) c->half = job->half == 1 ? 2 : 1;
@@ -505,7 +707,11 @@ void FinishOggRefill(OggRefill* job) {
   }
   SetFillState(*c, FillStateOf(job->work));
   std::memcpy(c->carry, job->work.carry, static_cast<size_t>(c->carryBytes));
-  if (WriteSoundBuffer(c->buffer, c->writeOffset, c->bufferBytes / 2, job->work.scratch) != 0) EndChannel(job->node);
+  if (WriteSoundBuffer(c->buffer, c->writeOffset, c->bufferBytes / 2, job->work.scratch) != 0) {
+    EndChannel(job->node);
+    return;
+  }
+  if (next != nullptr) QueueNextHalf(job, c);
 }
 
 bool ReleaseOggRefill(SoundChannel* c) {
@@ -517,10 +723,23 @@ bool ReleaseOggRefill(SoundChannel* c) {
     return false;
   }
   // The job ends by itself, freeing the image its stream reads.
+  const bool takesImage = c->fileImage != nullptr && c->fileImage == job->image;
+  if (job->inTick) {
+    job->channel = nullptr;
+    if (takesImage) job->releasedImage = c->fileImage;
+    return takesImage;
+  }
+  // A half queued ahead: dropped with its job, unless the worker decodes it.
+  std::lock_guard<std::mutex> lock(g_worker.mutex);
+  if (job->stage.load() != DecodeStage::DECODING) {
+    RemoveQueued(job);
+    delete job;
+    return false;
+  }
   job->channel = nullptr;
-  if (c->fileImage == nullptr || c->fileImage != job->image) return false;
-  job->releasedImage = c->fileImage;
-  return true;
+  if (takesImage) job->releasedImage = c->fileImage;
+  job->orphaned = true;
+  return takesImage;
 }
 
 int32_t FillChannelHalf(SoundChannel* c) {

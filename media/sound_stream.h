@@ -7,10 +7,18 @@
 // decoding Ogg Vorbis or copying PCM. The tick's refill walk only takes the
 // due Ogg halves as jobs (an OggRefill each): they are decoded outside the
 // lock into the job's own buffers, and handed over under it, unless the
-// channel was stopped, paused, sought, changed or freed meanwhile. Levels
-// run 0..256, pan and frequency 0..512 with 256 neutral; a level reaches
-// the buffer as 4000 x log10(level / 256) hundredths of a decibel.
+// channel was stopped, paused, sought, changed or freed meanwhile. After a
+// hand-over the tick queues the channel's next half for the decode worker,
+// a thread that decodes it from the channel's state as it then is; when
+// that half is due the tick takes the worker's result if the channel has
+// not changed since, and otherwise decodes the half from the changed state
+// as before. A half the worker has not finished when it is due is waited
+// for (one it has not begun, the tick decodes itself): a late half is
+// written late, never skipped nor replaced by another. Levels run 0..256,
+// pan and frequency 0..512 with 256 neutral; a level reaches the buffer as
+// 4000 x log10(level / 256) hundredths of a decibel.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,14 +36,38 @@ int32_t TrackPlayPositions(ObjectNode* first);
 int32_t RefillSoundStreams(ObjectNode* first, std::vector<OggRefill*>* outside = nullptr);
 
 // The jobs of one tick: DecodeOggRefill outside the lock, then
-// FinishOggRefill inside it, for every job the walk gave.
+// FinishOggRefill inside it, for every job the walk gave. DecodeOggRefill
+// decodes the half here unless the decode worker has begun it, and then
+// waits for the worker (runnable, yielding, so that the headless clock
+// waits for the tick as for any working thread). With `next` (the tick's),
+// FinishOggRefill queues the channel's following half for the worker after
+// a hand-over, and a half the worker decoded from a state that has changed
+// since is begun again from the channel's state and appended to `next`,
+// to be decoded and finished in the same tick.
 void DecodeOggRefill(OggRefill* job);
-void FinishOggRefill(OggRefill* job);
+void FinishOggRefill(OggRefill* job, std::vector<OggRefill*>* next = nullptr);
 // For the channel's release (inside the lock): frees the channel's refill
 // state, or leaves a job that runs to drop its half and free itself, taking
 // the file image its stream reads (true when it took the channel's image,
 // which it then frees).
 bool ReleaseOggRefill(SoundChannel* channel);
+// Wakes the decode worker for the halves queued (started if it is not
+// running; without it the tick decodes every half when it is due). The
+// tick calls it outside the lock after its hand-overs.
+void WakeOggDecodeWorker();
+// Stops the decode worker after the half it decodes (the sound thread's end
+// and the reset); the halves it had not begun stay queued, and the tick
+// decodes them when they are due. The next wake starts it again.
+void StopOggDecodeWorker();
+// Test hooks. While held, the worker begins no half. g_oggDecodeWorkerHook
+// runs on the worker after it has taken a half and before it decodes it;
+// g_oggRefillWaitHook runs on the tick when it begins to wait for a half
+// the worker has begun. The reset clears all three.
+void HoldOggDecodeWorker(bool hold);
+// The halves queued for the worker that it has not begun.
+size_t QueuedOggHalves();
+extern void (*g_oggDecodeWorkerHook)();
+extern void (*g_oggRefillWaitHook)();
 
 // Fills the half at writeOffset: 0, or a negative code.
 int32_t FillChannelHalf(SoundChannel* channel);

@@ -200,6 +200,7 @@ void SoundThreadMain() {
   }
   RunSoundServiceLoop();
   ReleaseAllSoundChannels();
+  StopOggDecodeWorker();
   ReleaseDirectSound();
   plat::StopFollowingClock();
   {
@@ -274,13 +275,20 @@ bool RunSoundTick() {
     TickLock lock;
     if (g_soundRoot != nullptr) RunLockedTick(due);
   }
-  // The due Ogg halves decode outside the lock and are handed over one at a
-  // time, so that no frame waits for a decode.
-  for (OggRefill* job : due) DecodeOggRefill(job);
-  for (OggRefill* job : due) {
-    TickLock lock;
-    FinishOggRefill(job);
+  // The due Ogg halves, mostly decoded ahead by the worker, are taken (or
+  // decoded) outside the lock and handed over one at a time, so that no
+  // frame waits for a decode; a half decoded ahead from a state changed
+  // since comes back to be decoded again here.
+  while (!due.empty()) {
+    for (OggRefill* job : due) DecodeOggRefill(job);
+    std::vector<OggRefill*> again;
+    for (OggRefill* job : due) {
+      TickLock lock;
+      FinishOggRefill(job, &again);
+    }
+    due.swap(again);
   }
+  WakeOggDecodeWorker();
   return g_quitRequested.load() != 0;
 }
 
@@ -425,6 +433,7 @@ void ResetSoundThread() {
     plat::JoinThread(std::exchange(g_soundThread, nullptr));
     g_quitRequested.store(quit);
   }
+  StopOggDecodeWorker();
   ReleaseDirectSound();
   g_soundThreadState.store(SOUND_THREAD_NOT_STARTED);
   g_soundInitDone = 0;
@@ -433,6 +442,8 @@ void ResetSoundThread() {
   g_reopenOggEveryHalf = false;
   g_decodeOggInsideLock = false;
   g_soundTickLockObserver = nullptr;
+  g_oggDecodeWorkerHook = nullptr;
+  g_oggRefillWaitHook = nullptr;
   if (g_soundQueue != nullptr) CreateSoundCommandQueue();
 }
 

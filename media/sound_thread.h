@@ -11,10 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/project_config.h"
 #include "media/sound_channel.h"
 #include "platform/media/audio.h"
 #include "script/object_tree.h"
-#include "data/project_config.h"
 
 namespace vt {
 
@@ -99,7 +99,8 @@ int32_t InitDirectSound();
 void RunSoundServiceLoop();
 // One tick from the pause decision to the quit test; true when the quit
 // flag was seen. Everything runs inside the lock but the decoding of the
-// due Ogg halves, whose results are then handed over inside it one by one.
+// due Ogg halves (done ahead by the decode worker, or here when it has not
+// begun one), whose results are then handed over inside it one by one.
 // The service loop sleeps between ticks; tests call it directly.
 bool RunSoundTick();
 // Told each time the tick has taken the lock (true) and is about to let it

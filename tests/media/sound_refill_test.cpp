@@ -1,13 +1,16 @@
 // Ogg halves decoded outside the engine lock: the mix sounds as when they
 // are decoded inside it, and a half decoded while its channel was changed,
 // paused, released or deleted is never heard; what the decode reads stays
-// alive until it is done.
+// alive until it is done. Halves the decode worker has not begun or not
+// finished when they are due sound the same.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/engine_lock.h"
@@ -59,6 +62,33 @@ class SoundRefillTest : public SoundTest {
     Finish(due[0]);
   }
 
+  struct Started {
+    ObjectNode* plain;
+    ObjectNode* looped;
+    ObjectNode* late;
+  };
+  // Three Ogg channels started with `other`: "plain" for `passes` passes
+  // over its first 700 ms, "looped" between 300 and 900 ms of `mono`, and
+  // "late" after 700 ms of lead-in silence.
+  Started StartWith(const std::string& mono, ObjectNode* other, int32_t passes) {
+    ObjectNode* plain = Channel("plain", music_, SOURCE_TYPE_OGG);
+    ObjectNode* looped = Channel("looped", mono, SOURCE_TYPE_OGG);
+    ObjectNode* late = Channel("late", music_, SOURCE_TYPE_OGG);
+    Request(looped, SOUND_SET_LOOP_START, 300);
+    Request(looped, SOUND_SET_LOOP_END, 900);
+    ChannelOf(late)->startMs = -700;
+    Request(plain, SOUND_SET_LOOP_END, 700);
+    Request(plain, SOUND_SET_LOOP_COUNT, passes);
+    ChannelOf(plain)->playLimit = passes;
+    for (ObjectNode* n : {plain, looped, late, other}) Request(n, SOUND_START, 0);
+    return {plain, looped, late};
+  }
+  static int Loudest(const std::vector<int16_t>& mix) {
+    int loudest = 0;
+    for (int16_t v : mix) loudest = std::max(loudest, std::abs(static_cast<int>(v)));
+    return loudest;
+  }
+
   const std::string music_ = Music(22050, 2);
 };
 
@@ -69,28 +99,16 @@ TEST_F(SoundRefillTest, HalvesDecodedOutsideTheLockSoundAsInside) {
   const auto run = [&](bool inside) {
     SetUp();
     g_decodeOggInsideLock = inside;
-    ObjectNode* plain = Channel("plain", music_, SOURCE_TYPE_OGG);
-    ObjectNode* looped = Channel("looped", mono, SOURCE_TYPE_OGG);
-    ObjectNode* late = Channel("late", music_, SOURCE_TYPE_OGG);
-    ObjectNode* wave = Channel("wave", RampWave(8000, 1, 16, 16000), SOURCE_TYPE_WAV);
-    Request(looped, SOUND_SET_LOOP_START, 300);
-    Request(looped, SOUND_SET_LOOP_END, 900);
-    ChannelOf(late)->startMs = -700;
-    Request(plain, SOUND_SET_LOOP_END, 700);
-    Request(plain, SOUND_SET_LOOP_COUNT, 2);
-    ChannelOf(plain)->playLimit = 2;
-    for (ObjectNode* n : {plain, looped, late, wave}) Request(n, SOUND_START, 0);
+    const Started started = StartWith(mono, Channel("wave", RampWave(8000, 1, 16, 16000), SOURCE_TYPE_WAV), 2);
     Run(3000);
-    EXPECT_EQ(ChannelOf(plain)->state, CHANNEL_IDLE);  // two passes over
+    EXPECT_EQ(ChannelOf(started.plain)->state, CHANNEL_IDLE);  // two passes over
     return plat::RecordedAudio();
   };
   const std::vector<int16_t> inside = run(true);
   const std::vector<int16_t> outside = run(false);
   ASSERT_EQ(outside.size(), inside.size());
   EXPECT_TRUE(outside == inside);
-  int loudest = 0;
-  for (int16_t v : outside) loudest = std::max(loudest, std::abs(static_cast<int>(v)));
-  EXPECT_GT(loudest, 3000);
+  EXPECT_GT(Loudest(outside), 3000);
 }
 
 // A change to the channel between the walk that took its half and the
@@ -186,6 +204,85 @@ TEST_F(SoundRefillTest, ResumingAfterADroppedHalfGoesOnFromThePause) {
   RefillOnce();
   EXPECT_EQ(c->half, 2);
   EXPECT_NE(c->ogg, nullptr);
+}
+
+// The worker of the test below, held in its hook with the half it has
+// begun until the tick waits for that half.
+std::atomic<bool> g_workerBlocked{false};
+std::atomic<bool> g_workerReleased{false};
+std::atomic<bool> g_workerFreed{false};  // the run is over: the hook holds nothing
+std::atomic<int> g_halvesBegun{0};
+std::atomic<int> g_halvesWaitedFor{0};
+
+void BlockWorker() {
+  ++g_halvesBegun;
+  g_workerBlocked.store(true);
+  while (!g_workerReleased.exchange(false) && !g_workerFreed.load()) std::this_thread::yield();
+  g_workerBlocked.store(false);
+}
+
+void ReleaseWorker() {
+  ++g_halvesWaitedFor;
+  g_workerReleased.store(true);
+}
+
+// The same three seconds of channels (loops, a lead-in, a last pass that
+// ends the channel, a loop end moved, a loop count set, a pause and a
+// resume, level and frequency changes) with their halves decoded inside
+// the lock (the reference), ahead by a free worker, by the tick while the
+// worker is held (no half begun when it is due), and by a worker that has
+// begun each half and finishes it only once the tick waits for it: the
+// same mix, to the sample.
+TEST_F(SoundRefillTest, HalvesTheWorkerHasNotFinishedSoundAsDecodedInTheTick) {
+  enum class Worker { INSIDE_LOCK, FREE, HELD, BEGUN };
+  const std::string mono = Music(32000, 1);
+  const auto run = [&](Worker mode) {
+    SetUp();
+    g_workerBlocked.store(false);
+    g_workerReleased.store(false);
+    g_workerFreed.store(false);
+    g_halvesBegun.store(0);
+    g_halvesWaitedFor.store(0);
+    g_decodeOggInsideLock = mode == Worker::INSIDE_LOCK;
+    HoldOggDecodeWorker(mode == Worker::HELD);
+    if (mode == Worker::BEGUN) {
+      g_oggDecodeWorkerHook = BlockWorker;
+      g_oggRefillWaitHook = ReleaseWorker;
+    }
+    ObjectNode* paused = Channel("paused", mono, SOURCE_TYPE_OGG);
+    const auto [plain, looped, late] = StartWith(mono, paused, 3);
+    for (int t = 0; t < 150; ++t) {
+      // Every half queued by now has been taken by the blocked worker, or
+      // waits behind the one it holds.
+      while (mode == Worker::BEGUN && !g_workerBlocked.load() && QueuedOggHalves() != 0) std::this_thread::yield();
+      if (t == 37) Request(looped, SOUND_SET_LOOP_END, 650);
+      if (t == 44) Request(plain, SOUND_SET_LOOP_COUNT, 2);
+      if (t == 52) Request(late, SOUND_SET_FREQUENCY, 300);
+      if (t == 53) Request(late, SOUND_SET_VOLUME, 128);
+      if (t == 61) Request(paused, SOUND_PAUSE, 1);
+      if (t == 83) Request(paused, SOUND_PAUSE, 0);
+      plat::AdvanceVirtualTime(20);
+      RunSoundTick();
+    }
+    EXPECT_EQ(ChannelOf(plain)->state, CHANNEL_IDLE);  // its passes are over
+    EXPECT_NE(ChannelOf(paused)->state, CHANNEL_IDLE);
+    if (mode == Worker::HELD) {
+      EXPECT_EQ(g_halvesBegun.load(), 0);
+    } else if (mode == Worker::BEGUN) {
+      EXPECT_GT(g_halvesWaitedFor.load(), 10);
+      EXPECT_EQ(g_halvesWaitedFor.load(), g_halvesBegun.load() - (g_workerBlocked.load() ? 1 : 0));
+    }
+    g_workerFreed.store(true);
+    return plat::RecordedAudio();
+  };
+  const std::vector<int16_t> reference = run(Worker::INSIDE_LOCK);
+  for (Worker mode : {Worker::FREE, Worker::HELD, Worker::BEGUN}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    const std::vector<int16_t> mix = run(mode);
+    ASSERT_EQ(mix.size(), reference.size());
+    EXPECT_TRUE(mix == reference);
+  }
+  EXPECT_GT(Loudest(reference), 3000);
 }
 
 }  // namespace
