@@ -76,6 +76,7 @@ function(vt_room)
 
   add_library(${target} STATIC ${arg_SOURCES})
   target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  vt_forbid_direct_services(${target})
 
   # The rooms of the nearest floor below that has any, else the platform.
   set(below)

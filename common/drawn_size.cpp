@@ -69,19 +69,20 @@ int32_t ComputeDrawnSize(int32_t logicalWidth, int32_t logicalHeight, int32_t cl
   if (w == g_drawnWidth && h == g_drawnHeight && g_frameBuffer != nullptr) return 0;
   const int32_t oldWidth = g_drawnWidth;
   const int32_t oldHeight = g_drawnHeight;
-  g_drawnWidth = w;
-  g_drawnHeight = h;
+  SetDrawnSize(w, h);
   const int32_t failure = ResizeFrameBuffer();
-  if (failure != 0) {
-    // The buffer kept its size: so does the picture drawn into it.
-    g_drawnWidth = oldWidth;
-    g_drawnHeight = oldHeight;
-  }
+  // The buffer kept its size: so does the picture drawn into it.
+  if (failure != 0) SetDrawnSize(oldWidth, oldHeight);
   return failure;
 }
 
 int32_t ComputeDrawnSize(int32_t clientWidth, int32_t clientHeight) {
   return ComputeDrawnSize(MainWindow().logicalWidth, MainWindow().logicalHeight, clientWidth, clientHeight);
+}
+
+void SetDrawnSize(int32_t width, int32_t height) {
+  g_drawnWidth = width;
+  g_drawnHeight = height;
 }
 
 void ResetDrawnSize() { g_fitKind = FIT_UNSCALED; }

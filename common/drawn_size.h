@@ -37,6 +37,9 @@ bool DrawnSizeFor(const DrawnSizeInput& in, int32_t* width, int32_t* height, uin
 // the drawn size and the buffer left as they were.
 int32_t ComputeDrawnSize(int32_t clientWidth, int32_t clientHeight);
 int32_t ComputeDrawnSize(int32_t logicalWidth, int32_t logicalHeight, int32_t clientWidth, int32_t clientHeight);
+// Sets the drawn size as given and nothing else: the caller sees to the
+// frame buffer. Every change of the drawn size goes through here.
+void SetDrawnSize(int32_t width, int32_t height);
 
 void ResetDrawnSize();
 

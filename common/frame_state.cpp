@@ -24,11 +24,11 @@ void SetFrameRate(int32_t framesPerSecond) {
   g_framePacer.framesPerSecond = framesPerSecond;
 }
 
-void ResetFrameReference() { g_framePacer.reference = plat::TimeGetTime(); }
+void ResetFrameReference() { g_framePacer.referenceMs = plat::TimeGetTime(); }
 
 void ResetFrameTimes() {
-  g_framePacer.reference = 0;
-  g_framePacer.frameTime = 0;
+  g_framePacer.referenceMs = 0;
+  g_framePacer.frameTimeMs = 0;
 }
 
 void ResetFrameState() {

@@ -13,9 +13,9 @@ namespace vt {
 struct FramePacer {
   int32_t framesPerSecond;  // 60 unless a script sets another rate
   int32_t frameSkipping;    // bit 0: a late frame may skip its composition
-  uint32_t fraction;        // low 16 bits: the millisecond fraction carried on
-  uint32_t reference;       // timeGetTime from which this frame's period counts
-  uint32_t frameTime;       // timeGetTime of the last pacing step
+  uint32_t periodFixedMs;   // the last period in 16.16 ms; its low 16 bits carry on
+  uint32_t referenceMs;     // timeGetTime from which this frame's period counts
+  uint32_t frameTimeMs;     // timeGetTime of the last pacing step
 };
 extern FramePacer g_framePacer;
 

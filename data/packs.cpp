@@ -508,8 +508,7 @@ int FindInPackIndex(ResourceLocation* location, const char* name) {
 
 // ---- Reading ----
 
-int VerifyAndRepairPackEntry(PackHandle* handle, uint8_t* bytes, uint32_t length, uint32_t checksum, const char* name) {
-  (void)name;
+int VerifyAndRepairPackEntry(PackHandle* handle, uint8_t* bytes, uint32_t length, uint32_t checksum) {
   if (ChecksumMatches(bytes, length, checksum, false)) return 0;
   uint32_t parityLength = 0;
   uint32_t blockCount = 0;
@@ -584,7 +583,7 @@ int ReadPackEntry(ResourceLocation* location, const char* name) {
 
   if (compression == 0) {
     if (!PackRead(&pack.handle, content.get(), size) ||
-        VerifyAndRepairPackEntry(&pack.handle, content.get(), size, checksum, name) < 0)
+        VerifyAndRepairPackEntry(&pack.handle, content.get(), size, checksum) < 0)
       return damaged();
   } else {
     Block streamBytes = AllocateBlock(storedSize);
@@ -606,7 +605,7 @@ int ReadPackEntry(ResourceLocation* location, const char* name) {
       // once; a stream that is as it was written but does not fit has a
       // wrong size in its record.
       if (!repaired) {
-        const int verdict = VerifyAndRepairPackEntry(&pack.handle, streamBytes.get(), storedSize, checksum, name);
+        const int verdict = VerifyAndRepairPackEntry(&pack.handle, streamBytes.get(), storedSize, checksum);
         if (verdict < 0) return damaged();
         if (verdict == 1) {
           repaired = true;

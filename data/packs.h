@@ -103,7 +103,7 @@ int FindInPackIndex(ResourceLocation* location, const char* name);
 // Verifies bytes against checksum and, when they differ, repairs them from
 // the repair record at the handle's position: 0 intact, 1 repaired, -1 beyond
 // repair.
-int VerifyAndRepairPackEntry(PackHandle* handle, uint8_t* bytes, uint32_t length, uint32_t checksum, const char* name);
+int VerifyAndRepairPackEntry(PackHandle* handle, uint8_t* bytes, uint32_t length, uint32_t checksum);
 
 // The path a pack is opened with, and the path its reports name.
 std::string PackOpenPath(int32_t packNumber);

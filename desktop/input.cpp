@@ -98,7 +98,7 @@ void RunCursorAutoHide() {
   // The difference of the two times, so that the clock's wrap after 49.7
   // days neither hides the cursor at once nor never.
   if (main.autoHideArmed && g_cursorShown.load(std::memory_order_relaxed)) {
-    const int64_t elapsedMs = static_cast<uint32_t>(g_framePacer.frameTime - main.autoHideStart);
+    const int64_t elapsedMs = static_cast<uint32_t>(g_framePacer.frameTimeMs - main.autoHideStart);
     if (elapsedMs > g_cursorAutoHideDelay) RequestCursorHidden();
   }
   const bool show = main.cursorFarOutside || (g_fullScreen && g_menuHostShown) ||

@@ -210,8 +210,9 @@ void EnterWindowedMode() {
   WindowRecord& main = MainWindow();
   EnableDpiAwareness(g_perMonitorDpiAwareness);
   if (g_menuHostWindow != 0) plat::SetMenu(g_menuHostWindow, 0);
-  g_clientWidth = g_drawnWidth = main.logicalWidth;
-  g_clientHeight = g_drawnHeight = main.logicalHeight;
+  g_clientWidth = main.logicalWidth;
+  g_clientHeight = main.logicalHeight;
+  SetDrawnSize(main.logicalWidth, main.logicalHeight);
   RestoreDesktopMode();
   if (GpuMode() && g_displayModeChange) g_deviceResetRequest = 1;
   {
@@ -313,8 +314,9 @@ int32_t ChangeLogicalScreenSize(int32_t width, int32_t height) {
     PaintWindowBlack(main);
     return failure;
   }
-  g_clientWidth = g_drawnWidth = width;
-  g_clientHeight = g_drawnHeight = height;
+  g_clientWidth = width;
+  g_clientHeight = height;
+  SetDrawnSize(width, height);
   return ResizeFrameBuffer();
 }
 

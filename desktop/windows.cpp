@@ -598,8 +598,9 @@ void OnSize(WindowRecord* record) {
       ch = static_cast<int32_t>(W / a + 0.5);
     }
     if (cw > 0 && ch > 0) {
-      g_clientWidth = g_drawnWidth = cw;
-      g_clientHeight = g_drawnHeight = ch;
+      g_clientWidth = cw;
+      g_clientHeight = ch;
+      SetDrawnSize(cw, ch);
       plat::MoveWindow(record->handle, wr.left, wr.top, cw + ex, ch + ey, true);
     }
     ReallocateFrameBuffer();
@@ -625,8 +626,7 @@ void OnWindowPosChanged(WindowRecord* record) {
   if (g_restorePending) {
     g_restorePending = 0;
     g_maximized = 0;
-    g_drawnWidth = g_savedDrawnWidth;
-    g_drawnHeight = g_savedDrawnHeight;
+    SetDrawnSize(g_savedDrawnWidth, g_savedDrawnHeight);
     g_clientWidth = g_savedClientWidth;
     g_clientHeight = g_savedClientHeight;
     g_savedDrawnWidth = g_savedDrawnHeight = g_savedClientWidth = g_savedClientHeight = 0;

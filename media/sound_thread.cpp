@@ -3,8 +3,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/engine_lock.h"
@@ -17,6 +17,7 @@
 #include "media/sound_stream.h"
 #include "platform/core/backend.h"
 #include "platform/core/clock.h"
+#include "platform/core/threads.h"
 #include "platform/desktop/messages.h"
 #include "script/script_runtime.h"
 
@@ -36,7 +37,7 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 constexpr int32_t ROOT_CHANNEL_LEVEL = 2;
 
-std::thread g_soundThread;
+plat::Thread* g_soundThread = nullptr;
 // Set as the thread's last act (the watchdog may have marked it finished
 // long before).
 std::atomic<uint8_t> g_soundThreadExited{0};
@@ -137,22 +138,21 @@ int32_t StartSoundSystem() {
 bool StartSoundThread() {
   bool started = false;
   // A thread of an earlier start that has ended is joined first.
-  if (g_soundThread.joinable()) {
+  if (g_soundThread != nullptr) {
     if (g_soundThreadExited.load() != 0) {
-      g_soundThread.join();
+      plat::JoinThread(std::exchange(g_soundThread, nullptr));
     } else {
-      g_soundThread.detach();
+      plat::DetachThread(std::exchange(g_soundThread, nullptr));
     }
   }
   if (!g_failSoundThreadStart) {
-    try {
-      // (The scheduler's hint to run it on the last processor is left out.)
-      g_soundThreadExited.store(0);
-      g_soundThread = std::thread(SoundThreadMain);
+    // (The scheduler's hint to run it on the last processor is left out.)
+    g_soundThreadExited.store(0);
+    g_soundThread = plat::StartThread([](void*) { SoundThreadMain(); }, nullptr);
+    if (g_soundThread != nullptr) {
       // The device set-up runs on the clock's time, not ahead of it.
-      plat::StartFollowingClock(g_soundThread.get_id());
+      plat::StartFollowingClock(plat::ThreadId(g_soundThread));
       started = true;
-    } catch (const std::system_error&) {
     }
   }
   if (!started) ShowMessageBox(nullptr, "%s", SysText("[エラー]\n\nSoundスレッドが作成できませんでした。"));
@@ -409,19 +409,19 @@ void ReleaseDirectSound() {
 }
 
 bool FinishSoundThread(bool finished) {
-  if (!g_soundThread.joinable()) return true;
+  if (g_soundThread == nullptr) return true;
   // A thread that the watchdog gave up may never return: it is let go.
   for (int i = 0; finished && g_soundThreadExited.load() == 0 && i < 100000; ++i) std::this_thread::yield();
   if (finished && g_soundThreadExited.load() != 0) {
-    g_soundThread.join();
+    plat::JoinThread(std::exchange(g_soundThread, nullptr));
     return true;
   }
-  g_soundThread.detach();
+  plat::DetachThread(std::exchange(g_soundThread, nullptr));
   return false;
 }
 
 void ResetSoundThread() {
-  if (g_soundThread.joinable()) {
+  if (g_soundThread != nullptr) {
     const uint8_t quit = g_quitRequested.exchange(1);
     if (plat::IsHeadless()) plat::SetAudioCreateHangs(false);
     // The thread's sleeps need the clock to move.
@@ -430,7 +430,7 @@ void ResetSoundThread() {
       plat::SleepMs(1);
       std::this_thread::yield();
     }
-    g_soundThread.join();
+    plat::JoinThread(std::exchange(g_soundThread, nullptr));
     g_quitRequested.store(quit);
   }
   StopOggDecodeWorker();

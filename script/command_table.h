@@ -89,6 +89,14 @@ const char* FileErrorTextOfErrno(int hostErrno);
 // Commands that do nothing: they return 0 without evaluating arguments
 // (also the evaluator's no-operation opcode).
 int32_t CmdNoOperation();
+// The slots that hold it.
+inline constexpr uint8_t SLOT_NO_OPERATION_9 = 9;
+inline constexpr uint8_t SLOT_NO_OPERATION_52 = 52;
+inline constexpr uint8_t SLOT_NO_OPERATION_75 = 75;
+inline constexpr uint8_t SLOT_NO_OPERATION_78 = 78;
+inline constexpr uint8_t SLOT_NO_OPERATION_80 = 80;
+inline constexpr uint8_t SLOT_NO_OPERATION_81 = 81;
+inline constexpr uint8_t SLOT_NO_OPERATION_82 = 82;
 
 // Option flags (the command: script/commands/option_flags_command.h): for
 // every argument id d from 2 to 120 that is given, byte d - 1 takes the low

@@ -5,9 +5,9 @@
 # this checks the include lines and the operating-system boundary:
 # - engine code reaches the operating system only through platform/: no
 #   file of the engine folders includes SDL, FreeType, fontconfig, iconv,
-#   X11, POSIX, FFmpeg (libav*, libsw*) or EGL/OpenGL (EGL/, GLES*/, GL/) headers, nor calls the C library's streams, files, clock or
-#   random numbers directly (the platform layer has those services; the
-#   engine has its own generator);
+#   X11, POSIX, FFmpeg (libav*, libsw*) or EGL/OpenGL (EGL/, GLES*/, GL/) headers, nor names the libraries' threads, clocks, files,
+#   console streams or random numbers from the global namespace (the
+#   compiler refuses the other forms through common/forbidden.h);
 # - platform/ stands below the engine: no platform file includes an engine
 #   header;
 # - platform/ opens files by path only in platform/files/files.cpp, the one way
@@ -34,10 +34,13 @@ mapfile -t engine < <(present "${engine_folders[@]}")
 include='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]'
 os_headers='SDL[^>"]*|ft2build\.h|freetype/[^>"]*|fontconfig/[^>"]*|iconv\.h|X11/[^>"]*|unistd\.h|fcntl\.h|sys/[^>"]*|dirent\.h|dlfcn\.h|pthread\.h|semaphore\.h|spawn\.h|poll\.h|termios\.h|pwd\.h|grp\.h|glob\.h|fnmatch\.h|langinfo\.h|netinet/[^>"]*|arpa/[^>"]*|mqueue\.h|libav[a-z]*/[^>"]*|libsw[a-z]*/[^>"]*|EGL/[^>"]*|GLES[0-9]*/[^>"]*|GL/[^>"]*'
 engine_headers="$(IFS='|'; echo "${engine_folders[*]}")"
-# Calls of the C and C++ libraries that the platform layer serves (its
-# console, files and clock) or that the engine does its own way (random
-# numbers), outside comments.
-library_calls='(^|[^[:alnum:]_.>:])(std::)?(s?rand|time|v?f?printf|f?puts|fopen|usleep)[[:space:]]*\(|std::(cout|cerr|clog|[io]?fstream)\b|sleep_for'
+# The threads, clocks, files, console streams and random numbers of the C
+# and C++ libraries, which the platform layer serves (the engine has its
+# own generator). common/forbidden.h makes the compiler refuse them in
+# engine code written in namespace vt; a name qualified from the global
+# namespace (::fopen, ::std::thread) reaches past it, and is looked for here.
+forbidden_names='thread|jthread|async|pthread_create|sleep_for|sleep_until|sleep|usleep|nanosleep|steady_clock|system_clock|high_resolution_clock|time|clock|clock_gettime|gettimeofday|localtime(_r)?|gmtime(_r)?|[io]?fstream|filebuf|fopen|freopen|fdopen|tmpfile|open|openat|creat|opendir|fdopendir|v?f?printf|f?puts|cout|cerr|clog|cin|random_device|default_random_engine|mt19937(_64)?|minstd_rand0?|s?rand|rand_r|s?random|drand48'
+global_calls="(^|[^[:alnum:]_])::(std::)?(chrono::|this_thread::)?($forbidden_names)\\b"
 
 # Opening a file by its path, outside comments.
 file_opens='(^|[^[:alnum:]_.>])(::|std::)?(fopen|freopen|fdopen|open|openat|creat)[[:space:]]*\(|std::(basic_)?[io]?fstream\b|std::(basic_)?filebuf\b'
@@ -90,8 +93,8 @@ check() {
 
 check "engine code (${engine[*]}) includes no operating-system headers (use platform/)" \
   "$include($os_headers)[>\"]" -- "${engine[@]}"
-check "engine code calls no C library streams, files, clock or random numbers (use platform/)" \
-  "$library_calls" -- "${engine[@]}"
+check "engine code names no library threads, clocks, files, console streams or random numbers from the global namespace (use platform/)" \
+  "$global_calls" -- "${engine[@]}"
 check "platform code includes no engine headers (platform/ stands below the engine)" \
   "$include($engine_headers)/" -- platform
 check "platform/ opens files only through platform/files/files.cpp (regular files, never waiting at a FIFO)" \

@@ -3,7 +3,7 @@
 # when something is missing.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config clang
+  build-essential cmake ninja-build pkg-config clang clang-format
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libgif-dev
   zlib1g-dev libdeflate-dev libpng-dev libjpeg62-turbo-dev libturbojpeg0-dev libsdl2-dev libdbus-1-dev libx11-dev libxext-dev libxtst-dev libfreetype-dev libfontconfig-dev fonts-ipafont-gothic fonts-ipafont-mincho fonts-vlgothic fonts-dejavu-core libxxhash-dev libpixman-1-dev liblua5.4-dev
   libvorbis-dev libavcodec-dev libavutil-dev libswresample-dev libavformat-dev libswscale-dev

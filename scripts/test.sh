@@ -12,6 +12,8 @@ jobs=$(nproc)
 
 bash scripts/deps.sh
 bash scripts/check-includes.sh
+# format-check: enabled by the lead after the tree is formatted
+# bash scripts/format-check.sh
 
 echo "== build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTIR_BENCH=ON >/dev/null

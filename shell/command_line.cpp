@@ -28,9 +28,6 @@ void CopyCommandLine() {
   }
 }
 
-void ResetCommandLine() {
-  ResetStartupState();
-  g_processArguments.clear();
-}
+void ResetCommandLine() { g_processArguments.clear(); }
 
 }  // namespace vt

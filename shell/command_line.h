@@ -17,7 +17,7 @@ extern std::vector<std::string> g_processArguments;
 // Fills g_commandLine and g_argumentCount from g_processArguments.
 void CopyCommandLine();
 
-// Frees the slots and forgets the process's arguments.
+// Forgets the process's arguments (ResetStartUp frees the slots).
 void ResetCommandLine();
 
 }  // namespace vt

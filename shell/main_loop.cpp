@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <thread>
+#include <utility>
 
 #include "common/engine_lock.h"
 #include "common/frame_state.h"
@@ -20,6 +20,7 @@
 #include "media/emote_bridge.h"
 #include "media/movie.h"
 #include "platform/core/clock.h"
+#include "platform/core/threads.h"
 #include "platform/desktop/messages.h"
 #include "platform/desktop/windows.h"
 #include "platform/input/input.h"
@@ -37,7 +38,7 @@ constexpr uint32_t PERIOD_SCALE = 65536000;  // 1000 ms in 16.16
 constexpr uint32_t LATE_LIMIT_MS = 250;      // lateness beyond this is forgotten
 constexpr float LONG_GAP_ELAPSED_MS = 16.666f;
 
-std::thread g_scriptThread;
+plat::Thread* g_scriptThread = nullptr;
 // Set once RequestQuit has asked the main window to close: the message that
 // ends the main loop is on its way.
 std::atomic<uint8_t> g_closeRequested{0};
@@ -97,11 +98,11 @@ uint8_t PaceFrame() {
   if (rate > MAX_FRAME_RATE) rate = MAX_FRAME_RATE;
   const uint32_t period = PERIOD_SCALE / static_cast<uint32_t>(rate);
   const uint32_t now = plat::TimeGetTime();
-  p.frameTime = now;
-  const uint32_t acc = (p.fraction & 0xFFFFu) + period;
-  p.fraction = acc;
+  p.frameTimeMs = now;
+  const uint32_t acc = (p.periodFixedMs & 0xFFFFu) + period;
+  p.periodFixedMs = acc;
   const uint32_t periodMs = acc >> 16;
-  const uint32_t elapsed = now - p.reference;
+  const uint32_t elapsed = now - p.referenceMs;
 
   if (MotionPluginAvailable()) {
     // Each player advances by the time measured in the frame before.
@@ -119,16 +120,16 @@ uint8_t PaceFrame() {
 
   if (elapsed < periodMs) {
     plat::SleepMs(periodMs - elapsed);
-    p.reference += periodMs;
-    p.frameTime = plat::TimeGetTime();
+    p.referenceMs += periodMs;
+    p.frameTimeMs = plat::TimeGetTime();
     return 0;
   }
   uint32_t late = elapsed - periodMs;
   if (late >= LATE_LIMIT_MS) late = 0;
   const uint8_t skip = (late >= 3 * periodMs && (p.frameSkipping & 1) != 0) ? 1 : 0;
   // The next period is measured from now plus the lateness.
-  p.reference = now + late;
-  p.frameTime = now + late;
+  p.referenceMs = now + late;
+  p.frameTimeMs = now + late;
   return skip;
 }
 
@@ -335,24 +336,27 @@ void StartScriptThread() {
   // Marked running before the thread exists, so that a shutdown that comes
   // first still waits for it.
   g_scriptThreadState.store(SCRIPT_THREAD_RUNNING);
-  g_scriptThread = std::thread(ScriptThreadMain);
+  g_scriptThread = plat::StartThread([](void*) { ScriptThreadMain(); }, nullptr);
+  // A thread that cannot start leaves the frames to the main loop.
+  if (g_scriptThread == nullptr) g_scriptThreadState.store(SCRIPT_THREAD_NOT_STARTED);
 }
 
 bool FinishScriptThread(bool finished) {
-  if (!g_scriptThread.joinable()) return true;
+  if (g_scriptThread == nullptr) return true;
+  plat::Thread* thread = std::exchange(g_scriptThread, nullptr);
   if (finished) {
-    g_scriptThread.join();
+    plat::JoinThread(thread);
     return true;
   }
-  g_scriptThread.detach();
+  plat::DetachThread(thread);
   return false;
 }
 
 void ResetMainLoop() {
-  if (g_scriptThread.joinable()) {
+  if (g_scriptThread != nullptr) {
     g_quitRequested.store(1);
     plat::StopMainThreadCalls();
-    g_scriptThread.join();
+    plat::JoinThread(std::exchange(g_scriptThread, nullptr));
   }
   {
     std::lock_guard<std::mutex> lock(g_snapshotMutex);

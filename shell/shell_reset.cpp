@@ -15,7 +15,7 @@ void ResetShell() {
   ReleaseInstanceMutexes();
   ResetShutdown();
   ResetStartUp();
-  ResetCommandLine();  // with the start-up state
+  ResetCommandLine();
   ResetInputScript();
   ResetAppendedData();
 }

@@ -1,6 +1,5 @@
 #include "shell/shutdown.h"
 
-#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,18 +39,18 @@ uint8_t g_shutDownDone = 0;
 
 // Polls a thread's state byte under the lock every millisecond until done()
 // says it has finished, servicing the calls it hands to this thread
-// meanwhile. Gives up after g_shutdownWaitLimitMs of real time (the
-// headless clock is virtual): false then.
+// meanwhile. Gives up after g_shutdownWaitLimitMs of real time, false then:
+// the thread's work takes real time however the headless virtual clock
+// moves, so the limit is not on that clock.
 template <typename Done>
 bool WaitForThread(const std::atomic<uint8_t>& state, Done done) {
-  const auto start = std::chrono::steady_clock::now();
-  const auto limit = std::chrono::milliseconds(g_shutdownWaitLimitMs);
+  const uint64_t start = plat::MonotonicMs();
   while (true) {
     {
       std::lock_guard<std::recursive_mutex> lock(g_criticalSection);
       if (done(state.load())) return true;
     }
-    if (std::chrono::steady_clock::now() - start >= limit) return false;
+    if (plat::MonotonicMs() - start >= g_shutdownWaitLimitMs) return false;
     plat::ServiceMainThreadCalls();
     plat::SleepMs(1);
     std::this_thread::yield();  // a headless sleep does not block

@@ -1,9 +1,11 @@
 #include "shell/startup.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "common/drawn_size.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/message_box.h"
@@ -43,6 +45,7 @@
 #include "shell/instance.h"
 #include "shell/main_loop.h"
 #include "shell/settings_files.h"
+#include "shell/startup_state.h"
 #include "shell/system_probes.h"
 #include "shell/tree_roots.h"
 #include "shell/wiring/wiring.h"
@@ -211,7 +214,10 @@ int8_t StartUp() {
   }
   g_startScreenWidth = main.logicalWidth;
   g_startScreenHeight = main.logicalHeight;
-  DrawnSizeForLogicalSize(main.logicalWidth, main.logicalHeight, &g_drawnWidth, &g_drawnHeight);
+  int32_t drawnWidth = 0;
+  int32_t drawnHeight = 0;
+  DrawnSizeForLogicalSize(main.logicalWidth, main.logicalHeight, &drawnWidth, &drawnHeight);
+  SetDrawnSize(drawnWidth, drawnHeight);
 
   if (AllocateFrameBuffer() != 0) return -1;
 
@@ -274,6 +280,15 @@ void ResetStartUp() {
   g_startScreenWidth = g_startScreenHeight = 0;
   g_timerPeriod = 0;
   g_showCommand = 1;
+  // What start-up recorded for the run.
+  for (char*& slot : g_commandLine) {
+    std::free(slot);
+    slot = nullptr;
+  }
+  g_argumentCount = 0;
+  g_readOnlyFolder = 0;
+  g_directXVersion = 0;
+  g_startTime = {};
 }
 
 }  // namespace vt

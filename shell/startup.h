@@ -39,7 +39,9 @@ void AllocateWindowRecords();
 // half the desktop in each direction when it does not fit the desktop.
 void DrawnSizeForLogicalSize(int32_t width, int32_t height, int32_t* drawnWidth, int32_t* drawnHeight);
 
-// Back to the state before start-up (the once-flag of InitEngineOnce too).
+// Back to the state before start-up (the once-flag of InitEngineOnce too),
+// the start-up record (shell/startup_state.h) with it: the command line
+// copies are freed.
 void ResetStartUp();
 
 }  // namespace vt

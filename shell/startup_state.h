@@ -16,8 +16,7 @@ extern int32_t g_argumentCount;   // 0..8
 extern uint8_t g_readOnlyFolder;  // the working folder cannot take a new file
 extern int32_t g_directXVersion;
 extern plat::LocalTime g_startTime;
-
-// Frees the command line and clears the rest.
-void ResetStartupState();
+// (ResetStartUp, shell/startup.h, frees the command line and clears the
+// rest.)
 
 }  // namespace vt

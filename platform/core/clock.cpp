@@ -1,5 +1,6 @@
 #include "platform/core/clock.h"
 
+#include <chrono>
 #include <string>
 
 #include "platform/core/backend_set.h"
@@ -9,6 +10,11 @@
 namespace plat {
 
 uint32_t TimeGetTime() { return detail::Installed().clock->timeGetTime(); }
+
+uint64_t MonotonicMs() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
 
 void SleepMs(uint32_t ms) { detail::Installed().clock->sleep(ms); }
 

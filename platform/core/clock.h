@@ -10,6 +10,10 @@
 namespace plat {
 
 uint32_t TimeGetTime();
+// Milliseconds of real time since a fixed point, in both back ends (never
+// the virtual clock): for a limit on how long to wait for another thread,
+// whose work takes real time however the virtual clock moves.
+uint64_t MonotonicMs();
 void SleepMs(uint32_t ms);
 // Sleeps on a thread that follows the frames' clock without driving it (the
 // sound thread, the headless mixer). The real back end sleeps as SleepMs.

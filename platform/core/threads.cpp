@@ -97,4 +97,12 @@ void JoinThread(Thread* thread) {
   delete thread;
 }
 
+void DetachThread(Thread* thread) {
+  if (thread == nullptr) return;
+  if (thread->thread.joinable()) thread->thread.detach();
+  delete thread;
+}
+
+std::thread::id ThreadId(const Thread* thread) { return thread->thread.get_id(); }
+
 }  // namespace plat

@@ -4,6 +4,7 @@
 // one can be told to fail the n-th event or thread creation, so that tests
 // reach the failure paths of the code that makes them.
 #pragma once
+#include <thread>
 
 namespace plat {
 
@@ -27,6 +28,12 @@ Thread* StartThread(void (*main)(void*), void* argument);
 // Waits until the thread's main returns and frees the handle. Null is
 // ignored.
 void JoinThread(Thread* thread);
+// Lets the thread run on by itself and frees the handle: for a thread that
+// may never return. Null is ignored.
+void DetachThread(Thread* thread);
+// The thread's id, as std::this_thread::get_id() gives it on the thread
+// (StartFollowingClock takes it).
+std::thread::id ThreadId(const Thread* thread);
 
 // Headless only: the n-th event creation from now on fails (1: the next
 // one; 0: none).

@@ -302,13 +302,13 @@ TEST_F(ImageLoadingTest, TransparentPixelsTakeOneColour) {
 TEST_F(ImageLoadingTest, MissingFileGivesOneTransparentPixel) {
   PutKnownPicture();
   plat::SetVirtualTime(5000);
-  g_framePacer.reference = 0;
+  g_framePacer.referenceMs = 0;
   EXPECT_EQ(Load("cg\\nothing"), 0);
   EXPECT_EQ(layer_->width, 1);
   EXPECT_EQ(layer_->height, 1);
   EXPECT_EQ(layer_->hasAlpha, 0);
   EXPECT_EQ(LayerPicture().bgra, (Bytes{0x80, 0x80, 0x80, 0}));
-  EXPECT_EQ(g_framePacer.reference, 5000u);
+  EXPECT_EQ(g_framePacer.referenceMs, 5000u);
   EXPECT_TRUE(ReportedCodes().empty());
   EXPECT_EQ(SetEmptyImage(layer_, "x"), 0);
   EXPECT_EQ(LayerPicture().bgra, (Bytes{0x80, 0x80, 0x80, 0}));

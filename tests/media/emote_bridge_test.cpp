@@ -391,7 +391,7 @@ TEST_F(EmoteGameTest, ALongFrameAdvancesPlayersBySixteenMilliseconds) {
   Start(DoubleFolder("full"));
   Run();
   // A frame of 20 s: the next frame advances by 16.666 ms only.
-  g_framePacer.reference = plat::TimeGetTime() - 20000;
+  g_framePacer.referenceMs = plat::TimeGetTime() - 20000;
   PaceFrame();
   EXPECT_FLOAT_EQ(g_emoteElapsed[0], 16.666f);
   PaceFrame();

@@ -175,9 +175,9 @@ TEST_F(InputPollTest, CursorHidesAfterTheDelayAcrossTheClockWrapAndShowsOnAMove)
   EXPECT_EQ(MainWindow().autoHideArmed, 1);
   const uint32_t armed = MainWindow().autoHideStart;
   // 2.4 s later the cursor is still shown.
-  while (static_cast<uint32_t>(g_framePacer.frameTime - armed) < 2400) Frame();
+  while (static_cast<uint32_t>(g_framePacer.frameTimeMs - armed) < 2400) Frame();
   EXPECT_EQ(g_cursorShown.load(), 1);
-  while (static_cast<uint32_t>(g_framePacer.frameTime - armed) <= 2500) Frame();
+  while (static_cast<uint32_t>(g_framePacer.frameTimeMs - armed) <= 2500) Frame();
   Frame();
   EXPECT_EQ(g_cursorShown.load(), 0);
   EXPECT_EQ(g_cursorRequest.load(), CURSOR_REQUEST_NONE);  // applied by the frame

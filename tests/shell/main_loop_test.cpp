@@ -30,6 +30,7 @@
 #include "platform/desktop/messages.h"
 #include "platform/system/process.h"
 #include "platform/core/record.h"
+#include "platform/core/threads.h"
 #include "platform/desktop/windows.h"
 #include "render/presentation.h"
 #include "common/errors.h"
@@ -98,7 +99,7 @@ TEST_F(FramePacingTest, CarriedFractionIsTheLowSixteenBits) {
   std::vector<uint32_t> fractions;
   for (int i = 0; i < 3; ++i) {
     PaceFrame();
-    fractions.push_back(g_framePacer.fraction & 0xFFFF);
+    fractions.push_back(g_framePacer.periodFixedMs & 0xFFFF);
   }
   EXPECT_EQ(fractions, (std::vector<uint32_t>{43690, 21844, 65534}));
 }
@@ -125,14 +126,14 @@ TEST_F(FramePacingTest, LateFramesSkipOnlyBetweenThreePeriodsAndTheLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.late);
-    g_framePacer.fraction = 0;
+    g_framePacer.periodFixedMs = 0;
     g_framePacer.frameSkipping = c.skipping;
     plat::SetVirtualTime(100000);
-    g_framePacer.reference = 100000 - 16 - c.late;
+    g_framePacer.referenceMs = 100000 - 16 - c.late;
     EXPECT_EQ(PaceFrame(), c.skip);
     EXPECT_EQ(plat::TimeGetTime(), 100000u);  // a late frame does not sleep
-    EXPECT_EQ(g_framePacer.reference, 100000 + c.referenceAfterNow);
-    EXPECT_EQ(g_framePacer.frameTime, 100000 + c.referenceAfterNow);
+    EXPECT_EQ(g_framePacer.referenceMs, 100000 + c.referenceAfterNow);
+    EXPECT_EQ(g_framePacer.frameTimeMs, 100000 + c.referenceAfterNow);
   }
 }
 
@@ -141,12 +142,12 @@ TEST_F(FramePacingTest, FrameReferenceResetAfterALongLoad) {
   // A load of 100 ms inside the frame: the next frame is 84 ms late and
   // skips, unless the loader reset the reference.
   plat::AdvanceVirtualTime(100);
-  const uint32_t pacer = g_framePacer.fraction;
-  const uint32_t reference = g_framePacer.reference;
+  const uint32_t pacer = g_framePacer.periodFixedMs;
+  const uint32_t reference = g_framePacer.referenceMs;
   EXPECT_EQ(PaceFrame(), 1);
 
-  g_framePacer.fraction = pacer;
-  g_framePacer.reference = reference;
+  g_framePacer.periodFixedMs = pacer;
+  g_framePacer.referenceMs = reference;
   ResetFrameReference();
   const uint32_t before = plat::TimeGetTime();
   EXPECT_EQ(PaceFrame(), 0);
@@ -505,6 +506,19 @@ TEST_F(RunningGameTest, ShutdownGoesOnWhenTheScriptThreadHangs) {
   for (int i = 0; i < 2000 && g_scriptThreadState.load() != SCRIPT_THREAD_FINISHED; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(g_scriptThreadState.load(), SCRIPT_THREAD_FINISHED);
+}
+
+TEST_F(RunningGameTest, AScriptThreadThatCannotStartLeavesTheFramesToTheMainLoop) {
+  g_projectConfig.framesOnOwnThread = 1;
+  plat::ScriptThreadStartFailure(1);
+  StartScriptThread();
+  EXPECT_EQ(g_scriptThreadState.load(), SCRIPT_THREAD_NOT_STARTED);
+  EXPECT_TRUE(FinishScriptThread(true)) << "no thread to wait for";
+  // The main loop runs the frames itself, up to the script's end.
+  EXPECT_EQ(RunMainLoop(), 0);
+  ShutDownEngine();
+  EXPECT_EQ(g_ticks.load(), TICKS_TO_END);
+  EXPECT_TRUE(g_tickSawMainThread.load());
 }
 
 // The pause gate of an inactive window on the script thread: window
