@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/window_record.h"
-#include "pixels/blend.h"
 #include "layers/layer_image.h"
 #include "layers/layer_record.h"
+#include "pixels/blend.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/pixel_tables.h"
 #include "script/object_tree.h"

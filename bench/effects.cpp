@@ -21,10 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "pixels/cpu_features.h"
-#include "layers/layer_image.h"
 #include "layers/image_effects.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
+#include "pixels/cpu_features.h"
 #include "pixels/pixel_ops.h"
 #include "script/object_tree.h"
 

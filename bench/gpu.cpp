@@ -4,6 +4,8 @@
 // ComposeWindow) on the same eight layers with 1 and 4 workers; and one
 // layer's upload into tiles, 32-bit and 16-bit dithered. The device is the
 // machine's (Mesa's llvmpipe without a GPU); its GL_RENDERER is printed.
+#include "platform/media/gpu.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -14,20 +16,19 @@
 #include "bench/bench_scene.h"
 #include "bench/summary_reporter.h"
 #include "common/engine_settings.h"
+#include "common/render_flags.h"
 #include "common/window_record.h"
-#include "pixels/blend_kernels.h"
 #include "layers/compositor.h"
 #include "layers/dirty_rects.h"
 #include "layers/layer_image.h"
 #include "layers/layer_record.h"
+#include "pixels/blend_kernels.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/pixel_tables.h"
 #include "pixels/worker_pool.h"
-#include "platform/media/gpu.h"
 #include "platform/core/record.h"
 #include "render/gpu_device.h"
 #include "render/gpu_pass.h"
-#include "common/render_flags.h"
 #include "render/texture_tiles.h"
 #include "script/object_tree.h"
 #include "shell/engine_reset.h"
@@ -139,7 +140,8 @@ int main(int argc, char** argv) {
   std::printf("\nGL_RENDERER: %s\n", g_deviceReady ? plat::GpuRendererName().c_str() : "(no device)");
   const double gpu = at("BM_RenderSceneGpu");
   for (const char* cpu : {"BM_ComposeLayerTree/1/real_time", "BM_ComposeLayerTree/4/real_time"}) {
-    if (gpu > 0 && at(cpu) > 0) std::printf("%s: %.2f ms, the GPU pass %.2f ms (%.2fx)\n", cpu, at(cpu), gpu, at(cpu) / gpu);
+    if (gpu > 0 && at(cpu) > 0)
+      std::printf("%s: %.2f ms, the GPU pass %.2f ms (%.2fx)\n", cpu, at(cpu), gpu, at(cpu) / gpu);
   }
   return 0;
 }

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bench/bench_support.h"
-#include "platform/files/files.h"
 #include "data/project_config.h"
 #include "data/resources.h"
+#include "platform/files/files.h"
 
 namespace {
 

@@ -23,11 +23,11 @@
 #include "common/screen_state.h"
 #include "common/window_record.h"
 #include "layers/layer_record.h"
+#include "pixels/scalers.h"
 #include "pixels/worker_pool.h"
 #include "platform/core/backend.h"
 #include "platform/desktop/windows.h"
 #include "render/presentation.h"
-#include "pixels/scalers.h"
 #include "script/object_tree.h"
 
 namespace {

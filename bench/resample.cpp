@@ -23,9 +23,9 @@
 
 #include "common/engine_settings.h"
 #include "common/system_facts.h"
-#include "pixels/cpu_features.h"
 #include "layers/layer_image.h"
 #include "layers/layer_record.h"
+#include "pixels/cpu_features.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/worker_pool.h"
 #include "script/object_tree.h"

@@ -18,9 +18,8 @@
 #include <vector>
 
 #include "bench/summary_reporter.h"
-#include "layers/layer_record.h"
 #include "common/errors.h"
-#include "script/object_tree.h"
+#include "layers/layer_record.h"
 #include "layers/save_layers.h"
 #include "save/commands/load_data.h"
 #include "save/commands/save_command.h"
@@ -28,6 +27,7 @@
 #include "save/save_data.h"
 #include "save/save_files.h"
 #include "save/save_items.h"
+#include "script/object_tree.h"
 #include "script/variables.h"
 #include "shell/tree_roots.h"
 #include "shell/wiring/wiring.h"

@@ -21,13 +21,13 @@
 #include <string>
 
 #include "common/globals.h"
+#include "data/loader_tables.h"
+#include "data/project_config.h"
 #include "platform/core/backend.h"
 #include "platform/files/files.h"
 #include "script/command_table.h"
 #include "script/compiled_project.h"
-#include "data/loader_tables.h"
 #include "script/object_tree.h"
-#include "data/project_config.h"
 #include "script/script_runtime.h"
 #include "script/variables.h"
 #include "shell/engine_reset.h"

@@ -27,8 +27,8 @@ inline constexpr int32_t ERROR_GIF_DAMAGED = 100215;
 inline constexpr int32_t ERROR_PSD_REFUSED = 100220;  // Photoshop files are not decoded
 
 // Object paths.
-inline constexpr int32_t ERROR_NO_FOLDER = 100230;  // a folder of the path does not exist
-inline constexpr int32_t ERROR_BAD_PATH = 100242;   // a blank in a segment, or too long
+inline constexpr int32_t ERROR_NO_FOLDER = 100230;      // a folder of the path does not exist
+inline constexpr int32_t ERROR_BAD_PATH = 100242;       // a blank in a segment, or too long
 inline constexpr int32_t ERROR_NO_SUCH_LAYER = 101250;  // a layer, or a menu bar's folder, that does not exist
 
 // Command arguments (the check classes of the definitions).
@@ -43,12 +43,12 @@ inline constexpr int32_t ERROR_ARGUMENT_ABOVE_COUNT = 101240;
 
 // Layers.
 inline constexpr int32_t ERROR_POINT_NEEDS_BOTH_COORDINATES = 101295;  // an image point without x or y
-inline constexpr int32_t ERROR_NEW_LAYER_WITHOUT_ORDER = 100240;       // a new plain layer or menu item without an order key
-inline constexpr int32_t ERROR_RESIZE_NEEDS_BOTH_SIDES = 100243;       // a plain layer's width without height
-inline constexpr int32_t ERROR_RESIZE_WITHOUT_IMAGE = 100244;          // a plain layer resized without a load
-inline constexpr int32_t ERROR_NO_LAYER_TO_SET = 101230;  // a missing plain layer without image or share
-inline constexpr int32_t ERROR_GROUP_WITH_IMAGE = 101280;  // an image or shared record for a group
-inline constexpr int32_t ERROR_MASK_SIZE = 100310;         // a rule mask of another size than its layer
+inline constexpr int32_t ERROR_NEW_LAYER_WITHOUT_ORDER = 100240;  // a new plain layer or menu item without an order key
+inline constexpr int32_t ERROR_RESIZE_NEEDS_BOTH_SIDES = 100243;  // a plain layer's width without height
+inline constexpr int32_t ERROR_RESIZE_WITHOUT_IMAGE = 100244;     // a plain layer resized without a load
+inline constexpr int32_t ERROR_NO_LAYER_TO_SET = 101230;          // a missing plain layer without image or share
+inline constexpr int32_t ERROR_GROUP_WITH_IMAGE = 101280;         // an image or shared record for a group
+inline constexpr int32_t ERROR_MASK_SIZE = 100310;                // a rule mask of another size than its layer
 // Menus: a new menu item without a caption.
 inline constexpr int32_t ERROR_NEW_MENU_ITEM_WITHOUT_CAPTION = 100260;
 // Screen modes: the display refused the full-screen mode.
@@ -164,7 +164,7 @@ inline constexpr int32_t ERROR_BAD_TASK_TEXT = 900000;
 // no save writes, sizes that do not fit the file, the slot or the item).
 inline constexpr int32_t ERROR_BAD_SAVE_DATA = 900000;
 inline constexpr int32_t ERROR_BAD_MESSAGE_CODE = 900010;  // a display code the typewriter does not know
-inline constexpr int32_t ERROR_NO_PATH = 900020;  // a node made without a path
+inline constexpr int32_t ERROR_NO_PATH = 900020;           // a node made without a path
 inline constexpr int32_t ERROR_BAD_BYTECODE = 900030;
 inline constexpr int32_t ERROR_INFLATE_BUFFER = 900040;
 // An instruction whose command has no handler, or whose records the

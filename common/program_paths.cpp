@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "common/sjis.h"
-#include "platform/text/cp932.h"
 #include "platform/system/process.h"
+#include "platform/text/cp932.h"
 
 namespace vt {
 

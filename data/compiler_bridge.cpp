@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "common/errors.h"
 #include "common/message_box.h"
 #include "common/sjis.h"
+#include "data/resources.h"
 #include "platform/files/files.h"
+#include "platform/files/shared_memory.h"
 #include "platform/system/process.h"
 #include "platform/system/programs.h"
-#include "platform/files/shared_memory.h"
-#include "common/errors.h"
-#include "data/resources.h"
 
 namespace vt {
 

@@ -12,16 +12,16 @@
 #include <unordered_map>
 
 #include "common/byte_order.h"
+#include "common/errors.h"
 #include "common/hash.h"
 #include "common/program_paths.h"
 #include "common/sjis.h"
 #include "common/zlib_streams.h"
+#include "data/appended_block.h"
+#include "data/loader_tables.h"
+#include "data/project_config.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/files/files.h"
-#include "data/appended_block.h"
-#include "common/errors.h"
-#include "data/project_config.h"
-#include "data/loader_tables.h"
 
 namespace vt {
 

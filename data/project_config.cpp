@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/errors.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
 #include "data/compiled_file.h"
-#include "common/errors.h"
 
 namespace vt {
 

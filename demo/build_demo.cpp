@@ -36,9 +36,9 @@
 #include <string>
 #include <vector>
 
+#include "desktop/commands/window_command.h"
 #include "platform/text/cp932.h"
 #include "shell/wiring/system_variables.h"
-#include "desktop/commands/window_command.h"
 #include "tools/expression_builder.h"
 #include "tools/file_command_writer.h"
 #include "tools/flow_writer.h"

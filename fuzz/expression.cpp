@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
 #include "common/errors.h"
+#include "fuzz/fuzz_support.h"
 #include "script/evaluator.h"
 #include "script/variables.h"
 #include "tests/support/expression_outcome.h"

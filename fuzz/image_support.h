@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "data/resources.h"
 #include "fuzz/fuzz_support.h"
 #include "images/image_loader.h"
 #include "layers/layer_record.h"
 #include "script/object_tree.h"
-#include "data/resources.h"
 
 namespace fuzz {
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/input_state.h"
+#include "data/loader_tables.h"
 #include "fuzz/fuzz_support.h"
 #include "layers/layer_image.h"
 #include "layers/layer_record.h"
@@ -20,7 +21,6 @@
 #include "platform/text/cp932.h"
 #include "script/command_table.h"
 #include "script/evaluator.h"
-#include "data/loader_tables.h"
 #include "script/object_tree.h"
 #include "script/script_file.h"
 #include "script/script_runtime.h"

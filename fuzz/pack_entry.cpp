@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/hash.h"
-#include "fuzz/pack_support.h"
 #include "data/loader_constants.h"
+#include "fuzz/pack_support.h"
 #include "tools/pack_writer.h"
 
 namespace {

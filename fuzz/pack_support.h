@@ -12,10 +12,10 @@
 #include <string>
 
 #include "common/program_paths.h"
-#include "fuzz/fuzz_support.h"
-#include "platform/core/record.h"
 #include "data/appended_block.h"
 #include "data/packs.h"
+#include "fuzz/fuzz_support.h"
+#include "platform/core/record.h"
 
 namespace fuzz {
 

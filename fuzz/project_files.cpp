@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
+#include "data/project_config.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/core/backend.h"
 #include "script/command_table.h"
 #include "script/compiled_project.h"
-#include "common/errors.h"
-#include "data/project_config.h"
 #include "tools/project_writer.h"
 
 namespace {

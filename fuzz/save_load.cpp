@@ -11,8 +11,6 @@
 
 #include "fuzz/fuzz_support.h"
 #include "layers/layer_record.h"
-#include "save/memory_slots.h"
-#include "script/object_tree.h"
 #include "layers/save_layers.h"
 #include "save/commands/load_data.h"
 #include "save/commands/save_command.h"
@@ -20,6 +18,7 @@
 #include "save/save_data.h"
 #include "save/save_files.h"
 #include "save/save_items.h"
+#include "script/object_tree.h"
 #include "script/variables.h"
 #include "shell/tree_roots.h"
 #include "tools/save_file_writer.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "fuzz/fuzz_support.h"
 #include "script/command_table.h"
 #include "script/compiled_project.h"
-#include "common/errors.h"
 #include "script/script_list.h"
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"

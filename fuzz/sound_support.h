@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/project_config.h"
 #include "fuzz/fuzz_support.h"
 #include "media/sound_channel.h"
 #include "media/sound_stream.h"
 #include "media/sound_thread.h"
-#include "platform/media/audio.h"
 #include "platform/core/backend.h"
-#include "data/project_config.h"
+#include "platform/media/audio.h"
 
 namespace fuzz {
 

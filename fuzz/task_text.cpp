@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "data/loader_tables.h"
 #include "fuzz/fuzz_support.h"
 #include "script/command_table.h"
 #include "script/compiled_project.h"
 #include "script/flow_control.h"
-#include "data/loader_tables.h"
 #include "script/object_tree.h"
 #include "script/script_file.h"
 #include "script/script_list.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/fuzz_support.h"
 #include "data/commands/text_data_commands.h"
+#include "fuzz/fuzz_support.h"
 #include "script/variables.h"
 #include "tools/text_data_writer.h"
 #include "tools/variable_setup.h"

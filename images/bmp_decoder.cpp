@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "common/byte_order.h"
-#include "layers/layer_image.h"
 #include "common/errors.h"
 #include "data/resources.h"
+#include "layers/layer_image.h"
 
 namespace vt {
 

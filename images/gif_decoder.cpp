@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "common/errors.h"
+#include "data/resources.h"
 #include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "pixels/memory.h"
-#include "common/errors.h"
-#include "data/resources.h"
 
 namespace vt {
 

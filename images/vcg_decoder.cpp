@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "common/byte_order.h"
+#include "common/errors.h"
 #include "common/message_box.h"
 #include "common/system_facts.h"
 #include "common/zlib_streams.h"
+#include "data/resources.h"
 #include "layers/layer_image.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/worker_pool.h"
-#include "common/errors.h"
-#include "data/resources.h"
 
 namespace vt {
 

@@ -44,8 +44,8 @@ extern "C" {
  * vectors (v' = v * M), as the engine last set them. */
 typedef struct VtMotionDevice {
   uint32_t abiVersion;
-  void* eglDisplay; /* EGLDisplay, or null without a GPU device */
-  void* eglContext; /* EGLContext */
+  void* eglDisplay;                          /* EGLDisplay, or null without a GPU device */
+  void* eglContext;                          /* EGLContext */
   void* (*getProcAddress)(const char* name); /* eglGetProcAddress, or null */
   void (*getTransforms)(void* host, float world[16], float view[16], float projection[16]);
   void* host; /* passed back to getTransforms */
@@ -57,34 +57,31 @@ typedef void (*VtMotionPixelFilter)(uint8_t* pixels, size_t bytes);
 
 typedef const void* const* (*VtMotionEntryTableFunction)(uint32_t abiVersion, uint32_t* count);
 
-typedef void* (*VtMotionCreateDriver)(const VtMotionDevice* device);                              /* 2 */
-typedef void (*VtMotionPrepareImage)(uint8_t* image, uint32_t size, VtMotionPixelFilter filter);  /* 3 */
-typedef void (*VtMotionReleaseDriver)(void* driver);                                             /* 102 */
-typedef void* (*VtMotionLoadPlayer)(void* driver, const uint8_t* image, uint32_t size,
-                                    void** outPlayer);                                           /* 119 */
-typedef void (*VtMotionSetTarget)(void* driver, uint32_t texture, int32_t width, int32_t height); /* 121 */
-typedef void (*VtMotionPlayerCall)(void* player);                           /* 202, 205, 236, 253, 256 */
-typedef void (*VtMotionSetSwitch)(void* player, uint8_t on);                /* 208 */
-typedef void (*VtMotionSetFlag)(void* player, int32_t flag);                /* 212 */
-typedef void (*VtMotionSetValue)(void* player, float value);                /* 214, 216, 218 */
+typedef void* (*VtMotionCreateDriver)(const VtMotionDevice* device);                                      /* 2 */
+typedef void (*VtMotionPrepareImage)(uint8_t* image, uint32_t size, VtMotionPixelFilter filter);          /* 3 */
+typedef void (*VtMotionReleaseDriver)(void* driver);                                                      /* 102 */
+typedef void* (*VtMotionLoadPlayer)(void* driver, const uint8_t* image, uint32_t size, void** outPlayer); /* 119 */
+typedef void (*VtMotionSetTarget)(void* driver, uint32_t texture, int32_t width, int32_t height);         /* 121 */
+typedef void (*VtMotionPlayerCall)(void* player);            /* 202, 205, 236, 253, 256 */
+typedef void (*VtMotionSetSwitch)(void* player, uint8_t on); /* 208 */
+typedef void (*VtMotionSetFlag)(void* player, int32_t flag); /* 212 */
+typedef void (*VtMotionSetValue)(void* player, float value); /* 214, 216, 218 */
 typedef void (*VtMotionSetPosition)(void* player, float x, float y, float z, float frames); /* 220 */
-typedef void (*VtMotionSetScalar)(void* player, float value, float frames, float easing); /* 222, 224 */
-typedef void (*VtMotionSetTone)(void* player, uint32_t rgba, float frames, float easing);  /* 226 */
+typedef void (*VtMotionSetScalar)(void* player, float value, float frames, float easing);   /* 222, 224 */
+typedef void (*VtMotionSetTone)(void* player, uint32_t rgba, float frames, float easing);   /* 226 */
 typedef int32_t (*VtMotionCountVariables)(void* player);                                    /* 228 */
 typedef const char* (*VtMotionVariableName)(void* player, int32_t index);                   /* 229 */
-typedef void (*VtMotionSetVariable)(void* player, const char* name, float value, float frames,
-                                    float easing);                                         /* 233 */
-typedef float (*VtMotionGetVariable)(void* player, const char* name);                       /* 234 */
-typedef void (*VtMotionSetParameters)(void* player, float a, float b, float c, float d, float e); /* 235 */
-typedef uint8_t (*VtMotionTimelineQuery)(void* player, const char* timeline);              /* 244, 246 */
-typedef void (*VtMotionPlayTimeline)(void* player, const char* timeline, int32_t mode);    /* 245 */
-typedef void (*VtMotionStopTimeline)(void* player, const char* timeline);                  /* 247 */
-typedef void (*VtMotionBlendTimeline)(void* player, const char* timeline, float weight, float frames,
-                                      float easing, uint8_t stopAtZero);                  /* 248 */
-typedef void (*VtMotionFadeOutTimeline)(void* player, const char* timeline, float frames,
-                                        float easing);                                    /* 251 */
-typedef uint8_t (*VtMotionPlayerQuery)(void* player);                                       /* 252, 255 */
-typedef void (*VtMotionAdvance)(void* player, float frames);                                /* 254 */
+typedef void (*VtMotionSetVariable)(void* player, const char* name, float value, float frames, float easing); /* 233 */
+typedef float (*VtMotionGetVariable)(void* player, const char* name);                                         /* 234 */
+typedef void (*VtMotionSetParameters)(void* player, float a, float b, float c, float d, float e);             /* 235 */
+typedef uint8_t (*VtMotionTimelineQuery)(void* player, const char* timeline);           /* 244, 246 */
+typedef void (*VtMotionPlayTimeline)(void* player, const char* timeline, int32_t mode); /* 245 */
+typedef void (*VtMotionStopTimeline)(void* player, const char* timeline);               /* 247 */
+typedef void (*VtMotionBlendTimeline)(void* player, const char* timeline, float weight, float frames, float easing,
+                                      uint8_t stopAtZero);                                               /* 248 */
+typedef void (*VtMotionFadeOutTimeline)(void* player, const char* timeline, float frames, float easing); /* 251 */
+typedef uint8_t (*VtMotionPlayerQuery)(void* player);                                                    /* 252, 255 */
+typedef void (*VtMotionAdvance)(void* player, float frames);                                             /* 254 */
 
 /* Modes of entry 245. */
 #define VT_MOTION_TIMELINE_MAIN 1

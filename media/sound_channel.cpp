@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "common/errors.h"
+#include "data/resources.h"
 #include "media/ogg_stream.h"
 #include "media/sound_stream.h"
 #include "media/sound_thread.h"
 #include "platform/media/audio_convert.h"
-#include "common/errors.h"
-#include "data/resources.h"
 
 namespace vt {
 

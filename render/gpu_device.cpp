@@ -7,14 +7,14 @@
 #include "common/byte_order.h"
 #include "common/engine_settings.h"
 #include "common/message_box.h"
+#include "common/render_flags.h"
 #include "common/sjis.h"
 #include "common/window_record.h"
 #include "layers/layer_record.h"
 #include "media/emote_bridge.h"
-#include "platform/media/gpu.h"
 #include "platform/core/record.h"
+#include "platform/media/gpu.h"
 #include "render/gpu_pass.h"
-#include "common/render_flags.h"
 #include "render/texture_tiles.h"
 #include "script/object_tree.h"
 
@@ -25,11 +25,16 @@ int32_t g_maxTextureWidth = 256;
 int32_t g_maxTextureHeight = 256;
 
 const VertexElement QuadVertexDeclaration[11] = {
-    {0, 0, VERTEX_FLOAT4, 0, USAGE_POSITIONT, 0}, {0, 16, VERTEX_COLOUR, 0, USAGE_COLOUR, 0},
-    {0, 20, VERTEX_FLOAT2, 0, USAGE_TEXCOORD, 0}, {0, 28, VERTEX_FLOAT2, 0, USAGE_TEXCOORD, 1},
-    {0, 36, VERTEX_FLOAT2, 0, USAGE_TEXCOORD, 2}, {0, 44, VERTEX_FLOAT2, 0, USAGE_TEXCOORD, 3},
-    {0, 52, VERTEX_FLOAT2, 0, USAGE_TEXCOORD, 4}, {0, 60, VERTEX_FLOAT2, 0, USAGE_TEXCOORD, 5},
-    {0, 68, VERTEX_FLOAT2, 0, USAGE_TEXCOORD, 6}, {0, 76, VERTEX_FLOAT2, 0, USAGE_TEXCOORD, 7},
+    {0, 0, VERTEX_FLOAT4, 0, USAGE_POSITIONT, 0},
+    {0, 16, VERTEX_COLOUR, 0, USAGE_COLOUR, 0},
+    {0, 20, VERTEX_FLOAT2, 0, USAGE_TEXCOORD, 0},
+    {0, 28, VERTEX_FLOAT2, 0, USAGE_TEXCOORD, 1},
+    {0, 36, VERTEX_FLOAT2, 0, USAGE_TEXCOORD, 2},
+    {0, 44, VERTEX_FLOAT2, 0, USAGE_TEXCOORD, 3},
+    {0, 52, VERTEX_FLOAT2, 0, USAGE_TEXCOORD, 4},
+    {0, 60, VERTEX_FLOAT2, 0, USAGE_TEXCOORD, 5},
+    {0, 68, VERTEX_FLOAT2, 0, USAGE_TEXCOORD, 6},
+    {0, 76, VERTEX_FLOAT2, 0, USAGE_TEXCOORD, 7},
     {0xff, 0, VERTEX_UNUSED, 0, 0, 0},
 };
 
@@ -38,19 +43,19 @@ namespace {
 // Every colour in the programs is in the pixels' byte order (B, G, R, A in
 // r, g, b, a); the blend states treat the three colour bytes alike, so only
 // pass 1, which reads the mask's red, needs to know.
-#define EFFECT_FRAGMENT_HEAD               \
-  "#version 300 es\n"                      \
-  "precision highp float;\n"               \
-  "in vec4 v_colour;\n"                    \
-  "in vec2 v_tex0;\n"                      \
-  "uniform sampler2D u_tex0;\n"            \
-  "uniform sampler2D u_tex1;\n"            \
-  "uniform float u_factorAlpha;\n"         \
-  "uniform float VT_AlphaVal;\n"           \
-  "uniform float VT_FadeVal;\n"            \
-  "uniform float VT_FadeVal2;\n"           \
-  "out vec4 o_colour;\n"                   \
-  "void main() {\n"                        \
+#define EFFECT_FRAGMENT_HEAD       \
+  "#version 300 es\n"              \
+  "precision highp float;\n"       \
+  "in vec4 v_colour;\n"            \
+  "in vec2 v_tex0;\n"              \
+  "uniform sampler2D u_tex0;\n"    \
+  "uniform sampler2D u_tex1;\n"    \
+  "uniform float u_factorAlpha;\n" \
+  "uniform float VT_AlphaVal;\n"   \
+  "uniform float VT_FadeVal;\n"    \
+  "uniform float VT_FadeVal2;\n"   \
+  "out vec4 o_colour;\n"           \
+  "void main() {\n"                \
   "  vec4 t = texture(u_tex0, v_tex0);\n"
 
 }  // namespace
@@ -77,35 +82,30 @@ const CompiledEffectSource CompiledEffect = {
         // Mode 2: texture times vertex colour.
         EFFECT_FRAGMENT_HEAD "  o_colour = v_colour * t;\n}\n",
         // Mode 3: the product, towards the white texture where transparent.
-        EFFECT_FRAGMENT_HEAD
-        "  vec4 c = v_colour * t;\n"
-        "  vec4 w = texture(u_tex1, v_tex0);\n"
-        "  o_colour = vec4(c.rgb * c.a + w.rgb * (1.0 - c.a), c.a);\n}\n",
+        EFFECT_FRAGMENT_HEAD "  vec4 c = v_colour * t;\n"
+                             "  vec4 w = texture(u_tex1, v_tex0);\n"
+                             "  o_colour = vec4(c.rgb * c.a + w.rgb * (1.0 - c.a), c.a);\n}\n",
         // Mode 5: the product, towards the black texture where transparent.
-        EFFECT_FRAGMENT_HEAD
-        "  vec4 c = t * v_colour;\n"
-        "  vec4 k = texture(u_tex1, v_tex0);\n"
-        "  o_colour = vec4(c.rgb * c.a + k.rgb * (1.0 - c.a), c.a);\n}\n",
+        EFFECT_FRAGMENT_HEAD "  vec4 c = t * v_colour;\n"
+                             "  vec4 k = texture(u_tex1, v_tex0);\n"
+                             "  o_colour = vec4(c.rgb * c.a + k.rgb * (1.0 - c.a), c.a);\n}\n",
         // Mode 6: the product.
         EFFECT_FRAGMENT_HEAD "  o_colour = t * v_colour;\n}\n",
         // Mode 7: the product, towards white (the factor) where transparent.
-        EFFECT_FRAGMENT_HEAD
-        "  vec4 c = t * v_colour;\n"
-        "  o_colour = vec4(c.rgb * c.a + (1.0 - c.a), c.a);\n}\n",
+        EFFECT_FRAGMENT_HEAD "  vec4 c = t * v_colour;\n"
+                             "  o_colour = vec4(c.rgb * c.a + (1.0 - c.a), c.a);\n}\n",
         // Mode 9: the product.
         EFFECT_FRAGMENT_HEAD "  o_colour = t * v_colour;\n}\n",
         // The device's default: colour times vertex colour, the texture's alpha.
         EFFECT_FRAGMENT_HEAD "  o_colour = vec4(t.rgb * v_colour.rgb, t.a);\n}\n",
         // Pass 0: crossfade to the second texture.
-        EFFECT_FRAGMENT_HEAD
-        "  vec4 s = texture(u_tex1, v_tex0);\n"
-        "  vec4 r = t * (1.0 - VT_FadeVal) + s * VT_FadeVal;\n"
-        "  o_colour = vec4(r.rgb, r.a * VT_AlphaVal);\n}\n",
+        EFFECT_FRAGMENT_HEAD "  vec4 s = texture(u_tex1, v_tex0);\n"
+                             "  vec4 r = t * (1.0 - VT_FadeVal) + s * VT_FadeVal;\n"
+                             "  o_colour = vec4(r.rgb, r.a * VT_AlphaVal);\n}\n",
         // Pass 1: reveal through the mask (its red is the third byte).
-        EFFECT_FRAGMENT_HEAD
-        "  float m = texture(u_tex1, v_tex0).b;\n"
-        "  float k = clamp(VT_FadeVal2 * (VT_FadeVal - 0.5 * m), 0.0, 1.0);\n"
-        "  o_colour = vec4(t.rgb, t.a * k * VT_AlphaVal);\n}\n",
+        EFFECT_FRAGMENT_HEAD "  float m = texture(u_tex1, v_tex0).b;\n"
+                             "  float k = clamp(VT_FadeVal2 * (VT_FadeVal - 0.5 * m), 0.0, 1.0);\n"
+                             "  o_colour = vec4(t.rgb, t.a * k * VT_AlphaVal);\n}\n",
     },
 };
 
@@ -360,7 +360,8 @@ int32_t SetupVertexDeclaration() {
 
 int32_t LoadEffect() {
   for (int i = 0; i < PROGRAM_COUNT; ++i) {
-    g_gpuDevice.programs[i] = plat::CreateProgram(CompiledEffect.vertex, CompiledEffect.fragment[i], "D3DXCreateEffect");
+    g_gpuDevice.programs[i] =
+        plat::CreateProgram(CompiledEffect.vertex, CompiledEffect.fragment[i], "D3DXCreateEffect");
     if (g_gpuDevice.programs[i] == 0) {
       ReleasePrograms();
       Box("", "[エラー] Shader Init Error.");

@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "common/byte_order.h"
+#include "common/errors.h"
 #include "common/message_box.h"
 #include "common/sjis.h"
 #include "data/compiled_file.h"
-#include "common/errors.h"
 #include "save/save_data.h"
 
 namespace vt {

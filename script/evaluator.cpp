@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "common/byte_order.h"
+#include "common/error_format.h"
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/sjis.h"
 #include "script/command_table.h"
-#include "common/error_format.h"
-#include "common/errors.h"
 #include "script/expression_machine.h"
 #include "script/expression_plan.h"
 #include "script/int_math.h"

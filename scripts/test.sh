@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds vantir and runs every test: the normal
-# build, the tools, the include check, every benchmark once (that it runs),
+# build, the tools, the include and layout checks, every benchmark once (that it runs),
 # the unit tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the threaded frames and
 # the sound thread and the worker pool under ThreadSanitizer, the demo in a
@@ -12,8 +12,7 @@ jobs=$(nproc)
 
 bash scripts/deps.sh
 bash scripts/check-includes.sh
-# format-check: enabled by the lead after the tree is formatted
-# bash scripts/format-check.sh
+bash scripts/format-check.sh
 
 echo "== build and test"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTIR_BENCH=ON >/dev/null

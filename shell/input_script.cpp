@@ -9,12 +9,12 @@
 #include "platform/core/console.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/drops.h"
-#include "platform/input/input.h"
-#include "platform/input/input_script.h"
 #include "platform/desktop/menus.h"
 #include "platform/desktop/messages.h"
 #include "platform/desktop/tray.h"
 #include "platform/desktop/windows.h"
+#include "platform/input/input.h"
+#include "platform/input/input_script.h"
 #include "shell/main_loop.h"
 
 namespace vt {

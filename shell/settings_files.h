@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "common/engine_settings.h"  // the values of "vtcfg.dat"
-#include "common/settings.h"         // g_userOption (index 10), g_saveLocation, g_saveFolder
 #include "common/render_flags.h"     // g_gpuCompose (index 8)
+#include "common/settings.h"         // g_userOption (index 10), g_saveLocation, g_saveFolder
 
 namespace vt {
 

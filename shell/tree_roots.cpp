@@ -1,11 +1,11 @@
 #include "shell/tree_roots.h"
 
 #include "common/window_record.h"
+#include "desktop/menus.h"
 #include "layers/layer_record.h"
 #include "media/sound_channel.h"
 #include "script/object_tree.h"
 #include "script/script_runtime.h"
-#include "desktop/menus.h"
 
 namespace vt {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "common/error_codes.h"
+#include "common/errors.h"
 #include "common/sjis.h"
 #include "platform/text/fonts.h"
-#include "common/errors.h"
 #include "text/font_catalogue.h"
 #include "text/text_style.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "common/error_codes.h"
+#include "common/errors.h"
 #include "common/input_state.h"
 #include "common/sjis.h"
-#include "common/errors.h"
 
 namespace vt {
 

@@ -189,16 +189,31 @@ std::vector<ArgumentDefinition> TextStyleInfoArguments() {
 // command evaluates itself, the text, the rectangle and size in pixels and
 // in 1/100 pixel, then the operation flags; ids 8 and 30 are not read.
 std::vector<ArgumentDefinition> ImageOperationArguments() {
-  std::vector<ArgumentDefinition> args = NamedArguments(
-      {"name",   "second",  "third",   "fourth",  "num",      "num2",      "num3",     "num4",      "unused8",
-       "value",  "value2",  "text",    "x1",      "y1",       "x2",        "y2",       "width",     "height",
-       "x1h",    "y1h",     "x2h",     "y2h",     "widthh",   "heighth",   "resize",   "bilinear",  "bicubic",
-       "supersample", "lanczos", "rotate", "unused30", "saturation", "colourbalance", "sepia", "drawover",
-       "drawoverscaled", "crossfade", "rule", "differ", "match", "trim", "margins", "brightness", "threshold",
-       "flip", "mirror", "mosaic", "blur", "blur3", "blur4", "blur5", "shadow", "shadow7", "scatter", "wave",
-       "wave22", "wave23", "negative", "fill", "fill2", "fill3", "swirl", "style", "drawtext", "copywith", "copy",
-       "swap", "swapall", "gpupaste", "gpucapture"},
-      {0, 1, 2, 3, 11});
+  std::vector<ArgumentDefinition> args = NamedArguments({"name",        "second",     "third",
+                                                         "fourth",      "num",        "num2",
+                                                         "num3",        "num4",       "unused8",
+                                                         "value",       "value2",     "text",
+                                                         "x1",          "y1",         "x2",
+                                                         "y2",          "width",      "height",
+                                                         "x1h",         "y1h",        "x2h",
+                                                         "y2h",         "widthh",     "heighth",
+                                                         "resize",      "bilinear",   "bicubic",
+                                                         "supersample", "lanczos",    "rotate",
+                                                         "unused30",    "saturation", "colourbalance",
+                                                         "sepia",       "drawover",   "drawoverscaled",
+                                                         "crossfade",   "rule",       "differ",
+                                                         "match",       "trim",       "margins",
+                                                         "brightness",  "threshold",  "flip",
+                                                         "mirror",      "mosaic",     "blur",
+                                                         "blur3",       "blur4",      "blur5",
+                                                         "shadow",      "shadow7",    "scatter",
+                                                         "wave",        "wave22",     "wave23",
+                                                         "negative",    "fill",       "fill2",
+                                                         "fill3",       "swirl",      "style",
+                                                         "drawtext",    "copywith",   "copy",
+                                                         "swap",        "swapall",    "gpupaste",
+                                                         "gpucapture"},
+                                                        {0, 1, 2, 3, 11});
   args[8].evaluationType = EVAL_UNEVALUATED;
   args[30].evaluationType = EVAL_UNEVALUATED;
   args[9].evaluationType = EVAL_RAW;
@@ -209,12 +224,12 @@ std::vector<ArgumentDefinition> ImageOperationArguments() {
 // The window command: the window number (0..3), its texts (title, shown
 // layer, menu folder, shape and drag layers) and numbers; sizes 1..8192.
 std::vector<ArgumentDefinition> WindowArguments() {
-  std::vector<ArgumentDefinition> args = NamedArguments(
-      {"window",   "title",      "alpha",       "visible",    "x",        "y",         "order",
-       "width",    "height",     "aspectwidth", "aspectheight", "foreground", "maxbox", "fullscreen",
-       "minimize", "maximize",   "allowmax",    "allowmin",   "close",    "flash",     "flashms",
-       "layer",    "menu",       "shape",       "drag",       "resizable"},
-      {1, 21, 22, 23, 24});
+  std::vector<ArgumentDefinition> args =
+      NamedArguments({"window",   "title",    "alpha",       "visible",      "x",          "y",      "order",
+                      "width",    "height",   "aspectwidth", "aspectheight", "foreground", "maxbox", "fullscreen",
+                      "minimize", "maximize", "allowmax",    "allowmin",     "close",      "flash",  "flashms",
+                      "layer",    "menu",     "shape",       "drag",         "resizable"},
+                     {1, 21, 22, 23, 24});
   args[0].checkClass = 28;
   for (int id : {7, 8, 9, 10}) args[static_cast<size_t>(id)].checkClass = 21;
   return args;
@@ -222,9 +237,9 @@ std::vector<ArgumentDefinition> WindowArguments() {
 
 // The window information: the window, the variable, then the queries.
 std::vector<ArgumentDefinition> WindowInfoArguments() {
-  std::vector<ArgumentDefinition> args = NamedArguments(
-      {"window", "dst", "exists", "alpha", "visible", "active", "title", "x", "y", "unused9", "width", "height",
-       "clientwidth", "clientheight", "monitor", "fullscreen", "maximized", "iconic"});
+  std::vector<ArgumentDefinition> args =
+      NamedArguments({"window", "dst", "exists", "alpha", "visible", "active", "title", "x", "y", "unused9", "width",
+                      "height", "clientwidth", "clientheight", "monitor", "fullscreen", "maximized", "iconic"});
   args[0].checkClass = 28;
   args[9].evaluationType = EVAL_UNEVALUATED;
   return args;
@@ -312,8 +327,8 @@ std::vector<CommandDefinition> MakeCatalog() {
   // The Flash and movie commands: the file names are texts; the status
   // commands write into the element named by id 9 (Flash) and 7 (movie).
   catalog[23].arguments = NamedArguments({"file", "open", "x", "y", "width", "height", "user"}, {0});
-  catalog[25].arguments = NamedArguments(
-      {"playing", "variable", "x", "y", "width", "height", "frame", "user", "frames", "dst"});
+  catalog[25].arguments =
+      NamedArguments({"playing", "variable", "x", "y", "width", "height", "frame", "user", "frames", "dst"});
   catalog[71].arguments = NamedArguments({"file", "play", "x", "y", "width", "height", "volume"}, {0});
   catalog[73].arguments = NamedArguments({"playing", "x", "y", "width", "height", "volume", "probe", "dst"}, {6});
   // The assignment reads its two records itself: the target and the value.
@@ -336,15 +351,13 @@ std::vector<CommandDefinition> MakeCatalog() {
   catalog[107].arguments = NamedArguments({"name", "num", "file", "frame"}, {0, 2});
   catalog[108].arguments = NamedArguments({"name", "num"}, {0});
   catalog[109].arguments = NamedArguments({"name", "num", "dst", "count", "info1", "info2", "info3"}, {0});
-  catalog[63].arguments =
-      NamedArguments({"path", "caption", "order", "visible", "enabled", "checked", "id"}, {0, 1});
+  catalog[63].arguments = NamedArguments({"path", "caption", "order", "visible", "enabled", "checked", "id"}, {0, 1});
   catalog[64].arguments = NamedArguments({"path", "show"}, {0});
   catalog[65].arguments = NamedArguments({"path"}, {0});
-  catalog[66].arguments = NamedArguments(
-      {"dst", "path", "caption", "exists", "order", "visible", "enabled", "checked", "id"}, {1});
-  catalog[70].arguments = NamedArguments({"mode", "delay", "showmove", "showbutton", "showwheel", "x", "y", "shape",
-                                          "hotx", "hoty", "layer"},
-                                         {10});
+  catalog[66].arguments =
+      NamedArguments({"dst", "path", "caption", "exists", "order", "visible", "enabled", "checked", "id"}, {1});
+  catalog[70].arguments = NamedArguments(
+      {"mode", "delay", "showmove", "showbutton", "showwheel", "x", "y", "shape", "hotx", "hoty", "layer"}, {10});
   catalog[98].arguments = NamedArguments({"on", "tip", "layer", "menu"}, {1, 2, 3});
   // The message end evaluates nothing: its first record carries two words.
   catalog[79].arguments = {{"words", EVAL_UNEVALUATED, 0}};

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "layers/commands/layer_set_command.h"   // SLOT_LAYER_SET, LAYER_ARG_*
-#include "script/command_arguments.h"  // ASSIGN_*
+#include "layers/commands/layer_set_command.h"  // SLOT_LAYER_SET, LAYER_ARG_*
+#include "script/command_arguments.h"           // ASSIGN_*
 #include "tools/expression_builder.h"
 #include "tools/flow_writer.h"
 

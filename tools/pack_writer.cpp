@@ -11,9 +11,9 @@
 #include "common/byte_order.h"
 #include "common/hash.h"
 #include "common/sjis.h"
-#include "platform/text/cp932.h"
 #include "data/loader_constants.h"
 #include "data/resources.h"
+#include "platform/text/cp932.h"
 
 namespace vt::tools {
 

@@ -47,7 +47,7 @@ void WriteTextStyleSet(FlowWriter& w, const TextStyleCall& call);
 // The query command asking for `info` (a STYLE_INFO_* id, given the value 1)
 // into the destination element (by reference), with the font number and the
 // text to measure when given.
-void WriteTextStyleInfo(FlowWriter& w, int info, const ExpressionBuilder& destination,
-                        std::optional<int64_t> font = {}, const std::optional<ExpressionBuilder>& text = {});
+void WriteTextStyleInfo(FlowWriter& w, int info, const ExpressionBuilder& destination, std::optional<int64_t> font = {},
+                        const std::optional<ExpressionBuilder>& text = {});
 
 }  // namespace vt::tools

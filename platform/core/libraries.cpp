@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 
+#include "platform/core/record.h"
 #include "platform/files/files.h"
 #include "platform/system/process.h"
-#include "platform/core/record.h"
 
 namespace plat {
 

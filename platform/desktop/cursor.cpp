@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/core/backend_set.h"
-#include "platform/desktop/cursor_backend.h"
 #include "platform/core/record.h"
+#include "platform/desktop/cursor_backend.h"
 
 namespace plat {
 namespace {
@@ -61,8 +61,8 @@ CursorHandle LoadSystemCursor(SystemCursor shape) {
 CursorHandle CreateColorCursor(const uint8_t* bgra, int32_t width, int32_t height, int32_t hotX, int32_t hotY) {
   if (bgra == nullptr || width <= 0 || height <= 0) return 0;
   const uintptr_t native = detail::Installed().cursor->color(bgra, width, height, hotX, hotY);
-  Record("CreateColorCursor", std::to_string(width) + "x" + std::to_string(height) + " hot " +
-                                  std::to_string(hotX) + "," + std::to_string(hotY) + (native == 0 ? " failed" : ""));
+  Record("CreateColorCursor", std::to_string(width) + "x" + std::to_string(height) + " hot " + std::to_string(hotX) +
+                                  "," + std::to_string(hotY) + (native == 0 ? " failed" : ""));
   if (native == 0) return 0;
   std::lock_guard<std::mutex> lock(g_mutex);
   return Keep(native, true);

@@ -1,8 +1,8 @@
 #include "platform/desktop/dialogs.h"
 
 #include "platform/core/backend_set.h"
-#include "platform/text/cp932.h"
 #include "platform/desktop/dialogs_backend.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 

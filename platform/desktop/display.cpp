@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/core/backend_set.h"
-#include "platform/desktop/display_backend.h"
 #include "platform/core/record.h"
+#include "platform/desktop/display_backend.h"
 #include "platform/desktop/windows_backend.h"
 
 namespace plat {

@@ -1,8 +1,8 @@
 #include "platform/desktop/error_dialog.h"
 
 #include "platform/core/backend_set.h"
-#include "platform/text/cp932.h"
 #include "platform/desktop/error_dialog_backend.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/core/backend_set.h"
-#include "platform/desktop/menus_backend.h"
 #include "platform/core/record.h"
+#include "platform/desktop/menus_backend.h"
 #include "platform/desktop/windows_backend.h"
 
 namespace plat {

@@ -16,9 +16,9 @@ TrayIcon g_icon;
 
 bool Show(const TrayIcon& icon, bool modify) {
   const bool done = detail::Installed().tray->show(icon, modify);
-  Record(modify ? "ModifyTrayIcon" : "AddTrayIcon",
-         std::to_string(icon.id) + " " + (icon.pixels.empty() ? "program-icon" : "picture") + " \"" + icon.tip +
-             "\"" + (done ? "" : " failed"));
+  Record(modify ? "ModifyTrayIcon" : "AddTrayIcon", std::to_string(icon.id) + " " +
+                                                        (icon.pixels.empty() ? "program-icon" : "picture") + " \"" +
+                                                        icon.tip + "\"" + (done ? "" : " failed"));
   if (!done) return false;
   std::lock_guard<std::mutex> lock(g_mutex);
   g_shown = true;

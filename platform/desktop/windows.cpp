@@ -12,19 +12,19 @@
 
 #include "platform/core/backend_set.h"
 #include "platform/core/console.h"
-#include "platform/text/cp932.h"
+#include "platform/core/record.h"
 #include "platform/desktop/display.h"
 #include "platform/desktop/drops.h"
-#include "platform/files/instance_lock.h"
-#include "platform/input/input.h"
 #include "platform/desktop/messages.h"
-#include "platform/media/movie.h"
-#include "platform/system/process.h"
-#include "platform/core/record.h"
 #include "platform/desktop/surface.h"
 #include "platform/desktop/surface_backend.h"
 #include "platform/desktop/window_events.h"
 #include "platform/desktop/windows_backend.h"
+#include "platform/files/instance_lock.h"
+#include "platform/input/input.h"
+#include "platform/media/movie.h"
+#include "platform/system/process.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 namespace {

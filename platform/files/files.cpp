@@ -17,9 +17,9 @@
 #include <unordered_map>
 
 #include "platform/core/backend_set.h"
-#include "platform/text/cp932.h"
-#include "platform/files/files_backend.h"
 #include "platform/core/record.h"
+#include "platform/files/files_backend.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 namespace {

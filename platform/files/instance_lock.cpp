@@ -18,9 +18,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/text/cp932.h"
 #include "platform/core/record.h"
 #include "platform/desktop/windows.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 namespace {

@@ -4,12 +4,12 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/text/ascii_case.h"
 #include "platform/core/backend_set.h"
-#include "platform/text/cp932.h"
-#include "platform/files/files.h"
 #include "platform/core/record.h"
+#include "platform/files/files.h"
 #include "platform/files/registry_backend.h"
+#include "platform/text/ascii_case.h"
+#include "platform/text/cp932.h"
 #include "platform/text/utf8.h"
 
 namespace plat {

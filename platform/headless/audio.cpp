@@ -12,11 +12,11 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/media/audio_backend.h"
 #include "platform/core/clock.h"
-#include "platform/files/files.h"
-#include "platform/system/process.h"
 #include "platform/core/record.h"
+#include "platform/files/files.h"
+#include "platform/media/audio_backend.h"
+#include "platform/system/process.h"
 
 namespace plat {
 namespace {

@@ -4,9 +4,9 @@
 
 #include <mutex>
 
+#include "platform/core/record.h"
 #include "platform/desktop/clipboard_backend.h"
 #include "platform/text/cp932.h"
-#include "platform/core/record.h"
 
 namespace plat {
 namespace {

@@ -1,12 +1,13 @@
 // The headless cursor: nothing is shown; the shapes are recorded and colour
 // cursors are plain numbers (or fail while a test says so).
+#include "platform/desktop/cursor.h"
+
 #include <atomic>
 #include <string>
 
-#include "platform/desktop/cursor.h"
+#include "platform/core/record.h"
 #include "platform/desktop/cursor_backend.h"
 #include "platform/input/input.h"
-#include "platform/core/record.h"
 
 namespace plat {
 namespace detail {

@@ -8,9 +8,9 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/text/cp932.h"
-#include "platform/desktop/dialogs_backend.h"
 #include "platform/core/record.h"
+#include "platform/desktop/dialogs_backend.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 namespace {

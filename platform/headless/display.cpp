@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/desktop/display_backend.h"
 #include "platform/core/record.h"
+#include "platform/desktop/display_backend.h"
 
 namespace plat {
 namespace {

@@ -7,8 +7,8 @@
 #include <deque>
 #include <mutex>
 
-#include "platform/desktop/error_dialog_backend.h"
 #include "platform/core/record.h"
+#include "platform/desktop/error_dialog_backend.h"
 
 namespace plat {
 namespace {

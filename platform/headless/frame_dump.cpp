@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "platform/core/clock.h"
+#include "platform/desktop/surface_backend.h"
 #include "platform/files/files.h"
 #include "platform/system/process.h"
-#include "platform/desktop/surface_backend.h"
 
 namespace plat {
 namespace {

@@ -5,9 +5,9 @@
 #include <map>
 #include <mutex>
 
-#include "platform/text/cp932.h"
-#include "platform/system/host_system_backend.h"
 #include "platform/core/record.h"
+#include "platform/system/host_system_backend.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 namespace {

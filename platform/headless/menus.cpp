@@ -1,8 +1,9 @@
 // The headless menus: bars are only kept; a pop-up chooses what the test or
 // the input script scripted for it, once.
+#include "platform/desktop/menus.h"
+
 #include <atomic>
 
-#include "platform/desktop/menus.h"
 #include "platform/desktop/menus_backend.h"
 
 namespace plat {

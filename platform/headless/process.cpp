@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "platform/text/cp932.h"
-#include "platform/system/process_backend.h"
 #include "platform/core/record.h"
+#include "platform/system/process_backend.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 namespace {

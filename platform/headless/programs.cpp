@@ -4,9 +4,9 @@
 
 #include <mutex>
 
-#include "platform/text/cp932.h"
-#include "platform/system/programs_backend.h"
 #include "platform/core/record.h"
+#include "platform/system/programs_backend.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 namespace {

@@ -1,8 +1,9 @@
 // The headless tray: it takes the icon unless a test says there is no
 // tray; clicks come from ClickTrayIcon.
+#include "platform/desktop/tray.h"
+
 #include <atomic>
 
-#include "platform/desktop/tray.h"
 #include "platform/desktop/tray_backend.h"
 
 namespace plat {

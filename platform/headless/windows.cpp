@@ -8,10 +8,10 @@
 
 #include <mutex>
 
-#include "platform/text/cp932.h"
-#include "platform/desktop/display.h"
 #include "platform/core/record.h"
+#include "platform/desktop/display.h"
 #include "platform/desktop/windows_backend.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 namespace {

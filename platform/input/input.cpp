@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "platform/core/backend_set.h"
-#include "platform/input/input_backend.h"
 #include "platform/core/record.h"
+#include "platform/input/input_backend.h"
 
 namespace plat {
 namespace {

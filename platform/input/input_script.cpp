@@ -5,10 +5,10 @@
 #include <map>
 #include <optional>
 
-#include "platform/text/cp932.h"
 #include "platform/desktop/dialogs.h"
-#include "platform/files/files.h"
 #include "platform/desktop/messages.h"
+#include "platform/files/files.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 namespace {

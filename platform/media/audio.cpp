@@ -11,8 +11,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/media/audio_backend.h"
 #include "platform/core/backend_set.h"
+#include "platform/media/audio_backend.h"
 
 namespace plat {
 

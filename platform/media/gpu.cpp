@@ -19,72 +19,72 @@
 namespace plat {
 namespace {
 
-#define GPU_EGL_FUNCTIONS(X)                                 \
-  X(PFNEGLGETERRORPROC, eglGetError)                         \
-  X(PFNEGLGETDISPLAYPROC, eglGetDisplay)                     \
-  X(PFNEGLINITIALIZEPROC, eglInitialize)                     \
-  X(PFNEGLTERMINATEPROC, eglTerminate)                       \
-  X(PFNEGLQUERYSTRINGPROC, eglQueryString)                   \
-  X(PFNEGLBINDAPIPROC, eglBindAPI)                           \
-  X(PFNEGLCHOOSECONFIGPROC, eglChooseConfig)                 \
-  X(PFNEGLCREATECONTEXTPROC, eglCreateContext)               \
-  X(PFNEGLDESTROYCONTEXTPROC, eglDestroyContext)             \
-  X(PFNEGLMAKECURRENTPROC, eglMakeCurrent)                   \
-  X(PFNEGLGETCURRENTCONTEXTPROC, eglGetCurrentContext)       \
+#define GPU_EGL_FUNCTIONS(X)                           \
+  X(PFNEGLGETERRORPROC, eglGetError)                   \
+  X(PFNEGLGETDISPLAYPROC, eglGetDisplay)               \
+  X(PFNEGLINITIALIZEPROC, eglInitialize)               \
+  X(PFNEGLTERMINATEPROC, eglTerminate)                 \
+  X(PFNEGLQUERYSTRINGPROC, eglQueryString)             \
+  X(PFNEGLBINDAPIPROC, eglBindAPI)                     \
+  X(PFNEGLCHOOSECONFIGPROC, eglChooseConfig)           \
+  X(PFNEGLCREATECONTEXTPROC, eglCreateContext)         \
+  X(PFNEGLDESTROYCONTEXTPROC, eglDestroyContext)       \
+  X(PFNEGLMAKECURRENTPROC, eglMakeCurrent)             \
+  X(PFNEGLGETCURRENTCONTEXTPROC, eglGetCurrentContext) \
   X(PFNEGLRELEASETHREADPROC, eglReleaseThread)
 
-#define GPU_GL_FUNCTIONS(X)                                            \
-  X(PFNGLGETERRORPROC, glGetError)                                     \
-  X(PFNGLGETSTRINGPROC, glGetString)                                   \
-  X(PFNGLGETINTEGERVPROC, glGetIntegerv)                               \
-  X(PFNGLGENTEXTURESPROC, glGenTextures)                               \
-  X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                         \
-  X(PFNGLBINDTEXTUREPROC, glBindTexture)                               \
-  X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                           \
-  X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                                 \
-  X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D)                           \
-  X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                           \
-  X(PFNGLPIXELSTOREIPROC, glPixelStorei)                               \
-  X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                       \
-  X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                 \
-  X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                       \
-  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)             \
-  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)         \
-  X(PFNGLVIEWPORTPROC, glViewport)                                     \
-  X(PFNGLCLEARCOLORPROC, glClearColor)                                 \
-  X(PFNGLCLEARPROC, glClear)                                           \
-  X(PFNGLREADPIXELSPROC, glReadPixels)                                 \
-  X(PFNGLENABLEPROC, glEnable)                                         \
-  X(PFNGLDISABLEPROC, glDisable)                                       \
-  X(PFNGLBLENDFUNCPROC, glBlendFunc)                                   \
-  X(PFNGLBLENDEQUATIONPROC, glBlendEquation)                           \
-  X(PFNGLCREATESHADERPROC, glCreateShader)                             \
-  X(PFNGLSHADERSOURCEPROC, glShaderSource)                             \
-  X(PFNGLCOMPILESHADERPROC, glCompileShader)                           \
-  X(PFNGLGETSHADERIVPROC, glGetShaderiv)                               \
-  X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                     \
-  X(PFNGLDELETESHADERPROC, glDeleteShader)                             \
-  X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                           \
-  X(PFNGLATTACHSHADERPROC, glAttachShader)                             \
-  X(PFNGLLINKPROGRAMPROC, glLinkProgram)                               \
-  X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                             \
-  X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                   \
-  X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                           \
-  X(PFNGLUSEPROGRAMPROC, glUseProgram)                                 \
-  X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                 \
-  X(PFNGLUNIFORM1IPROC, glUniform1i)                                   \
-  X(PFNGLUNIFORM1FPROC, glUniform1f)                                   \
-  X(PFNGLUNIFORM2FPROC, glUniform2f)                                   \
-  X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                       \
-  X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)                 \
-  X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                       \
-  X(PFNGLGENBUFFERSPROC, glGenBuffers)                                 \
-  X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                           \
-  X(PFNGLBINDBUFFERPROC, glBindBuffer)                                 \
-  X(PFNGLBUFFERDATAPROC, glBufferData)                                 \
-  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)       \
-  X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)               \
-  X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                 \
+#define GPU_GL_FUNCTIONS(X)                                      \
+  X(PFNGLGETERRORPROC, glGetError)                               \
+  X(PFNGLGETSTRINGPROC, glGetString)                             \
+  X(PFNGLGETINTEGERVPROC, glGetIntegerv)                         \
+  X(PFNGLGENTEXTURESPROC, glGenTextures)                         \
+  X(PFNGLDELETETEXTURESPROC, glDeleteTextures)                   \
+  X(PFNGLBINDTEXTUREPROC, glBindTexture)                         \
+  X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                     \
+  X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                           \
+  X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D)                     \
+  X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                     \
+  X(PFNGLPIXELSTOREIPROC, glPixelStorei)                         \
+  X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                 \
+  X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)           \
+  X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                 \
+  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)       \
+  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)   \
+  X(PFNGLVIEWPORTPROC, glViewport)                               \
+  X(PFNGLCLEARCOLORPROC, glClearColor)                           \
+  X(PFNGLCLEARPROC, glClear)                                     \
+  X(PFNGLREADPIXELSPROC, glReadPixels)                           \
+  X(PFNGLENABLEPROC, glEnable)                                   \
+  X(PFNGLDISABLEPROC, glDisable)                                 \
+  X(PFNGLBLENDFUNCPROC, glBlendFunc)                             \
+  X(PFNGLBLENDEQUATIONPROC, glBlendEquation)                     \
+  X(PFNGLCREATESHADERPROC, glCreateShader)                       \
+  X(PFNGLSHADERSOURCEPROC, glShaderSource)                       \
+  X(PFNGLCOMPILESHADERPROC, glCompileShader)                     \
+  X(PFNGLGETSHADERIVPROC, glGetShaderiv)                         \
+  X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)               \
+  X(PFNGLDELETESHADERPROC, glDeleteShader)                       \
+  X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                     \
+  X(PFNGLATTACHSHADERPROC, glAttachShader)                       \
+  X(PFNGLLINKPROGRAMPROC, glLinkProgram)                         \
+  X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                       \
+  X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)             \
+  X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                     \
+  X(PFNGLUSEPROGRAMPROC, glUseProgram)                           \
+  X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)           \
+  X(PFNGLUNIFORM1IPROC, glUniform1i)                             \
+  X(PFNGLUNIFORM1FPROC, glUniform1f)                             \
+  X(PFNGLUNIFORM2FPROC, glUniform2f)                             \
+  X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                 \
+  X(PFNGLDELETEVERTEXARRAYSPROC, glDeleteVertexArrays)           \
+  X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)                 \
+  X(PFNGLGENBUFFERSPROC, glGenBuffers)                           \
+  X(PFNGLDELETEBUFFERSPROC, glDeleteBuffers)                     \
+  X(PFNGLBINDBUFFERPROC, glBindBuffer)                           \
+  X(PFNGLBUFFERDATAPROC, glBufferData)                           \
+  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray) \
+  X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)         \
+  X(PFNGLDRAWARRAYSPROC, glDrawArrays)                           \
   X(PFNGLFINISHPROC, glFinish)
 
 struct Egl {
@@ -189,23 +189,34 @@ EGLDisplay OpenDisplay() {
 
 GLenum BlendFactor(GpuBlendFactor f) {
   switch (f) {
-    case GpuBlendFactor::ZERO: return GL_ZERO;
-    case GpuBlendFactor::ONE: return GL_ONE;
-    case GpuBlendFactor::SRC_COLOR: return GL_SRC_COLOR;
-    case GpuBlendFactor::INV_SRC_COLOR: return GL_ONE_MINUS_SRC_COLOR;
-    case GpuBlendFactor::SRC_ALPHA: return GL_SRC_ALPHA;
-    case GpuBlendFactor::INV_SRC_ALPHA: return GL_ONE_MINUS_SRC_ALPHA;
-    case GpuBlendFactor::INV_DEST_COLOR: return GL_ONE_MINUS_DST_COLOR;
+    case GpuBlendFactor::ZERO:
+      return GL_ZERO;
+    case GpuBlendFactor::ONE:
+      return GL_ONE;
+    case GpuBlendFactor::SRC_COLOR:
+      return GL_SRC_COLOR;
+    case GpuBlendFactor::INV_SRC_COLOR:
+      return GL_ONE_MINUS_SRC_COLOR;
+    case GpuBlendFactor::SRC_ALPHA:
+      return GL_SRC_ALPHA;
+    case GpuBlendFactor::INV_SRC_ALPHA:
+      return GL_ONE_MINUS_SRC_ALPHA;
+    case GpuBlendFactor::INV_DEST_COLOR:
+      return GL_ONE_MINUS_DST_COLOR;
   }
   return GL_ONE;
 }
 
 GLenum BlendOp(GpuBlendOp op) {
   switch (op) {
-    case GpuBlendOp::ADD: return GL_FUNC_ADD;
-    case GpuBlendOp::REV_SUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
-    case GpuBlendOp::MIN: return GL_MIN;
-    case GpuBlendOp::MAX: return GL_MAX;
+    case GpuBlendOp::ADD:
+      return GL_FUNC_ADD;
+    case GpuBlendOp::REV_SUBTRACT:
+      return GL_FUNC_REVERSE_SUBTRACT;
+    case GpuBlendOp::MIN:
+      return GL_MIN;
+    case GpuBlendOp::MAX:
+      return GL_MAX;
   }
   return GL_FUNC_ADD;
 }

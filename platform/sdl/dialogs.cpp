@@ -5,11 +5,11 @@
 // no longer takes calls) it answers as the headless back end does.
 #include "platform/desktop/dialogs.h"
 
-#include "platform/text/cp932.h"
 #include "platform/desktop/dialogs_backend.h"
 #include "platform/desktop/messages.h"
 #include "platform/sdl/sdl_input_dialog.h"
 #include "platform/sdl/sdl_message_dialog.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 namespace {

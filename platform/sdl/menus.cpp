@@ -8,6 +8,7 @@
 // The full-screen host (a pseudo-window owned by the main window) has its
 // bar drawn over the top of the main window while it is shown.
 #include "platform/desktop/menus.h"
+
 #include "platform/desktop/menus_backend.h"
 #include "platform/sdl/sdl_menu_bar.h"
 #include "platform/sdl/sdl_menu_popup.h"

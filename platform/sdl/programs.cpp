@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "platform/text/cp932.h"
 #include "platform/files/files.h"
 #include "platform/system/programs_backend.h"
 #include "platform/system/spawn.h"
+#include "platform/text/cp932.h"
 
 extern char** environ;
 

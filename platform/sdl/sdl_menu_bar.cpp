@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/cp932.h"
 #include "platform/desktop/menu_bar_layout.h"
-#include "platform/sdl/sdl_dialog_kit.h"
-#include "platform/sdl/sdl_menu_popup.h"
-#include "platform/sdl/sdl_support.h"
 #include "platform/desktop/surface_backend.h"
 #include "platform/desktop/windows.h"
 #include "platform/desktop/windows_backend.h"
+#include "platform/sdl/sdl_dialog_kit.h"
+#include "platform/sdl/sdl_menu_popup.h"
+#include "platform/sdl/sdl_support.h"
+#include "platform/text/cp932.h"
 
 namespace plat::sdl {
 namespace {

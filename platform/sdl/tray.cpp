@@ -12,6 +12,8 @@
 // desktop announces it (DBUS_SESSION_BUS_ADDRESS, else the socket "bus" in
 // XDG_RUNTIME_DIR) and never started for us: a bus of our own would have
 // no tray on it, and starting one leaves a daemon behind.
+#include "platform/desktop/tray.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,12 +25,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/text/cp932.h"
 #include "platform/desktop/messages.h"
-#include "platform/desktop/tray.h"
 #include "platform/desktop/tray_backend.h"
 #include "platform/desktop/windows.h"
 #include "platform/sdl/dbus_api.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 namespace {
@@ -188,7 +189,7 @@ bool AppendProperty(DBusMessageIter* it, const std::string& name) {
   return true;
 }
 
-constexpr const char* PROPERTY_NAMES[] = {"Category", "Id",         "Title",    "Status",     "WindowId",
+constexpr const char* PROPERTY_NAMES[] = {"Category", "Id",         "Title",   "Status",    "WindowId",
                                           "IconName", "IconPixmap", "ToolTip", "ItemIsMenu"};
 
 void Reply(DBusConnection* c, DBusMessage* reply) {
@@ -210,8 +211,7 @@ DBusHandlerResult HandleItem(DBusConnection* c, DBusMessage* m, void*) {
     const char* name = nullptr;
     DBusError error;
     dbus_error_init(&error);
-    if (!dbus_message_get_args(m, &error, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name,
-                               DBUS_TYPE_INVALID)) {
+    if (!dbus_message_get_args(m, &error, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)) {
       dbus_error_free(&error);
       Reply(c, dbus_message_new_error(m, DBUS_ERROR_INVALID_ARGS, "expected an interface and a name"));
       return DBUS_HANDLER_RESULT_HANDLED;

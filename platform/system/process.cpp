@@ -12,11 +12,11 @@
 #include <sstream>
 
 #include "platform/core/backend_set.h"
-#include "platform/text/cp932.h"
+#include "platform/core/record.h"
 #include "platform/files/files.h"
 #include "platform/system/process_backend.h"
-#include "platform/core/record.h"
 #include "platform/system/spawn.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 namespace {

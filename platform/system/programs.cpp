@@ -10,13 +10,13 @@
 #include <map>
 #include <mutex>
 
-#include "platform/text/ascii_case.h"
 #include "platform/core/backend_set.h"
-#include "platform/text/cp932.h"
+#include "platform/core/record.h"
 #include "platform/files/files.h"
 #include "platform/system/programs_backend.h"
-#include "platform/core/record.h"
 #include "platform/system/spawn.h"
+#include "platform/text/ascii_case.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 namespace {

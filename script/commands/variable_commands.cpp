@@ -4,13 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "common/errors.h"
 #include "common/sjis.h"
+#include "data/resources.h"
 #include "platform/desktop/dialogs.h"
 #include "script/command_arguments.h"
 #include "script/command_table.h"
-#include "common/errors.h"
 #include "script/evaluator.h"
-#include "data/resources.h"
 #include "script/script_runtime.h"
 #include "script/sjis_forms.h"
 #include "script/variables.h"

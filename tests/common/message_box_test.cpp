@@ -6,8 +6,8 @@
 
 #include "common/sjis.h"
 #include "platform/core/backend.h"
-#include "platform/desktop/dialogs.h"
 #include "platform/core/record.h"
+#include "platform/desktop/dialogs.h"
 #include "shell/engine_reset.h"
 
 namespace vt {

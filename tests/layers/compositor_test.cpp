@@ -14,18 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/window_record.h"
-#include "pixels/blend.h"
-#include "pixels/blend_kernels.h"
+#include "layers/commands/layer_set_command.h"
 #include "layers/dirty_rects.h"
 #include "layers/layer_image.h"
 #include "layers/layer_record.h"
-#include "layers/commands/layer_set_command.h"
+#include "pixels/blend.h"
+#include "pixels/blend_kernels.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/pixel_tables.h"
 #include "pixels/worker_pool.h"
-#include "common/errors.h"
 #include "script/object_tree.h"
 #include "tests/layers/layer_lookup.h"
 #include "tests/support/blend_reference.h"

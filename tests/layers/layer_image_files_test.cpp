@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "layers/layer_record.h"
-#include "layers/commands/layer_set_command.h"
 #include "common/errors.h"
-#include "script/object_tree.h"
 #include "data/resources.h"
+#include "layers/commands/layer_set_command.h"
+#include "layers/layer_record.h"
+#include "script/object_tree.h"
 #include "tests/support/harness.h"
 #include "tools/bmp_writer.h"
 #include "tools/flow_writer.h"
@@ -37,8 +37,8 @@ std::vector<uint8_t> Picture(int32_t w, int32_t h) {
   std::vector<uint8_t> bgra;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      bgra.insert(bgra.end(), {static_cast<uint8_t>(10 * x), static_cast<uint8_t>(20 * y),
-                               static_cast<uint8_t>(x + y), 255});
+      bgra.insert(bgra.end(),
+                  {static_cast<uint8_t>(10 * x), static_cast<uint8_t>(20 * y), static_cast<uint8_t>(x + y), 255});
   return bgra;
 }
 
@@ -78,8 +78,8 @@ tools::ProjectFiles Files() {
   vcg.height = 2;
   vcg.bgra = Picture(3, 2);
   pack.entries.push_back({"cg\\packed.png", tools::WriteVcg(vcg), false, FILE_TYPE_VCG, true, {}});
-  pack.entries.push_back({"cg\\layered.png", std::vector<uint8_t>{'8', 'B', 'P', 'S', 0, 1, 0, 0}, false,
-                          FILE_TYPE_PSD, true, {}});
+  pack.entries.push_back(
+      {"cg\\layered.png", std::vector<uint8_t>{'8', 'B', 'P', 'S', 0, 1, 0, 0}, false, FILE_TYPE_PSD, true, {}});
   files["data.vpf"] = tools::BuildPack(pack);
   return files;
 }

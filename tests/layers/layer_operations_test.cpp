@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/pixel_tables.h"
 #include "platform/core/record.h"
-#include "common/errors.h"
 #include "script/object_tree.h"
 #include "shell/engine_reset.h"
 #include "tests/support/harness.h"

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
+#include "common/render_flags.h"
 #include "common/sjis.h"
-#include "layers/layer_record.h"
 #include "layers/commands/layer_set_command.h"
+#include "layers/layer_record.h"
 #include "platform/core/record.h"
 #include "render/gpu_device.h"
-#include "common/render_flags.h"
 #include "script/command_table.h"
-#include "common/errors.h"
 #include "script/object_tree.h"
 #include "tests/layers/layer_lookup.h"
 #include "tests/support/harness.h"

@@ -5,7 +5,6 @@
 // the per-frame calls, variables, timelines, the snapshot and replay of a
 // device re-creation, and the plug-in-missing road every Linux game takes.
 // The double logs each call it gets; the tests read that log.
-#include "media/commands/emote_commands.h"
 #include "media/emote_bridge.h"
 
 #include <gtest/gtest.h>
@@ -24,16 +23,17 @@
 
 #include "common/frame_state.h"
 #include "common/program_paths.h"
-#include "pixels/blend.h"
 #include "images/image_loader.h"
-#include "layers/layer_image.h"
 #include "layers/commands/layer_commands.h"
-#include "layers/layer_record.h"
 #include "layers/commands/layer_set_command.h"
+#include "layers/layer_image.h"
+#include "layers/layer_record.h"
+#include "media/commands/emote_commands.h"
 #include "motion_file.h"
+#include "pixels/blend.h"
 #include "platform/core/clock.h"
-#include "platform/system/process.h"
 #include "platform/core/record.h"
+#include "platform/system/process.h"
 #include "script/object_tree.h"
 #include "shell/engine_reset.h"
 #include "shell/main_loop.h"

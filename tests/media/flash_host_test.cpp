@@ -2,7 +2,6 @@
 // control the open succeeds as a missing control library lets it (its box
 // once per run, 0 frames), the status answers what the host knows, and the
 // close resets the control's answers.
-#include "media/commands/flash_commands.h"
 #include "media/flash_host.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +13,11 @@
 #include "common/error_codes.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
-#include "platform/text/cp932.h"
-#include "platform/desktop/host_rects.h"
+#include "media/commands/flash_commands.h"
 #include "platform/core/record.h"
+#include "platform/desktop/host_rects.h"
 #include "platform/desktop/windows.h"
+#include "platform/text/cp932.h"
 #include "tests/media/script_command_fixture.h"
 #include "tools/movie_command_writer.h"
 

@@ -16,18 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "common/render_flags.h"
 #include "common/window_record.h"
-#include "pixels/blend.h"
-#include "layers/layer_record.h"
 #include "layers/commands/layer_set_command.h"
-#include "pixels/pixel_ops.h"
-#include "pixels/pixel_tables.h"
+#include "layers/layer_record.h"
 #include "media/commands/emote_commands.h"
 #include "media/emote_bridge.h"
 #include "motion_file.h"
+#include "pixels/blend.h"
+#include "pixels/pixel_ops.h"
+#include "pixels/pixel_tables.h"
 #include "render/gpu_device.h"
 #include "render/gpu_pass.h"
-#include "common/render_flags.h"
 #include "script/object_tree.h"
 #include "tests/support/harness.h"
 #include "tools/emote_command_writer.h"

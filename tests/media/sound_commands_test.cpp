@@ -1,6 +1,8 @@
 // The sound commands in scripts written by our tools, with the sound
 // thread running beside the frames: a packed game end to end, and the
 // commands' edge cases.
+#include "media/commands/sound_commands.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "common/engine_lock.h"
-#include "media/commands/sound_commands.h"
 #include "media/sound_thread.h"
 #include "platform/media/audio.h"
 #include "tests/media/script_command_fixture.h"

@@ -5,11 +5,11 @@
 #include <mutex>
 
 #include "common/engine_lock.h"
+#include "data/project_config.h"
 #include "media/sound_stream.h"
 #include "media/sound_thread.h"
-#include "platform/media/audio.h"
 #include "platform/core/clock.h"
-#include "data/project_config.h"
+#include "platform/media/audio.h"
 #include "shell/engine_reset.h"
 #include "shell/tree_roots.h"
 #include "tests/support/harness.h"

@@ -9,8 +9,8 @@
 
 #include "media/sound_stream.h"
 #include "media/sound_thread.h"
-#include "platform/media/audio.h"
 #include "platform/core/clock.h"
+#include "platform/media/audio.h"
 #include "tests/media/sound_fixture.h"
 #include "tools/sound_writer.h"
 

@@ -13,8 +13,8 @@
 #include "common/engine_lock.h"
 #include "media/ogg_stream.h"
 #include "media/sound_thread.h"
-#include "platform/media/audio.h"
 #include "platform/core/clock.h"
+#include "platform/media/audio.h"
 #include "tests/media/sound_fixture.h"
 #include "tools/sound_writer.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/core/backend.h"
-#include "platform/files/files.h"
 #include "platform/core/record.h"
+#include "platform/files/files.h"
 #include "tests/support/project_folder.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/text/cp932.h"
 #include "platform/core/libraries.h"
 #include "platform/core/record.h"
+#include "platform/text/cp932.h"
 #include "tests/support/project_folder.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/core/backend.h"
-#include "platform/text/cp932.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/input/input_script.h"
 #include "platform/input/key_table.h"
+#include "platform/text/cp932.h"
 
 namespace plat {
 namespace {

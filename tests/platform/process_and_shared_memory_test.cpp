@@ -8,9 +8,9 @@
 #include <string>
 
 #include "platform/core/backend.h"
-#include "platform/system/programs.h"
 #include "platform/core/record.h"
 #include "platform/files/shared_memory.h"
+#include "platform/system/programs.h"
 
 namespace plat {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "platform/core/backend.h"
-#include "platform/files/files.h"
 #include "platform/core/record.h"
+#include "platform/files/files.h"
 
 namespace plat {
 namespace {

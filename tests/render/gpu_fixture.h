@@ -12,17 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "common/render_flags.h"
 #include "common/window_record.h"
-#include "pixels/blend_kernels.h"
 #include "layers/layer_image.h"
 #include "layers/layer_record.h"
+#include "pixels/blend_kernels.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/pixel_tables.h"
-#include "platform/media/gpu.h"
 #include "platform/core/record.h"
+#include "platform/media/gpu.h"
 #include "render/gpu_device.h"
 #include "render/gpu_pass.h"
-#include "common/render_flags.h"
 #include "render/texture_tiles.h"
 #include "script/object_tree.h"
 #include "tests/layers/layer_lookup.h"

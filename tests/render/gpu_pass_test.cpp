@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "common/engine_settings.h"
+#include "layers/commands/layer_set_command.h"
 #include "layers/compositor.h"
 #include "layers/dirty_rects.h"
-#include "layers/commands/layer_set_command.h"
 #include "media/emote_bridge.h"
 #include "tests/render/gpu_fixture.h"
 #include "tools/image_writer.h"

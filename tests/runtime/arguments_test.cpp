@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/window_record.h"
 #include "script/command_arguments.h"
 #include "script/command_table.h"
-#include "common/errors.h"
 #include "script/evaluator.h"
 #include "script/script_runtime.h"
 #include "script/variables.h"

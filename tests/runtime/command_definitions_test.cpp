@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/errors.h"
 #include "common/globals.h"
 #include "script/command_table.h"
 #include "script/commands/option_flags_command.h"
-#include "common/errors.h"
 #include "shell/engine_reset.h"
 #include "tests/support/project_folder.h"
 #include "tools/project_writer.h"

@@ -8,14 +8,14 @@
 #include <functional>
 #include <string>
 
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/hash.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
-#include "script/command_table.h"
-#include "common/errors.h"
-#include "script/object_tree.h"
 #include "data/project_config.h"
+#include "script/command_table.h"
+#include "script/object_tree.h"
 #include "script/script_file.h"
 #include "script/script_list.h"
 #include "script/variables.h"

@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "common/error_dialog.h"
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/program_paths.h"
 #include "common/sjis.h"
+#include "data/project_config.h"
 #include "platform/core/backend.h"
+#include "platform/core/record.h"
 #include "platform/desktop/error_dialog.h"
 #include "platform/system/programs.h"
-#include "platform/core/record.h"
-#include "common/error_dialog.h"
-#include "common/errors.h"
-#include "data/project_config.h"
 #include "script/script_list.h"
 #include "script/script_runtime.h"
 #include "shell/engine_reset.h"

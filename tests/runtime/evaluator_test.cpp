@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/globals.h"
 #include "common/errors.h"
+#include "common/globals.h"
 #include "script/variables.h"
 #include "shell/engine_reset.h"
 #include "tools/expression_builder.h"

@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "data/resources.h"
 #include "images/image_loader.h"
-#include "layers/layer_image.h"
 #include "images/image_writers.h"
+#include "layers/layer_image.h"
 #include "layers/layer_record.h"
+#include "platform/core/record.h"
 #include "platform/files/files.h"
 #include "platform/system/programs.h"
-#include "platform/core/record.h"
 #include "script/object_tree.h"
-#include "data/resources.h"
 #include "tests/support/harness.h"
 #include "tools/file_command_writer.h"
 #include "tools/flow_writer.h"

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/globals.h"
 #include "common/errors.h"
+#include "common/globals.h"
 #include "script/script_runtime.h"
 #include "script/variables.h"
 #include "tests/support/harness.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/hash.h"
 #include "common/window_record.h"
+#include "desktop/menus.h"
 #include "layers/layer_record.h"
 #include "media/sound_channel.h"
-#include "common/errors.h"
 #include "script/script_runtime.h"
-#include "desktop/menus.h"
 #include "shell/tree_roots.h"
 #include "tests/support/harness.h"
 

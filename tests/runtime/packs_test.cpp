@@ -10,16 +10,16 @@
 #include <tuple>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/hash.h"
 #include "common/program_paths.h"
 #include "common/sjis.h"
-#include "platform/core/backend.h"
-#include "platform/core/record.h"
 #include "data/appended_block.h"
-#include "common/errors.h"
 #include "data/loader_constants.h"
 #include "data/loader_tables.h"
+#include "platform/core/backend.h"
+#include "platform/core/record.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"
 #include "tools/pack_writer.h"

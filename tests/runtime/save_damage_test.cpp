@@ -13,18 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "layers/layer_record.h"
-#include "platform/files/files.h"
-#include "platform/core/record.h"
 #include "common/errors.h"
-#include "script/object_tree.h"
+#include "layers/layer_record.h"
 #include "layers/save_layers.h"
+#include "platform/core/record.h"
+#include "platform/files/files.h"
 #include "save/commands/load_data.h"
 #include "save/commands/save_command.h"
 #include "save/memory_slots.h"
 #include "save/save_data.h"
 #include "save/save_files.h"
 #include "save/save_items.h"
+#include "script/object_tree.h"
 #include "script/variables.h"
 #include "shell/engine_reset.h"
 #include "shell/tree_roots.h"

@@ -3,6 +3,8 @@
 // load them back. Files the engine writes are read with our own reader
 // (tools/save_file_reader.h); files our own writer builds are loaded by the
 // engine.
+#include "save/save_data.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -20,21 +22,20 @@
 #include <vector>
 
 #include "common/byte_order.h"
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/settings.h"
 #include "layers/layer_record.h"
-#include "platform/files/files.h"
-#include "platform/core/record.h"
-#include "script/command_table.h"
-#include "common/errors.h"
-#include "script/object_tree.h"
 #include "layers/save_layers.h"
+#include "platform/core/record.h"
+#include "platform/files/files.h"
 #include "save/commands/load_data.h"
 #include "save/commands/save_command.h"
 #include "save/memory_slots.h"
-#include "save/save_data.h"
 #include "save/save_files.h"
 #include "save/save_items.h"
+#include "script/command_table.h"
+#include "script/object_tree.h"
 #include "script/variables.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/screen_state.h"
+#include "data/loader_tables.h"
+#include "data/project_config.h"
 #include "script/command_arguments.h"
 #include "script/command_table.h"
 #include "script/compiled_project.h"
-#include "common/errors.h"
 #include "script/evaluator.h"
-#include "data/loader_tables.h"
 #include "script/object_tree.h"
-#include "data/project_config.h"
 #include "script/script_file.h"
 #include "script/script_runtime.h"
 #include "script/variables.h"

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/screen_state.h"
+#include "data/loader_tables.h"
+#include "data/project_config.h"
 #include "script/command_table.h"
 #include "script/compiled_project.h"
-#include "common/errors.h"
-#include "data/loader_tables.h"
 #include "script/object_tree.h"
-#include "data/project_config.h"
 #include "script/script_list.h"
 #include "script/variables.h"
 #include "shell/tree_roots.h"

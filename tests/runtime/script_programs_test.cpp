@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/wiring/system_variables.h"
 #include "script/variables.h"
+#include "shell/wiring/system_variables.h"
 #include "tests/support/harness.h"
 #include "tools/flow_writer.h"
 

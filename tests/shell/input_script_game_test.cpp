@@ -10,14 +10,14 @@
 #include <string>
 
 #include "common/window_record.h"
-#include "platform/desktop/windows.h"
 #include "data/project_config.h"
-#include "shell/wiring/system_variables.h"
+#include "desktop/commands/window_command.h"
+#include "desktop/windows.h"
+#include "platform/desktop/windows.h"
 #include "shell/input_script.h"
 #include "shell/main_loop.h"
 #include "shell/shutdown.h"
-#include "desktop/commands/window_command.h"
-#include "desktop/windows.h"
+#include "shell/wiring/system_variables.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"

@@ -12,37 +12,37 @@
 #include <thread>
 #include <vector>
 
+#include "common/errors.h"
 #include "common/frame_state.h"
 #include "common/globals.h"
 #include "common/input_state.h"
 #include "common/program_paths.h"
 #include "common/screen_state.h"
 #include "common/window_record.h"
-#include "layers/compositor.h"
+#include "data/project_config.h"
+#include "desktop/windows.h"
 #include "images/image_loader.h"
+#include "layers/compositor.h"
 #include "layers/layer_record.h"
-#include "pixels/worker_pool.h"
 #include "media/sound_thread.h"
+#include "pixels/worker_pool.h"
 #include "platform/core/backend.h"
 #include "platform/core/clock.h"
-#include "platform/text/fonts.h"
-#include "platform/input/input.h"
-#include "platform/desktop/messages.h"
-#include "platform/system/process.h"
 #include "platform/core/record.h"
 #include "platform/core/threads.h"
+#include "platform/desktop/messages.h"
 #include "platform/desktop/windows.h"
+#include "platform/input/input.h"
+#include "platform/system/process.h"
+#include "platform/text/fonts.h"
 #include "render/presentation.h"
-#include "common/errors.h"
 #include "save/memory_slots.h"
 #include "script/object_tree.h"
-#include "data/project_config.h"
 #include "script/script_runtime.h"
 #include "shell/settings_files.h"
 #include "shell/shutdown.h"
 #include "shell/startup.h"
 #include "shell/tree_roots.h"
-#include "desktop/windows.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/harness.h"
 #include "text/text_style.h"
@@ -500,7 +500,7 @@ TEST_F(RunningGameTest, ShutdownGoesOnWhenTheScriptThreadHangs) {
   StartScriptThread();
   while (!g_blocked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   g_shutdownWaitLimitMs = 100;
-  ShutDownEngine();  // waits its limit, then goes on
+  ShutDownEngine();                                      // waits its limit, then goes on
   EXPECT_EQ(Recorded("DestroyFlashWindow").size(), 1u);  // the last step ran
   g_release = true;
   for (int i = 0; i < 2000 && g_scriptThreadState.load() != SCRIPT_THREAD_FINISHED; ++i)
@@ -644,7 +644,7 @@ TEST_F(ShutdownTest, EarlyEndSkipsWhatWasNeverStarted) {
   size_t steps = 0;
   for (const char* release : {"ReleaseMovieGraph", "CloseMciMovie", "ReleaseFlashControl", "DestroyFlashWindow"})
     steps += plat::CountRecorded(release);
-  EXPECT_EQ(steps, 4u);  // no Direct3D
+  EXPECT_EQ(steps, 4u);                                         // no Direct3D
   EXPECT_EQ(plat::CountRecorded("LeaveWindowFullScreen"), 0u);  // no full screen
 }
 

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "common/window_record.h"
+#include "desktop/windows.h"
 #include "platform/core/record.h"
 #include "platform/desktop/windows.h"
-#include "shell/wiring/system_variables.h"
 #include "shell/input_script.h"
 #include "shell/main_loop.h"
 #include "shell/shutdown.h"
-#include "desktop/windows.h"
+#include "shell/wiring/system_variables.h"
 #include "tests/shell/shell_fixture.h"
 #include "tests/support/harness.h"
 #include "tests/support/project_folder.h"

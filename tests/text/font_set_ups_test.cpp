@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "common/error_codes.h"
+#include "common/errors.h"
 #include "layers/layer_record.h"
 #include "platform/text/cp932.h"
 #include "platform/text/fonts.h"
-#include "common/errors.h"
 #include "script/object_tree.h"
 #include "shell/engine_reset.h"
 #include "text/font_catalogue.h"

@@ -15,8 +15,8 @@
 #include "layers/layer_record.h"
 #include "script/evaluator.h"
 #include "script/script_runtime.h"
-#include "shell/wiring/system_variables.h"
 #include "script/variables.h"
+#include "shell/wiring/system_variables.h"
 #include "tests/text/message_fixture.h"
 #include "text/message_state.h"
 

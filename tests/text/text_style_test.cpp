@@ -212,8 +212,7 @@ TEST_F(StyleCommandsTest, StyleIndexOutsideTheEightIsRefused) {
     SetUp();
     tools::WriteTextStyleSet(w_, {.style = style, .size = StyleValue{30}});
     Run();
-    EXPECT_EQ(h_->ErrorCodes(),
-              std::vector<int32_t>{style < 0 ? ERROR_ARGUMENT_BELOW : ERROR_ARGUMENT_ABOVE_COUNT});
+    EXPECT_EQ(h_->ErrorCodes(), std::vector<int32_t>{style < 0 ? ERROR_ARGUMENT_BELOW : ERROR_ARGUMENT_ABOVE_COUNT});
     for (const TextStyle& s : g_textStyles) EXPECT_EQ(s.size, 20);
     EXPECT_EQ(g_currentTextStyle, 0);
   }
@@ -263,7 +262,9 @@ TEST_F(StyleCommandsTest, OperatorsCombineWithTheMessageWindowsValues) {
 }
 
 TEST_F(StyleCommandsTest, OtherStylesLeaveTheMessageWindowAlone) {
-  tools::WriteTextStyleSet(w_, {.style = 3, .antialias = 0, .colour = StyleValue{0x10, tools::OP_SUBTRACT},
+  tools::WriteTextStyleSet(w_, {.style = 3,
+                                .antialias = 0,
+                                .colour = StyleValue{0x10, tools::OP_SUBTRACT},
                                 .size = StyleValue{2, tools::OP_MULTIPLY}});
   tools::WriteTextStyleInfo(w_, STYLE_INFO_SIZE, At(0));
   Run();
@@ -280,13 +281,11 @@ TEST_F(StyleCommandsTest, OtherStylesLeaveTheMessageWindowAlone) {
 TEST_F(StyleCommandsTest, QueryTakesTheFirstPresentArgument) {
   tools::WriteTextStyleSet(w_, {.colour = StyleValue{0x102030}});
   // Colour and size both asked: the colour.
-  w_.Add(SLOT_TEXT_STYLE_INFO,
-         {tools::Argument(STYLE_INFO_SIZE, I(1)), tools::Argument(STYLE_INFO_COLOUR, I(1)),
-          tools::Argument(STYLE_INFO_OUTPUT, At(0))});
+  w_.Add(SLOT_TEXT_STYLE_INFO, {tools::Argument(STYLE_INFO_SIZE, I(1)), tools::Argument(STYLE_INFO_COLOUR, I(1)),
+                                tools::Argument(STYLE_INFO_OUTPUT, At(0))});
   // The count only when asked with 1; then on to the next present one.
-  w_.Add(SLOT_TEXT_STYLE_INFO,
-         {tools::Argument(STYLE_INFO_COUNT, I(2)), tools::Argument(STYLE_INFO_ZERO, I(1)),
-          tools::Argument(STYLE_INFO_OUTPUT, At(1))});
+  w_.Add(SLOT_TEXT_STYLE_INFO, {tools::Argument(STYLE_INFO_COUNT, I(2)), tools::Argument(STYLE_INFO_ZERO, I(1)),
+                                tools::Argument(STYLE_INFO_OUTPUT, At(1))});
   w_.Add(SLOT_TEXT_STYLE_INFO, {tools::Argument(STYLE_INFO_OUTPUT, At(2))});
   // Measured widths and heights with the message window's size 20 and the
   // fixed-pitch face; nothing to measure without a text.

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/backend.h"
-#include "platform/text/cp932.h"
 #include "common/errors.h"
 #include "data/packs.h"
 #include "data/resources.h"
+#include "platform/core/backend.h"
+#include "platform/text/cp932.h"
 #include "shell/engine_reset.h"
 #include "tests/support/project_folder.h"
 #include "tools/pack_writer.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/backend.h"
 #include "common/errors.h"
 #include "layers/save_layers.h"
+#include "platform/core/backend.h"
 #include "save/commands/load_data.h"
 #include "save/commands/save_command.h"
 #include "save/memory_slots.h"

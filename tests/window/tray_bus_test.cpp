@@ -20,11 +20,11 @@
 #include <vector>
 
 #include "platform/core/backend.h"
-#include "platform/text/cp932.h"
-#include "platform/desktop/messages.h"
 #include "platform/core/record.h"
+#include "platform/desktop/messages.h"
 #include "platform/desktop/tray.h"
 #include "platform/desktop/windows.h"
+#include "platform/text/cp932.h"
 
 namespace {
 

@@ -33,9 +33,9 @@
 #include <vector>
 
 #include "common/byte_order.h"
-#include "platform/text/cp932.h"
-#include "platform/files/shared_memory.h"
 #include "data/compiler_bridge.h"
+#include "platform/files/shared_memory.h"
+#include "platform/text/cp932.h"
 
 namespace {
 
