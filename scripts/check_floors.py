@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """The floors of scripts/floors.txt, checked over the include lines of the
 engine: prints every include that goes up a floor or sideways into another
-room of the same floor, outside the lines of scripts/floor-exceptions.txt,
-and exits 1 when there is one. The build refuses such calls
+room of the same floor, and exits 1 when there is one. The build refuses such calls
 (cmake/floors.cmake); this finds the includes of types, inline functions,
 templates, constants and macros, which the linker never sees."""
 import os, re, sys
@@ -10,9 +9,6 @@ import os, re, sys
 os.chdir(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
 floors = [l.split() for l in open('scripts/floors.txt') if l.strip() and not l.startswith('#')]
 floor_of = {room: i for i, rooms in enumerate(floors) for room in rooms}
-exceptions = set()
-if os.path.exists('scripts/floor-exceptions.txt'):
-    exceptions = {l.strip() for l in open('scripts/floor-exceptions.txt') if l.strip() and not l.startswith('#')}
 
 def room_of(path):
     parts = path.split('/')
@@ -23,7 +19,7 @@ def room_of(path):
     return None
 
 include = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-hits, used = [], set()
+hits = []
 for top in sorted({r.split('/')[0] for r in floor_of}):
     for folder, _, files in os.walk(top):
         for name in sorted(files):
@@ -38,13 +34,7 @@ for top in sorted({r.split('/')[0] for r in floor_of}):
                     continue
                 if floor_of[target] < floor_of[room]:
                     continue
-                key = f'{path} -> {m.group(1)}'
-                if key in exceptions:
-                    used.add(key)
-                    continue
                 way = 'up' if floor_of[target] > floor_of[room] else 'sideways'
                 hits.append(f'{path}:{number}: {way} from {room} to {target}: {line.strip()}')
-for key in sorted(exceptions - used):
-    hits.append(f'scripts/floor-exceptions.txt: no longer needed: {key}')
 print('\n'.join(hits))
 sys.exit(1 if hits else 0)
