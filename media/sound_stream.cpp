@@ -834,15 +834,7 @@ int32_t FillHalfFromPcm(SoundChannel* c) {
 int32_t CopyPcmBlock(SoundChannel* c) { return FillScratch(c, Source::PCM, nullptr); }
 
 int32_t WriteSoundBuffer(plat::AudioBuffer* buffer, uint32_t offset, uint32_t bytes, const uint8_t* source) {
-  void* part1 = nullptr;
-  void* part2 = nullptr;
-  uint32_t bytes1 = 0;
-  uint32_t bytes2 = 0;
-  if (plat::LockAudioBuffer(buffer, offset, bytes, &part1, &bytes1, &part2, &bytes2) != plat::AUDIO_OK) return -3040;
-  std::memcpy(part1, source, bytes1);
-  if (part2 != nullptr) std::memcpy(part2, source + bytes1, bytes2);
-  plat::UnlockAudioBuffer(buffer, part1, bytes1, part2, bytes2);
-  return 0;
+  return plat::WriteAudioBuffer(buffer, offset, bytes, source) == plat::AUDIO_OK ? 0 : -3040;
 }
 
 namespace {
