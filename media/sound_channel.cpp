@@ -1,8 +1,10 @@
 #include "media/sound_channel.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -398,10 +400,47 @@ int32_t StopSoundBuffer(SoundChannel* channel) {
   return 1;
 }
 
+void (*g_bufferReleaseWaitHook)() = nullptr;
+
+namespace {
+
+// Whether the sound thread writes a half outside the engine lock.
+struct BufferWrite {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool writing = false;
+};
+BufferWrite g_bufferWrite;
+
+// Waits for the write in progress (a release, inside the lock).
+void WaitForBufferWrite() {
+  std::unique_lock<std::mutex> lock(g_bufferWrite.mutex);
+  if (!g_bufferWrite.writing) return;
+  if (g_bufferReleaseWaitHook != nullptr) g_bufferReleaseWaitHook();
+  g_bufferWrite.ended.wait(lock, [] { return !g_bufferWrite.writing; });
+}
+
+}  // namespace
+
+void BeginBufferWrite() {
+  std::lock_guard<std::mutex> lock(g_bufferWrite.mutex);
+  g_bufferWrite.writing = true;
+}
+
+void EndBufferWrite() {
+  {
+    std::lock_guard<std::mutex> lock(g_bufferWrite.mutex);
+    g_bufferWrite.writing = false;
+  }
+  g_bufferWrite.ended.notify_all();
+}
+
 void CloseChannelBuffer(SoundChannel* channel) {
   ++channel->refillGeneration;
   StopSoundBuffer(channel);
   if (channel->buffer != nullptr) {
+    // A half may be on its way into this buffer.
+    WaitForBufferWrite();
     plat::ReleaseAudioBuffer(channel->buffer);
     channel->buffer = nullptr;
   }

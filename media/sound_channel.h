@@ -5,7 +5,8 @@
 // vorbisfile from memory, WAV through our RIFF reader, compressed WAV data
 // converted to PCM once at load), the built-in silent wave, the stream
 // buffer and the release. Everything except CreateSoundChannel runs on the
-// sound thread inside g_criticalSection.
+// sound thread inside g_criticalSection, but for the write of a decoded
+// half into the buffer (BeginBufferWrite).
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -132,6 +133,15 @@ int32_t FindWaveChunks(const uint8_t* image, size_t imageSize, const uint8_t** f
 int32_t MapAcmError(int32_t result);
 // The built-in silent wave.
 void BuildSilentWave(uint8_t* out);
+
+// A half is written into a channel's buffer outside the engine lock
+// (media/sound_stream.h): the writer begins the write inside the lock and
+// ends it once the bytes are in; a release of any buffer (inside the lock)
+// waits for the write in progress, so that none is written once freed.
+void BeginBufferWrite();
+void EndBufferWrite();
+// Test hook: runs on a release that begins to wait for a write.
+extern void (*g_bufferReleaseWaitHook)();
 
 // Stops and releases the buffer and frees scratch and carry, keeping the
 // file (a pause).

@@ -115,6 +115,12 @@ struct OggRefill {
   int32_t result = 0;
   std::atomic<DecodeStage> stage{DecodeStage::HERE};
   bool orphaned = false;  // released while the worker decodes it: the worker frees it
+  // The half handed over and written outside the lock: where it goes, and
+  // the write's result.
+  plat::AudioBuffer* target = nullptr;
+  uint32_t targetOffset = 0;
+  uint32_t targetBytes = 0;
+  int32_t written = 0;
 
   OggRefill() = default;
   OggRefill(const OggRefill&) = delete;
@@ -129,6 +135,7 @@ struct OggRefill {
 
 void (*g_oggDecodeWorkerHook)() = nullptr;
 void (*g_oggRefillWaitHook)() = nullptr;
+void (*g_oggRefillWriteHook)() = nullptr;
 
 namespace {
 
@@ -668,7 +675,7 @@ void DecodeOggRefill(OggRefill* job) {
   while (job->stage.load(std::memory_order_acquire) != DecodeStage::READY) std::this_thread::yield();
 }
 
-void FinishOggRefill(OggRefill* job, std::vector<OggRefill*>* next) {
+bool HandOverOggRefill(OggRefill* job, std::vector<OggRefill*>* next) {
   const bool ahead = job->ahead;
   job->running = false;
   job->inTick = false;
@@ -681,7 +688,7 @@ void FinishOggRefill(OggRefill* job, std::vector<OggRefill*>* next) {
   if (c == nullptr) {  // released meanwhile: the job was left to itself
     CloseOggStream(stream);
     delete job;  // with the image the stream read
-    return;
+    return false;
   }
   // A channel stopped, paused, sought or changed meanwhile drops the half:
   // its next fill starts from its own state (and opens a stream again).
@@ -693,25 +700,56 @@ void FinishOggRefill(OggRefill* job, std::vector<OggRefill*>* next) {
     // the channel's own, as the walk would have filled it.
     if (ahead && next != nullptr) {
       FillDueHalf(job->node, c, next);
-      return;
+      return false;
     }
     // A change that filled nothing itself (no stop, pause or seek) leaves
     // the half due again: the next tick fills it from the changed state.
     if (sameRun && c->half == job->half && c->writeOffset == job->before.writeOffset) c->half = job->half == 1 ? 2 : 1;
-    return;
+    return false;
   }
   c->ogg = stream;
   if (job->result < 0) {
     EndChannel(job->node);
-    return;
+    return false;
   }
   SetFillState(*c, FillStateOf(job->work));
   std::memcpy(c->carry, job->work.carry, static_cast<size_t>(c->carryBytes));
-  if (WriteSoundBuffer(c->buffer, c->writeOffset, c->bufferBytes / 2, job->work.scratch) != 0) {
+  // The job stays the tick's until its commit: a release meanwhile leaves
+  // it to free itself there.
+  job->running = true;
+  job->inTick = true;
+  job->target = c->buffer;
+  job->targetOffset = c->writeOffset;
+  job->targetBytes = c->bufferBytes / 2;
+  BeginBufferWrite();
+  return true;
+}
+
+void WriteOggRefill(OggRefill* job) {
+  if (g_oggRefillWriteHook != nullptr) g_oggRefillWriteHook();
+  job->written = WriteSoundBuffer(job->target, job->targetOffset, job->targetBytes, job->work.scratch);
+  EndBufferWrite();
+}
+
+void CommitOggRefill(OggRefill* job, std::vector<OggRefill*>* next) {
+  job->running = false;
+  job->inTick = false;
+  SoundChannel* c = job->channel;
+  if (c == nullptr) {  // released since the hand-over
+    delete job;
+    return;
+  }
+  if (job->written != 0) {
     EndChannel(job->node);
     return;
   }
   if (next != nullptr) QueueNextHalf(job, c);
+}
+
+void FinishOggRefill(OggRefill* job, std::vector<OggRefill*>* next) {
+  if (!HandOverOggRefill(job, next)) return;
+  WriteOggRefill(job);
+  CommitOggRefill(job, next);
 }
 
 bool ReleaseOggRefill(SoundChannel* c) {
@@ -796,15 +834,7 @@ int32_t FillHalfFromPcm(SoundChannel* c) {
 int32_t CopyPcmBlock(SoundChannel* c) { return FillScratch(c, Source::PCM, nullptr); }
 
 int32_t WriteSoundBuffer(plat::AudioBuffer* buffer, uint32_t offset, uint32_t bytes, const uint8_t* source) {
-  void* part1 = nullptr;
-  void* part2 = nullptr;
-  uint32_t bytes1 = 0;
-  uint32_t bytes2 = 0;
-  if (plat::LockAudioBuffer(buffer, offset, bytes, &part1, &bytes1, &part2, &bytes2) != plat::AUDIO_OK) return -3040;
-  std::memcpy(part1, source, bytes1);
-  if (part2 != nullptr) std::memcpy(part2, source + bytes1, bytes2);
-  plat::UnlockAudioBuffer(buffer, part1, bytes1, part2, bytes2);
-  return 0;
+  return plat::WriteAudioBuffer(buffer, offset, bytes, source) == plat::AUDIO_OK ? 0 : -3040;
 }
 
 namespace {

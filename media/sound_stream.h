@@ -7,7 +7,8 @@
 // decoding Ogg Vorbis or copying PCM. The tick's refill walk only takes the
 // due Ogg halves as jobs (an OggRefill each): they are decoded outside the
 // lock into the job's own buffers, and handed over under it, unless the
-// channel was stopped, paused, sought, changed or freed meanwhile. After a
+// channel was stopped, paused, sought, changed or freed meanwhile; the
+// half handed over is written into the buffer outside the lock again. After a
 // hand-over the tick queues the channel's next half for the decode worker,
 // a thread that decodes it from the channel's state as it then is; when
 // that half is due the tick takes the worker's result if the channel has
@@ -35,16 +36,26 @@ int32_t TrackPlayPositions(ObjectNode* first);
 // halves are appended to it as jobs instead of being decoded here.
 int32_t RefillSoundStreams(ObjectNode* first, std::vector<OggRefill*>* outside = nullptr);
 
-// The jobs of one tick: DecodeOggRefill outside the lock, then
-// FinishOggRefill inside it, for every job the walk gave. DecodeOggRefill
-// decodes the half here unless the decode worker has begun it, and then
-// waits for the worker (runnable, yielding, so that the headless clock
-// waits for the tick as for any working thread). With `next` (the tick's),
-// FinishOggRefill queues the channel's following half for the worker after
-// a hand-over, and a half the worker decoded from a state that has changed
-// since is begun again from the channel's state and appended to `next`,
-// to be decoded and finished in the same tick.
+// The jobs of one tick: for every job the walk gave, DecodeOggRefill
+// outside the lock, HandOverOggRefill inside it, and when that gives the
+// half to write, WriteOggRefill outside the lock and CommitOggRefill inside
+// it. DecodeOggRefill decodes the half here unless the decode worker has
+// begun it, and then waits for the worker (runnable, yielding, so that the
+// headless clock waits for the tick as for any working thread).
+// HandOverOggRefill moves the channel on past the half and begins the
+// buffer write (BeginBufferWrite), true; false when the half is dropped or
+// the job is done. WriteOggRefill writes the half into the buffer and ends
+// the write; CommitOggRefill ends the channel when the write failed. With
+// `next` (the tick's), the commit queues the channel's following half for
+// the worker, and the hand-over of a half the worker decoded from a state
+// that has changed since begins it again from the channel's state and
+// appends it to `next`, to be decoded and finished in the same tick. A
+// release between the hand-over and the commit leaves the job to free
+// itself at the commit. FinishOggRefill runs the last three inside the lock.
 void DecodeOggRefill(OggRefill* job);
+bool HandOverOggRefill(OggRefill* job, std::vector<OggRefill*>* next);
+void WriteOggRefill(OggRefill* job);
+void CommitOggRefill(OggRefill* job, std::vector<OggRefill*>* next);
 void FinishOggRefill(OggRefill* job, std::vector<OggRefill*>* next = nullptr);
 // For the channel's release (inside the lock): frees the channel's refill
 // state, or leaves a job that runs to drop its half and free itself, taking
@@ -62,12 +73,14 @@ void StopOggDecodeWorker();
 // Test hooks. While held, the worker begins no half. g_oggDecodeWorkerHook
 // runs on the worker after it has taken a half and before it decodes it;
 // g_oggRefillWaitHook runs on the tick when it begins to wait for a half
-// the worker has begun. The reset clears all three.
+// the worker has begun; g_oggRefillWriteHook runs on the tick when it
+// begins to write a half outside the lock. The reset clears them all.
 void HoldOggDecodeWorker(bool hold);
 // The halves queued for the worker that it has not begun.
 size_t QueuedOggHalves();
 extern void (*g_oggDecodeWorkerHook)();
 extern void (*g_oggRefillWaitHook)();
+extern void (*g_oggRefillWriteHook)();
 
 // Fills the half at writeOffset: 0, or a negative code.
 int32_t FillChannelHalf(SoundChannel* channel);

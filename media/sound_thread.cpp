@@ -276,15 +276,23 @@ bool RunSoundTick() {
     if (g_soundRoot != nullptr) RunLockedTick(due);
   }
   // The due Ogg halves, mostly decoded ahead by the worker, are taken (or
-  // decoded) outside the lock and handed over one at a time, so that no
-  // frame waits for a decode; a half decoded ahead from a state changed
-  // since comes back to be decoded again here.
+  // decoded) outside the lock and handed over one at a time, each written
+  // into its buffer outside the lock too, so that no frame waits for a
+  // decode or a copy; a half decoded ahead from a state changed since
+  // comes back to be decoded again here.
   while (!due.empty()) {
     for (OggRefill* job : due) DecodeOggRefill(job);
     std::vector<OggRefill*> again;
     for (OggRefill* job : due) {
+      bool write;
+      {
+        TickLock lock;
+        write = HandOverOggRefill(job, &again);
+      }
+      if (!write) continue;
+      WriteOggRefill(job);
       TickLock lock;
-      FinishOggRefill(job, &again);
+      CommitOggRefill(job, &again);
     }
     due.swap(again);
   }
@@ -444,6 +452,8 @@ void ResetSoundThread() {
   g_soundTickLockObserver = nullptr;
   g_oggDecodeWorkerHook = nullptr;
   g_oggRefillWaitHook = nullptr;
+  g_oggRefillWriteHook = nullptr;
+  g_bufferReleaseWaitHook = nullptr;
   if (g_soundQueue != nullptr) CreateSoundCommandQueue();
 }
 

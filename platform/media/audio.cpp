@@ -1,8 +1,8 @@
 // The sound device's shared part: devices, buffers and the software mixer.
 // Everything a buffer holds is guarded by the mixer's lock; the caller's
-// locks are never taken here. Writes go through a staging copy of the
-// buffer that is copied in at the unlock, so the mixer never reads bytes
-// that the caller is writing.
+// locks are never taken here. A lock's writes go through a staging copy of
+// the buffer that is copied in at the unlock, so the mixer never reads
+// bytes that the caller is writing; WriteAudioBuffer copies in at once.
 #include "platform/media/audio.h"
 
 #include <algorithm>
@@ -295,6 +295,19 @@ int32_t UnlockAudioBuffer(AudioBuffer* buffer, void* part1, uint32_t bytes1, voi
   };
   copy(part1, bytes1);
   copy(part2, bytes2);
+  return AUDIO_OK;
+}
+
+int32_t WriteAudioBuffer(AudioBuffer* buffer, uint32_t offset, uint32_t bytes, const void* source) {
+  MixerLock lock;
+  if (!Known(buffer) || buffer->locked || source == nullptr || offset >= buffer->bytes || bytes == 0 ||
+      bytes > buffer->bytes)
+    return DSERR_INVALIDPARAM;
+  if (Faulty(AudioFault::LOCK)) return DSERR_GENERIC;
+  const uint32_t first = std::min(bytes, buffer->bytes - offset);
+  const auto* from = static_cast<const uint8_t*>(source);
+  std::memcpy(buffer->data.data() + offset, from, first);
+  std::memcpy(buffer->data.data(), from + first, bytes - first);
   return AUDIO_OK;
 }
 

@@ -90,6 +90,10 @@ void ReleaseAudioBuffer(AudioBuffer* buffer);
 int32_t LockAudioBuffer(AudioBuffer* buffer, uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1,
                         void** part2, uint32_t* bytes2);
 int32_t UnlockAudioBuffer(AudioBuffer* buffer, void* part1, uint32_t bytes1, void* part2, uint32_t bytes2);
+// Writes bytes from source into the buffer from offset, going on at its
+// start past its end: what a lock, a copy and an unlock do, in one copy.
+// Refused (and failing under the lock fault) as a lock would be.
+int32_t WriteAudioBuffer(AudioBuffer* buffer, uint32_t offset, uint32_t bytes, const void* source);
 // Plays from the cursor; looping, or once to the end of the buffer.
 int32_t PlayAudioBuffer(AudioBuffer* buffer, bool looping);
 // Stops at the cursor; a later play goes on from there.

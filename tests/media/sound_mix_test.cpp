@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -229,6 +230,16 @@ TEST_F(SoundMixTest, DeviceBuffers) {
   EXPECT_EQ(n1, 1000u);
   EXPECT_EQ(n2, 500u);
   EXPECT_NE(p2, nullptr);
+  // A write meanwhile is refused; after the unlock it wraps the same way,
+  // and a lock gives back what it wrote.
+  std::vector<uint8_t> bytes(1500);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+  EXPECT_EQ(plat::WriteAudioBuffer(b, 0, 4, bytes.data()), plat::DSERR_INVALIDPARAM);
+  plat::UnlockAudioBuffer(b, p1, n1, p2, n2);
+  ASSERT_EQ(plat::WriteAudioBuffer(b, BYTES - 1000, 1500, bytes.data()), plat::AUDIO_OK);
+  ASSERT_EQ(plat::LockAudioBuffer(b, BYTES - 1000, 1500, &p1, &n1, &p2, &n2), plat::AUDIO_OK);
+  EXPECT_EQ(std::memcmp(p1, bytes.data(), 1000), 0);
+  EXPECT_EQ(std::memcmp(p2, bytes.data() + 1000, 500), 0);
   plat::UnlockAudioBuffer(b, p1, n1, p2, n2);
   // Playing: the write cursor is one mixing period ahead of the play cursor.
   ASSERT_EQ(plat::PlayAudioBuffer(b, true), plat::AUDIO_OK);
@@ -255,6 +266,7 @@ TEST_F(SoundMixTest, DeviceBuffers) {
   EXPECT_EQ(plat::CreateAudioBuffer(g_directSound, 0, BYTES, bad, &refused), plat::DSERR_INVALIDPARAM);
   plat::SetAudioFault(plat::AudioFault::LOCK, true);
   EXPECT_NE(plat::LockAudioBuffer(b, 0, 4, &p1, &n1, &p2, &n2), plat::AUDIO_OK);
+  EXPECT_NE(plat::WriteAudioBuffer(b, 0, 4, bytes.data()), plat::AUDIO_OK);
   plat::SetAudioFault(plat::AudioFault::POSITION, true);
   EXPECT_NE(plat::GetAudioBufferPosition(b, &play, &write), plat::AUDIO_OK);
   plat::ReleaseAudioBuffer(b);

@@ -2,7 +2,9 @@
 // are decoded inside it, and a half decoded while its channel was changed,
 // paused, released or deleted is never heard; what the decode reads stays
 // alive until it is done. Halves the decode worker has not begun or not
-// finished when they are due sound the same.
+// finished when they are due sound the same. A channel deleted while its
+// half is written into its buffer outside the lock is freed after the
+// write.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -283,6 +285,64 @@ TEST_F(SoundRefillTest, HalvesTheWorkerHasNotFinishedSoundAsDecodedInTheTick) {
     EXPECT_TRUE(mix == reference);
   }
   EXPECT_GT(Loudest(reference), 3000);
+}
+
+// The tick of the test below, held at its first write outside the lock
+// until the test lets it go, and the deletion that waits for that write.
+std::atomic<int> g_writesBegun{0};
+std::atomic<bool> g_writerHeld{false};
+std::atomic<bool> g_writerGoes{false};
+std::atomic<bool> g_deletionWaits{false};
+
+void HoldFirstWrite() {
+  if (++g_writesBegun > 1) return;
+  g_writerHeld.store(true);
+  while (!g_writerGoes.load()) std::this_thread::yield();
+}
+
+void NoteDeletionWaits() { g_deletionWaits.store(true); }
+
+// Two channels whose halves the tick hands over, the tick held at the
+// write of the first while another thread deletes both (as a script does,
+// inside the lock): the deletion waits for that write and frees the
+// channels only after it, so that no half is written into a freed buffer,
+// and the half of the other channel is dropped unwritten. Both jobs free
+// themselves, and no buffer is left.
+TEST_F(SoundRefillTest, ChannelsDeletedWhileAHalfIsWrittenOutsideTheLockAreFreedAfterTheWrite) {
+  g_writesBegun.store(0);
+  g_writerHeld.store(false);
+  g_writerGoes.store(false);
+  g_deletionWaits.store(false);
+  ObjectNode* nodes[] = {Channel("a", music_, SOURCE_TYPE_OGG), Channel("b", music_, SOURCE_TYPE_OGG)};
+  for (ObjectNode* n : nodes) Request(n, SOUND_START, 0);  // half 2 of each is due
+  ASSERT_EQ(plat::AudioBufferCount(), 2u);
+  g_oggRefillWriteHook = HoldFirstWrite;
+  g_bufferReleaseWaitHook = NoteDeletionWaits;
+  std::thread tick([] { RunSoundTick(); });
+  while (!g_writerHeld.load()) std::this_thread::yield();
+
+  std::atomic<bool> deleted{false};
+  bool freedAfterTheWrite = false;
+  std::thread script([&] {
+    Lock lock(g_criticalSection);
+    for (ObjectNode* n : nodes) {
+      SoundChannel* c = ChannelOf(n);
+      UnlinkNode(n);
+      n->payload = nullptr;
+      FreeSoundChannel(c);
+      FreeNodeShell(n);
+    }
+    freedAfterTheWrite = g_writerGoes.load();
+    deleted.store(true);
+  });
+  while (!g_deletionWaits.load() && !deleted.load()) std::this_thread::yield();
+  g_writerGoes.store(true);
+  script.join();
+  tick.join();
+  EXPECT_TRUE(g_deletionWaits.load());
+  EXPECT_TRUE(freedAfterTheWrite);
+  EXPECT_EQ(g_writesBegun.load(), 1);
+  EXPECT_EQ(plat::AudioBufferCount(), 0u);
 }
 
 }  // namespace
