@@ -6,6 +6,7 @@
 
 #include "common/byte_order.h"
 #include "common/errors.h"
+#include "script/assignment.h"
 #include "script/expression_machine.h"
 #include "script/int_math.h"
 #include "script/script_file.h"
@@ -584,6 +585,29 @@ const std::array<KindModes, 256> KIND_MODES = [] {
   return modes;
 }();
 
+// Every assignment instruction of the file whose two records have plans
+// gets its compiled form.
+void CompileAssignments(const LoadedScript& script, ScriptPlans& plans) {
+  const size_t count = plans.instructionRecords.size();
+  plans.instructionAssignments.assign(count, NO_ASSIGNMENT);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t code = script.block[SCRIPT_HEADER_SIZE + INSTRUCTION_SIZE * i];
+    if (code != SLOT_LET || script.argCounts[i] < 2) continue;
+    const size_t k = plans.instructionRecords[i];
+    const PlanOp* target = plans.recordPlans[k];
+    const PlanOp* value = plans.recordPlans[k + 1];
+    if (target == nullptr || value == nullptr) continue;
+    const uint8_t* records = plans.firstRecord + ARGUMENT_RECORD_SIZE * k;
+    const uint8_t* second = records + ARGUMENT_RECORD_SIZE;
+    const uint8_t targetKind = records[ARG_KIND];
+    plans.instructionAssignments[i] = static_cast<uint32_t>(plans.assignments.size());
+    const uint8_t valueKind = second[ARG_KIND];
+    plans.assignments.push_back(AssignmentPlan{
+        records, target, value, ScalarTargetVariable(targetKind, target), targetKind, records[ARG_OPERATOR], valueKind,
+        KIND_MODES[targetKind].integer, KIND_MODES[valueKind].integer, DecimalModeOf(uint32_t{valueKind} + 5)});
+  }
+}
+
 }  // namespace
 
 void TranslateExpression(const uint8_t* bytecode, uint32_t length, bool declaration, bool variablesAllowed,
@@ -605,29 +629,53 @@ const PlanOp* TranslateScratch(const uint8_t* bytecode, uint32_t length) {
 
 void ResetScratchPlan() { std::vector<PlanOp>().swap(g_scratch); }
 
-int64_t PlanInteger(uint8_t kind, const PlanOp* plan) {
-  const uint8_t mode = KIND_MODES[kind].integer;
-  if (mode == 0) return g_evaluatorTable[kind].integer(nullptr, 0);  // no entry: reported without a run
+int32_t RunIntegerPlan(uint8_t mode, const PlanOp* plan, int64_t* out) {
   E.evalMode = mode;
   machine::BeginRun();
   if (mode == EVAL_MODE_INTEGER) {
-    machine::EndRun(Execute<true>(plan));
-    return E.values[0].intValue;
+    const int32_t result = machine::EndRun(Execute<true>(plan));
+    *out = E.values[0].intValue;
+    return result;
   }
-  machine::EndRun(Execute<false>(plan));
-  return TruncToInt64(E.values[0].decimalValue);
+  const int32_t result = machine::EndRun(Execute<false>(plan));
+  *out = TruncToInt64(E.values[0].decimalValue);
+  return result;
+}
+
+int32_t RunDecimalPlan(uint8_t mode, const PlanOp* plan, double* out) {
+  E.evalMode = mode;
+  machine::BeginRun();
+  if (mode == EVAL_MODE_INTEGER) {
+    const int32_t result = machine::EndRun(Execute<true>(plan));
+    *out = static_cast<double>(E.values[0].intValue);
+    return result;
+  }
+  const int32_t result = machine::EndRun(Execute<false>(plan));
+  *out = E.values[0].decimalValue;
+  return result;
+}
+
+uint8_t IntegerModeOf(uint32_t kind) { return kind < KIND_MODES.size() ? KIND_MODES[kind].integer : 0; }
+uint8_t DecimalModeOf(uint32_t kind) { return kind < KIND_MODES.size() ? KIND_MODES[kind].decimal : 0; }
+
+int64_t PlanInteger(uint8_t kind, const PlanOp* plan) {
+  const uint8_t mode = KIND_MODES[kind].integer;
+  if (mode == 0) return g_evaluatorTable[kind].integer(nullptr, 0);  // no entry: reported without a run
+  int64_t x = 0;
+  RunIntegerPlan(mode, plan, &x);
+  return x;
+}
+
+uint16_t ScalarTargetVariable(uint8_t kind, const PlanOp* plan) {
+  if (plan[0].code != PlanCode::PUSH_VAR || plan[1].code != PlanCode::END || plan[0].sigil != SIGIL_NONE ||
+      plan[0].variable < FIRST_USER_VARIABLE || KIND_MODES[kind].integer == 0)
+    return 0;
+  return plan[0].variable;
 }
 
 const VariableRecord* NumberScalarTarget(uint8_t kind, const PlanOp* plan) {
-  if (plan[0].code != PlanCode::PUSH_VAR || plan[1].code != PlanCode::END || plan[0].sigil != SIGIL_NONE ||
-      plan[0].variable < FIRST_USER_VARIABLE || KIND_MODES[kind].integer == 0)
-    return nullptr;
-  const VariableRecord* v = VariableAt(plan[0].variable);
-  if (v == nullptr || v->elementCount <= 0) return nullptr;
-  if (!(v->type == VARIABLE_INTEGER && v->intElements != nullptr) &&
-      !(v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr))
-    return nullptr;
-  return v;
+  const uint16_t n = ScalarTargetVariable(kind, plan);
+  return n != 0 ? NumberScalarRecord(n) : nullptr;
 }
 
 bool KindRunsInteger(uint32_t kind) { return kind < KIND_MODES.size() && KIND_MODES[kind].integer != 0; }
@@ -655,14 +703,9 @@ const VariableRecord* NameNumberScalar(uint8_t kind, const PlanOp* plan) {
 double PlanDecimal(uint8_t kind, const PlanOp* plan) {
   const uint8_t mode = KIND_MODES[kind].decimal;
   if (mode == 0) return g_evaluatorTable[kind].decimal(nullptr, 0);
-  E.evalMode = mode;
-  machine::BeginRun();
-  if (mode == EVAL_MODE_INTEGER) {
-    machine::EndRun(Execute<true>(plan));
-    return static_cast<double>(E.values[0].intValue);
-  }
-  machine::EndRun(Execute<false>(plan));
-  return E.values[0].decimalValue;
+  double d = 0.0;
+  RunDecimalPlan(mode, plan, &d);
+  return d;
 }
 
 int32_t PlanText(uint8_t kind, char* buffer, const PlanOp* plan) {
@@ -698,6 +741,7 @@ ScriptPlans* TranslateScriptFile(const LoadedScript& script, const uint8_t* firs
     // The steps stay where they are from here on.
     plans->recordPlans.resize(records);
     for (size_t k = 0; k < records; ++k) plans->recordPlans[k] = first[k] != NO_PLAN ? &plans->ops[first[k]] : nullptr;
+    CompileAssignments(script, *plans);
   } catch (const std::bad_alloc&) {
     delete plans;
     return nullptr;
