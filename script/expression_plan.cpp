@@ -64,6 +64,19 @@ PlanCode BinaryCode(uint8_t opcode) {
   }
 }
 
+inline bool IsPush(PlanCode code) {
+  return code == PlanCode::PUSH_INT || code == PlanCode::PUSH_DOUBLE || code == PlanCode::PUSH_VAR;
+}
+
+// The SimpleForm of a program of `count` steps ending with END.
+uint8_t FormOf(const PlanOp* p, size_t count) {
+  if (count == 2 && IsPush(p[0].code)) return FORM_OPERAND;
+  if (count == 3 && IsPush(p[0].code) && p[1].right != RIGHT_STACK && p[1].code >= PlanCode::ADD &&
+      p[1].code <= PlanCode::REMAINDER)
+    return FORM_OPERATION;
+  return FORM_STEPS;
+}
+
 // The translation of one program: the value-stack top and the open index
 // lists as the machine will have them before each instruction.
 class Translator {
@@ -85,6 +98,7 @@ class Translator {
     }
     PlanOp end = Step(PlanCode::END);
     out_.push_back(end);
+    out_[start_].form = FormOf(&out_[start_], out_.size() - start_);
   }
 
  private:
@@ -557,6 +571,129 @@ LOGICAL_OR : {
 #undef VT_LEFT
 }
 
+// ---- Programs without steps -------------------------------------------------
+
+// An operand of a simple form as the step that pushes it would leave it in
+// its slot: `integer` in integer computation, `decimal` otherwise. False,
+// with nothing done, when the operand needs the steps: a sigil, a variable
+// that is not there, not a number scalar, or a system variable other than
+// the loop counter (whose readers may act).
+template <bool INT>
+[[gnu::always_inline]] inline bool LoadOperand(const PlanOp* op, bool variable, int64_t& integer, double& decimal) {
+  if (!variable) {
+    integer = op->number.integer;
+    decimal = op->number.decimal;
+    return true;
+  }
+  const int32_t n = op->variable;
+  if (op->sigil != SIGIL_NONE) return false;
+  const VariableRecord* v = VariableAt(n);
+  if (v == nullptr || v->elementCount <= 0) return false;
+  if (n < FIRST_USER_VARIABLE) {
+    if (n != SYS_LOOP_COUNTER || v->type != VARIABLE_INTEGER) return false;
+    const int64_t x = InnermostLoopCounter();
+    integer = x;
+    decimal = static_cast<double>(x);
+    return true;
+  }
+  if (v->type == VARIABLE_INTEGER && v->intElements != nullptr) {
+    const int64_t x = v->intElements[0];
+    integer = x;
+    decimal = static_cast<double>(x);
+    return true;
+  }
+  if (v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr) {
+    const double d = v->decimalElements[0];
+    integer = INT ? TruncToInt64(d) : 0;
+    decimal = d;
+    return true;
+  }
+  return false;
+}
+
+// Runs a program of a simple form as its steps would, leaving the same
+// state; false, with nothing done, when it needs its steps.
+template <bool INT>
+bool RunSimple(const PlanOp* p) {
+  int64_t i = 0;
+  double d = 0.0;
+  int32_t named = -1;  // the variable named last
+  const bool leftVariable = p[0].code == PlanCode::PUSH_VAR;
+  if (!LoadOperand<INT>(&p[0], leftVariable, i, d)) return false;
+  if (leftVariable) named = p[0].variable;
+  const PlanOp* end = &p[1];
+  if (p[0].form == FORM_OPERATION) {
+    const PlanOp& op = p[1];
+    int64_t ri = 0;
+    double rd = 0.0;
+    const bool rightVariable = op.right == RIGHT_VARIABLE;
+    if (!LoadOperand<INT>(&op, rightVariable, ri, rd)) return false;
+    if (rightVariable) named = op.variable;
+    if (INT) {
+      switch (op.code) {
+        case PlanCode::ADD:
+          i = WrapAdd(i, ri);
+          break;
+        case PlanCode::SUBTRACT:
+          i = WrapSub(i, ri);
+          break;
+        case PlanCode::MULTIPLY:
+          i = WrapMul(i, ri);
+          break;
+        case PlanCode::DIVIDE:
+          i = ri == 0 ? 0 : WrapDiv(i, ri);
+          break;
+        default:
+          i = ri == 0 ? 0 : WrapRem(i, ri);
+          break;
+      }
+    } else {
+      switch (op.code) {
+        case PlanCode::ADD:
+          d = d + rd;
+          break;
+        case PlanCode::SUBTRACT:
+          d = d - rd;
+          break;
+        case PlanCode::MULTIPLY:
+          d = d * rd;
+          break;
+        case PlanCode::DIVIDE:
+          d = rd == 0.0 ? 0.0 : d / rd;
+          break;
+        default:
+          break;  // integer-only operators keep the left value
+      }
+    }
+    end = &p[2];
+  }
+  // All that BeginRun, the steps and END leave.
+  EvaluatorState& e = E;
+  e.textTop = 1;
+  e.valueTop = end->top;
+  e.indexDepth = 0;
+  e.indexCount = 0;
+  e.indexValues[0] = 0;
+  if (named >= 0) {
+    e.lastReference.variable = named;
+    e.lastReference.element = 0;
+  }
+  e.lastReference.sigil = SIGIL_NONE;
+  e.lastReference.wholeArray = 0;
+  e.values[0] = INT ? ValueSlot{i, 0.0, 0} : ValueSlot{0, d, 0};
+  e.resultText = nullptr;
+  e.resultLength = 0;
+  return true;
+}
+
+// BeginRun and the steps of a plan: 0, or -1 after a failure.
+template <bool INT>
+inline int32_t Run(const PlanOp* plan) {
+  if (plan->form != FORM_STEPS && RunSimple<INT>(plan)) return 0;
+  machine::BeginRun();
+  return Execute<INT>(plan);
+}
+
 std::vector<PlanOp> g_scratch;
 
 // The mode in which the entries of each expression kind run a program,
@@ -589,7 +726,7 @@ const std::array<KindModes, 256> KIND_MODES = [] {
 // gets its compiled form.
 void CompileAssignments(const LoadedScript& script, ScriptPlans& plans) {
   const size_t count = plans.instructionRecords.size();
-  plans.instructionAssignments.assign(count, NO_ASSIGNMENT);
+  std::vector<uint32_t> compiled(count, NO_PLAN);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t code = script.block[SCRIPT_HEADER_SIZE + INSTRUCTION_SIZE * i];
     if (code != SLOT_LET || script.argCounts[i] < 2) continue;
@@ -600,12 +737,16 @@ void CompileAssignments(const LoadedScript& script, ScriptPlans& plans) {
     const uint8_t* records = plans.firstRecord + ARGUMENT_RECORD_SIZE * k;
     const uint8_t* second = records + ARGUMENT_RECORD_SIZE;
     const uint8_t targetKind = records[ARG_KIND];
-    plans.instructionAssignments[i] = static_cast<uint32_t>(plans.assignments.size());
+    compiled[i] = static_cast<uint32_t>(plans.assignments.size());
     const uint8_t valueKind = second[ARG_KIND];
     plans.assignments.push_back(AssignmentPlan{
         records, target, value, ScalarTargetVariable(targetKind, target), targetKind, records[ARG_OPERATOR], valueKind,
         KIND_MODES[targetKind].integer, KIND_MODES[valueKind].integer, DecimalModeOf(uint32_t{valueKind} + 5)});
   }
+  // The records stay where they are from here on.
+  plans.instructionAssignments.resize(count);
+  for (size_t i = 0; i < count; ++i)
+    plans.instructionAssignments[i] = compiled[i] != NO_PLAN ? &plans.assignments[compiled[i]] : nullptr;
 }
 
 }  // namespace
@@ -616,8 +757,7 @@ void TranslateExpression(const uint8_t* bytecode, uint32_t length, bool declarat
 }
 
 int32_t RunPlan(const PlanOp* plan, uint8_t mode) {
-  machine::BeginRun();
-  const int32_t result = (mode & 1) != 0 ? Execute<true>(plan) : Execute<false>(plan);
+  const int32_t result = (mode & 1) != 0 ? Run<true>(plan) : Run<false>(plan);
   return machine::EndRun(result);
 }
 
@@ -631,26 +771,24 @@ void ResetScratchPlan() { std::vector<PlanOp>().swap(g_scratch); }
 
 int32_t RunIntegerPlan(uint8_t mode, const PlanOp* plan, int64_t* out) {
   E.evalMode = mode;
-  machine::BeginRun();
   if (mode == EVAL_MODE_INTEGER) {
-    const int32_t result = machine::EndRun(Execute<true>(plan));
+    const int32_t result = machine::EndRun(Run<true>(plan));
     *out = E.values[0].intValue;
     return result;
   }
-  const int32_t result = machine::EndRun(Execute<false>(plan));
+  const int32_t result = machine::EndRun(Run<false>(plan));
   *out = TruncToInt64(E.values[0].decimalValue);
   return result;
 }
 
 int32_t RunDecimalPlan(uint8_t mode, const PlanOp* plan, double* out) {
   E.evalMode = mode;
-  machine::BeginRun();
   if (mode == EVAL_MODE_INTEGER) {
-    const int32_t result = machine::EndRun(Execute<true>(plan));
+    const int32_t result = machine::EndRun(Run<true>(plan));
     *out = static_cast<double>(E.values[0].intValue);
     return result;
   }
-  const int32_t result = machine::EndRun(Execute<false>(plan));
+  const int32_t result = machine::EndRun(Run<false>(plan));
   *out = E.values[0].decimalValue;
   return result;
 }

@@ -58,6 +58,13 @@ enum class PlanCode : uint8_t {
   LOGICAL_OR,
 };
 
+// The programs a run computes without stepping (when their variables are
+// number scalars or the loop counter; otherwise the steps run): a literal
+// or variable alone, or one arithmetic operator on two of them.
+inline constexpr uint8_t FORM_STEPS = 0;
+inline constexpr uint8_t FORM_OPERAND = 1;    // PUSH_*, END
+inline constexpr uint8_t FORM_OPERATION = 2;  // PUSH_*, ADD..REMAINDER with its right operand, END
+
 // Where a two-operand step finds its right operand: on the stack, or in
 // the step itself (the literal or variable pushed just before it).
 inline constexpr uint8_t RIGHT_STACK = 0;
@@ -76,6 +83,7 @@ struct PlanOp {
   int16_t top;             // valueTop before the step (0..1024)
   int16_t placeholder;     // END_INDEX: the list's placeholder slot
   uint16_t operandLength;  // CALL
+  uint8_t form;            // the first step of a program: its SimpleForm
   union {
     struct {
       int64_t integer;  // PUSH_INT, PUSH_DOUBLE, RIGHT_CONSTANT
@@ -151,12 +159,11 @@ struct ScriptPlans {
   std::vector<uint32_t> instructionRecords;  // the first record of every instruction
   std::vector<const PlanOp*> recordPlans;    // by record; null: none
   std::vector<PlanOp> ops;
-  // By instruction: its entry in `assignments`, or NO_ASSIGNMENT for an
-  // instruction that is no assignment with two planned records.
-  std::vector<uint32_t> instructionAssignments;
   std::vector<AssignmentPlan> assignments;
+  // By instruction: its compiled assignment, or null for an instruction
+  // that is no assignment with two planned records.
+  std::vector<const AssignmentPlan*> instructionAssignments;
 };
-inline constexpr uint32_t NO_ASSIGNMENT = 0xFFFFFFFFu;
 
 // Translates the operand of every argument record of a loaded file (its
 // records start at firstRecord). Null when memory ran out: the file's
@@ -194,10 +201,8 @@ inline const PlanOp* const* InstructionPlansOf(const TaskContext* ctx, int32_t i
 inline const AssignmentPlan* AssignmentPlanOf(const TaskContext* ctx, int32_t i) {
   const ScriptPlans* p = ctx->plans;
   if (p == nullptr || !PlansApply() || static_cast<size_t>(i) >= p->instructionAssignments.size()) return nullptr;
-  const uint32_t k = p->instructionAssignments[static_cast<size_t>(i)];
-  if (k == NO_ASSIGNMENT) return nullptr;
-  const AssignmentPlan* a = &p->assignments[k];
-  return ctx->argRecords[i] == a->records ? a : nullptr;
+  const AssignmentPlan* a = p->instructionAssignments[static_cast<size_t>(i)];
+  return a != nullptr && ctx->argRecords[i] == a->records ? a : nullptr;
 }
 
 // The user variable a plan names alone, without a sigil or an index, when
