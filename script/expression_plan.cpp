@@ -68,12 +68,23 @@ inline bool IsPush(PlanCode code) {
   return code == PlanCode::PUSH_INT || code == PlanCode::PUSH_DOUBLE || code == PlanCode::PUSH_VAR;
 }
 
-// The SimpleForm of a program of `count` steps ending with END.
+// Whether p[0] pushes a literal or variable and p[1] is an arithmetic
+// operator with its right operand in the step.
+inline bool IsOperation(const PlanOp* p) {
+  return IsPush(p[0].code) && p[1].right != RIGHT_STACK && p[1].code >= PlanCode::ADD &&
+         p[1].code <= PlanCode::REMAINDER;
+}
+
+// The form of a program of `count` steps ending with END.
 uint8_t FormOf(const PlanOp* p, size_t count) {
   if (count == 2 && IsPush(p[0].code)) return FORM_OPERAND;
-  if (count == 3 && IsPush(p[0].code) && p[1].right != RIGHT_STACK && p[1].code >= PlanCode::ADD &&
-      p[1].code <= PlanCode::REMAINDER)
-    return FORM_OPERATION;
+  if (count == 3 && IsOperation(p)) return FORM_OPERATION;
+  // v[operand] or v[operation]: one index into a user variable.
+  if ((count == 4 || count == 5) && p[0].code == PlanCode::BEGIN_INDEX && p[0].variable >= FIRST_USER_VARIABLE &&
+      (count == 4 ? IsPush(p[1].code) : IsOperation(p + 1))) {
+    const PlanOp& close = p[count - 2];
+    if (close.code == PlanCode::END_INDEX && close.count == 1 && close.placeholder == 0) return FORM_ELEMENT;
+  }
   return FORM_STEPS;
 }
 
@@ -611,72 +622,112 @@ template <bool INT>
   return false;
 }
 
+// A literal or variable, with one arithmetic operator on a second when
+// p[0] is followed by one, computed as the steps would compute it (in
+// int64 when INT): the value in `i` or `d`, `named` the variable named
+// last (unchanged without one). The step after it; null, with nothing
+// done, when an operand needs the steps.
+template <bool INT>
+[[gnu::always_inline]] inline const PlanOp* Compute(const PlanOp* p, int64_t& i, double& d, int32_t& named) {
+  const bool leftVariable = p[0].code == PlanCode::PUSH_VAR;
+  if (!LoadOperand<INT>(&p[0], leftVariable, i, d)) return nullptr;
+  const PlanOp& op = p[1];
+  if (op.code < PlanCode::ADD || op.code > PlanCode::REMAINDER) {
+    if (leftVariable) named = p[0].variable;
+    return &p[1];
+  }
+  int64_t ri = 0;
+  double rd = 0.0;
+  const bool rightVariable = op.right == RIGHT_VARIABLE;
+  if (!LoadOperand<INT>(&op, rightVariable, ri, rd)) return nullptr;
+  if (rightVariable)
+    named = op.variable;
+  else if (leftVariable)
+    named = p[0].variable;
+  if (INT) {
+    switch (op.code) {
+      case PlanCode::ADD:
+        i = WrapAdd(i, ri);
+        break;
+      case PlanCode::SUBTRACT:
+        i = WrapSub(i, ri);
+        break;
+      case PlanCode::MULTIPLY:
+        i = WrapMul(i, ri);
+        break;
+      case PlanCode::DIVIDE:
+        i = ri == 0 ? 0 : WrapDiv(i, ri);
+        break;
+      default:
+        i = ri == 0 ? 0 : WrapRem(i, ri);
+        break;
+    }
+  } else {
+    switch (op.code) {
+      case PlanCode::ADD:
+        d = d + rd;
+        break;
+      case PlanCode::SUBTRACT:
+        d = d - rd;
+        break;
+      case PlanCode::MULTIPLY:
+        d = d * rd;
+        break;
+      case PlanCode::DIVIDE:
+        d = rd == 0.0 ? 0.0 : d / rd;
+        break;
+      default:
+        break;  // integer-only operators keep the left value
+    }
+  }
+  return &p[2];
+}
+
 // Runs a program of a simple form as its steps would, leaving the same
 // state; false, with nothing done, when it needs its steps.
 template <bool INT>
-bool RunSimple(const PlanOp* p) {
+[[gnu::always_inline]] inline bool RunSimple(const PlanOp* p) {
   int64_t i = 0;
   double d = 0.0;
   int32_t named = -1;  // the variable named last
-  const bool leftVariable = p[0].code == PlanCode::PUSH_VAR;
-  if (!LoadOperand<INT>(&p[0], leftVariable, i, d)) return false;
-  if (leftVariable) named = p[0].variable;
-  const PlanOp* end = &p[1];
-  if (p[0].form == FORM_OPERATION) {
-    const PlanOp& op = p[1];
-    int64_t ri = 0;
-    double rd = 0.0;
-    const bool rightVariable = op.right == RIGHT_VARIABLE;
-    if (!LoadOperand<INT>(&op, rightVariable, ri, rd)) return false;
-    if (rightVariable) named = op.variable;
-    if (INT) {
-      switch (op.code) {
-        case PlanCode::ADD:
-          i = WrapAdd(i, ri);
-          break;
-        case PlanCode::SUBTRACT:
-          i = WrapSub(i, ri);
-          break;
-        case PlanCode::MULTIPLY:
-          i = WrapMul(i, ri);
-          break;
-        case PlanCode::DIVIDE:
-          i = ri == 0 ? 0 : WrapDiv(i, ri);
-          break;
-        default:
-          i = ri == 0 ? 0 : WrapRem(i, ri);
-          break;
-      }
+  int64_t element = 0;
+  const PlanOp* end = nullptr;
+  if (p[0].form != FORM_ELEMENT) {
+    end = Compute<INT>(p, i, d, named);
+    if (end == nullptr) return false;
+  } else {
+    // v[index]: the index computed in int64, the element of a
+    // one-dimensional user variable read as END_INDEX reads it.
+    const PlanOp* close = Compute<true>(p + 1, element, d, named);
+    if (close == nullptr || p[0].sigil != SIGIL_NONE) return false;
+    named = p[0].variable;
+    const VariableRecord* v = VariableAt(named);
+    if (v == nullptr || v->dimensionCount != 1 || element < 0 || element >= v->dimensionSizes[0] ||
+        element >= v->elementCount)
+      return false;
+    const auto e = static_cast<int32_t>(element);
+    if (v->type == VARIABLE_INTEGER && v->intElements != nullptr) {
+      i = v->intElements[e];
+      d = static_cast<double>(i);
+    } else if (v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr) {
+      d = v->decimalElements[e];
+      i = INT ? TruncToInt64(d) : 0;
     } else {
-      switch (op.code) {
-        case PlanCode::ADD:
-          d = d + rd;
-          break;
-        case PlanCode::SUBTRACT:
-          d = d - rd;
-          break;
-        case PlanCode::MULTIPLY:
-          d = d * rd;
-          break;
-        case PlanCode::DIVIDE:
-          d = rd == 0.0 ? 0.0 : d / rd;
-          break;
-        default:
-          break;  // integer-only operators keep the left value
-      }
+      return false;
     }
-    end = &p[2];
+    E.indexLists[0] = IndexListFrame{0, named, SIGIL_NONE};
+    end = close + 1;
   }
   // All that BeginRun, the steps and END leave.
   EvaluatorState& e = E;
   e.textTop = 1;
   e.valueTop = end->top;
   e.indexDepth = 0;
-  e.indexCount = 0;
-  e.indexValues[0] = 0;
+  e.indexCount = p[0].form == FORM_ELEMENT ? 1 : 0;
+  e.indexValues[0] = element;
   if (named >= 0) {
     e.lastReference.variable = named;
-    e.lastReference.element = 0;
+    e.lastReference.element = element;
   }
   e.lastReference.sigil = SIGIL_NONE;
   e.lastReference.wholeArray = 0;

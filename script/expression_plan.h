@@ -59,11 +59,13 @@ enum class PlanCode : uint8_t {
 };
 
 // The programs a run computes without stepping (when their variables are
-// number scalars or the loop counter; otherwise the steps run): a literal
-// or variable alone, or one arithmetic operator on two of them.
+// number scalars or the loop counter and an element is in range; otherwise
+// the steps run): a literal or variable alone, one arithmetic operator on
+// two of them, or one such index into a one-dimensional user variable.
 inline constexpr uint8_t FORM_STEPS = 0;
 inline constexpr uint8_t FORM_OPERAND = 1;    // PUSH_*, END
 inline constexpr uint8_t FORM_OPERATION = 2;  // PUSH_*, ADD..REMAINDER with its right operand, END
+inline constexpr uint8_t FORM_ELEMENT = 3;    // BEGIN_INDEX, an operand or operation, END_INDEX, END
 
 // Where a two-operand step finds its right operand: on the stack, or in
 // the step itself (the literal or variable pushed just before it).
