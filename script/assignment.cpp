@@ -292,4 +292,16 @@ int32_t CmdLet() {
   return Assign(target, value, target.plan != nullptr ? ScalarTargetVariable(target.kind, target.plan) : 0);
 }
 
+int32_t CmdLetCompiled() {
+  const TaskContext* t = g_currentTask;
+  if (t != nullptr && t->argRecords != nullptr)
+    if (const AssignmentPlan* a = AssignmentPlanOf(t, g_currentInstruction)) return AssignCompiled(*a);
+  return CmdLet();
+}
+
+void InstallCompiledAssignments(const ScriptPlans& plans, int32_t (**handlers)()) {
+  for (size_t i = 0; i < plans.instructionAssignments.size(); ++i)
+    if (plans.instructionAssignments[i] != nullptr && handlers[i] == CmdLet) handlers[i] = CmdLetCompiled;
+}
+
 }  // namespace vt

@@ -14,6 +14,17 @@ inline constexpr uint8_t SLOT_LET = 54;
 // Slot 54, the assignment instruction.
 int32_t CmdLet();
 
+struct ScriptPlans;  // script/expression_plan.h
+
+// The handler a file's step table takes for an assignment that was
+// compiled when the file loaded (in place of CmdLet): the compiled form
+// when the plans apply, else CmdLet.
+int32_t CmdLetCompiled();
+// Puts CmdLetCompiled in the step entries (`handlers`, one per
+// instruction) of the assignments `plans` has compiled whose entry is
+// CmdLet.
+void InstallCompiledAssignments(const ScriptPlans& plans, int32_t (**handlers)());
+
 // The writers of the assignable system variables: false for a number (or
 // element) that takes no assignment, which the instruction reports.
 struct SystemVariableWriters {

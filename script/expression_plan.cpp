@@ -739,7 +739,7 @@ template <bool INT>
 
 // BeginRun and the steps of a plan: 0, or -1 after a failure.
 template <bool INT>
-inline int32_t Run(const PlanOp* plan) {
+[[gnu::always_inline]] inline int32_t Run(const PlanOp* plan) {
   if (plan->form != FORM_STEPS && RunSimple<INT>(plan)) return 0;
   machine::BeginRun();
   return Execute<INT>(plan);
@@ -820,14 +820,16 @@ const PlanOp* TranslateScratch(const uint8_t* bytecode, uint32_t length) {
 
 void ResetScratchPlan() { std::vector<PlanOp>().swap(g_scratch); }
 
+// The modes of the number entries leave no result text: EndRun is only
+// the result kept.
 int32_t RunIntegerPlan(uint8_t mode, const PlanOp* plan, int64_t* out) {
   E.evalMode = mode;
   if (mode == EVAL_MODE_INTEGER) {
-    const int32_t result = machine::EndRun(Run<true>(plan));
+    const int32_t result = E.lastRunResult = Run<true>(plan);
     *out = E.values[0].intValue;
     return result;
   }
-  const int32_t result = machine::EndRun(Run<false>(plan));
+  const int32_t result = E.lastRunResult = Run<false>(plan);
   *out = TruncToInt64(E.values[0].decimalValue);
   return result;
 }
@@ -835,11 +837,11 @@ int32_t RunIntegerPlan(uint8_t mode, const PlanOp* plan, int64_t* out) {
 int32_t RunDecimalPlan(uint8_t mode, const PlanOp* plan, double* out) {
   E.evalMode = mode;
   if (mode == EVAL_MODE_INTEGER) {
-    const int32_t result = machine::EndRun(Run<true>(plan));
+    const int32_t result = E.lastRunResult = Run<true>(plan);
     *out = static_cast<double>(E.values[0].intValue);
     return result;
   }
-  const int32_t result = machine::EndRun(Run<false>(plan));
+  const int32_t result = E.lastRunResult = Run<false>(plan);
   *out = E.values[0].decimalValue;
   return result;
 }

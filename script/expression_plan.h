@@ -108,9 +108,10 @@ void TranslateExpression(const uint8_t* bytecode, uint32_t length, bool declarat
 // failed; the same state afterwards as RunExpressionDecoded leaves.
 int32_t RunPlan(const PlanOp* plan, uint8_t mode);
 
-// Runs a plan in mode `mode` (1..4) for an integer or a decimal result, as
-// the entry of a kind with that mode does: the result in *out; 0, or -1
-// when a step failed (also left as lastRunResult).
+// Runs a plan in mode `mode` (EVAL_MODE_INTEGER or EVAL_MODE_DECIMAL) for
+// an integer or a decimal result, as the entry of a kind with that mode
+// does: the result in *out; 0, or -1 when a step failed (also left as
+// lastRunResult).
 int32_t RunIntegerPlan(uint8_t mode, const PlanOp* plan, int64_t* out);
 int32_t RunDecimalPlan(uint8_t mode, const PlanOp* plan, double* out);
 // The mode in which the integer or the decimal entry of an expression kind
