@@ -821,27 +821,41 @@ const PlanOp* TranslateScratch(const uint8_t* bytecode, uint32_t length) {
 void ResetScratchPlan() { std::vector<PlanOp>().swap(g_scratch); }
 
 // The modes of the number entries leave no result text: EndRun is only
-// the result kept.
+// the result kept. The steps are called apart, so that a simple form
+// runs in a function of its own size.
+namespace {
+[[gnu::noinline]] int32_t RunSteps(uint8_t mode, const PlanOp* plan) {
+  machine::BeginRun();
+  return mode == EVAL_MODE_INTEGER ? Execute<true>(plan) : Execute<false>(plan);
+}
+}  // namespace
+
 int32_t RunIntegerPlan(uint8_t mode, const PlanOp* plan, int64_t* out) {
   E.evalMode = mode;
+  int32_t result = 0;
   if (mode == EVAL_MODE_INTEGER) {
-    const int32_t result = E.lastRunResult = Run<true>(plan);
+    if (plan->form == FORM_STEPS || !RunSimple<true>(plan)) result = RunSteps(mode, plan);
+    E.lastRunResult = result;
     *out = E.values[0].intValue;
     return result;
   }
-  const int32_t result = E.lastRunResult = Run<false>(plan);
+  if (plan->form == FORM_STEPS || !RunSimple<false>(plan)) result = RunSteps(mode, plan);
+  E.lastRunResult = result;
   *out = TruncToInt64(E.values[0].decimalValue);
   return result;
 }
 
 int32_t RunDecimalPlan(uint8_t mode, const PlanOp* plan, double* out) {
   E.evalMode = mode;
+  int32_t result = 0;
   if (mode == EVAL_MODE_INTEGER) {
-    const int32_t result = E.lastRunResult = Run<true>(plan);
+    if (plan->form == FORM_STEPS || !RunSimple<true>(plan)) result = RunSteps(mode, plan);
+    E.lastRunResult = result;
     *out = static_cast<double>(E.values[0].intValue);
     return result;
   }
-  const int32_t result = E.lastRunResult = Run<false>(plan);
+  if (plan->form == FORM_STEPS || !RunSimple<false>(plan)) result = RunSteps(mode, plan);
+  E.lastRunResult = result;
   *out = E.values[0].decimalValue;
   return result;
 }
