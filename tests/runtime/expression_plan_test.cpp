@@ -139,7 +139,8 @@ class ProgramMaker {
   std::mt19937 random_;
 };
 
-// Runs a program both ways in every mode, in and out of declaration mode,
+// Runs a program both ways in every mode (and in the number modes through
+// the number entries' runs of plans too), in and out of declaration mode,
 // with variables allowed and refused, and compares all that a run leaves.
 void ExpectSameRuns(const std::vector<uint8_t>& program, const std::string& what) {
   for (uint8_t mode = 1; mode <= 4; ++mode) {
@@ -149,6 +150,10 @@ void ExpectSameRuns(const std::vector<uint8_t>& program, const std::string& what
       const test::ExpressionOutcome planned = test::RunOneWay(setting, program, RunExpression);
       ASSERT_EQ(decoded, planned) << what << " mode " << int{mode} << " state " << int{state} << "\n decoded "
                                   << decoded.Describe() << "\n planned " << planned.Describe();
+      if (mode > EVAL_MODE_DECIMAL) continue;
+      const test::ExpressionOutcome number = test::RunOneWay(setting, program, test::RunNumberPlan);
+      ASSERT_EQ(decoded, number) << what << " mode " << int{mode} << " state " << int{state} << "\n decoded "
+                                 << decoded.Describe() << "\n number plan " << number.Describe();
     }
   }
 }
