@@ -197,7 +197,7 @@ int32_t Assign(const LetOperand& target, const LetOperand& value, uint16_t scala
 // assignment, as AssignElement gives it: the value in the mode of the
 // variable's type (which the caller has found to have its entry), the
 // operator applied to the element when it is one of the variable's.
-int32_t AssignNumber(VariableRecord& v, int32_t e, const AssignmentPlan& a) {
+[[gnu::always_inline]] inline int32_t AssignNumber(VariableRecord& v, int32_t e, const AssignmentPlan& a) {
   if (v.type == VARIABLE_INTEGER) {
     int64_t x = 0;
     if (RunIntegerPlan(a.integerMode, a.value, &x) != 0) return -1;
@@ -231,7 +231,7 @@ inline uint8_t NumberMode(const VariableRecord& v, const AssignmentPlan& a) {
 // A compiled assignment: Assign on its operands, with the lookups made at
 // load and the common cases (a number variable, a value kind with its
 // entry) taken without the general layers.
-inline int32_t AssignCompiled(const AssignmentPlan& a) {
+[[gnu::always_inline]] inline int32_t AssignCompiled(const AssignmentPlan& a) {
   if (a.scalar != 0) {
     VariableRecord* v = NumberScalarRecord(a.scalar);
     if (v == nullptr || NumberMode(*v, a) == 0) return AssignGenerally(a);
