@@ -828,34 +828,36 @@ namespace {
   machine::BeginRun();
   return mode == EVAL_MODE_INTEGER ? Execute<true>(plan) : Execute<false>(plan);
 }
+
+// A number run in mode `mode`: 0, or -1 after a failure, kept as
+// lastRunResult; the result in slot 0.
+template <bool INT>
+[[gnu::always_inline]] inline int32_t RunNumber(uint8_t mode, const PlanOp* plan) {
+  E.evalMode = mode;
+  const int32_t result = plan->form != FORM_STEPS && RunSimple<INT>(plan) ? 0 : RunSteps(mode, plan);
+  E.lastRunResult = result;
+  return result;
+}
 }  // namespace
 
 int32_t RunIntegerPlan(uint8_t mode, const PlanOp* plan, int64_t* out) {
-  E.evalMode = mode;
-  int32_t result = 0;
   if (mode == EVAL_MODE_INTEGER) {
-    if (plan->form == FORM_STEPS || !RunSimple<true>(plan)) result = RunSteps(mode, plan);
-    E.lastRunResult = result;
+    const int32_t result = RunNumber<true>(mode, plan);
     *out = E.values[0].intValue;
     return result;
   }
-  if (plan->form == FORM_STEPS || !RunSimple<false>(plan)) result = RunSteps(mode, plan);
-  E.lastRunResult = result;
+  const int32_t result = RunNumber<false>(mode, plan);
   *out = TruncToInt64(E.values[0].decimalValue);
   return result;
 }
 
 int32_t RunDecimalPlan(uint8_t mode, const PlanOp* plan, double* out) {
-  E.evalMode = mode;
-  int32_t result = 0;
   if (mode == EVAL_MODE_INTEGER) {
-    if (plan->form == FORM_STEPS || !RunSimple<true>(plan)) result = RunSteps(mode, plan);
-    E.lastRunResult = result;
+    const int32_t result = RunNumber<true>(mode, plan);
     *out = static_cast<double>(E.values[0].intValue);
     return result;
   }
-  if (plan->form == FORM_STEPS || !RunSimple<false>(plan)) result = RunSteps(mode, plan);
-  E.lastRunResult = result;
+  const int32_t result = RunNumber<false>(mode, plan);
   *out = E.values[0].decimalValue;
   return result;
 }
