@@ -8,8 +8,9 @@
 // keeps open), has FreeType load, hint and render the character in 1-bit
 // mono at four times the size, keeps it, lays it into the cell, measures it
 // and blits it. FreeType's share of that, the same load and render at the
-// same pixels per em, runs beside as a second yardstick. A summary prints
-// our times against FreeType's.
+// same pixels per em, runs beside as a second yardstick, and its load
+// alone (the hinting) beside that. A summary prints our times against
+// FreeType's.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -76,8 +77,10 @@ void BM_DrawGlyphFirst(benchmark::State& state) {
 
 // FreeType's part of a first draw: the face file and the pixels per em the
 // first draw's font uses (its height is four times the size, ascent +
-// descent), loaded hinted for 1-bit mono and rendered in mono.
-void BM_FreeTypeMonoLoadRender(benchmark::State& state) {
+// descent), loaded hinted for 1-bit mono and rendered in mono; with
+// render false, only loaded (the hinting), so that the rendering's share
+// is the difference.
+void FreeTypeMono(benchmark::State& state, bool render) {
   Scene scene;
   if (scene.Draw() != SIZE) state.SkipWithError("no glyph");
   const plat::FontFile font = plat::FindFaceFile(plat::Cp932ToUtf8(vt::GetStyleFaceName()), false);
@@ -94,13 +97,16 @@ void BM_FreeTypeMonoLoadRender(benchmark::State& state) {
   const FT_UInt index = FT_Get_Char_Index(face, U'漢');
   for (auto _ : state) {
     if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0 ||
-        FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0)
+        (render && FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0))
       state.SkipWithError("FreeType");
     benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
   }
   FT_Done_Face(face);
   FT_Done_FreeType(library);
 }
+
+void BM_FreeTypeMonoLoadRender(benchmark::State& state) { FreeTypeMono(state, true); }
+void BM_FreeTypeMonoLoad(benchmark::State& state) { FreeTypeMono(state, false); }
 
 void BM_FreeTypeLoadRender(benchmark::State& state) {
   const std::string file = plat::FindFontFile("IPAGothic");
@@ -125,6 +131,7 @@ BENCHMARK(BM_DrawGlyphCached)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawGlyphFirst)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeTypeLoadRender)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FreeTypeMonoLoadRender)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeTypeMonoLoad)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

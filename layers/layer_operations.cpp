@@ -327,7 +327,12 @@ int32_t RuleTransitionLayers(ObjectNode* target, ObjectNode* second, ObjectNode*
   }
   if (Empty(b)) return 0;
   std::vector<uint8_t> keepFrom, keepTo, keepRule;
-  const uint8_t* f = ReadableSource(from, out, keepFrom);
+  // A blended pixel reads from's bytes at its own place before it writes
+  // them: written over in place (the usual transition into the picture it
+  // starts from), from needs no copy.
+  const bool fromInPlace = !copyFrom && !copyTo && from->pixels == out->pixels && from->width == out->width &&
+                           b.sourceX == b.destX && b.sourceY == b.destY;
+  const uint8_t* f = fromInPlace ? from->pixels : ReadableSource(from, out, keepFrom);
   const uint8_t* s = copyFrom ? nullptr : ReadableSource(to, out, keepTo);
   const uint8_t* k = copyFrom || copyTo ? nullptr : ReadableSource(rule, out, keepRule);
   if (k != nullptr) BuildRuleRamp(256 - p, softness);

@@ -19,10 +19,14 @@ namespace {
 
 // One mode's table with its formula chosen at compile time: the fill
 // runs at every start, and a call per byte would cost several milliseconds.
+// Only the modes whose kernels read their table fill it (a quarter
+// millisecond a table); the others compute and leave theirs empty.
 template <int M>
 void FillModeTable() {
-  for (int s = 0; s < 256; ++s) {
-    for (int d = 0; d < 256; ++d) g_blendLookup.mode[M - 3][s][d] = static_cast<uint8_t>(blend::Formula(M, s, d));
+  if constexpr (blend::UsesTable(M)) {
+    for (int s = 0; s < 256; ++s) {
+      for (int d = 0; d < 256; ++d) g_blendLookup.mode[M - 3][s][d] = static_cast<uint8_t>(blend::Formula(M, s, d));
+    }
   }
 }
 

@@ -51,9 +51,10 @@ struct BlendKernelTables {
   BlendMaskRowKernel maskAlpha[BLEND_KERNEL_COUNT];  // even indexes only
 };
 
-// The per-byte results as tables: one 256 x 256 table per mode 3..18 indexed
-// [s][d], and the 511-entry tables of add (index s + d) and subtract (index
-// s - d + 255).
+// The per-byte results as tables: a 256 x 256 table per mode 3..18 indexed
+// [s][d], filled for the modes whose kernels read it (blend::UsesTable; the
+// others stay zero), and the 511-entry tables of add (index s + d) and
+// subtract (index s - d + 255).
 struct BlendLookupTables {
   uint8_t add[511];
   uint8_t sub[511];

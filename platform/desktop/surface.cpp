@@ -156,6 +156,8 @@ void detail::ShowChangedCanvases() {
     if (g_changed.empty()) return;
     changed.swap(g_changed);
   }
+  // Without a screen the canvas is not copied out for nothing.
+  if (detail::Installed().surface->show == nullptr) return;
   for (WindowHandle window : changed) {
     Canvas copy;
     {

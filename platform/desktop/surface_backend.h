@@ -22,7 +22,7 @@ struct SurfaceBackend {
   void (*blitted)(WindowHandle window, const BlitRects& rects, const std::vector<uint32_t>& canvas);
   // A presented frame (see FramePresented).
   void (*framePresented)(const uint8_t* bgra, int32_t width, int32_t height);
-  // Puts a canvas on the screen (main thread).
+  // Puts a canvas on the screen (main thread); null where there is none.
   void (*show)(WindowHandle window, int32_t width, int32_t height, const std::vector<uint32_t>& canvas);
 };
 

@@ -119,11 +119,13 @@ bool ReadListing(const std::string& folder, const struct stat& st, FolderListing
 }
 
 // The listing of a folder, or null when it is not a readable folder. A
-// cached listing is used as it stands unless validate is set; a validated
-// one costs one stat, and a read of the folder only when it changed.
+// cached listing is used as it stands unless validate is set, racy or not:
+// without a stat its time stamp is not asked (the walk reads it again on a
+// miss). A validated one costs one stat, and a read of the folder only when
+// it changed or was racy.
 const FolderListing* GetListing(const std::string& folder, bool validate) {
   auto it = g_folders.find(folder);
-  if (it != g_folders.end() && !validate && !it->second.racy) return &it->second;
+  if (it != g_folders.end() && !validate) return &it->second;
   struct stat st;
   if (CountedStat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) {
     if (it != g_folders.end()) g_folders.erase(it);

@@ -31,8 +31,6 @@ void RecordBlit(WindowHandle window, const detail::BlitRects& r, const std::vect
   }
   Record("StretchDIBits", detail);
 }
-// No screen: the canvas is what the window shows.
-void NoScreen(WindowHandle, int32_t, int32_t, const std::vector<uint32_t>&) {}
 }  // namespace
 
 void RecordBlitHashes(bool on) { g_blitHashes.store(on); }
@@ -42,7 +40,7 @@ void detail::ResetBlitHashes() { g_blitHashes.store(false); }
 const detail::SurfaceBackend detail::HEADLESS_SURFACE = {
     .blitted = RecordBlit,
     .framePresented = detail::DumpHeadlessFrame,
-    .show = NoScreen,
+    .show = nullptr,  // no screen: the canvas is what the window shows
 };
 
 }  // namespace plat

@@ -4,6 +4,8 @@
 #pragma once
 #include <dbus/dbus.h>
 
+#include "platform/sdl/dbus_library.h"
+
 #define VT_DBUS_FUNCTIONS(X)                   \
   X(dbus_address_escape_value)                 \
   X(dbus_bus_register)                         \
@@ -44,7 +46,8 @@ struct DbusFunctions {
 #undef VT_DBUS_SLOT
 };
 
-// Filled at the first call, as Sdl() is.
+// The table; ends the program as Sdl() does where TryLoadDbus
+// (platform/sdl/dbus_library.h) is false.
 const DbusFunctions& Dbus();
 
 }  // namespace plat::sdl

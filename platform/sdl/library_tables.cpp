@@ -4,11 +4,14 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/core/backend_set.h"
 #include "platform/core/console.h"
 #include "platform/sdl/dbus_api.h"
+#include "platform/sdl/dbus_library.h"
 #include "platform/sdl/sdl_api.h"
 #include "platform/sdl/x11_api.h"
 
@@ -22,20 +25,34 @@ namespace {
   std::_Exit(127);
 }
 
-// Open for the life of the process.
-void* Open(const char* soname) {
+// Open for the life of the process; null with the reason in *why.
+void* TryOpen(const char* soname, std::string* why) {
   void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) {
-    const char* why = dlerror();
-    Fail(std::string(soname) + " cannot be opened" + (why != nullptr ? std::string(": ") + why : std::string()));
+    const char* error = dlerror();
+    *why = std::string(soname) + " cannot be opened" + (error != nullptr ? std::string(": ") + error : std::string());
   }
   return library;
 }
 
 template <typename T>
-void Find(void* library, const char* soname, const char* name, T* slot) {
+bool TryFind(void* library, const char* soname, const char* name, T* slot, std::string* why) {
   *slot = reinterpret_cast<T>(dlsym(library, name));
-  if (*slot == nullptr) Fail(std::string(soname) + " lacks " + name);
+  if (*slot == nullptr) *why = std::string(soname) + " lacks " + name;
+  return *slot != nullptr;
+}
+
+void* Open(const char* soname) {
+  std::string why;
+  void* library = TryOpen(soname, &why);
+  if (library == nullptr) Fail(why);
+  return library;
+}
+
+template <typename T>
+void Find(void* library, const char* soname, const char* name, T* slot) {
+  std::string why;
+  if (!TryFind(library, soname, name, slot, &why)) Fail(why);
 }
 
 constexpr const char* SDL_LIBRARY = "libSDL2-2.0.so.0";
@@ -75,16 +92,51 @@ const X11Functions& X11() {
   return functions;
 }
 
-const DbusFunctions& Dbus() {
-  static const DbusFunctions functions = [] {
-    DbusFunctions f;
-    void* dbus = Open(DBUS_LIBRARY);
-#define VT_FIND(name) Find(dbus, DBUS_LIBRARY, #name, &f.name);
+namespace {
+
+// libdbus's table, or why it could not be filled.
+struct DbusTable {
+  DbusFunctions functions{};
+  std::string why;  // empty when every function was found
+};
+
+std::mutex g_dbusMutex;
+std::string g_dbusLibrary = DBUS_LIBRARY;
+std::unique_ptr<DbusTable> g_dbus;  // filled at the first call
+
+const DbusTable& LoadDbus() {
+  std::lock_guard<std::mutex> lock(g_dbusMutex);
+  if (g_dbus == nullptr) {
+    g_dbus = std::make_unique<DbusTable>();
+    DbusTable& t = *g_dbus;
+    const char* soname = g_dbusLibrary.c_str();
+    void* dbus = TryOpen(soname, &t.why);
+#define VT_FIND(name) \
+  if (dbus != nullptr && t.why.empty()) TryFind(dbus, soname, #name, &t.functions.name, &t.why);
     VT_DBUS_FUNCTIONS(VT_FIND)
 #undef VT_FIND
-    return f;
-  }();
-  return functions;
+  }
+  return *g_dbus;
+}
+
+}  // namespace
+
+bool TryLoadDbus(std::string* why) {
+  const DbusTable& table = LoadDbus();
+  if (!table.why.empty()) *why = table.why;
+  return table.why.empty();
+}
+
+const DbusFunctions& Dbus() {
+  const DbusTable& table = LoadDbus();
+  if (!table.why.empty()) Fail(table.why);
+  return table.functions;
+}
+
+void ScriptDbusLibrary(const std::string& library) {
+  std::lock_guard<std::mutex> lock(g_dbusMutex);
+  g_dbusLibrary = library.empty() ? DBUS_LIBRARY : library;
+  g_dbus.reset();
 }
 
 }  // namespace plat::sdl

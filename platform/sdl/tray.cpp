@@ -6,7 +6,7 @@
 // or the program's own icon, ItemIsMenu false and no menu of its own) and
 // turns Activate into a left click and ContextMenu into a right button's
 // release, which the shared part posts to the icon's window. A thread
-// reads the bus while the icon is shown. Without a session bus or without
+// reads the bus while the icon is shown. Without libdbus, a session bus or
 // a watcher (no tray on this desktop) the icon is not added: one line on
 // standard error says so, and the program goes on. The bus is found as the
 // desktop announces it (DBUS_SESSION_BUS_ADDRESS, else the socket "bus" in
@@ -290,10 +290,11 @@ std::string SessionBusAddress() {
 }
 
 // Connects, takes the item's name and object and registers with the
-// watcher: false (with the reason in *why) when any step fails. A bus that
-// cannot be reached fails at once; one that does not answer fails when
-// libdbus's reply timeout runs out.
+// watcher: false (with the reason in *why) when any step fails, libdbus
+// missing included. A bus that cannot be reached fails at once; one that
+// does not answer fails when libdbus's reply timeout runs out.
 bool Connect(std::string* why) {
+  if (!sdl::TryLoadDbus(why)) return false;
   static std::once_flag threads;
   std::call_once(threads, [] { dbus_threads_init_default(); });
   const std::string address = SessionBusAddress();

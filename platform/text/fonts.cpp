@@ -194,6 +194,24 @@ FontState& State() {
   return *state;
 }
 
+// The system's set-up as FcInitLoadConfigAndFonts builds it, without the
+// pass that also reads every file of the folder of available rules (some
+// fifty on Debian) to describe them to configuration tools, which costs
+// several milliseconds at start and changes no match. Where the rules do
+// not load or name no cache folder, fontconfig's own start takes over with
+// its fallback and warnings.
+FcConfig* LoadSystemConfig() {
+  FcConfig* config = FcConfigCreate();
+  if (config != nullptr && FcConfigParseAndLoad(config, nullptr, FcTrue)) {
+    FcStrList* caches = FcConfigGetCacheDirs(config);
+    const bool cached = caches != nullptr && FcStrListNext(caches) != nullptr;
+    if (caches != nullptr) FcStrListDone(caches);
+    if (cached && FcConfigBuildFonts(config)) return config;
+  }
+  if (config != nullptr) FcConfigDestroy(config);
+  return FcInitLoadConfigAndFonts();
+}
+
 // Our fontconfig set-up: the one fontconfig's own rules find (FONTCONFIG_FILE
 // included), or the file a test chose, with the Windows face names added.
 // The state's mutex is held.
@@ -201,7 +219,7 @@ FcConfig* Config(FontState& s) {
   if (!s.configTried) {
     s.configTried = true;
     if (s.configFile.empty()) {
-      s.config = FcInitLoadConfigAndFonts();
+      s.config = LoadSystemConfig();
     } else {
       s.config = FcConfigCreate();
       if (s.config != nullptr &&

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/engine_settings.h"
+#include "pixels/blend_formulas.h"
 #include "pixels/blend_kernels.h"
 #include "pixels/pixel_ops.h"
 #include "pixels/pixel_tables.h"
@@ -118,7 +119,7 @@ TEST_F(BlendTest, EveryModeMatchesItsFormulaForEveryBytePair) {
         ASSERT_GE(want, 0);
         ASSERT_LE(want, 255);
         wrong += BlendByte(mode, s, d) != want;
-        if (mode >= 3) wrong += g_blendLookup.Of(mode)[s][d] != want;
+        if (mode >= 3 && blend::UsesTable(mode)) wrong += g_blendLookup.Of(mode)[s][d] != want;
       }
     }
     EXPECT_EQ(wrong, 0) << "mode " << mode;

@@ -147,6 +147,16 @@ TEST_F(FilesTest, SettledFoldersCostOneStatPerMissAndNoListing) {
   EXPECT_TRUE(plat::StatPath("picture\\sub\\BG02.png").exists);
 }
 
+TEST_F(FilesTest, RacyFoldersOnTheWayAreNotListedAgain) {
+  // Every folder just changed: its time stamp cannot be trusted yet.
+  folder_.WriteHostFile("Image/Sub/BG01.PNG", "png");
+  ASSERT_TRUE(plat::StatPath("image\\sub\\bg01.png").exists);  // fills the cache
+  const plat::ResolverCounters before = plat::GetResolverCounters();
+  EXPECT_TRUE(plat::StatPath("image\\sub\\bg01.png").exists);
+  const plat::ResolverCounters after = plat::GetResolverCounters();
+  EXPECT_EQ(after.listings - before.listings, 1u);  // the holding folder only
+}
+
 TEST_F(FilesTest, OnlyRegularFilesAndFoldersAreThere) {
   // A FIFO without a writer would hold an open for reading for ever, and
   // /dev/zero never ends: both read as missing, at once.

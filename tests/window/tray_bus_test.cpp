@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "platform/desktop/messages.h"
 #include "platform/desktop/tray.h"
 #include "platform/desktop/windows.h"
+#include "platform/sdl/dbus_library.h"
 #include "platform/text/cp932.h"
 
 namespace {
@@ -312,6 +314,47 @@ TEST(TrayNoBusTest, AddFailsWithOneLineAndReturns) {
     EXPECT_EQ(err, line.empty() ? "" : prefix + line + "\n") << label;
   }
   plat::SelectBackend(plat::Backend::HEADLESS);
+  rmdir(dir);
+}
+
+// Without libdbus (here an empty file in its place, then a library that
+// lacks its functions) the add fails as without a bus, with one line that
+// names the library, and the program goes on; a bus is there to be found.
+TEST(TrayNoBusTest, WithoutLibdbusTheAddFailsWithOneLineAndReturns) {
+  char dir[] = "/tmp/vantir-tray-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string empty = std::string(dir) + "/libdbus-1.so.3";
+  std::fclose(std::fopen(empty.c_str(), "w"));
+  const plat::WindowHandle window = plat::CreateWindow(plat::WindowCreateParams{});
+  plat::SelectBackend(plat::Backend::REAL);
+  const std::string prefix = "vantir: not available on this desktop: the tray icon: ";
+  const struct {
+    std::string library;
+    std::string line;  // how standard error's line begins
+  } cases[] = {
+      {empty, prefix + empty + " cannot be opened: "},
+      {"libc.so.6", prefix + "libc.so.6 lacks dbus_address_escape_value\n"},
+  };
+  for (const auto& c : cases) {
+    plat::sdl::ScriptDbusLibrary(c.library);
+    ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", std::string("unix:path=") + dir + "/bus");
+    // Added, then changed: the line comes once.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      testing::internal::CaptureStderr();
+      EXPECT_FALSE(attempt == 0 ? plat::AddTrayIcon(Icon(window)) : plat::ModifyTrayIcon(Icon(window)));
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_FALSE(plat::ShownTrayIcon(nullptr)) << c.library;
+      if (attempt == 0) {
+        EXPECT_EQ(err.rfind(c.line, 0), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+      } else {
+        EXPECT_EQ(err, "") << c.library;
+      }
+    }
+  }
+  plat::sdl::ScriptDbusLibrary("");
+  plat::SelectBackend(plat::Backend::HEADLESS);
+  unlink(empty.c_str());
   rmdir(dir);
 }
 
