@@ -2,9 +2,10 @@
 // fixed set of variables of each type. The first byte chooses declaration
 // mode (bit 0) and refused variables (bit 1); the rest is the program, in a
 // buffer of exactly its size. Every mode runs the program twice, decoded
-// and as its translated plan, and aborts when the two runs leave anything
-// different. Writes seeds from our expression builder into an empty corpus
-// folder named on the command line.
+// and as its translated plan (the number modes a third time, as the number
+// entries run plans), and aborts when the runs leave anything different.
+// Writes seeds from our expression builder into an empty corpus folder
+// named on the command line.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -74,8 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint8_t mode = 1; mode <= 4; ++mode) {
     const vt::test::MachineSetting setting{mode, static_cast<uint8_t>(data[0] & 1),
                                            static_cast<uint8_t>((data[0] & 2) != 0 ? 0 : 1)};
-    if (!(vt::test::RunOneWay(setting, program, vt::RunExpressionDecoded) ==
-          vt::test::RunOneWay(setting, program, vt::RunExpression)))
+    const vt::test::ExpressionOutcome decoded = vt::test::RunOneWay(setting, program, vt::RunExpressionDecoded);
+    if (!(decoded == vt::test::RunOneWay(setting, program, vt::RunExpression))) abort();
+    if (mode <= vt::EVAL_MODE_DECIMAL && !(decoded == vt::test::RunOneWay(setting, program, vt::test::RunNumberPlan)))
       abort();
   }
   vt::g_declarationMode = data[0] & 1;

@@ -253,40 +253,13 @@ double* DecimalElement(int32_t variable, int32_t element) {
 template <int Op>
 void IntOperator(int32_t variable, int32_t element, int64_t operand) {
   int64_t* e = IntElement(variable, element);
-  if (e == nullptr) return;
-  if constexpr (Op == 0) *e = operand;
-  if constexpr (Op == 1) *e = WrapAdd(*e, operand);
-  if constexpr (Op == 2) *e = WrapSub(*e, operand);
-  if constexpr (Op == 3) *e = WrapMul(*e, operand);
-  if constexpr (Op == 4)
-    if (operand != 0) *e = WrapDiv(*e, operand);
-  if constexpr (Op == 5)
-    if (operand != 0) *e = WrapRem(*e, operand);
-  if constexpr (Op == 6) *e &= operand;
-  if constexpr (Op == 7) *e |= operand;
-  if constexpr (Op == 8) *e ^= operand;
+  if (e != nullptr) ApplyIntOperator(Op, *e, operand);
 }
 
 template <int Op>
 void DecimalOperator(int32_t variable, int32_t element, double operand) {
   double* e = DecimalElement(variable, element);
-  if (e == nullptr) return;
-  if constexpr (Op == 0) *e = operand;
-  if constexpr (Op == 1) *e += operand;
-  if constexpr (Op == 2) *e -= operand;
-  if constexpr (Op == 3) *e *= operand;
-  if constexpr (Op == 4)
-    if (operand != 0.0) *e /= operand;
-  if constexpr (Op >= 5) {
-    // Remainder and the bit operators work on both values truncated.
-    const int64_t a = TruncToInt64(*e);
-    const int64_t b = TruncToInt64(operand);
-    if constexpr (Op == 5)
-      if (b != 0) *e = static_cast<double>(WrapRem(a, b));
-    if constexpr (Op == 6) *e = static_cast<double>(a & b);
-    if constexpr (Op == 7) *e = static_cast<double>(a | b);
-    if constexpr (Op == 8) *e = static_cast<double>(a ^ b);
-  }
+  if (e != nullptr) ApplyDecimalOperator(Op, *e, operand);
 }
 
 void NoIntOperator(int32_t, int32_t, int64_t) {}

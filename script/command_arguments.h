@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "script/int_math.h"
+
 namespace vt {
 
 inline constexpr int ARGUMENT_ID_COUNT = 100;      // ids 0..99
@@ -88,6 +90,70 @@ int64_t ApplyAssignOperatorMin(int32_t op, int64_t current, int64_t operand, int
 // 1 add, 2 subtract, 3 multiply, 4 divide, 5 remainder, 6 and, 7 or, 8 xor;
 // 9..255 do nothing. An element outside the variable, or a variable of the
 // other type, is left alone without an error.
+// The operators on the element itself, for callers that hold it.
+inline void ApplyIntOperator(uint8_t op, int64_t& e, int64_t operand) {
+  switch (op) {
+    case 0:
+      e = operand;
+      break;
+    case 1:
+      e = WrapAdd(e, operand);
+      break;
+    case 2:
+      e = WrapSub(e, operand);
+      break;
+    case 3:
+      e = WrapMul(e, operand);
+      break;
+    case 4:
+      if (operand != 0) e = WrapDiv(e, operand);
+      break;
+    case 5:
+      if (operand != 0) e = WrapRem(e, operand);
+      break;
+    case 6:
+      e &= operand;
+      break;
+    case 7:
+      e |= operand;
+      break;
+    case 8:
+      e ^= operand;
+      break;
+    default:
+      break;
+  }
+}
+inline void ApplyDecimalOperator(uint8_t op, double& e, double operand) {
+  switch (op) {
+    case 0:
+      e = operand;
+      return;
+    case 1:
+      e += operand;
+      return;
+    case 2:
+      e -= operand;
+      return;
+    case 3:
+      e *= operand;
+      return;
+    case 4:
+      if (operand != 0.0) e /= operand;
+      return;
+    default:
+      break;
+  }
+  if (op > 8) return;
+  // Remainder and the bit operators work on both values truncated.
+  const int64_t a = TruncToInt64(e);
+  const int64_t b = TruncToInt64(operand);
+  if (op == 5) {
+    if (b != 0) e = static_cast<double>(WrapRem(a, b));
+  } else {
+    e = static_cast<double>(op == 6 ? (a & b) : op == 7 ? (a | b) : (a ^ b));
+  }
+}
 using IntElementOperator = void (*)(int32_t variable, int32_t element, int64_t operand);
 using DecimalElementOperator = void (*)(int32_t variable, int32_t element, double operand);
 struct AssignOperatorTable {

@@ -6,6 +6,7 @@
 
 #include "common/byte_order.h"
 #include "common/errors.h"
+#include "script/assignment.h"
 #include "script/expression_machine.h"
 #include "script/int_math.h"
 #include "script/script_file.h"
@@ -63,6 +64,30 @@ PlanCode BinaryCode(uint8_t opcode) {
   }
 }
 
+inline bool IsPush(PlanCode code) {
+  return code == PlanCode::PUSH_INT || code == PlanCode::PUSH_DOUBLE || code == PlanCode::PUSH_VAR;
+}
+
+// Whether p[0] pushes a literal or variable and p[1] is an arithmetic
+// operator with its right operand in the step.
+inline bool IsOperation(const PlanOp* p) {
+  return IsPush(p[0].code) && p[1].right != RIGHT_STACK && p[1].code >= PlanCode::ADD &&
+         p[1].code <= PlanCode::REMAINDER;
+}
+
+// The form of a program of `count` steps ending with END.
+uint8_t FormOf(const PlanOp* p, size_t count) {
+  if (count == 2 && IsPush(p[0].code)) return FORM_OPERAND;
+  if (count == 3 && IsOperation(p)) return FORM_OPERATION;
+  // v[operand] or v[operation]: one index into a user variable.
+  if ((count == 4 || count == 5) && p[0].code == PlanCode::BEGIN_INDEX && p[0].variable >= FIRST_USER_VARIABLE &&
+      (count == 4 ? IsPush(p[1].code) : IsOperation(p + 1))) {
+    const PlanOp& close = p[count - 2];
+    if (close.code == PlanCode::END_INDEX && close.count == 1 && close.placeholder == 0) return FORM_ELEMENT;
+  }
+  return FORM_STEPS;
+}
+
 // The translation of one program: the value-stack top and the open index
 // lists as the machine will have them before each instruction.
 class Translator {
@@ -84,6 +109,7 @@ class Translator {
     }
     PlanOp end = Step(PlanCode::END);
     out_.push_back(end);
+    out_[start_].form = FormOf(&out_[start_], out_.size() - start_);
   }
 
  private:
@@ -556,6 +582,169 @@ LOGICAL_OR : {
 #undef VT_LEFT
 }
 
+// ---- Programs without steps -------------------------------------------------
+
+// An operand of a simple form as the step that pushes it would leave it in
+// its slot: `integer` in integer computation, `decimal` otherwise. False,
+// with nothing done, when the operand needs the steps: a sigil, a variable
+// that is not there, not a number scalar, or a system variable other than
+// the loop counter (whose readers may act).
+template <bool INT>
+[[gnu::always_inline]] inline bool LoadOperand(const PlanOp* op, bool variable, int64_t& integer, double& decimal) {
+  if (!variable) {
+    integer = op->number.integer;
+    decimal = op->number.decimal;
+    return true;
+  }
+  const int32_t n = op->variable;
+  if (op->sigil != SIGIL_NONE) return false;
+  const VariableRecord* v = VariableAt(n);
+  if (v == nullptr || v->elementCount <= 0) return false;
+  if (n < FIRST_USER_VARIABLE) {
+    if (n != SYS_LOOP_COUNTER || v->type != VARIABLE_INTEGER) return false;
+    const int64_t x = InnermostLoopCounter();
+    integer = x;
+    decimal = static_cast<double>(x);
+    return true;
+  }
+  if (v->type == VARIABLE_INTEGER && v->intElements != nullptr) {
+    const int64_t x = v->intElements[0];
+    integer = x;
+    decimal = static_cast<double>(x);
+    return true;
+  }
+  if (v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr) {
+    const double d = v->decimalElements[0];
+    integer = INT ? TruncToInt64(d) : 0;
+    decimal = d;
+    return true;
+  }
+  return false;
+}
+
+// A literal or variable, with one arithmetic operator on a second when
+// p[0] is followed by one, computed as the steps would compute it (in
+// int64 when INT): the value in `i` or `d`, `named` the variable named
+// last (unchanged without one). The step after it; null, with nothing
+// done, when an operand needs the steps.
+template <bool INT>
+[[gnu::always_inline]] inline const PlanOp* Compute(const PlanOp* p, int64_t& i, double& d, int32_t& named) {
+  const bool leftVariable = p[0].code == PlanCode::PUSH_VAR;
+  if (!LoadOperand<INT>(&p[0], leftVariable, i, d)) return nullptr;
+  const PlanOp& op = p[1];
+  if (op.code < PlanCode::ADD || op.code > PlanCode::REMAINDER) {
+    if (leftVariable) named = p[0].variable;
+    return &p[1];
+  }
+  int64_t ri = 0;
+  double rd = 0.0;
+  const bool rightVariable = op.right == RIGHT_VARIABLE;
+  if (!LoadOperand<INT>(&op, rightVariable, ri, rd)) return nullptr;
+  if (rightVariable)
+    named = op.variable;
+  else if (leftVariable)
+    named = p[0].variable;
+  if (INT) {
+    switch (op.code) {
+      case PlanCode::ADD:
+        i = WrapAdd(i, ri);
+        break;
+      case PlanCode::SUBTRACT:
+        i = WrapSub(i, ri);
+        break;
+      case PlanCode::MULTIPLY:
+        i = WrapMul(i, ri);
+        break;
+      case PlanCode::DIVIDE:
+        i = ri == 0 ? 0 : WrapDiv(i, ri);
+        break;
+      default:
+        i = ri == 0 ? 0 : WrapRem(i, ri);
+        break;
+    }
+  } else {
+    switch (op.code) {
+      case PlanCode::ADD:
+        d = d + rd;
+        break;
+      case PlanCode::SUBTRACT:
+        d = d - rd;
+        break;
+      case PlanCode::MULTIPLY:
+        d = d * rd;
+        break;
+      case PlanCode::DIVIDE:
+        d = rd == 0.0 ? 0.0 : d / rd;
+        break;
+      default:
+        break;  // integer-only operators keep the left value
+    }
+  }
+  return &p[2];
+}
+
+// Runs a program of a simple form as its steps would, leaving the same
+// state; false, with nothing done, when it needs its steps.
+template <bool INT>
+[[gnu::always_inline]] inline bool RunSimple(const PlanOp* p) {
+  int64_t i = 0;
+  double d = 0.0;
+  int32_t named = -1;  // the variable named last
+  int64_t element = 0;
+  const PlanOp* end = nullptr;
+  if (p[0].form != FORM_ELEMENT) {
+    end = Compute<INT>(p, i, d, named);
+    if (end == nullptr) return false;
+  } else {
+    // v[index]: the index computed in int64, the element of a
+    // one-dimensional user variable read as END_INDEX reads it.
+    const PlanOp* close = Compute<true>(p + 1, element, d, named);
+    if (close == nullptr || p[0].sigil != SIGIL_NONE) return false;
+    named = p[0].variable;
+    const VariableRecord* v = VariableAt(named);
+    if (v == nullptr || v->dimensionCount != 1 || element < 0 || element >= v->dimensionSizes[0] ||
+        element >= v->elementCount)
+      return false;
+    const auto e = static_cast<int32_t>(element);
+    if (v->type == VARIABLE_INTEGER && v->intElements != nullptr) {
+      i = v->intElements[e];
+      d = static_cast<double>(i);
+    } else if (v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr) {
+      d = v->decimalElements[e];
+      i = INT ? TruncToInt64(d) : 0;
+    } else {
+      return false;
+    }
+    E.indexLists[0] = IndexListFrame{0, named, SIGIL_NONE};
+    end = close + 1;
+  }
+  // All that BeginRun, the steps and END leave.
+  EvaluatorState& e = E;
+  e.textTop = 1;
+  e.valueTop = end->top;
+  e.indexDepth = 0;
+  e.indexCount = p[0].form == FORM_ELEMENT ? 1 : 0;
+  e.indexValues[0] = element;
+  if (named >= 0) {
+    e.lastReference.variable = named;
+    e.lastReference.element = element;
+  }
+  e.lastReference.sigil = SIGIL_NONE;
+  e.lastReference.wholeArray = 0;
+  e.values[0] = INT ? ValueSlot{i, 0.0, 0} : ValueSlot{0, d, 0};
+  e.resultText = nullptr;
+  e.resultLength = 0;
+  return true;
+}
+
+// BeginRun and the steps of a plan: 0, or -1 after a failure.
+template <bool INT>
+[[gnu::always_inline]] inline int32_t Run(const PlanOp* plan) {
+  if (plan->form != FORM_STEPS && RunSimple<INT>(plan)) return 0;
+  machine::BeginRun();
+  return Execute<INT>(plan);
+}
+
 std::vector<PlanOp> g_scratch;
 
 // The mode in which the entries of each expression kind run a program,
@@ -584,6 +773,33 @@ const std::array<KindModes, 256> KIND_MODES = [] {
   return modes;
 }();
 
+// Every assignment instruction of the file whose two records have plans
+// gets its compiled form.
+void CompileAssignments(const LoadedScript& script, ScriptPlans& plans) {
+  const size_t count = plans.instructionRecords.size();
+  std::vector<uint32_t> compiled(count, NO_PLAN);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t code = script.block[SCRIPT_HEADER_SIZE + INSTRUCTION_SIZE * i];
+    if (code != SLOT_LET || script.argCounts[i] < 2) continue;
+    const size_t k = plans.instructionRecords[i];
+    const PlanOp* target = plans.recordPlans[k];
+    const PlanOp* value = plans.recordPlans[k + 1];
+    if (target == nullptr || value == nullptr) continue;
+    const uint8_t* records = plans.firstRecord + ARGUMENT_RECORD_SIZE * k;
+    const uint8_t* second = records + ARGUMENT_RECORD_SIZE;
+    const uint8_t targetKind = records[ARG_KIND];
+    compiled[i] = static_cast<uint32_t>(plans.assignments.size());
+    const uint8_t valueKind = second[ARG_KIND];
+    plans.assignments.push_back(AssignmentPlan{
+        records, target, value, ScalarTargetVariable(targetKind, target), targetKind, records[ARG_OPERATOR], valueKind,
+        KIND_MODES[targetKind].integer, KIND_MODES[valueKind].integer, DecimalModeOf(uint32_t{valueKind} + 5)});
+  }
+  // The records stay where they are from here on.
+  plans.instructionAssignments.resize(count);
+  for (size_t i = 0; i < count; ++i)
+    plans.instructionAssignments[i] = compiled[i] != NO_PLAN ? &plans.assignments[compiled[i]] : nullptr;
+}
+
 }  // namespace
 
 void TranslateExpression(const uint8_t* bytecode, uint32_t length, bool declaration, bool variablesAllowed,
@@ -592,8 +808,7 @@ void TranslateExpression(const uint8_t* bytecode, uint32_t length, bool declarat
 }
 
 int32_t RunPlan(const PlanOp* plan, uint8_t mode) {
-  machine::BeginRun();
-  const int32_t result = (mode & 1) != 0 ? Execute<true>(plan) : Execute<false>(plan);
+  const int32_t result = (mode & 1) != 0 ? Run<true>(plan) : Run<false>(plan);
   return machine::EndRun(result);
 }
 
@@ -605,29 +820,69 @@ const PlanOp* TranslateScratch(const uint8_t* bytecode, uint32_t length) {
 
 void ResetScratchPlan() { std::vector<PlanOp>().swap(g_scratch); }
 
+// The modes of the number entries leave no result text: EndRun is only
+// the result kept. The steps are called apart, so that a simple form
+// runs in a function of its own size.
+namespace {
+[[gnu::noinline]] int32_t RunSteps(uint8_t mode, const PlanOp* plan) {
+  machine::BeginRun();
+  return mode == EVAL_MODE_INTEGER ? Execute<true>(plan) : Execute<false>(plan);
+}
+
+// A number run in mode `mode`: 0, or -1 after a failure, kept as
+// lastRunResult; the result in slot 0.
+template <bool INT>
+[[gnu::always_inline]] inline int32_t RunNumber(uint8_t mode, const PlanOp* plan) {
+  E.evalMode = mode;
+  const int32_t result = plan->form != FORM_STEPS && RunSimple<INT>(plan) ? 0 : RunSteps(mode, plan);
+  E.lastRunResult = result;
+  return result;
+}
+}  // namespace
+
+int32_t RunIntegerPlan(uint8_t mode, const PlanOp* plan, int64_t* out) {
+  if (mode == EVAL_MODE_INTEGER) {
+    const int32_t result = RunNumber<true>(mode, plan);
+    *out = E.values[0].intValue;
+    return result;
+  }
+  const int32_t result = RunNumber<false>(mode, plan);
+  *out = TruncToInt64(E.values[0].decimalValue);
+  return result;
+}
+
+int32_t RunDecimalPlan(uint8_t mode, const PlanOp* plan, double* out) {
+  if (mode == EVAL_MODE_INTEGER) {
+    const int32_t result = RunNumber<true>(mode, plan);
+    *out = static_cast<double>(E.values[0].intValue);
+    return result;
+  }
+  const int32_t result = RunNumber<false>(mode, plan);
+  *out = E.values[0].decimalValue;
+  return result;
+}
+
+uint8_t IntegerModeOf(uint32_t kind) { return kind < KIND_MODES.size() ? KIND_MODES[kind].integer : 0; }
+uint8_t DecimalModeOf(uint32_t kind) { return kind < KIND_MODES.size() ? KIND_MODES[kind].decimal : 0; }
+
 int64_t PlanInteger(uint8_t kind, const PlanOp* plan) {
   const uint8_t mode = KIND_MODES[kind].integer;
   if (mode == 0) return g_evaluatorTable[kind].integer(nullptr, 0);  // no entry: reported without a run
-  E.evalMode = mode;
-  machine::BeginRun();
-  if (mode == EVAL_MODE_INTEGER) {
-    machine::EndRun(Execute<true>(plan));
-    return E.values[0].intValue;
-  }
-  machine::EndRun(Execute<false>(plan));
-  return TruncToInt64(E.values[0].decimalValue);
+  int64_t x = 0;
+  RunIntegerPlan(mode, plan, &x);
+  return x;
+}
+
+uint16_t ScalarTargetVariable(uint8_t kind, const PlanOp* plan) {
+  if (plan[0].code != PlanCode::PUSH_VAR || plan[1].code != PlanCode::END || plan[0].sigil != SIGIL_NONE ||
+      plan[0].variable < FIRST_USER_VARIABLE || KIND_MODES[kind].integer == 0)
+    return 0;
+  return plan[0].variable;
 }
 
 const VariableRecord* NumberScalarTarget(uint8_t kind, const PlanOp* plan) {
-  if (plan[0].code != PlanCode::PUSH_VAR || plan[1].code != PlanCode::END || plan[0].sigil != SIGIL_NONE ||
-      plan[0].variable < FIRST_USER_VARIABLE || KIND_MODES[kind].integer == 0)
-    return nullptr;
-  const VariableRecord* v = VariableAt(plan[0].variable);
-  if (v == nullptr || v->elementCount <= 0) return nullptr;
-  if (!(v->type == VARIABLE_INTEGER && v->intElements != nullptr) &&
-      !(v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr))
-    return nullptr;
-  return v;
+  const uint16_t n = ScalarTargetVariable(kind, plan);
+  return n != 0 ? NumberScalarRecord(n) : nullptr;
 }
 
 bool KindRunsInteger(uint32_t kind) { return kind < KIND_MODES.size() && KIND_MODES[kind].integer != 0; }
@@ -655,14 +910,9 @@ const VariableRecord* NameNumberScalar(uint8_t kind, const PlanOp* plan) {
 double PlanDecimal(uint8_t kind, const PlanOp* plan) {
   const uint8_t mode = KIND_MODES[kind].decimal;
   if (mode == 0) return g_evaluatorTable[kind].decimal(nullptr, 0);
-  E.evalMode = mode;
-  machine::BeginRun();
-  if (mode == EVAL_MODE_INTEGER) {
-    machine::EndRun(Execute<true>(plan));
-    return static_cast<double>(E.values[0].intValue);
-  }
-  machine::EndRun(Execute<false>(plan));
-  return E.values[0].decimalValue;
+  double d = 0.0;
+  RunDecimalPlan(mode, plan, &d);
+  return d;
 }
 
 int32_t PlanText(uint8_t kind, char* buffer, const PlanOp* plan) {
@@ -698,6 +948,7 @@ ScriptPlans* TranslateScriptFile(const LoadedScript& script, const uint8_t* firs
     // The steps stay where they are from here on.
     plans->recordPlans.resize(records);
     for (size_t k = 0; k < records; ++k) plans->recordPlans[k] = first[k] != NO_PLAN ? &plans->ops[first[k]] : nullptr;
+    CompileAssignments(script, *plans);
   } catch (const std::bad_alloc&) {
     delete plans;
     return nullptr;

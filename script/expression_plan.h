@@ -58,6 +58,15 @@ enum class PlanCode : uint8_t {
   LOGICAL_OR,
 };
 
+// The programs a run computes without stepping (when their variables are
+// number scalars or the loop counter and an element is in range; otherwise
+// the steps run): a literal or variable alone, one arithmetic operator on
+// two of them, or one such index into a one-dimensional user variable.
+inline constexpr uint8_t FORM_STEPS = 0;
+inline constexpr uint8_t FORM_OPERAND = 1;    // PUSH_*, END
+inline constexpr uint8_t FORM_OPERATION = 2;  // PUSH_*, ADD..REMAINDER with its right operand, END
+inline constexpr uint8_t FORM_ELEMENT = 3;    // BEGIN_INDEX, an operand or operation, END_INDEX, END
+
 // Where a two-operand step finds its right operand: on the stack, or in
 // the step itself (the literal or variable pushed just before it).
 inline constexpr uint8_t RIGHT_STACK = 0;
@@ -76,6 +85,7 @@ struct PlanOp {
   int16_t top;             // valueTop before the step (0..1024)
   int16_t placeholder;     // END_INDEX: the list's placeholder slot
   uint16_t operandLength;  // CALL
+  uint8_t form;            // the first step of a program: its SimpleForm
   union {
     struct {
       int64_t integer;  // PUSH_INT, PUSH_DOUBLE, RIGHT_CONSTANT
@@ -98,6 +108,17 @@ void TranslateExpression(const uint8_t* bytecode, uint32_t length, bool declarat
 // failed; the same state afterwards as RunExpressionDecoded leaves.
 int32_t RunPlan(const PlanOp* plan, uint8_t mode);
 
+// Runs a plan in mode `mode` (EVAL_MODE_INTEGER or EVAL_MODE_DECIMAL) for
+// an integer or a decimal result, as the entry of a kind with that mode
+// does: the result in *out; 0, or -1 when a step failed (also left as
+// lastRunResult).
+int32_t RunIntegerPlan(uint8_t mode, const PlanOp* plan, int64_t* out);
+int32_t RunDecimalPlan(uint8_t mode, const PlanOp* plan, double* out);
+// The mode in which the integer or the decimal entry of an expression kind
+// runs its program; 0 for a kind without the entry or outside the table.
+uint8_t IntegerModeOf(uint32_t kind);
+uint8_t DecimalModeOf(uint32_t kind);
+
 // The plan of a program for one run, in the scratch plan (kept and reused,
 // so runs after the first allocate nothing), translated for the machine's
 // current declaration mode and opcode table.
@@ -112,6 +133,26 @@ int64_t PlanInteger(uint8_t kind, const PlanOp* plan);
 double PlanDecimal(uint8_t kind, const PlanOp* plan);
 int32_t PlanText(uint8_t kind, char* buffer, const PlanOp* plan);
 
+// An assignment instruction compiled when its file loads: the plans of its
+// two records and what the records say, found once. The run finds the
+// target variable afresh (a declaration may change it) and makes every
+// check the records' bytes make.
+struct AssignmentPlan {
+  const uint8_t* records;  // the instruction's first argument record
+  const PlanOp* target;
+  const PlanOp* value;
+  uint16_t scalar;  // ScalarTargetVariable of the target; 0: none
+  uint8_t targetKind;
+  uint8_t op;  // the target record's operator byte
+  uint8_t valueKind;
+  // The modes of the entries the run takes (0: the kind has none): the
+  // target's integer entry, the value's integer entry and the decimal-only
+  // entry of the value's kind (kind + 5).
+  uint8_t targetMode;
+  uint8_t integerMode;
+  uint8_t decimalMode;
+};
+
 // The plans of one loaded script file: one per argument record, in record
 // order; none for a record whose operand leaves the expression area (its
 // command reports that).
@@ -121,6 +162,10 @@ struct ScriptPlans {
   std::vector<uint32_t> instructionRecords;  // the first record of every instruction
   std::vector<const PlanOp*> recordPlans;    // by record; null: none
   std::vector<PlanOp> ops;
+  std::vector<AssignmentPlan> assignments;
+  // By instruction: its compiled assignment, or null for an instruction
+  // that is no assignment with two planned records.
+  std::vector<const AssignmentPlan*> instructionAssignments;
 };
 
 // Translates the operand of every argument record of a loaded file (its
@@ -152,6 +197,30 @@ inline const PlanOp* const* InstructionPlansOf(const TaskContext* ctx, int32_t i
   const uint32_t k = p->instructionRecords[static_cast<size_t>(i)];
   if (ctx->argRecords[i] != p->firstRecord + ARGUMENT_RECORD_SIZE * size_t{k}) return nullptr;
   return p->recordPlans.data() + k;
+}
+
+// The compiled assignment of instruction i of the task's current file; null
+// when it has none, so the caller reads the records.
+inline const AssignmentPlan* AssignmentPlanOf(const TaskContext* ctx, int32_t i) {
+  const ScriptPlans* p = ctx->plans;
+  if (p == nullptr || !PlansApply() || static_cast<size_t>(i) >= p->instructionAssignments.size()) return nullptr;
+  const AssignmentPlan* a = p->instructionAssignments[static_cast<size_t>(i)];
+  return a != nullptr && ctx->argRecords[i] == a->records ? a : nullptr;
+}
+
+// The user variable a plan names alone, without a sigil or an index, when
+// the integer entry of `kind` runs it (the target form that
+// NumberScalarTarget takes); 0 for any other plan or kind.
+uint16_t ScalarTargetVariable(uint8_t kind, const PlanOp* plan);
+// The record of user variable n when it is of a number type with an
+// element 0 (the rest of NumberScalarTarget's test); null otherwise.
+inline VariableRecord* NumberScalarRecord(int32_t n) {
+  VariableRecord* v = VariableAt(n);
+  if (v == nullptr || v->elementCount <= 0) return nullptr;
+  if (!(v->type == VARIABLE_INTEGER && v->intElements != nullptr) &&
+      !(v->type == VARIABLE_DECIMAL && v->decimalElements != nullptr))
+    return nullptr;
+  return v;
 }
 
 // PlanInteger(kind, plan) for a plan that only names a user variable of a

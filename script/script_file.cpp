@@ -7,6 +7,7 @@
 #include "common/errors.h"
 #include "data/compiled_file.h"
 #include "data/loader_tables.h"
+#include "script/assignment.h"
 #include "script/command_table.h"
 #include "script/compiled_project.h"
 #include "script/evaluator.h"
@@ -283,6 +284,7 @@ int32_t LoadScriptFileFromBlock(uint16_t fileNumber, uint8_t* block, uint32_t si
   // Every operand is translated once, after the labels are resolved; a file
   // whose plans found no memory runs its operands from their bytes.
   script->plans = TranslateScriptFile(*script, block + layout.argumentOffset);
+  if (script->plans != nullptr) InstallCompiledAssignments(*script->plans, script->stepTable->entries[1]);
   // The slot is set only when the file is complete, so that a failed load
   // never leaves a half-built file behind.
   g_loadedScripts[fileNumber] = script;

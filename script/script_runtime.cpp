@@ -104,7 +104,7 @@ bool WaitsOver(TaskContext* ctx) {
 
 // The entry of the instruction to run next, or null after reporting that the
 // task ran past the end of its file.
-CommandHandler NextEntry(TaskContext* ctx) {
+[[gnu::always_inline]] inline CommandHandler NextEntry(TaskContext* ctx) {
   const int32_t i = ctx->nextInstruction;
   g_currentInstruction = i;
   if (static_cast<uint32_t>(i) >= static_cast<uint32_t>(ctx->instructionCount)) {

@@ -124,7 +124,7 @@ extern SystemVariableReaders g_systemVariableReaders;
 void SetSystemVariableReaders(const SystemVariableReaders& readers);
 
 // The counter of the running task's innermost loop; 0 outside a loop.
-inline int64_t InnermostLoopCounter() {
+[[gnu::always_inline]] inline int64_t InnermostLoopCounter() {
   const TaskContext* t = g_currentTask;
   if (t == nullptr || t->loopDepth <= 0 || t->loopDepth > TASK_STACK_DEPTH) return 0;
   const LoopFrame* f = t->loopFrames[t->loopDepth - 1];

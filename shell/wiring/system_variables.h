@@ -1,12 +1,14 @@
 // The readers of the system variables, which compute a value from engine
-// state, and the assignment command, which maps a write of one onto engine
+// state, and their writers, which map an assignment of one onto engine
 // state. The reader is chosen by the type recorded for the number; a number
 // a reader does not list yields 0, 0.0 or the empty text. WireEngine sets
-// the readers as the script floor's hook (script/system_variable_readers.h).
+// the readers and writers as the script floor's hooks
+// (script/system_variable_readers.h, script/assignment.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "script/assignment.h"
 #include "script/system_variable_readers.h"
 
 namespace vt {
@@ -22,10 +24,9 @@ int32_t ReadSystemString(int32_t number, char* buffer, int64_t index);
 // index outside the table is left alone. Returns the key index.
 int64_t StoreSystemInteger(int64_t key, int64_t value);
 
-inline constexpr uint8_t SLOT_LET = 54;
-
-// Slot 54, the assignment instruction: record 1 names the target (its
-// operator byte says how the value is applied), record 2 is the value.
-int32_t CmdLet();
+// The writers the assignment instruction (script/assignment.h) stores
+// system variables with: false for a number that takes no assignment.
+bool WriteSystemInteger(int32_t number, int32_t element, int64_t value);
+bool WriteSystemText(int32_t number, const char* text, size_t length);
 
 }  // namespace vt

@@ -29,11 +29,13 @@ void WireEngine() {
   SetDevelopmentModeQuery([] { return g_projectConfig.developmentMode != 0; });
   SetCursorShowRequest(RequestCursorShown);
   // script: the message step, the screen's part of run control, the
-  // command table's handlers, the readers of the system variables.
+  // command table's handlers, the readers and writers of the system
+  // variables.
   SetMessageStep(StepMessage);
   SetLogicalSizeChange(ChangeLogicalScreenSize);
   RegisterCommandHandlers();
   SetSystemVariableReaders({ReadSystemInteger, ReadSystemDouble, ReadSystemString});
+  SetSystemVariableWriters({WriteSystemInteger, WriteSystemText});
   // save: a layer item's raw bytes.
   SetLayerSerializer(SerializeLayer);
   // layers: a layer's end frees its textures and its motion player and

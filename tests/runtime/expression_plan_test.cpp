@@ -139,7 +139,8 @@ class ProgramMaker {
   std::mt19937 random_;
 };
 
-// Runs a program both ways in every mode, in and out of declaration mode,
+// Runs a program both ways in every mode (and in the number modes through
+// the number entries' runs of plans too), in and out of declaration mode,
 // with variables allowed and refused, and compares all that a run leaves.
 void ExpectSameRuns(const std::vector<uint8_t>& program, const std::string& what) {
   for (uint8_t mode = 1; mode <= 4; ++mode) {
@@ -149,6 +150,10 @@ void ExpectSameRuns(const std::vector<uint8_t>& program, const std::string& what
       const test::ExpressionOutcome planned = test::RunOneWay(setting, program, RunExpression);
       ASSERT_EQ(decoded, planned) << what << " mode " << int{mode} << " state " << int{state} << "\n decoded "
                                   << decoded.Describe() << "\n planned " << planned.Describe();
+      if (mode > EVAL_MODE_DECIMAL) continue;
+      const test::ExpressionOutcome number = test::RunOneWay(setting, program, test::RunNumberPlan);
+      ASSERT_EQ(decoded, number) << what << " mode " << int{mode} << " state " << int{state} << "\n decoded "
+                                 << decoded.Describe() << "\n number plan " << number.Describe();
     }
   }
 }
@@ -194,6 +199,45 @@ TEST_F(ExpressionPlanTest, EdgesRunAsTheDecoderRunsThem) {
       {"two bytes left", X().Int(1).Bytes({'+', 0})},
   };
   for (const auto& [what, program] : cases) ExpectSameRuns(program.bytes(), what);
+}
+
+// The programs a plan computes without stepping, each operand of every
+// kind (literals at the wrapping edges, variables of every type and shape,
+// with and without a sigil, absent ones) under every arithmetic operator,
+// and as the one index of an element of every variable, in range and out.
+TEST_F(ExpressionPlanTest, SimpleFormsRunAsTheDecoderRunsThem) {
+  std::vector<std::pair<std::string, ExpressionBuilder>> operands = {
+      {"0", X().Int(0)},           {"-1", X().Int(-1)},      {"3", X().Int(3)},
+      {"min", X().Int(INT64_MIN)}, {"2.5", X().Double(2.5)}, {"-0.5", X().Double(-0.5)},
+  };
+  for (const uint16_t n : NAMED) {
+    operands.emplace_back("v" + std::to_string(n), X().Var(n));
+    operands.emplace_back("`v" + std::to_string(n), X().Var(n, '`'));
+  }
+  std::vector<std::pair<std::string, ExpressionBuilder>> programs = operands;
+  for (const auto& [left, a] : operands)
+    for (const auto& [right, b] : operands)
+      for (const char op : std::string("+-*/%"))
+        programs.emplace_back(left + op + right, ExpressionBuilder(a).Then(b).Op(op));
+  for (const uint16_t n : NAMED)
+    for (const auto& [index, e] :
+         std::vector<std::pair<std::string, ExpressionBuilder>>{{"0", X().Int(0)},
+                                                                {"2", X().Int(2)},
+                                                                {"-1", X().Int(-1)},
+                                                                {"5", X().Int(5)},
+                                                                {"1.9", X().Double(1.9)},
+                                                                {"v1000-39", X().Var(1000).Int(39).Op('-')},
+                                                                {"v1005*-1", X().Var(1005).Int(-1).Op('*')},
+                                                                {"v1003", X().Var(1003)},
+                                                                {"v1200", X().Var(1200)},
+                                                                {"1+`v1000", X().Int(1).Var(1000, '`').Op('+')}}) {
+      programs.emplace_back("v" + std::to_string(n) + "[" + index + "]", X().Element(n, {e}));
+      programs.emplace_back("#v" + std::to_string(n) + "[" + index + "]", X().Element(n, {e}, '#'));
+    }
+  for (const auto& [what, program] : programs) {
+    ExpectSameRuns(program.bytes(), what);
+    if (HasFailure()) return;
+  }
 }
 
 // The plan entries of an expression kind take the mode, conversion and

@@ -345,6 +345,7 @@ struct LetOutcome {
 };
 
 constexpr uint16_t ARR_VAR = 1503;
+constexpr uint16_t DEC_ARR_VAR = 1504;
 
 LetOutcome TakeLetOutcome() {
   LetOutcome o;
@@ -353,39 +354,57 @@ LetOutcome TakeLetOutcome() {
   std::memcpy(&o.decimalBits, &d, sizeof d);
   o.text = ReadElementString(STR_VAR, 0);
   for (int k = 0; k < 4; ++k) o.array.push_back(ReadElementInt(ARR_VAR, k));
+  for (int k = 0; k < 2; ++k) {
+    const double e = ReadElementDouble(DEC_ARR_VAR, k);
+    uint64_t bits = 0;
+    std::memcpy(&bits, &e, sizeof e);
+    o.array.push_back(static_cast<int64_t>(bits));
+  }
   o.evalMode = g_evaluator.evalMode;
   TakeMachineState(o.machine);
   return o;
 }
 
-// Every assignment runs through its file's plans as through its bytes: the
-// same elements written, the same reports at the same point, the same
-// evaluator state left behind, for targets of every form (number scalars
-// named without a run among them), values that succeed and fail, kinds
-// with and without their entries, and two operators.
+// Every assignment runs through its file's plans (compiled at load) as
+// through its bytes: the same elements written, the same reports at the
+// same point, the same evaluator state left behind, for targets of every
+// form (number scalars named without a run, elements of integer, decimal
+// and string variables by a literal or an operation, in range and out),
+// values that succeed and fail (with and without their steps), kinds with
+// and without their entries, and operators that write and that do not.
 TEST_F(LetCommandTest, PlansAssignAsTheBytesDo) {
   project_.variables.push_back(IntegerDefinition(INT_VAR));
   project_.variables.push_back(DecimalDefinition(DEC_VAR));
   project_.variables.push_back(StringDefinition(STR_VAR));
   project_.variables.push_back(IntegerDefinition(ARR_VAR, {4}));
+  project_.variables.push_back(DecimalDefinition(DEC_ARR_VAR, {2}, 1.25));
   AddTaskSystemVariables(project_);
   const tools::ExpressionBuilder targets[] = {
       X().Var(INT_VAR),
       X().Var(DEC_VAR),
       X().Var(STR_VAR),
       X().Element(ARR_VAR, {X().Int(2)}),
+      X().Element(ARR_VAR, {X().Var(INT_VAR).Int(16).Op('-')}),
+      X().Element(ARR_VAR, {X().Int(4)}),  // out of range
+      X().Element(DEC_ARR_VAR, {X().Double(1.5)}),
+      X().Element(STR_VAR, {X().Int(0)}),
       X().Var(INT_VAR, SIGIL_BYTE_BACKQUOTE),
       X().Var(SYS_LOOP_COUNTER),
       X().Var(2999),  // outside the table
       X().Var(1600),  // of no type
   };
   const tools::ExpressionBuilder values[] = {
-      X().Int(7), X().Var(DEC_VAR).Int(3).Op('*'), X().Text("x"), X().Element(ARR_VAR, {X().Int(9)}),  // fails
+      X().Int(7),
+      X().Var(DEC_VAR).Int(3).Op('*'),
+      X().Var(INT_VAR).Element(ARR_VAR, {X().Int(1)}).Op('-'),
+      X().Element(DEC_ARR_VAR, {X().Var(INT_VAR).Int(16).Op('-')}),
+      X().Text("x"),
+      X().Element(ARR_VAR, {X().Int(9)}),  // fails
   };
   // Without entries: 0; 5 and 251 have no decimal entry once 5 is added.
   const uint8_t valueKinds[] = {0, 1, 2, 4, 5, 251};
   const uint8_t targetKinds[] = {0, 1, 2};
-  const uint8_t ops[] = {0, 1};
+  const uint8_t ops[] = {0, 1, 5, 200};
   std::vector<std::string> names;
   int32_t writes = -1;  // INT_VAR = 7 with kinds that have their entries
   for (const auto& target : targets)
@@ -410,6 +429,7 @@ TEST_F(LetCommandTest, PlansAssignAsTheBytesDo) {
     WriteElementDouble(DEC_VAR, 0, 2.5);
     WriteElementString(STR_VAR, 0, "ab");
     for (int k = 0; k < 4; ++k) WriteElementInt(ARR_VAR, k, k + 1);
+    for (int k = 0; k < 2; ++k) WriteElementDouble(DEC_ARR_VAR, k, 1.25 + k);
     g_evaluator.lastReference = LastVariableReference{-7, 3, SIGIL_NONE, 0};
     RunMainScriptPass([&](TaskContext* ctx) {
       ctx->nextInstruction = instruction;

@@ -15,6 +15,7 @@
 #include "common/errors.h"
 #include "common/globals.h"
 #include "script/evaluator.h"
+#include "script/expression_plan.h"
 
 namespace vt::test {
 
@@ -112,6 +113,20 @@ inline ExpressionOutcome RunOneWay(const MachineSetting& setting, const std::vec
 
   TakeMachineState(o);
   return o;
+}
+
+// The number entries' way of running a plan (script/expression_plan.h) as
+// a run of the program in the machine's current mode: for modes 1 and 2,
+// whose runs leave no result text, they leave all that RunExpression
+// leaves.
+inline int32_t RunNumberPlan(const uint8_t* bytecode, uint32_t length) {
+  const PlanOp* plan = TranslateScratch(bytecode, length);
+  if (g_evaluator.evalMode == EVAL_MODE_INTEGER) {
+    int64_t x = 0;
+    return RunIntegerPlan(g_evaluator.evalMode, plan, &x);
+  }
+  double d = 0.0;
+  return RunDecimalPlan(g_evaluator.evalMode, plan, &d);
 }
 
 }  // namespace vt::test
