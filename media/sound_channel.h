@@ -6,7 +6,8 @@
 // converted to PCM once at load), the built-in silent wave, the stream
 // buffer and the release. Everything except CreateSoundChannel runs on the
 // sound thread inside g_criticalSection, but for the write of a decoded
-// half into the buffer (BeginBufferWrite).
+// half into the buffer (BeginBufferWrite) and what a load makes ahead for a
+// channel (ReadSoundFile, ProbeOggImage, MakeOggProbeBuffers).
 #pragma once
 #include <atomic>
 #include <cstddef>

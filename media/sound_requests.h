@@ -1,5 +1,6 @@
 // Sound requests: the handler the sound thread runs, inside
-// g_criticalSection, for each request the sound commands
+// g_criticalSection (but for the slow part of an Ogg load or start, below),
+// for each request the sound commands
 // (media/commands/sound_commands.h) push into the sound queue; the release
 // of a node of the sound tree or of a whole folder, which waits until the
 // sound thread has handled it; and the level at a channel's play cursor.

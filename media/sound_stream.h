@@ -146,9 +146,9 @@ void EndChannel(ObjectNode* node);
 // every half instead of keeping it open between halves (for the tests and
 // benchmarks that compare both; the output is the same).
 extern bool g_reopenOggEveryHalf;
-// The reference behaviour of the tick: every due Ogg half decoded inside
-// the lock (for the benchmark and the tests that compare both; the output
-// is the same).
+// The reference behaviour of the tick: every due Ogg half decoded, and
+// every Ogg load and start done, inside the lock (for the benchmark and the
+// tests that compare both; the output is the same).
 extern bool g_decodeOggInsideLock;
 
 }  // namespace vt

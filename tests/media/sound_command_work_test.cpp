@@ -181,7 +181,9 @@ TEST_F(SoundCommandWorkTest, ARequestQueuedWhileTheWorkIsOutsideTheLockWaitsForT
     g_holdWork.store(false);
     Run(20);
     EXPECT_TRUE(Handled(queued));
-    EXPECT_EQ(StateOf(node), k.afterRequest);
+    // A stop from a level still 0 ends at once.
+    const uint8_t after = StateOf(node);
+    EXPECT_TRUE(after == k.afterRequest || (k.request == SOUND_FADE_OUT_STOP && after == CHANNEL_IDLE)) << int{after};
     if (k.request == SOUND_RELEASE) {
       EXPECT_EQ(plat::AudioBufferCount(), 0u);
     }
@@ -204,14 +206,7 @@ TEST_F(SoundCommandWorkTest, AChannelFreedWhileItsWorkIsOutsideTheLockIsLeftAlon
     }
     const int32_t slot = PushSoundCommand(node, code, 0, code == SOUND_LOAD ? "m.ogg" : nullptr);
     std::thread tick = HeldTick();
-    std::thread script([node] {
-      Lock lock(g_criticalSection);
-      SoundChannel* c = ChannelOf(node);
-      UnlinkNode(node);
-      node->payload = nullptr;
-      FreeSoundChannel(c);
-      FreeNodeShell(node);
-    });
+    std::thread script([node] { DeleteChannel(node); });
     script.join();
     g_workGoes.store(true);
     tick.join();
