@@ -23,9 +23,9 @@ void SleepMs(uint32_t ms);
 // ahead nor falls behind. A follower that is slow (runnable or in I/O) is
 // waited for; one found blocked (on a lock, a condition, another thread) at
 // two quarter-second checks of real time in a row is passed over until it
-// sleeps again.
-// A follower whose clock does not move for a quarter second of real time
-// wakes anyway.
+// sleeps again. Only the clock ends the sleep (or a reset, or
+// ReleaseFollower), never real time, so that a follower's ticks fall on
+// the same virtual times however fast the machine is.
 void SleepFollowingClock(uint32_t ms);
 // The thread (just started, not yet sleeping) follows the clock from now on
 // and counts as running: headless, the clock waits for it, as for a woken
@@ -59,6 +59,11 @@ LocalTime GetLocalTime();
 // that follow the clock, as a sleep does.
 void SetVirtualTime(uint32_t ms);
 void AdvanceVirtualTime(uint32_t ms);
+// For a follower told to stop while nothing may move the clock: its sleep
+// ends now and its later sleeps return at once, until it stops following.
+// The clock waits for it as for a woken follower. A thread not following
+// (yet or any more) is left alone.
+void ReleaseFollower(std::thread::id thread);
 // Called after every headless sleep with the new virtual time, so a test can
 // change the scripted world (window activity, input) while the engine waits.
 void SetSleepHook(std::function<void(uint32_t nowMs)> hook);

@@ -130,6 +130,7 @@ std::thread g_mixerThread;
 std::atomic<bool> g_mixerThreadStop{false};
 
 void MixerThreadMain() {
+  StartFollowingClock(std::this_thread::get_id());
   while (!g_mixerThreadStop.load()) {
     SleepFollowingClock(10);
     std::lock_guard<std::mutex> lock(detail::MixerMutex());
@@ -180,8 +181,11 @@ void SetHeadlessMixerThread(bool on) {
   if (on && !g_mixerThread.joinable()) {
     g_mixerThreadStop.store(false);
     g_mixerThread = std::thread(MixerThreadMain);
+    // It follows from the start, so that a stop can always release it.
+    StartFollowingClock(g_mixerThread.get_id());
   } else if (!on && g_mixerThread.joinable()) {
     g_mixerThreadStop.store(true);
+    ReleaseFollower(g_mixerThread.get_id());
     g_mixerThread.join();
   }
 }

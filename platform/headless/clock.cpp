@@ -34,7 +34,6 @@ namespace {
 
 constexpr auto CHECK_IN_SLICE = std::chrono::milliseconds(250);
 constexpr int ASLEEP_SLICES_TO_PASS_OVER = 2;
-constexpr auto IDLE_LIMIT = std::chrono::milliseconds(250);
 
 std::atomic<uint32_t> g_virtualTime{0};
 std::mutex g_hookMutex;
@@ -50,6 +49,7 @@ struct Follower {
   bool sleeping = false;
   int asleepSlices = 0;     // check-in slices run out in a row with the thread found asleep
   bool passedOver = false;  // blocked; not waited for until it sleeps again
+  bool released = false;    // told to stop: its sleeps end at once
 };
 std::mutex g_followMutex;
 std::condition_variable g_followChanged;
@@ -171,9 +171,12 @@ void SleepFollowing(uint32_t ms) {
   }
   const uint64_t wakeAll = g_wakeAll;
   g_followChanged.notify_all();  // a clock that waits for this follower goes on
-  g_followChanged.wait_for(lock, IDLE_LIMIT, [&] {
+  // Only the clock ends the sleep, never real time: a follower that woke
+  // early because a driver was slow would run its tick at a virtual time
+  // that depends on the machine's speed.
+  g_followChanged.wait(lock, [&] {
     const Follower* f = FindFollower(self);
-    return f == nullptr || !f->sleeping || Reached(VirtualTime(), wake) || g_wakeAll != wakeAll;
+    return f == nullptr || !f->sleeping || f->released || Reached(VirtualTime(), wake) || g_wakeAll != wakeAll;
   });
   if (Follower* f = FindFollower(self)) f->sleeping = false;
 }
@@ -224,6 +227,15 @@ void SetVirtualTime(uint32_t ms) {
 }
 
 void AdvanceVirtualTime(uint32_t ms) { MoveTime(ms); }
+
+void ReleaseFollower(std::thread::id thread) {
+  std::lock_guard<std::mutex> lock(g_followMutex);
+  if (Follower* f = FindFollower(thread)) {
+    f->released = true;
+    f->sleeping = false;
+  }
+  g_followChanged.notify_all();
+}
 
 void SetSleepHook(std::function<void(uint32_t)> hook) {
   std::lock_guard<std::mutex> lock(g_hookMutex);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/core/backend.h"
 #include "platform/core/clock.h"
@@ -85,6 +87,37 @@ TEST_F(PlatformTest, VirtualClockPassesOverAFollowerThatIsBlocked) {
       },
       &seen);
   EXPECT_EQ(seen, 100u);
+}
+
+// A follower that sleeps 3 while the driver's state is set and 20 while it
+// is clear, as the sound thread does with its queue, wakes on the same
+// virtual times however slowly the driver works between its sleeps: the
+// driver sets the state at 1 and then works long in real time, and clears
+// it at 20 just after the follower's tick at 20.
+TEST_F(PlatformTest, VirtualClockFollowerWakesOnlyWhenTheClockReachesItsTime) {
+  std::atomic<bool> pending{false};
+  std::vector<uint32_t> wakes;
+  std::thread follower([&] {
+    plat::StartFollowingClock(std::this_thread::get_id());
+    while (plat::TimeGetTime() < 43) {
+      plat::SleepFollowingClock(pending.load() ? 3 : 20);
+      wakes.push_back(plat::TimeGetTime());
+    }
+    plat::StopFollowingClock();
+  });
+  plat::StartFollowingClock(follower.get_id());
+  plat::AdvanceVirtualTime(1);
+  pending.store(true);
+  // A slow frame: the clock does not move for several of its check-in slices.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+  while (std::chrono::steady_clock::now() < end) {
+  }
+  plat::AdvanceVirtualTime(19);
+  EXPECT_EQ(plat::TimeGetTime(), 20u);
+  pending.store(false);
+  plat::AdvanceVirtualTime(23);
+  follower.join();
+  EXPECT_EQ(wakes, (std::vector<uint32_t>{20, 23, 43}));
 }
 
 TEST_F(PlatformTest, Cp932RoundTrip) {
