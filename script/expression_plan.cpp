@@ -684,8 +684,12 @@ template <bool INT>
 }
 
 // Runs a program of a simple form as its steps would, leaving the same
-// state; false, with nothing done, when it needs its steps.
-template <bool INT>
+// state; false, with nothing done, when it needs its steps. With FULL
+// false (a number entry's run) only what a reader can see after such a
+// run is left: slot 0, the last reference and the result. The stack and
+// list state and the result text are read only inside a run, which sets
+// them afresh (BeginRun), or after a text or declaration run.
+template <bool INT, bool FULL = true>
 [[gnu::always_inline]] inline bool RunSimple(const PlanOp* p) {
   int64_t i = 0;
   double d = 0.0;
@@ -715,16 +719,20 @@ template <bool INT>
     } else {
       return false;
     }
-    E.indexLists[0] = IndexListFrame{0, named, SIGIL_NONE};
+    if (FULL) E.indexLists[0] = IndexListFrame{0, named, SIGIL_NONE};
     end = close + 1;
   }
   // All that BeginRun, the steps and END leave.
   EvaluatorState& e = E;
-  e.textTop = 1;
-  e.valueTop = end->top;
-  e.indexDepth = 0;
-  e.indexCount = p[0].form == FORM_ELEMENT ? 1 : 0;
-  e.indexValues[0] = element;
+  if (FULL) {
+    e.textTop = 1;
+    e.valueTop = end->top;
+    e.indexDepth = 0;
+    e.indexCount = p[0].form == FORM_ELEMENT ? 1 : 0;
+    e.indexValues[0] = element;
+    e.resultText = nullptr;
+    e.resultLength = 0;
+  }
   if (named >= 0) {
     e.lastReference.variable = named;
     e.lastReference.element = element;
@@ -732,8 +740,6 @@ template <bool INT>
   e.lastReference.sigil = SIGIL_NONE;
   e.lastReference.wholeArray = 0;
   e.values[0] = INT ? ValueSlot{i, 0.0, 0} : ValueSlot{0, d, 0};
-  e.resultText = nullptr;
-  e.resultLength = 0;
   return true;
 }
 
@@ -834,7 +840,7 @@ namespace {
 template <bool INT>
 [[gnu::always_inline]] inline int32_t RunNumber(uint8_t mode, const PlanOp* plan) {
   E.evalMode = mode;
-  const int32_t result = plan->form != FORM_STEPS && RunSimple<INT>(plan) ? 0 : RunSteps(mode, plan);
+  const int32_t result = plan->form != FORM_STEPS && RunSimple<INT, false>(plan) ? 0 : RunSteps(mode, plan);
   E.lastRunResult = result;
   return result;
 }
