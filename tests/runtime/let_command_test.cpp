@@ -434,7 +434,10 @@ TEST_F(LetCommandTest, PlansAssignAsTheBytesDo) {
     g_evaluator.lastReference = LastVariableReference{-7, 3, SIGIL_NONE, 0};
     RunMainScriptPass([&](TaskContext* ctx) {
       ctx->nextInstruction = instruction;
-      if (!plans) ctx->plans = nullptr;
+      if (!plans) {
+        ctx->plans = nullptr;
+        ctx->assignments = nullptr;
+      }
     });
     return TakeLetOutcome();
   };
