@@ -47,6 +47,7 @@ struct Scene {
     vt::ResetEngine();
     vt::CreateMessageState();
     vt::BuildFontCatalogue();
+    vt::EnsureFontFaces();  // the faces now, outside the timing
     record.width = 64;
     record.height = 64;
     record.pixels = pixels.data();

@@ -67,6 +67,7 @@ struct Scene {
     vt::ResetEngine();
     vt::CreateMessageState();
     vt::BuildFontCatalogue();
+    vt::EnsureFontFaces();  // the faces now, outside the timing
     record.width = WIDTH;
     record.height = HEIGHT;
     record.pixels = pixels.data();

@@ -1,5 +1,7 @@
 #include "text/font_catalogue.h"
 
+#include <cstring>
+
 #include "platform/core/console.h"
 #include "platform/text/fonts.h"
 #include "text/text_style.h"
@@ -19,8 +21,8 @@ const char* const FALLBACK_FACES[] = {
     "\x95\x57\x8f\x80\x96\xbe\x92\xa9",                           // 標準明朝
 };
 
-// Said once at start-up when no face covers Japanese: the texts would show
-// as empty boxes.
+// Said once, when the faces are taken, when no face covers Japanese: the
+// texts would show as empty boxes.
 constexpr const char* NO_JAPANESE_FONT_LINE =
     "vantir: no Japanese font is installed, so Japanese text cannot be shown; install one, for example "
     "Debian's package fonts-ipafont-gothic.";
@@ -57,9 +59,18 @@ int32_t EnumFontFaceProc(const plat::FontFace& face) {
 }
 
 void BuildFontCatalogue() {
+  g_fontCatalogue = {};
+  g_fontCatalogue.pending = true;
+  for (TextStyle& s : g_textStyles) s.face = 0;
+  SelectTextStyle(0);
+  InitTextStyles();
+}
+
+void EnsureFontFaces() {
+  FontCatalogue& c = g_fontCatalogue;
+  if (!c.pending) return;
   // One list for both passes.
   const std::vector<plat::FontFace> faces = plat::ListFontFaces();
-  FontCatalogue& c = g_fontCatalogue;
   c = {};
   for (const plat::FontFace& f : faces) EnumFontFaceProc(f);
   const size_t counted = static_cast<size_t>(c.count);
@@ -72,27 +83,39 @@ void BuildFontCatalogue() {
   bool japanese = false;
   for (int32_t n = 0; n < c.count; ++n) japanese = japanese || c.notJapanese[static_cast<size_t>(n)] == 0;
   if (!japanese) plat::WriteErrorLine(NO_JAPANESE_FONT_LINE);
+  // No face could be chosen while pending: every style still has face 0.
+  const int32_t current = g_currentTextStyle;
   for (int32_t style = 0; style < TEXT_STYLE_COUNT; ++style) {
     SelectTextStyle(style);
-    g_textStyles[style].face = 0;
     for (const char* name : FALLBACK_FACES)
       if (SelectStyleFaceByName(name) != 0) break;
   }
-  SelectTextStyle(0);
-  InitTextStyles();
+  SelectTextStyle(current);
+  // The cells take style 0's face name, as InitTextStyles gives it.
+  const char* name = GetFontFaceName(g_textStyles[0].face);
+  for (GlyphCell& cell : g_glyphCells) {
+    if (cell.keySize != -1) continue;
+    std::memset(cell.faceName, 0, sizeof cell.faceName);
+    std::strncpy(cell.faceName, name, FACE_NAME_SIZE - 1);
+  }
 }
 
 const char* GetFontFaceName(int32_t n) {
+  EnsureFontFaces();
   if (n < 0 || n >= g_fontCatalogue.count) return "";
   return g_fontCatalogue.names[static_cast<size_t>(n)].c_str();
 }
 
 uint8_t GetFontScriptFlag(int32_t n) {
+  EnsureFontFaces();
   if (n < 0 || n >= g_fontCatalogue.count) return 1;
   return g_fontCatalogue.notJapanese[static_cast<size_t>(n)];
 }
 
-int32_t GetFontCount() { return g_fontCatalogue.count; }
+int32_t GetFontCount() {
+  EnsureFontFaces();
+  return g_fontCatalogue.count;
+}
 
 void ResetFontCatalogue() { g_fontCatalogue = {}; }
 

@@ -43,11 +43,15 @@ void BuildTables() {
   for (int s = 0; s <= MAX_TEXT_SIZE; ++s) CellWidthTable[s] = ((4 * s + 32) & ~31) + 32;
 }
 
-// A fresh cell for the face name of style 0; keys unset.
+// A fresh cell for the face name of the current style (style 0), "" while
+// the faces are pending (taking them fills it in); keys unset.
 void EmptyCell(GlyphCell* cell) {
   *cell = {};
   cell->fontWeight = 400;
-  std::strncpy(cell->faceName, GetStyleFaceName(), FACE_NAME_SIZE - 1);
+  const FontCatalogue& c = g_fontCatalogue;
+  const int32_t face = g_textStyles[g_currentTextStyle].face;
+  if (!c.pending && face >= 0 && face < c.count)
+    std::strncpy(cell->faceName, c.names[static_cast<size_t>(face)].c_str(), FACE_NAME_SIZE - 1);
   cell->keySize = cell->keyHeight = cell->keyFontHeight = cell->keyFace = cell->keyBold = -1;
 }
 
@@ -76,6 +80,7 @@ int32_t SelectTextStyle(int32_t index) {
 }
 
 int32_t SetStyleFace(int32_t n) {
+  EnsureFontFaces();
   if (n < 0 || n >= GetFontCount()) return 0;
   Current().face = n;
   return 1;
@@ -83,6 +88,7 @@ int32_t SetStyleFace(int32_t n) {
 
 int32_t SelectStyleFaceByName(const char* text) {
   if (text == nullptr) return 0;
+  EnsureFontFaces();
   for (int32_t i = 0; i < g_fontCatalogue.count; ++i) {
     if (g_fontCatalogue.names[static_cast<size_t>(i)] == text) {
       Current().face = i;
@@ -92,9 +98,16 @@ int32_t SelectStyleFaceByName(const char* text) {
   return 0;
 }
 
-int32_t GetStyleFace() { return Current().face; }
-const char* GetStyleFaceName() { return GetFontFaceName(Current().face); }
+int32_t GetStyleFace() {
+  EnsureFontFaces();
+  return Current().face;
+}
+const char* GetStyleFaceName() {
+  EnsureFontFaces();  // before the face is read: taking the faces chooses it
+  return GetFontFaceName(Current().face);
+}
 uint8_t GetStyleFacePitch() {
+  EnsureFontFaces();
   const int32_t face = Current().face;
   if (face < 0 || face >= g_fontCatalogue.count) return PITCH_OTHER;
   return g_fontCatalogue.pitch[static_cast<size_t>(face)];

@@ -69,7 +69,8 @@ extern uint8_t CoverageAlphaTable[32];
 extern int32_t CellWidthTable[MAX_TEXT_SIZE + 1];
 
 // Builds the tables, gives every style its defaults (the face stays) and
-// empties each glyph cell, its face name that of style 0. Returns 0.
+// empties each glyph cell, its face name that of style 0 ("" while the
+// faces are pending, see EnsureFontFaces). Returns 0.
 int32_t InitTextStyles();
 
 // Makes a style current; the callers pass 0..7.

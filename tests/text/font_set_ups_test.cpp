@@ -1,7 +1,7 @@
 // The text styles and their glyphs on other fontconfig set-ups than the
 // tests' IPA fonts: another Japanese font serves the Windows faces and draws
-// legible text; without a Japanese font start-up says so once; without any
-// font the first glyph's error says what is missing.
+// legible text; without a Japanese font the first use of the faces says so
+// once; without any font the first glyph's error says what is missing.
 #include "tests/support/font_set_ups.h"
 
 #include <gtest/gtest.h>
@@ -55,11 +55,12 @@ DrawnGlyph Draw(const std::string& ch) {
 
 const char* const TEXT[] = {"あ", "か", "ウ", "星", "漢", "字", "押"};
 
-// Builds the catalogue as start-up does and returns what it wrote on
-// standard error.
+// Builds the catalogue as start-up does, takes the faces as their first use
+// does and returns what that wrote on standard error.
 std::string BuildCatalogueSaying() {
   testing::internal::CaptureStderr();
   BuildFontCatalogue();
+  GetFontCount();
   return testing::internal::GetCapturedStderr();
 }
 
@@ -99,9 +100,9 @@ TEST_F(FontSetUpsTest, AnotherJapaneseFontDrawsLegibleText) {
   EXPECT_TRUE(ErrorReports().empty());
 }
 
-// Start-up says once, on one line naming the package to install, when no
-// face covers Japanese, and nothing otherwise.
-TEST_F(FontSetUpsTest, StartUpSaysWhenNoJapaneseFontIsInstalled) {
+// The first use of the faces says once, on one line naming the package to
+// install, when no face covers Japanese, and nothing otherwise.
+TEST_F(FontSetUpsTest, FirstUseSaysWhenNoJapaneseFontIsInstalled) {
   EXPECT_EQ(BuildCatalogueSaying(), "");  // the IPA fonts
   for (FontSetUp latin : {FontSetUp::LATIN_ONLY, FontSetUp::NONE}) {
     ResetEngine();
@@ -111,6 +112,10 @@ TEST_F(FontSetUpsTest, StartUpSaysWhenNoJapaneseFontIsInstalled) {
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_NE(said.find("no Japanese font is installed"), std::string::npos) << said;
     EXPECT_NE(said.find("fonts-ipafont-gothic"), std::string::npos) << said;
+    testing::internal::CaptureStderr();
+    GetStyleFaceName();
+    GetFontCount();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // once
   }
 }
 

@@ -103,6 +103,23 @@ TEST_F(CatalogueTest, FallbackChainOnMadeUpFaceLists) {
   }
 }
 
+// Start-up takes no faces: the first reader of a face takes the list as it
+// is then, chooses the styles' faces, fills the cells' face name, and keeps
+// the current style and what was set before.
+TEST_F(CatalogueTest, FacesAreTakenAtTheirFirstUse) {
+  BuildFontCatalogue();
+  plat::ScriptFontFaces({{"Zeta", false, 1}, {Sjis("標準明朝"), true, 1}});
+  g_textStyles[3].size = 40;
+  SelectTextStyle(3);
+  EXPECT_EQ(std::string(GetStyleFaceName()), Sjis("標準明朝"));
+  EXPECT_EQ(g_currentTextStyle, 3);
+  EXPECT_EQ(g_textStyles[3].size, 40);
+  SelectTextStyle(0);
+  EXPECT_EQ(GetFontCount(), 2);
+  EXPECT_EQ(GetStyleFace(), 1);
+  for (const GlyphCell& cell : g_glyphCells) EXPECT_EQ(std::string(cell.faceName), Sjis("標準明朝"));
+}
+
 TEST_F(CatalogueTest, EntriesKeepScriptAndPitchFlags) {
   plat::ScriptFontFaces({{"A", true, 0}, {"A", false, 1}, {"B", true, 2}, {"C", false, 3}});
   BuildFontCatalogue();
@@ -128,6 +145,7 @@ TEST_F(CatalogueTest, EntriesKeepScriptAndPitchFlags) {
 TEST_F(CatalogueTest, FillingStopsAtTheCount) {
   plat::ScriptFontFaces({{"A", true, 1}});
   BuildFontCatalogue();
+  EnsureFontFaces();
   // A face that shows up after the count: not stored.
   g_fontCatalogue.count = 1;
   EnumFontFaceProc({"late", true, 1});
