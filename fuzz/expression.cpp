@@ -77,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                            static_cast<uint8_t>((data[0] & 2) != 0 ? 0 : 1)};
     const vt::test::ExpressionOutcome decoded = vt::test::RunOneWay(setting, program, vt::RunExpressionDecoded);
     if (!(decoded == vt::test::RunOneWay(setting, program, vt::RunExpression))) abort();
-    if (mode <= vt::EVAL_MODE_DECIMAL && !(decoded == vt::test::RunOneWay(setting, program, vt::test::RunNumberPlan)))
+    if (mode <= vt::EVAL_MODE_DECIMAL &&
+        !(decoded.SeenAfterNumberRun() ==
+          vt::test::RunOneWay(setting, program, vt::test::RunNumberPlan).SeenAfterNumberRun()))
       abort();
   }
   vt::g_declarationMode = data[0] & 1;

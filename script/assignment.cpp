@@ -193,29 +193,6 @@ int32_t Assign(const LetOperand& target, const LetOperand& value, uint16_t scala
   return AssignReferenced(g_evaluator.lastReference, target.op, value);
 }
 
-// A number element of a user variable given the value of a compiled
-// assignment, as AssignElement gives it: the value in the mode of the
-// variable's type (which the caller has found to have its entry), the
-// operator applied to the element when it is one of the variable's.
-[[gnu::always_inline]] inline int32_t AssignNumber(VariableRecord& v, int32_t e, const AssignmentPlan& a) {
-  if (v.type == VARIABLE_INTEGER) {
-    int64_t x = 0;
-    if (RunIntegerPlan(a.integerMode, a.value, &x) != 0) return -1;
-    if (v.intElements != nullptr && e >= 0 && e < v.elementCount) ApplyIntOperator(a.op, v.intElements[e], x);
-    return 0;
-  }
-  double d = 0.0;
-  if (RunDecimalPlan(a.decimalMode, a.value, &d) != 0) return -1;
-  if (v.decimalElements != nullptr && e >= 0 && e < v.elementCount) ApplyDecimalOperator(a.op, v.decimalElements[e], d);
-  return 0;
-}
-
-// The mode of the value's entry for a number variable's type; 0 for
-// another type or a kind without the entry.
-inline uint8_t NumberMode(const VariableRecord& v, const AssignmentPlan& a) {
-  return v.type == VARIABLE_INTEGER ? a.integerMode : v.type == VARIABLE_DECIMAL ? a.decimalMode : 0;
-}
-
 // A compiled assignment through the general steps.
 [[gnu::noinline]] int32_t AssignGenerally(const AssignmentPlan& a) {
   return Assign(LetOperand{a.targetKind, a.op, nullptr, 0, a.target}, LetOperand{a.valueKind, 0, nullptr, 0, a.value},
@@ -229,25 +206,11 @@ inline uint8_t NumberMode(const VariableRecord& v, const AssignmentPlan& a) {
 }
 
 // A compiled assignment: Assign on its operands, with the lookups made at
-// load and the common cases (a number variable, a value kind with its
-// entry) taken without the general layers.
-[[gnu::always_inline]] inline int32_t AssignCompiled(const AssignmentPlan& a) {
-  if (a.scalar != 0) {
-    VariableRecord* v = NumberScalarRecord(a.scalar);
-    if (v == nullptr || NumberMode(*v, a) == 0) return AssignGenerally(a);
-    g_evaluator.lastReference = LastVariableReference{a.scalar, 0, SIGIL_NONE, 0};
-    return AssignNumber(*v, 0, a);
-  }
-  if (a.targetMode == 0) return AssignGenerally(a);
-  g_evaluator.lastReference = LastVariableReference{-1, 0, SIGIL_NONE, 0};
-  int64_t ignored = 0;
-  if (RunIntegerPlan(a.targetMode, a.target, &ignored) != 0) return -1;
-  const LastVariableReference& ref = g_evaluator.lastReference;
-  if (ref.variable >= FIRST_USER_VARIABLE && ref.wholeArray == 0) {
-    VariableRecord* v = VariableAt(ref.variable);
-    if (v != nullptr && NumberMode(*v, a) != 0) return AssignNumber(*v, Low32(ref.element), a);
-  }
-  return AssignReferencedGenerally(a);
+// load and the common cases run by RunAssignmentPlan.
+inline int32_t AssignCompiled(const AssignmentPlan& a) {
+  const int32_t result = RunAssignmentPlan(a);
+  if (result <= 0) return result;
+  return result == ASSIGN_GENERALLY ? AssignGenerally(a) : AssignReferencedGenerally(a);
 }
 
 int32_t AssignReferenced(const LastVariableReference ref, uint8_t op, const LetOperand& value) {
@@ -293,9 +256,15 @@ int32_t CmdLet() {
 }
 
 int32_t CmdLetCompiled() {
+  // The table and the records come from the same file (CopyScriptPointers),
+  // with an entry for each of its instructions.
   const TaskContext* t = g_currentTask;
-  if (t != nullptr && t->argRecords != nullptr)
-    if (const AssignmentPlan* a = AssignmentPlanOf(t, g_currentInstruction)) return AssignCompiled(*a);
+  const int32_t i = g_currentInstruction;
+  if (t != nullptr && t->assignments != nullptr && PlansApply() &&
+      static_cast<uint32_t>(i) < static_cast<uint32_t>(t->instructionCount)) {
+    const AssignmentPlan* a = t->assignments[i];
+    if (a != nullptr && t->argRecords[i] == a->records) return AssignCompiled(*a);
+  }
   return CmdLet();
 }
 

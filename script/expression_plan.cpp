@@ -7,6 +7,7 @@
 #include "common/byte_order.h"
 #include "common/errors.h"
 #include "script/assignment.h"
+#include "script/command_arguments.h"
 #include "script/expression_machine.h"
 #include "script/int_math.h"
 #include "script/script_file.h"
@@ -684,8 +685,12 @@ template <bool INT>
 }
 
 // Runs a program of a simple form as its steps would, leaving the same
-// state; false, with nothing done, when it needs its steps.
-template <bool INT>
+// state; false, with nothing done, when it needs its steps. With FULL
+// false (a number entry's run) only what a reader can see after such a
+// run is left: slot 0, the last reference and the result. The stack and
+// list state and the result text are read only inside a run, which sets
+// them afresh (BeginRun), or after a text or declaration run.
+template <bool INT, bool FULL = true>
 [[gnu::always_inline]] inline bool RunSimple(const PlanOp* p) {
   int64_t i = 0;
   double d = 0.0;
@@ -715,16 +720,20 @@ template <bool INT>
     } else {
       return false;
     }
-    E.indexLists[0] = IndexListFrame{0, named, SIGIL_NONE};
+    if (FULL) E.indexLists[0] = IndexListFrame{0, named, SIGIL_NONE};
     end = close + 1;
   }
   // All that BeginRun, the steps and END leave.
   EvaluatorState& e = E;
-  e.textTop = 1;
-  e.valueTop = end->top;
-  e.indexDepth = 0;
-  e.indexCount = p[0].form == FORM_ELEMENT ? 1 : 0;
-  e.indexValues[0] = element;
+  if (FULL) {
+    e.textTop = 1;
+    e.valueTop = end->top;
+    e.indexDepth = 0;
+    e.indexCount = p[0].form == FORM_ELEMENT ? 1 : 0;
+    e.indexValues[0] = element;
+    e.resultText = nullptr;
+    e.resultLength = 0;
+  }
   if (named >= 0) {
     e.lastReference.variable = named;
     e.lastReference.element = element;
@@ -732,8 +741,6 @@ template <bool INT>
   e.lastReference.sigil = SIGIL_NONE;
   e.lastReference.wholeArray = 0;
   e.values[0] = INT ? ValueSlot{i, 0.0, 0} : ValueSlot{0, d, 0};
-  e.resultText = nullptr;
-  e.resultLength = 0;
   return true;
 }
 
@@ -834,13 +841,14 @@ namespace {
 template <bool INT>
 [[gnu::always_inline]] inline int32_t RunNumber(uint8_t mode, const PlanOp* plan) {
   E.evalMode = mode;
-  const int32_t result = plan->form != FORM_STEPS && RunSimple<INT>(plan) ? 0 : RunSteps(mode, plan);
+  const int32_t result = plan->form != FORM_STEPS && RunSimple<INT, false>(plan) ? 0 : RunSteps(mode, plan);
   E.lastRunResult = result;
   return result;
 }
-}  // namespace
 
-int32_t RunIntegerPlan(uint8_t mode, const PlanOp* plan, int64_t* out) {
+// The number runs of RunIntegerPlan and RunDecimalPlan, inline in the
+// compiled assignments below.
+[[gnu::always_inline]] inline int32_t IntegerRun(uint8_t mode, const PlanOp* plan, int64_t* out) {
   if (mode == EVAL_MODE_INTEGER) {
     const int32_t result = RunNumber<true>(mode, plan);
     *out = E.values[0].intValue;
@@ -851,7 +859,7 @@ int32_t RunIntegerPlan(uint8_t mode, const PlanOp* plan, int64_t* out) {
   return result;
 }
 
-int32_t RunDecimalPlan(uint8_t mode, const PlanOp* plan, double* out) {
+[[gnu::always_inline]] inline int32_t DecimalRun(uint8_t mode, const PlanOp* plan, double* out) {
   if (mode == EVAL_MODE_INTEGER) {
     const int32_t result = RunNumber<true>(mode, plan);
     *out = static_cast<double>(E.values[0].intValue);
@@ -860,6 +868,53 @@ int32_t RunDecimalPlan(uint8_t mode, const PlanOp* plan, double* out) {
   const int32_t result = RunNumber<false>(mode, plan);
   *out = E.values[0].decimalValue;
   return result;
+}
+
+// A number element of a user variable given the value of a compiled
+// assignment, as the general steps give it: the value in the mode of the
+// variable's type (which the caller has found to have its entry), the
+// operator applied to the element when it is one of the variable's.
+[[gnu::always_inline]] inline int32_t AssignNumber(VariableRecord& v, int32_t e, const AssignmentPlan& a) {
+  if (v.type == VARIABLE_INTEGER) {
+    int64_t x = 0;
+    if (IntegerRun(a.integerMode, a.value, &x) != 0) return -1;
+    if (v.intElements != nullptr && e >= 0 && e < v.elementCount) ApplyIntOperator(a.op, v.intElements[e], x);
+    return 0;
+  }
+  double d = 0.0;
+  if (DecimalRun(a.decimalMode, a.value, &d) != 0) return -1;
+  if (v.decimalElements != nullptr && e >= 0 && e < v.elementCount) ApplyDecimalOperator(a.op, v.decimalElements[e], d);
+  return 0;
+}
+
+// The mode of the value's entry for a number variable's type; 0 for
+// another type or a kind without the entry.
+inline uint8_t NumberMode(const VariableRecord& v, const AssignmentPlan& a) {
+  return v.type == VARIABLE_INTEGER ? a.integerMode : v.type == VARIABLE_DECIMAL ? a.decimalMode : 0;
+}
+}  // namespace
+
+int32_t RunIntegerPlan(uint8_t mode, const PlanOp* plan, int64_t* out) { return IntegerRun(mode, plan, out); }
+
+int32_t RunDecimalPlan(uint8_t mode, const PlanOp* plan, double* out) { return DecimalRun(mode, plan, out); }
+
+int32_t RunAssignmentPlan(const AssignmentPlan& a) {
+  if (a.scalar != 0) {
+    VariableRecord* v = NumberScalarRecord(a.scalar);
+    if (v == nullptr || NumberMode(*v, a) == 0) return ASSIGN_GENERALLY;
+    E.lastReference = LastVariableReference{a.scalar, 0, SIGIL_NONE, 0};
+    return AssignNumber(*v, 0, a);
+  }
+  if (a.targetMode == 0) return ASSIGN_GENERALLY;
+  E.lastReference = LastVariableReference{-1, 0, SIGIL_NONE, 0};
+  int64_t ignored = 0;
+  if (IntegerRun(a.targetMode, a.target, &ignored) != 0) return -1;
+  const LastVariableReference& ref = E.lastReference;
+  if (ref.variable >= FIRST_USER_VARIABLE && ref.wholeArray == 0) {
+    VariableRecord* v = VariableAt(ref.variable);
+    if (v != nullptr && NumberMode(*v, a) != 0) return AssignNumber(*v, static_cast<int32_t>(ref.element), a);
+  }
+  return ASSIGN_REFERENCED;
 }
 
 uint8_t IntegerModeOf(uint32_t kind) { return kind < KIND_MODES.size() ? KIND_MODES[kind].integer : 0; }

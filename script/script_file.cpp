@@ -302,6 +302,7 @@ void CopyScriptPointers(TaskContext* ctx, uint16_t fileNumber) {
   ctx->exprArea = script->exprArea;
   ctx->lineTable = script->lineTable;
   ctx->plans = script->plans;
+  ctx->assignments = script->plans != nullptr ? script->plans->instructionAssignments.data() : nullptr;
   ctx->instructionCount = script->instructionCount;
   ctx->exprAreaSize = script->exprAreaSize;
   ctx->scriptFile = fileNumber;

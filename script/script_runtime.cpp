@@ -120,8 +120,12 @@ bool WaitsOver(TaskContext* ctx) {
 // Runs one instruction; false when the task stops for this pass.
 inline bool Step(TaskContext* ctx) {
   const CommandHandler entry = NextEntry(ctx);
-  g_taskStopped = entry != nullptr ? static_cast<uint8_t>(entry()) : 1;
-  return g_taskStopped == 0;
+  // g_taskStopped is 0 while the task runs (no handler sets it): only a
+  // stop is stored.
+  const uint8_t stopped = entry != nullptr ? static_cast<uint8_t>(entry()) : 1;
+  if (stopped == 0) return true;
+  g_taskStopped = stopped;
+  return false;
 }
 
 // Development mode: the cursor visiting all four screen corners (noticed at

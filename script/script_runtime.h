@@ -10,7 +10,8 @@
 
 namespace vt {
 
-struct ScriptPlans;  // script/expression_plan.h
+struct ScriptPlans;     // script/expression_plan.h
+struct AssignmentPlan;  // script/expression_plan.h
 
 // A command handler: no arguments; the low byte of the result 0 goes on with
 // the task's next instruction, non-zero stops the task for this pass.
@@ -79,6 +80,9 @@ struct TaskContext {
   const uint8_t* exprArea;
   const int32_t* lineTable;
   const ScriptPlans* plans;  // the translated operands; null: run the bytes
+  // By instruction: its compiled assignment (null: none); the plans' table,
+  // null without plans.
+  const AssignmentPlan* const* assignments;
   int32_t instructionCount;  // bound of nextInstruction in the current file
   uint32_t exprAreaSize;
   uint16_t scriptFile;

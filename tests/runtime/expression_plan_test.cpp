@@ -151,9 +151,11 @@ void ExpectSameRuns(const std::vector<uint8_t>& program, const std::string& what
       ASSERT_EQ(decoded, planned) << what << " mode " << int{mode} << " state " << int{state} << "\n decoded "
                                   << decoded.Describe() << "\n planned " << planned.Describe();
       if (mode > EVAL_MODE_DECIMAL) continue;
-      const test::ExpressionOutcome number = test::RunOneWay(setting, program, test::RunNumberPlan);
-      ASSERT_EQ(decoded, number) << what << " mode " << int{mode} << " state " << int{state} << "\n decoded "
-                                 << decoded.Describe() << "\n number plan " << number.Describe();
+      const test::ExpressionOutcome seen = decoded.SeenAfterNumberRun();
+      const test::ExpressionOutcome number =
+          test::RunOneWay(setting, program, test::RunNumberPlan).SeenAfterNumberRun();
+      ASSERT_EQ(seen, number) << what << " mode " << int{mode} << " state " << int{state} << "\n decoded "
+                              << seen.Describe() << "\n number plan " << number.Describe();
     }
   }
 }

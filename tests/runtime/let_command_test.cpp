@@ -362,12 +362,13 @@ LetOutcome TakeLetOutcome() {
   }
   o.evalMode = g_evaluator.evalMode;
   TakeMachineState(o.machine);
+  o.machine = o.machine.SeenAfterNumberRun();
   return o;
 }
 
 // Every assignment runs through its file's plans (compiled at load) as
 // through its bytes: the same elements written, the same reports at the
-// same point, the same evaluator state left behind, for targets of every
+// same point, the same evaluator state a reader can see, for targets of every
 // form (number scalars named without a run, elements of integer, decimal
 // and string variables by a literal or an operation, in range and out),
 // values that succeed and fail (with and without their steps), kinds with
@@ -433,7 +434,10 @@ TEST_F(LetCommandTest, PlansAssignAsTheBytesDo) {
     g_evaluator.lastReference = LastVariableReference{-7, 3, SIGIL_NONE, 0};
     RunMainScriptPass([&](TaskContext* ctx) {
       ctx->nextInstruction = instruction;
-      if (!plans) ctx->plans = nullptr;
+      if (!plans) {
+        ctx->plans = nullptr;
+        ctx->assignments = nullptr;
+      }
     });
     return TakeLetOutcome();
   };

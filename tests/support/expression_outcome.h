@@ -53,6 +53,21 @@ struct ExpressionOutcome {
            hasResultText == o.hasResultText && refused == o.refused && quit == o.quit && reports == o.reports;
   }
 
+  // What a reader can see after a number entry's run (or an assignment):
+  // the stack and list state and the result text are read only inside a
+  // run, which starts them afresh, or after a text or declaration run;
+  // number runs need not leave them.
+  ExpressionOutcome SeenAfterNumberRun() const {
+    ExpressionOutcome o = *this;
+    o.valueTop = 0;
+    o.textTop = 0;
+    o.indexDepth = 0;
+    o.indices.clear();
+    o.resultText.clear();
+    o.hasResultText = false;
+    return o;
+  }
+
   std::string Describe() const {
     std::string s = "result " + std::to_string(result) + " last " + std::to_string(lastRunResult) + " top " +
                     std::to_string(valueTop) + " texts " + std::to_string(textTop) + " depth " +
@@ -116,9 +131,9 @@ inline ExpressionOutcome RunOneWay(const MachineSetting& setting, const std::vec
 }
 
 // The number entries' way of running a plan (script/expression_plan.h) as
-// a run of the program in the machine's current mode: for modes 1 and 2,
-// whose runs leave no result text, they leave all that RunExpression
-// leaves.
+// a run of the program in the machine's current mode: for modes 1 and 2
+// they leave all that RunExpression leaves that a reader can see
+// (ExpressionOutcome::SeenAfterNumberRun).
 inline int32_t RunNumberPlan(const uint8_t* bytecode, uint32_t length) {
   const PlanOp* plan = TranslateScratch(bytecode, length);
   if (g_evaluator.evalMode == EVAL_MODE_INTEGER) {
