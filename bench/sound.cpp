@@ -13,8 +13,12 @@
 // and the largest, wall and processor time; in microseconds (the headless
 // device moves its buffers inside the tick's first device call). Processor
 // time is what a loaded machine does not stretch. A summary prints the
-// figures of both side by side.
+// figures of both side by side. Last, 12 s of ticks over 16 Ogg channels
+// released, loaded from a loose file and started again in turn, the loads'
+// decoder opens and the starts' first halves done outside the lock and, as
+// the reference, inside it.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,6 +39,7 @@
 #include "media/sound_thread.h"
 #include "platform/core/backend.h"
 #include "platform/core/clock.h"
+#include "platform/files/files.h"
 #include "platform/media/audio.h"
 #include "script/object_tree.h"
 #include "shell/tree_roots.h"
@@ -214,9 +219,11 @@ double Percentile(std::vector<double> v, int p) {
   return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(p) / 100)];
 }
 
-// 60 s of 20 ms ticks over channels already started; range(0) 1 decodes
-// the Ogg halves inside the lock (the reference).
-void TickFor60s(benchmark::State& state, const std::function<void()>& start) {
+// `ticks` ticks of 20 ms over channels already started, `each(t)` before
+// tick t; range(0) 1 decodes the Ogg halves, and opens and starts Ogg
+// sounds, inside the lock (the reference).
+void TickFor(benchmark::State& state, const std::function<void()>& start, int ticks,
+             const std::function<void(int)>& each) {
   for (auto _ : state) {
     start();
     vt::g_decodeOggInsideLock = state.range(0) != 0;
@@ -224,22 +231,23 @@ void TickFor60s(benchmark::State& state, const std::function<void()>& start) {
     g_holds.clear();
     g_holdsCpu.clear();
     std::vector<double> held;
-    std::vector<double> ticks;
+    std::vector<double> ticksUs;
     std::vector<double> tickCpu;
     auto due = std::chrono::steady_clock::now();
-    for (int t = 0; t < 3000; ++t) {
+    for (int t = 0; t < ticks; ++t) {
       plat::AdvanceVirtualTime(20);
+      if (each) each(t);
       g_tickHeldUs = 0;
       const auto begin = std::chrono::steady_clock::now();
       const double beginCpu = ThreadCpuUs();
       vt::RunSoundTick();
       tickCpu.push_back(ThreadCpuUs() - beginCpu);
-      ticks.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+      ticksUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
       held.push_back(g_tickHeldUs);
       due += std::chrono::milliseconds(20);
       std::this_thread::sleep_until(due);
     }
-    state.counters["tick_p99_us"] = Percentile(ticks, 99);
+    state.counters["tick_p99_us"] = Percentile(ticksUs, 99);
     state.counters["tick_p99_cpu_us"] = Percentile(tickCpu, 99);
     state.counters["lock_p50_us"] = Percentile(held, 50);
     state.counters["lock_p99_us"] = Percentile(held, 99);
@@ -251,8 +259,10 @@ void TickFor60s(benchmark::State& state, const std::function<void()>& start) {
     vt::ResetSoundThread();
     vt::ResetObjectTree();
   }
-  state.SetLabel(state.range(0) != 0 ? "decoded inside the lock" : "decoded ahead by the worker");
+  state.SetLabel(state.range(0) != 0 ? "inside the lock" : "outside the lock");
 }
+
+void TickFor60s(benchmark::State& state, const std::function<void()>& start) { TickFor(state, start, 3000, nullptr); }
 
 // 16 playing Ogg channels, started together and past their first refill.
 void Start16Ogg() {
@@ -271,6 +281,47 @@ BENCHMARK(BM_SoundTick16Ogg60s)->ArgName("inside")->Arg(0)->Arg(1)->Unit(benchma
 void BM_SoundTick32Mixed60s(benchmark::State& state) { TickFor60s(state, Start32); }
 BENCHMARK(BM_SoundTick32Mixed60s)->ArgName("inside")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A loose 10 s Ogg file in a folder of its own, the current folder while
+// the benchmark runs (files are found from it).
+void WriteLooseOgg() {
+  static const std::string folder = [] {
+    std::string pattern = "/tmp/vantir-bench-sound-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    const std::string ogg = vt::tools::EncodeOggVorbis(Music(44100, 44100 * 10), 2, 44100, 0.4f);
+    std::FILE* f = std::fopen((pattern + "/m.ogg").c_str(), "wb");
+    if (f == nullptr || std::fwrite(ogg.data(), 1, ogg.size(), f) != ogg.size()) std::abort();
+    std::fclose(f);
+    return pattern;
+  }();
+  if (chdir(folder.c_str()) != 0) std::abort();
+  plat::ForgetFolderCache();
+}
+
+// 12 s of ticks over 16 Ogg channels that are released, loaded from the
+// file and started again in turn, one every 100 ms (so that up to 16 play
+// and refill meanwhile): the holds of the lock with the loads and starts.
+std::vector<vt::ObjectNode*> g_turns;
+void BM_SoundLoadStartOgg12s(benchmark::State& state) {
+  WriteLooseOgg();
+  const auto start = [] {
+    SetUpSound();
+    g_turns.clear();
+    for (int i = 0; i < 16; ++i) {
+      vt::ObjectNode* node = vt::CreateNode(vt::g_soundRoot, ("S0/l" + std::to_string(i)).c_str(), 1, 0);
+      vt::CreateSoundChannel(node)->sourceType = vt::SOURCE_TYPE_OGG;
+      g_turns.push_back(node);
+    }
+  };
+  TickFor(state, start, 600, [](int t) {
+    if (t % 5 != 0) return;
+    vt::ObjectNode* node = g_turns[static_cast<size_t>(t / 5) % g_turns.size()];
+    vt::PushSoundCommand(node, vt::SOUND_RELEASE, 0);
+    vt::PushSoundCommand(node, vt::SOUND_LOAD, 0, "m.ogg");
+    vt::PushSoundCommand(node, vt::SOUND_START, 0);
+  });
+}
+BENCHMARK(BM_SoundLoadStartOgg12s)->ArgName("inside")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Keeps each run's counters for the summary.
 class Summary : public benchmark::ConsoleReporter {
  public:
@@ -288,11 +339,11 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Summary summary;
   benchmark::RunSpecifiedBenchmarks(&summary);
-  for (const char* name : {"BM_SoundTick16Ogg60s", "BM_SoundTick32Mixed60s"}) {
+  for (const char* name : {"BM_SoundTick16Ogg60s", "BM_SoundTick32Mixed60s", "BM_SoundLoadStartOgg12s"}) {
     const auto ours = summary.counters.find(std::string(name) + "/inside:0/iterations:1");
     const auto reference = summary.counters.find(std::string(name) + "/inside:1/iterations:1");
     if (ours == summary.counters.end() || reference == summary.counters.end()) continue;
-    std::printf("\n%s, decoded ahead by the worker (inside the lock, the reference), microseconds:\n", name);
+    std::printf("\n%s, outside the lock (inside it, the reference), microseconds:\n", name);
     for (const char* counter : {"tick_p99_us", "tick_p99_cpu_us", "lock_p50_us", "lock_p99_us", "lock_max_us",
                                 "hold_p99_us", "hold_max_us", "hold_p99_cpu_us", "hold_max_cpu_us"})
       std::printf("  %-12s %10.1f (%10.1f)\n", counter, ours->second[counter], reference->second[counter]);

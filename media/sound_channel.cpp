@@ -6,12 +6,14 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "common/byte_order.h"
 #include "common/errors.h"
 #include "data/resources.h"
 #include "media/ogg_stream.h"
+#include "media/sound_requests.h"
 #include "media/sound_stream.h"
 #include "media/sound_thread.h"
 #include "platform/media/audio_convert.h"
@@ -165,33 +167,45 @@ void BuildSilentWave(uint8_t* out) {
 int32_t OpenSoundFile(SoundChannel* channel, int64_t channelId) {
   if (channel->fileImage != nullptr) return -1010;
   if (channelId == ROOT_CHANNEL_ID) {
-    channel->fileImage = static_cast<uint8_t*>(std::calloc(SILENT_WAVE_BYTES, 1));
-    if (channel->fileImage == nullptr) return -1020;
-    BuildSilentWave(channel->fileImage);
-    channel->imageSize = static_cast<int32_t>(SILENT_WAVE_BYTES);
-  } else {
-    // Loose file, the compiler's hand-over table, the pack index.
-    ResourceLocation location;
-    if (LocateExact(&location, channel->fileName, 0) <= 0) return -1020;
-    if (ReadLocatedFile(&location, channel->fileName) < 0) return -1020;
-    if (location.size > static_cast<uint32_t>(INT32_MAX)) {
-      std::free(location.data);
-      return -1020;
-    }
-    channel->fileImage = location.data;
-    channel->imageSize = static_cast<int32_t>(location.size);
+    auto* image = static_cast<uint8_t*>(std::calloc(SILENT_WAVE_BYTES, 1));
+    if (image == nullptr) return -1020;
+    BuildSilentWave(image);
+    return OpenReadSoundFile(channel, image, static_cast<int32_t>(SILENT_WAVE_BYTES), nullptr);
   }
-  const int32_t result = OpenChannelDecoder(channel);
+  uint8_t* image = nullptr;
+  int32_t imageSize = 0;
+  if (const int32_t read = ReadSoundFile(channel->fileName, &image, &imageSize); read != 0) return read;
+  return OpenReadSoundFile(channel, image, imageSize, nullptr);
+}
+
+int32_t ReadSoundFile(const char* fileName, uint8_t** image, int32_t* imageSize) {
+  // Loose file, the compiler's hand-over table, the pack index.
+  ResourceLocation location;
+  if (LocateExact(&location, fileName, 0) <= 0) return -1020;
+  if (ReadLocatedFile(&location, fileName) < 0) return -1020;
+  if (location.size > static_cast<uint32_t>(INT32_MAX)) {
+    std::free(location.data);
+    return -1020;
+  }
+  *image = location.data;
+  *imageSize = static_cast<int32_t>(location.size);
+  return 0;
+}
+
+int32_t OpenReadSoundFile(SoundChannel* channel, uint8_t* image, int32_t imageSize, OggProbe* probe) {
+  channel->fileImage = image;
+  channel->imageSize = imageSize;
+  const int32_t result = OpenChannelDecoder(channel, probe);
   // A channel that failed to open keeps nothing, so that it can be loaded again.
   if (result < 0) ReleaseChannel(channel);
   return result;
 }
 
-int32_t OpenChannelDecoder(SoundChannel* channel) {
+int32_t OpenChannelDecoder(SoundChannel* channel, OggProbe* probe) {
   if (SoundMode() == 0) return 0;
   switch (channel->sourceType) {
     case SOURCE_TYPE_OGG:
-      return OpenOggChannel(channel);
+      return OpenOggChannel(channel, probe);
     case SOURCE_TYPE_WAV:
       return OpenWaveChannel(channel);
     default:
@@ -199,11 +213,13 @@ int32_t OpenChannelDecoder(SoundChannel* channel) {
   }
 }
 
-OggStream* OpenOggStream(SoundChannel* channel) {
+OggStream* OpenOggStream(SoundChannel* channel) { return OpenOggStream(channel->fileImage, channel->imageSize); }
+
+OggStream* OpenOggStream(const uint8_t* image, int32_t imageSize) {
   auto* stream = new (std::nothrow) OggStream;
   if (stream == nullptr) return nullptr;
-  stream->image = channel->fileImage;
-  stream->imageSize = channel->imageSize;
+  stream->image = image;
+  stream->imageSize = imageSize;
   // On a failure vorbisfile has already cleared the stream.
   if (ov_open_callbacks(stream, &stream->file, nullptr, 0, OGG_MEMORY_CALLBACKS) != 0) {
     delete stream;
@@ -219,33 +235,89 @@ void CloseOggStream(OggStream*& stream) {
   stream = nullptr;
 }
 
-int32_t OpenOggChannel(SoundChannel* channel) {
-  CloseOggStream(channel->ogg);
-  OggStream* stream = OpenOggStream(channel);
-  if (stream == nullptr) return -1030;
-  int32_t result = 0;
+OggProbe ProbeOggImage(const uint8_t* image, int32_t imageSize) {
+  OggProbe probe;
+  OggStream* stream = OpenOggStream(image, imageSize);
+  if (stream == nullptr) {
+    probe.result = -1030;
+    return probe;
+  }
   const vorbis_info* info = nullptr;
   if (ov_seekable(&stream->file) == 0) {
-    result = -1040;
+    probe.result = -1040;
   } else if (ov_streams(&stream->file) != 1) {
-    result = -1045;
+    probe.result = -1045;
   } else if ((info = ov_info(&stream->file, -1)) == nullptr) {
-    result = -1050;
+    probe.result = -1050;
+  } else {
+    probe.lengthMs = static_cast<int64_t>(ov_time_total(&stream->file, -1) * 1000.0);
+    probe.channels = info->channels;
+    probe.rate = info->rate;
   }
-  if (result != 0) {
-    CloseOggStream(stream);
-    return result;
-  }
-  channel->lengthMs = static_cast<int64_t>(ov_time_total(&stream->file, -1) * 1000.0);
-  channel->loopEndMs = static_cast<int32_t>(static_cast<uint32_t>(channel->lengthMs));
-  channel->sourceFormat = SOURCE_FORMAT_OGG;
-  const int channels = info->channels;
-  const long rate = info->rate;
   CloseOggStream(stream);
-  if (channels <= 0 || channels > 0x7FFF || rate <= 0 || rate > INT32_MAX / (2 * channels)) return -1050;
+  return probe;
+}
+
+namespace {
+
+bool OggFormatFits(int channels, long rate) {
+  return channels > 0 && channels <= 0x7FFF && rate > 0 && rate <= INT32_MAX / (2 * channels);
+}
+
+// 16-bit PCM of the probe's channels and rate.
+int32_t CreateOggChannelBuffer(SoundChannel* channel, int channels, long rate) {
   const auto count = static_cast<uint16_t>(channels);
   return CreateChannelBuffer(channel, count, static_cast<int32_t>(rate), static_cast<int32_t>(rate * channels * 2),
                              static_cast<uint16_t>(count * 2), 16);
+}
+
+// Takes the buffers made ahead into a channel that has none: what the
+// channel's own CreateChannelBuffer would have left, with its result.
+bool TakeProbeBuffers(SoundChannel* channel, OggProbe* probe, int32_t* result) {
+  SoundChannel* made = probe->made;
+  if (made == nullptr || probe->device != g_directSound || channel->carry != nullptr || channel->scratch != nullptr ||
+      channel->buffer != nullptr)
+    return false;
+  channel->format = made->format;
+  channel->bytesPerSecond = made->bytesPerSecond;
+  channel->bufferBytes = made->bufferBytes;
+  channel->carry = std::exchange(made->carry, nullptr);
+  channel->scratch = std::exchange(made->scratch, nullptr);
+  channel->buffer = std::exchange(made->buffer, nullptr);
+  *result = probe->madeResult;
+  return true;
+}
+
+}  // namespace
+
+void MakeOggProbeBuffers(OggProbe* probe) {
+  if (probe->result != 0 || !OggFormatFits(probe->channels, probe->rate)) return;
+  probe->made = new (std::nothrow) SoundChannel;
+  if (probe->made == nullptr) return;
+  probe->device = g_directSound;
+  probe->madeResult = CreateOggChannelBuffer(probe->made, probe->channels, probe->rate);
+}
+
+void FreeOggProbe(OggProbe* probe) {
+  SoundChannel* made = std::exchange(probe->made, nullptr);
+  if (made == nullptr) return;
+  std::free(made->carry);
+  std::free(made->scratch);
+  if (made->buffer != nullptr) plat::ReleaseAudioBuffer(made->buffer);
+  delete made;
+}
+
+int32_t OpenOggChannel(SoundChannel* channel, OggProbe* probe) {
+  CloseOggStream(channel->ogg);
+  const OggProbe made = probe == nullptr ? ProbeOggImage(channel->fileImage, channel->imageSize) : OggProbe{};
+  const OggProbe& found = probe == nullptr ? made : *probe;
+  if (found.result != 0) return found.result;
+  channel->lengthMs = found.lengthMs;
+  channel->loopEndMs = static_cast<int32_t>(static_cast<uint32_t>(channel->lengthMs));
+  channel->sourceFormat = SOURCE_FORMAT_OGG;
+  if (!OggFormatFits(found.channels, found.rate)) return -1050;
+  if (int32_t result = 0; probe != nullptr && TakeProbeBuffers(channel, probe, &result)) return result;
+  return CreateOggChannelBuffer(channel, found.channels, found.rate);
 }
 
 int32_t FindWaveChunks(const uint8_t* image, size_t imageSize, const uint8_t** format, uint32_t* formatBytes,
@@ -453,8 +525,11 @@ void CloseChannelBuffer(SoundChannel* channel) {
 
 void ReleaseChannel(SoundChannel* channel) {
   CloseChannelBuffer(channel);
-  // An image that a refill decodes outside the lock is freed after it.
-  if (!ReleaseOggRefill(channel)) std::free(channel->fileImage);
+  // An image that a refill or a start's first half decodes outside the
+  // lock is freed after it.
+  const bool refillTook = ReleaseOggRefill(channel);
+  const bool startTook = ReleaseSoundCommandWork(channel, refillTook ? nullptr : channel->fileImage);
+  if (!refillTook && !startTook) std::free(channel->fileImage);
   channel->fileImage = nullptr;
   channel->pcmData = nullptr;
   channel->pcmSize = 0;

@@ -6,7 +6,8 @@
 // converted to PCM once at load), the built-in silent wave, the stream
 // buffer and the release. Everything except CreateSoundChannel runs on the
 // sound thread inside g_criticalSection, but for the write of a decoded
-// half into the buffer (BeginBufferWrite).
+// half into the buffer (BeginBufferWrite) and what a load makes ahead for a
+// channel (ReadSoundFile, ProbeOggImage, MakeOggProbeBuffers).
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -113,13 +114,40 @@ SoundChannel* CreateSoundChannel(ObjectNode* node);
 // release).
 void FreeSoundChannel(SoundChannel* channel);
 
+// What opening an Ogg image finds, without a channel, so that a load can
+// make it outside the engine lock: result 0, or OpenOggChannel's -1030,
+// -1040, -1045, -1050.
+struct OggProbe {
+  int32_t result = 0;
+  int64_t lengthMs = 0;
+  int channels = 0;
+  long rate = 0;
+  // The buffers the open makes for it, made ahead on a channel of their own
+  // (null: none), CreateChannelBuffer's result for them, and the device.
+  SoundChannel* made = nullptr;
+  int32_t madeResult = 0;
+  plat::AudioDevice* device = nullptr;
+};
+OggProbe ProbeOggImage(const uint8_t* image, int32_t imageSize);
+// Makes the probe's buffers ahead (outside the lock), and frees what the
+// open did not take.
+void MakeOggProbeBuffers(OggProbe* probe);
+void FreeOggProbe(OggProbe* probe);
 // Reads the channel's file (or builds the silent wave for ROOT_CHANNEL_ID)
 // and opens its decoder: 0, or a negative code. A failure after the read
 // releases the channel, so that a later load can open it again.
 int32_t OpenSoundFile(SoundChannel* channel, int64_t channelId);
-// Opens the decoder over the file image (nothing while sound is off).
-int32_t OpenChannelDecoder(SoundChannel* channel);
-int32_t OpenOggChannel(SoundChannel* channel);
+// The read of OpenSoundFile for a file other than the silent wave: 0 with
+// the image (the caller's, malloc'd), or -1020.
+int32_t ReadSoundFile(const char* fileName, uint8_t** image, int32_t* imageSize);
+// The rest of OpenSoundFile: the channel takes the image read and opens its
+// decoder (with the Ogg probe made already when given).
+int32_t OpenReadSoundFile(SoundChannel* channel, uint8_t* image, int32_t imageSize, OggProbe* probe);
+// Opens the decoder over the file image (nothing while sound is off); an
+// Ogg image's probe is made here unless given, and its buffers taken from
+// the probe when it made them for this device.
+int32_t OpenChannelDecoder(SoundChannel* channel, OggProbe* probe = nullptr);
+int32_t OpenOggChannel(SoundChannel* channel, OggProbe* probe = nullptr);
 int32_t OpenWaveChannel(SoundChannel* channel);
 int32_t CreateChannelBuffer(SoundChannel* channel, uint16_t channels, int32_t rate, int32_t bytesPerSecond,
                             uint16_t blockAlign, uint16_t bits);
@@ -153,6 +181,7 @@ int32_t StopSoundBuffer(SoundChannel* channel);
 
 // The Ogg stream of a channel: opened over its file image.
 OggStream* OpenOggStream(SoundChannel* channel);
+OggStream* OpenOggStream(const uint8_t* image, int32_t imageSize);
 void CloseOggStream(OggStream*& stream);
 
 }  // namespace vt

@@ -30,13 +30,9 @@ int32_t FadeRate(int64_t difference, int32_t fadeMs) {
 
 // The start of a channel from CHANNEL_IDLE or CHANNEL_LOADED: seek, the
 // first half, silent, panned, playing, fading in from 0.
-int32_t BeginPlaying(ObjectNode* node, SoundChannel* c, int32_t playFailure) {
+int32_t BeginPlaying(ObjectNode* node, SoundChannel* c, int32_t playFailure, OggFirstHalf* firstHalf) {
   if (c->startMs >= c->loopEndMs) c->startMs = 0;
-  SeekChannel(c, c->startMs);
-  c->playedBytes = c->decodedBytes;
-  c->half = 1;
-  c->writeOffset = 0;
-  if (const int32_t filled = FillChannelHalf(c); filled < 0 && c->buffer != nullptr) {
+  if (const int32_t filled = FillFirstHalf(c, firstHalf); filled < 0 && c->buffer != nullptr) {
     EndChannel(node);
     return filled;
   }
@@ -113,7 +109,11 @@ int32_t SampleMagnitude(SoundChannel* c, bool right) {
 
 }  // namespace
 
-int32_t HandleSoundLoad(int32_t slot) {
+namespace {
+
+// A load; the file read, its Ogg decoder probed and its buffers made
+// already when `work` is given.
+int32_t LoadChannel(int32_t slot, SoundCommandWork* work) {
   ObjectNode* node = SlotNode(slot);
   SoundChannel* c = ChannelOf(node);
   if (c == nullptr) return -1;
@@ -133,17 +133,25 @@ int32_t HandleSoundLoad(int32_t slot) {
   c->playedBytes = 0;
   c->latchedLoopStart = 0;
   c->latchedLoopEnd = 0;
-  const int32_t r = OpenSoundFile(c, node->priority);
+  int32_t r;
+  if (work == nullptr) {
+    r = OpenSoundFile(c, node->priority);
+  } else if (work->readResult != 0) {
+    r = work->readResult;
+  } else {
+    r = OpenReadSoundFile(c, work->image, work->imageSize, &work->probe);
+  }
   if (r == 0) c->state = CHANNEL_LOADED;
   return r;
 }
 
-int32_t HandleSoundStart(int32_t slot) {
+// A start; the first half of a loaded Ogg channel decoded already when
+// `firstHalf` is given, `now` the time the request was taken.
+int32_t StartChannel(int32_t slot, uint32_t now, OggFirstHalf* firstHalf) {
   ObjectNode* node = SlotNode(slot);
   SoundChannel* c = ChannelOf(node);
   if (c == nullptr) return -1;
   c->fadeMs = SlotParam(slot);
-  const uint32_t now = plat::TimeGetTime();
   switch (c->state.load()) {
     case CHANNEL_IDLE: {
       // A released channel has no name; one that ended by itself starts again.
@@ -157,7 +165,7 @@ int32_t HandleSoundStart(int32_t slot) {
       c->fadeStart = now;
       c->fadeDoneAt = 0;
       if (const int32_t r = OpenSoundFile(c, node->priority); r != 0) return r;
-      return BeginPlaying(node, c, -110);
+      return BeginPlaying(node, c, -110, nullptr);
     }
     case CHANNEL_LOADED:
       c->lastPlayCursor = 0;
@@ -165,7 +173,7 @@ int32_t HandleSoundStart(int32_t slot) {
       c->silenceBytes = 0;
       c->fadeStart = now;
       c->fadeDoneAt = 0;
-      return BeginPlaying(node, c, -120);
+      return BeginPlaying(node, c, -120, firstHalf);
     case CHANNEL_FADING:
       c->fadeStart = now;
       c->fadeDoneAt = 0;
@@ -187,6 +195,92 @@ int32_t HandleSoundStart(int32_t slot) {
     default:
       return 0;
   }
+}
+
+}  // namespace
+
+void (*g_soundCommandWorkHook)() = nullptr;
+
+namespace {
+// The request whose work is outside the lock (guarded by the lock).
+SoundCommandWork* g_workOutside = nullptr;
+}  // namespace
+
+int32_t HandleSoundLoad(int32_t slot) { return LoadChannel(slot, nullptr); }
+
+int32_t HandleSoundStart(int32_t slot) { return StartChannel(slot, plat::TimeGetTime(), nullptr); }
+
+bool BeginSoundCommandWork(int32_t slot, SoundCommandWork* work) {
+  *work = SoundCommandWork{};
+  if (g_decodeOggInsideLock) return false;
+  ObjectNode* node = SlotNode(slot);
+  SoundChannel* c = ChannelOf(node);
+  if (c == nullptr) return false;
+  const uint8_t code = g_soundQueue->codes[slot];
+  if (code == SOUND_LOAD) {
+    // Only a load that opens an Ogg decoder over a file it reads.
+    if (c->state != CHANNEL_IDLE || c->fileImage != nullptr || node->priority == ROOT_CHANNEL_ID || SoundMode() == 0 ||
+        c->sourceType != SOURCE_TYPE_OGG)
+      return false;
+  } else if (code == SOUND_START) {
+    work->now = plat::TimeGetTime();
+    work->firstHalf = BeginOggFirstHalf(c);
+    if (work->firstHalf == nullptr) return false;
+  } else {
+    return false;
+  }
+  work->slot = slot;
+  work->code = code;
+  work->channel = c;
+  g_workOutside = work;
+  return true;
+}
+
+void RunSoundCommandWork(SoundCommandWork* work) {
+  if (g_soundCommandWorkHook != nullptr) g_soundCommandWorkHook();
+  if (work->code == SOUND_LOAD) {
+    // The file is located and read as the script side locates it, outside
+    // the lock.
+    work->readResult = ReadSoundFile(g_soundQueue->names[work->slot], &work->image, &work->imageSize);
+    if (work->readResult == 0) {
+      work->probe = ProbeOggImage(work->image, work->imageSize);
+      MakeOggProbeBuffers(&work->probe);
+    }
+  }
+  if (work->code == SOUND_START) DecodeOggFirstHalf(work->firstHalf);
+}
+
+int32_t FinishSoundCommandWork(SoundCommandWork* work) {
+  g_workOutside = nullptr;
+  // A channel freed meanwhile went with its node: nothing is left to do.
+  if (work->released) return 0;
+  SoundChannel* c = SlotChannel(work->slot);
+  if (work->code == SOUND_START) return StartChannel(work->slot, work->now, work->firstHalf);
+  // A load finds the channel as it left it, unless someone else changed it
+  // meanwhile: then it loads in place.
+  if (c != work->channel || c->state != CHANNEL_IDLE || c->fileImage != nullptr || c->sourceType != SOURCE_TYPE_OGG ||
+      SoundMode() == 0)
+    return LoadChannel(work->slot, nullptr);
+  const int32_t r = LoadChannel(work->slot, work);
+  work->image = nullptr;  // the channel's (or released with it)
+  return r;
+}
+
+bool ReleaseSoundCommandWork(SoundChannel* channel, uint8_t* image) {
+  SoundCommandWork* work = g_workOutside;
+  if (work == nullptr || work->channel != channel) return false;
+  work->channel = nullptr;
+  work->released = true;
+  return work->firstHalf != nullptr && ReleaseOggFirstHalf(work->firstHalf, image);
+}
+
+void FreeSoundCommandWork(SoundCommandWork* work) {
+  std::free(work->image);
+  work->image = nullptr;
+  FreeOggProbe(&work->probe);
+  FreeOggFirstHalf(work->firstHalf);
+  work->firstHalf = nullptr;
+  work->slot = -1;
 }
 
 int32_t HandleSoundPause(int32_t slot) {

@@ -1,5 +1,6 @@
 // Sound requests: the handler the sound thread runs, inside
-// g_criticalSection, for each request the sound commands
+// g_criticalSection (but for the slow part of an Ogg load or start, below),
+// for each request the sound commands
 // (media/commands/sound_commands.h) push into the sound queue; the release
 // of a node of the sound tree or of a whole folder, which waits until the
 // sound thread has handled it; and the level at a channel's play cursor.
@@ -27,6 +28,45 @@ int32_t HandleSoundSetPan(int32_t slot);
 int32_t HandleSoundSetFrequency(int32_t slot);
 int32_t HandleSoundExists(int32_t slot);
 int32_t HandleSoundRelease(int32_t slot);
+
+struct OggFirstHalf;
+
+// The slow part of a LOAD or START on an Ogg channel, which the tick does
+// outside the lock: a load's open of the decoder, a start's seek and first
+// half. BeginSoundCommandWork (inside the lock) takes it from the slot's
+// request without changing the channel, false when the request has none;
+// RunSoundCommandWork does it outside; FinishSoundCommandWork (inside
+// again) runs the request's handler with the work's results, which the
+// handler takes only while the channel is still as the work found it (else
+// it does the part in place). Requests are handled in order, so no other
+// request on the channel, nor its release, runs in between.
+// FreeSoundCommandWork frees what is left, outside the lock.
+struct SoundCommandWork {
+  int32_t slot = -1;
+  uint8_t code = 0;
+  SoundChannel* channel = nullptr;
+  // LOAD: the file read inside the lock, and its decoder probed outside.
+  int32_t readResult = 0;
+  uint8_t* image = nullptr;
+  int32_t imageSize = 0;
+  OggProbe probe;
+  // START: the time the request was taken and its first half.
+  uint32_t now = 0;
+  OggFirstHalf* firstHalf = nullptr;
+  bool released = false;  // the channel was freed meanwhile
+};
+bool BeginSoundCommandWork(int32_t slot, SoundCommandWork* work);
+void RunSoundCommandWork(SoundCommandWork* work);
+int32_t FinishSoundCommandWork(SoundCommandWork* work);
+void FreeSoundCommandWork(SoundCommandWork* work);
+// For a channel's release (inside the lock) while a request's work on it is
+// outside the lock, which only another thread's free of the channel does:
+// the work forgets the channel and its node, and takes `image` when its
+// decode reads it (true then).
+bool ReleaseSoundCommandWork(SoundChannel* channel, uint8_t* image);
+// Test hook: runs on the sound thread while a request's work is outside
+// the lock, before it is done. The reset clears it.
+extern void (*g_soundCommandWorkHook)();
 
 // Releases a node's channel (waiting until it is idle), unlinks the node
 // and frees it with its channel once the release was handled.

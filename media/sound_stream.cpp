@@ -9,6 +9,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "common/globals.h"
 #include "media/ogg_stream.h"
@@ -778,6 +779,129 @@ bool ReleaseOggRefill(SoundChannel* c) {
   if (takesImage) job->releasedImage = c->fileImage;
   job->orphaned = true;
   return takesImage;
+}
+
+// A start's first half: the channel's state it began from, and the seek
+// and the decode done on `work`, with the image borrowed.
+struct OggFirstHalf {
+  const SoundChannel* channel = nullptr;
+  const uint8_t* image = nullptr;
+  int32_t imageSize = 0;
+  uint32_t generation = 0;
+  int32_t startMs = 0;
+  bool reopenEveryHalf = false;
+  FillState before;
+  SoundChannel work;
+  int64_t playedBytes = 0;
+  int32_t result = 0;
+  bool decoded = false;              // false: the job's buffers could not be made
+  OggRefill* refill = nullptr;       // the refills' buffers, made ahead
+  uint8_t* releasedImage = nullptr;  // the image, released by the channel meanwhile
+
+  OggFirstHalf() = default;
+  OggFirstHalf(const OggFirstHalf&) = delete;
+  OggFirstHalf& operator=(const OggFirstHalf&) = delete;
+  ~OggFirstHalf() {
+    CloseOggStream(work.ogg);
+    std::free(work.scratch);
+    std::free(work.carry);
+    delete refill;
+    std::free(releasedImage);
+  }
+};
+
+OggFirstHalf* BeginOggFirstHalf(const SoundChannel* c) {
+  if (g_decodeOggInsideLock) return nullptr;
+  if (c->sourceType != SOURCE_TYPE_OGG || c->state != CHANNEL_LOADED || c->ogg != nullptr || c->scratch == nullptr ||
+      c->carry == nullptr || c->fileImage == nullptr || (c->refill != nullptr && c->refill->running))
+    return nullptr;
+  auto* job = new (std::nothrow) OggFirstHalf;
+  if (job == nullptr) return nullptr;
+  job->channel = c;
+  job->image = c->fileImage;
+  job->imageSize = c->imageSize;
+  job->generation = c->refillGeneration;
+  job->startMs = c->startMs >= c->loopEndMs ? 0 : c->startMs;
+  job->reopenEveryHalf = g_reopenOggEveryHalf;
+  // A start from CHANNEL_LOADED clears the carry and the lead-in silence
+  // before its seek.
+  job->before = FillStateOf(*c);
+  job->before.carryBytes = 0;
+  job->before.silenceBytes = 0;
+  SoundChannel& w = job->work;
+  SetFillState(w, job->before);
+  w.sourceType = SOURCE_TYPE_OGG;
+  w.format = c->format;
+  w.fileImage = c->fileImage;
+  w.imageSize = c->imageSize;
+  w.refillGeneration = c->refillGeneration;
+  return job;
+}
+
+void DecodeOggFirstHalf(OggFirstHalf* job) {
+  SoundChannel& w = job->work;
+  w.carry = static_cast<uint8_t*>(std::malloc(CARRY_BYTES));
+  w.scratch = static_cast<uint8_t*>(std::calloc(size_t{w.bufferBytes} / 2 + CARRY_BYTES, 1));
+  job->refill = new (std::nothrow) OggRefill;
+  if (job->refill != nullptr) {
+    job->refill->work.scratch = static_cast<uint8_t*>(std::malloc(size_t{w.bufferBytes} / 2 + CARRY_BYTES));
+    job->refill->work.carry = static_cast<uint8_t*>(std::malloc(CARRY_BYTES));
+    job->refill->scratchFor = job->refill->work.scratch != nullptr ? w.bufferBytes : 0;
+  }
+  if (w.carry == nullptr || w.scratch == nullptr) return;
+  SeekChannel(&w, job->startMs);
+  job->playedBytes = w.decodedBytes;
+  w.half = 1;
+  w.writeOffset = 0;
+  job->result = DecodeOggHalf(&w);
+  job->decoded = true;
+}
+
+int32_t FillFirstHalf(SoundChannel* c, OggFirstHalf* job) {
+  const bool current = job != nullptr && job->decoded && job->channel == c && c->state == CHANNEL_LOADED &&
+                       c->sourceType == SOURCE_TYPE_OGG && c->fileImage == job->image &&
+                       c->imageSize == job->imageSize && c->refillGeneration == job->generation &&
+                       c->startMs == job->startMs && c->ogg == nullptr && c->scratch != nullptr &&
+                       c->carry != nullptr && job->reopenEveryHalf == g_reopenOggEveryHalf &&
+                       FillStateOf(*c) == job->before;
+  if (!current) {
+    SeekChannel(c, c->startMs);
+    c->playedBytes = c->decodedBytes;
+    c->half = 1;
+    c->writeOffset = 0;
+    return FillChannelHalf(c);
+  }
+  SoundChannel& w = job->work;
+  c->refillGeneration = w.refillGeneration;
+  SetFillState(*c, FillStateOf(w));
+  c->playedBytes = job->playedBytes;
+  c->half = 1;
+  c->writeOffset = 0;
+  c->ogg = std::exchange(w.ogg, nullptr);
+  if (job->result < 0) {
+    // A failed read has freed the scratch it decoded into.
+    if (w.scratch == nullptr) {
+      std::free(c->scratch);
+      c->scratch = nullptr;
+    }
+    return job->result;
+  }
+  std::memcpy(c->carry, w.carry, static_cast<size_t>(c->carryBytes));
+  std::swap(c->scratch, w.scratch);
+  if (c->refill == nullptr && job->refill != nullptr && job->refill->scratchFor == c->bufferBytes &&
+      job->refill->work.carry != nullptr)
+    c->refill = std::exchange(job->refill, nullptr);
+  if (WriteSoundBuffer(c->buffer, 0, c->bufferBytes / 2, c->scratch) != 0) return -3030;
+  return 0;
+}
+
+void FreeOggFirstHalf(OggFirstHalf* job) { delete job; }
+
+bool ReleaseOggFirstHalf(OggFirstHalf* job, uint8_t* image) {
+  job->channel = nullptr;
+  if (image == nullptr || image != job->image) return false;
+  job->releasedImage = image;
+  return true;
 }
 
 int32_t FillChannelHalf(SoundChannel* c) {

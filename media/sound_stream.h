@@ -82,6 +82,24 @@ extern void (*g_oggDecodeWorkerHook)();
 extern void (*g_oggRefillWaitHook)();
 extern void (*g_oggRefillWriteHook)();
 
+// The first half of a start, decoded outside the lock. BeginOggFirstHalf
+// (inside it) takes what the seek and the decode read from a loaded Ogg
+// channel, or gives null when the half is to be filled in place;
+// DecodeOggFirstHalf (outside) seeks to the start and decodes the half into
+// the job's own buffers, and makes the buffers of the channel's refills.
+// FillFirstHalf (inside) seeks and fills the first half as a start does,
+// taking the job's result while the channel is still as the job found it,
+// else (or without a job) in place. FreeOggFirstHalf frees what is left.
+struct OggFirstHalf;
+OggFirstHalf* BeginOggFirstHalf(const SoundChannel* channel);
+void DecodeOggFirstHalf(OggFirstHalf* job);
+int32_t FillFirstHalf(SoundChannel* channel, OggFirstHalf* job);
+void FreeOggFirstHalf(OggFirstHalf* job);
+// For the release of the job's channel while the job runs (inside the
+// lock): the job forgets the channel and takes the image its decode reads
+// (true when it took it, which it then frees).
+bool ReleaseOggFirstHalf(OggFirstHalf* job, uint8_t* image);
+
 // Fills the half at writeOffset: 0, or a negative code.
 int32_t FillChannelHalf(SoundChannel* channel);
 int32_t FillHalfFromOgg(SoundChannel* channel);
@@ -128,9 +146,9 @@ void EndChannel(ObjectNode* node);
 // every half instead of keeping it open between halves (for the tests and
 // benchmarks that compare both; the output is the same).
 extern bool g_reopenOggEveryHalf;
-// The reference behaviour of the tick: every due Ogg half decoded inside
-// the lock (for the benchmark and the tests that compare both; the output
-// is the same).
+// The reference behaviour of the tick: every due Ogg half decoded, and
+// every Ogg load and start done, inside the lock (for the benchmark and the
+// tests that compare both; the output is the same).
 extern bool g_decodeOggInsideLock;
 
 }  // namespace vt

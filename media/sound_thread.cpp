@@ -242,9 +242,39 @@ class TickLock {
   Lock lock_{g_criticalSection};
 };
 
-// The tick's part inside the lock, to the refill walk, which appends the
-// due Ogg halves to `due` (none while they decode inside the lock).
-void RunLockedTick(std::vector<OggRefill*>& due) {
+// Handles the queued requests up to `end`, or stops at one whose slow part
+// is done outside the lock (taken into *work; true then).
+bool DrainSoundCommandsTo(int32_t end, SoundCommandWork* work) {
+  SoundCommandQueue& q = *g_soundQueue;
+  while (q.readIndex != end) {
+    const int32_t r = q.readIndex;
+    const uint8_t code = q.codes[r];
+    if (q.nodes[r] != nullptr && code < SOUND_COMMAND_CODES && q.handlers[code] != nullptr) {
+      const bool slow = q.handlers[code] == HandleSoundLoad || q.handlers[code] == HandleSoundStart;
+      if (work != nullptr && slow && BeginSoundCommandWork(r, work)) return true;
+      q.handlers[code](r);
+    }
+    q.done[r].store(1);
+    q.readIndex = (r + 1) % SOUND_QUEUE_SLOTS;
+  }
+  return false;
+}
+
+// The tick's part inside the lock from the drain on, to the refill walk,
+// which appends the due Ogg halves to `due` (none while they decode inside
+// the lock). True when the drain stopped at a request's work.
+bool DrainAndWalk(std::vector<OggRefill*>& due, SoundCommandWork* work, int32_t end) {
+  if (g_soundQueue != nullptr && DrainSoundCommandsTo(end, work)) return true;
+  ObjectNode* first = g_soundRoot->firstChild;
+  TickSoundFades(first);
+  TrackPlayPositions(first);
+  RefillSoundStreams(first, g_decodeOggInsideLock ? nullptr : &due);
+  return false;
+}
+
+// The tick's part inside the lock up to the drain; the requests it drains
+// are those queued by then.
+bool RunLockedTick(std::vector<OggRefill*>& due, SoundCommandWork* work, int32_t* end) {
   ObjectNode* first = g_soundRoot->firstChild;
   switch (DecideSoundPause(g_runWhileInactive.load(std::memory_order_relaxed),
                            g_enginePaused.load(std::memory_order_relaxed), MainWindow().active,
@@ -260,20 +290,36 @@ void RunLockedTick(std::vector<OggRefill*>& due) {
     case SoundPauseAction::NONE:
       break;
   }
-  DrainSoundCommands();
-  first = g_soundRoot->firstChild;
-  TickSoundFades(first);
-  TrackPlayPositions(first);
-  RefillSoundStreams(first, g_decodeOggInsideLock ? nullptr : &due);
+  if (g_soundQueue != nullptr) *end = g_soundQueue->writeIndex;
+  return DrainAndWalk(due, work, *end);
 }
 
 }  // namespace
 
 bool RunSoundTick() {
   std::vector<OggRefill*> due;
+  SoundCommandWork work;
+  int32_t end = 0;
+  bool working = false;
   {
     TickLock lock;
-    if (g_soundRoot != nullptr) RunLockedTick(due);
+    if (g_soundRoot != nullptr) working = RunLockedTick(due, &work, &end);
+  }
+  // A load's decoder open and a start's first half are done outside the
+  // lock, their requests handled in order around them; requests queued
+  // meanwhile wait for the next tick, as they would have waited for the lock.
+  while (working) {
+    RunSoundCommandWork(&work);
+    SoundCommandWork done;  // what is left of it, freed outside the lock
+    {
+      TickLock lock;
+      FinishSoundCommandWork(&work);
+      g_soundQueue->done[work.slot].store(1);
+      g_soundQueue->readIndex = (work.slot + 1) % SOUND_QUEUE_SLOTS;
+      done = work;
+      working = g_soundRoot != nullptr && DrainAndWalk(due, &work, end);
+    }
+    FreeSoundCommandWork(&done);
   }
   // The due Ogg halves, mostly decoded ahead by the worker, are taken (or
   // decoded) outside the lock and handed over one at a time, each written
@@ -314,14 +360,8 @@ void RunSoundServiceLoop() {
 
 int32_t DrainSoundCommands() {
   if (g_soundQueue == nullptr) return 0;
-  SoundCommandQueue& q = *g_soundQueue;
-  while (q.readIndex != q.writeIndex) {
-    const int32_t r = q.readIndex;
-    const uint8_t code = q.codes[r];
-    if (q.nodes[r] != nullptr && code < SOUND_COMMAND_CODES && q.handlers[code] != nullptr) q.handlers[code](r);
-    q.done[r].store(1);
-    q.readIndex = (r + 1) % SOUND_QUEUE_SLOTS;
-  }
+  // Nothing is pushed while the lock is held: the end stays where it is.
+  DrainSoundCommandsTo(g_soundQueue->writeIndex, nullptr);
   return 0;
 }
 
@@ -454,6 +494,7 @@ void ResetSoundThread() {
   g_oggRefillWaitHook = nullptr;
   g_oggRefillWriteHook = nullptr;
   g_bufferReleaseWaitHook = nullptr;
+  g_soundCommandWorkHook = nullptr;
   if (g_soundQueue != nullptr) CreateSoundCommandQueue();
 }
 

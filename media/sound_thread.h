@@ -98,9 +98,12 @@ void SoundThreadMain();
 int32_t InitDirectSound();
 void RunSoundServiceLoop();
 // One tick from the pause decision to the quit test; true when the quit
-// flag was seen. Everything runs inside the lock but the decoding of the
-// due Ogg halves (done ahead by the decode worker, or here when it has not
-// begun one), whose results are then handed over inside it one by one.
+// flag was seen. Everything runs inside the lock but the slow part of the
+// Ogg loads and starts it drains (media/sound_requests.h), each finished
+// inside it before the next request, and the decoding of the due Ogg halves
+// (done ahead by the decode worker, or here when it has not begun one),
+// whose results are then handed over inside it one by one. The requests it
+// drains are those queued when it took the lock.
 // The service loop sleeps between ticks; tests call it directly.
 bool RunSoundTick();
 // Told each time the tick has taken the lock (true) and is about to let it

@@ -61,6 +61,15 @@ ObjectNode* SoundTest::Folder(const char* path) {
   return node;
 }
 
+void SoundTest::DeleteChannel(ObjectNode* node) {
+  std::lock_guard<std::recursive_mutex> lock(g_criticalSection);
+  SoundChannel* c = ChannelOf(node);
+  UnlinkNode(node);
+  node->payload = nullptr;
+  FreeSoundChannel(c);
+  FreeNodeShell(node);
+}
+
 void SoundTest::Request(ObjectNode* node, uint8_t code, int32_t param, const char* name) {
   PushSoundCommand(node, code, param, name);
   std::lock_guard<std::recursive_mutex> lock(g_criticalSection);

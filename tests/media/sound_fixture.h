@@ -29,6 +29,9 @@ class SoundTest : public testing::Test {
   ObjectNode* Channel(const char* name, const std::string& bytes, uint8_t sourceType, int32_t* result = nullptr);
   // A folder "S0/<name>/".
   ObjectNode* Folder(const char* path);
+  // Unlinks the node and frees it with its channel, as a deletion by
+  // another thread does (inside the lock).
+  static void DeleteChannel(ObjectNode* node);
   // Pushes a request and drains the queue (not the walks).
   static void Request(ObjectNode* node, uint8_t code, int32_t param = 0, const char* name = nullptr);
   // Moves the clock in steps of tickMs, one whole tick after each.

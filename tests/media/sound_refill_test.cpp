@@ -129,16 +129,7 @@ TEST_F(SoundRefillTest, AHalfDecodedWhileItsChannelChangedIsDropped) {
       {"loop end moved", [](ObjectNode* n) { ChannelOf(n)->loopEndMs = 300; }, true},
       {"paused", [](ObjectNode* n) { Request(n, SOUND_PAUSE, 1); }, false},
       {"released", [](ObjectNode* n) { Request(n, SOUND_RELEASE); }, false},
-      {"deleted",
-       [](ObjectNode* n) {
-         Lock lock(g_criticalSection);
-         SoundChannel* c = ChannelOf(n);
-         UnlinkNode(n);
-         n->payload = nullptr;
-         FreeSoundChannel(c);
-         FreeNodeShell(n);
-       },
-       false},
+      {"deleted", [](ObjectNode* n) { DeleteChannel(n); }, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -325,13 +316,7 @@ TEST_F(SoundRefillTest, ChannelsDeletedWhileAHalfIsWrittenOutsideTheLockAreFreed
   bool freedAfterTheWrite = false;
   std::thread script([&] {
     Lock lock(g_criticalSection);
-    for (ObjectNode* n : nodes) {
-      SoundChannel* c = ChannelOf(n);
-      UnlinkNode(n);
-      n->payload = nullptr;
-      FreeSoundChannel(c);
-      FreeNodeShell(n);
-    }
+    for (ObjectNode* n : nodes) DeleteChannel(n);
     freedAfterTheWrite = g_writerGoes.load();
     deleted.store(true);
   });

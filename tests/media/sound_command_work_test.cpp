@@ -1,0 +1,219 @@
+// The slow part of a LOAD or START of an Ogg sound (the file's read and its
+// decoder's open, the start's seek and first half) runs outside the engine
+// lock: the mix and the channels are as when it runs inside it, requests
+// queued meanwhile wait for the next tick, and a channel released or freed
+// meanwhile is left alone and freed whole.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/engine_lock.h"
+#include "media/sound_requests.h"
+#include "media/sound_stream.h"
+#include "media/sound_thread.h"
+#include "platform/media/audio.h"
+#include "tests/media/sound_fixture.h"
+#include "tests/support/project_folder.h"
+#include "tools/sound_writer.h"
+
+namespace vt::test {
+namespace {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+// A second of a chord with some noise, 44.1 kHz stereo.
+std::string Music() {
+  constexpr uint32_t RATE = 44100;
+  std::vector<int16_t> samples = tools::ToneSamples(330, RATE, 2, RATE, 0.4);
+  const std::vector<int16_t> other = tools::ToneSamples(523, RATE, 2, RATE, 0.2);
+  uint32_t seed = 5;
+  for (size_t i = 0; i < samples.size(); ++i) {
+    seed = seed * 1103515245u + 12345u;
+    samples[i] = static_cast<int16_t>(samples[i] + other[i] + static_cast<int16_t>(seed >> 16) / 32);
+  }
+  return tools::EncodeOggVorbis(samples, 2, RATE);
+}
+
+std::atomic<int> g_works{0};
+std::atomic<bool> g_holdWork{false};
+std::atomic<bool> g_workHeld{false};
+std::atomic<bool> g_workGoes{false};
+
+void CountWork() { g_works.fetch_add(1); }
+
+// Holds the work until the test lets it go.
+void HoldWork() {
+  g_works.fetch_add(1);
+  if (!g_holdWork.load()) return;
+  g_workHeld.store(true);
+  while (!g_workGoes.load()) std::this_thread::yield();
+}
+
+class SoundCommandWorkTest : public SoundTest {
+ protected:
+  SoundCommandWorkTest() : SoundTest(true) {}
+
+  void SetUp() override {
+    SoundTest::SetUp();
+    g_works.store(0);
+    g_holdWork.store(false);
+    g_workHeld.store(false);
+    g_workGoes.store(false);
+    folder_.WriteHostFile("m.ogg", music_);
+    folder_.WriteHostFile("w.wav", RampWave(8000, 1, 16, 16000));
+  }
+
+  // A channel that has no file yet.
+  static ObjectNode* Empty(const char* name, uint8_t sourceType) {
+    ObjectNode* node = CreateNode(g_soundRoot, (std::string("S0/") + name).c_str(), 1, 0);
+    CreateSoundChannel(node)->sourceType = sourceType;
+    return node;
+  }
+  static bool Handled(int32_t slot) {
+    Lock lock(g_criticalSection);
+    return SoundRequestHandled(slot);
+  }
+  static uint8_t StateOf(ObjectNode* node) {
+    Lock lock(g_criticalSection);
+    return ChannelOf(node)->state;
+  }
+  // The tick on a thread of its own, held at its work.
+  static std::thread HeldTick() {
+    g_holdWork.store(true);
+    std::thread tick([] { RunSoundTick(); });
+    while (!g_workHeld.load()) std::this_thread::yield();
+    return tick;
+  }
+
+  const std::string music_ = Music();
+  ProjectFolder folder_;
+};
+
+// Loads and starts of Ogg channels (plain, from a later start with a loop
+// end, a missing file) beside a WAV channel, their work inside the lock and
+// outside it: the same mix to the sample, the same channels.
+TEST_F(SoundCommandWorkTest, LoadsAndStartsOutsideTheLockSoundAsInside) {
+  struct Outcome {
+    std::vector<int16_t> mix;
+    std::vector<int> states;
+    std::vector<int64_t> lengths;
+  };
+  const auto run = [&](bool inside) {
+    SetUp();
+    g_decodeOggInsideLock = inside;
+    g_soundCommandWorkHook = CountWork;
+    ObjectNode* plain = Empty("plain", SOURCE_TYPE_OGG);
+    ObjectNode* later = Empty("later", SOURCE_TYPE_OGG);
+    ObjectNode* missing = Empty("missing", SOURCE_TYPE_OGG);
+    ObjectNode* wave = Empty("wave", SOURCE_TYPE_WAV);
+    PushSoundCommand(plain, SOUND_LOAD, 0, "m.ogg");
+    PushSoundCommand(plain, SOUND_SET_VOLUME, 200);
+    PushSoundCommand(plain, SOUND_START, 100);
+    PushSoundCommand(later, SOUND_LOAD, 0, "m.ogg");
+    PushSoundCommand(later, SOUND_SET_START, 300);
+    PushSoundCommand(later, SOUND_SET_LOOP_END, 700);
+    PushSoundCommand(later, SOUND_START, 0);
+    PushSoundCommand(missing, SOUND_LOAD, 0, "none.ogg");
+    PushSoundCommand(missing, SOUND_START, 0);
+    PushSoundCommand(wave, SOUND_LOAD, 0, "w.wav");
+    PushSoundCommand(wave, SOUND_START, 0);
+    Run(1500);
+    Outcome out;
+    for (ObjectNode* n : {plain, later, missing, wave}) {
+      out.states.push_back(ChannelOf(n)->state);
+      out.lengths.push_back(ChannelOf(n)->lengthMs);
+    }
+    out.mix = plat::RecordedAudio();
+    // The two loads, the two starts and the missing file's load.
+    EXPECT_EQ(g_works.load(), inside ? 0 : 5);
+    return out;
+  };
+  const Outcome inside = run(true);
+  const Outcome outside = run(false);
+  EXPECT_EQ(outside.states, inside.states);
+  EXPECT_EQ(outside.lengths, inside.lengths);
+  ASSERT_EQ(outside.mix.size(), inside.mix.size());
+  EXPECT_TRUE(outside.mix == inside.mix);
+  int loudest = 0;
+  for (int16_t v : outside.mix) loudest = std::max(loudest, std::abs(static_cast<int>(v)));
+  EXPECT_GT(loudest, 3000);
+}
+
+// A release or a stop queued while a channel's load or start is outside
+// the lock (the lock is free: the request is queued) waits for the next
+// tick; the load or start is finished first, and the release then ends the
+// channel and frees its buffer.
+TEST_F(SoundCommandWorkTest, ARequestQueuedWhileTheWorkIsOutsideTheLockWaitsForTheNextTick) {
+  struct Case {
+    uint8_t held;     // the request held outside
+    uint8_t request;  // the one queued meanwhile
+    uint8_t afterHeld;
+    uint8_t afterRequest;
+  };
+  const Case cases[] = {
+      {SOUND_LOAD, SOUND_RELEASE, CHANNEL_LOADED, CHANNEL_IDLE},
+      {SOUND_START, SOUND_RELEASE, CHANNEL_FADING, CHANNEL_IDLE},
+      {SOUND_START, SOUND_FADE_OUT_STOP, CHANNEL_FADING, CHANNEL_FADING_OUT},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << int{k.held} << " then " << int{k.request});
+    SetUp();
+    g_soundCommandWorkHook = HoldWork;
+    ObjectNode* node = Empty("a", SOURCE_TYPE_OGG);
+    if (k.held == SOUND_START) {
+      PushSoundCommand(node, SOUND_LOAD, 0, "m.ogg");
+      RunSoundTick();
+      ASSERT_EQ(StateOf(node), CHANNEL_LOADED);
+    }
+    const int32_t held = PushSoundCommand(node, k.held, 0, k.held == SOUND_LOAD ? "m.ogg" : nullptr);
+    std::thread tick = HeldTick();
+    const int32_t queued = PushSoundCommand(node, k.request, 1000);  // a stop fading for a second
+    EXPECT_FALSE(Handled(held));
+    g_workGoes.store(true);
+    tick.join();
+    EXPECT_TRUE(Handled(held));
+    EXPECT_FALSE(Handled(queued));
+    EXPECT_EQ(StateOf(node), k.afterHeld);
+    g_holdWork.store(false);
+    Run(20);
+    EXPECT_TRUE(Handled(queued));
+    // A stop from a level still 0 ends at once.
+    const uint8_t after = StateOf(node);
+    EXPECT_TRUE(after == k.afterRequest || (k.request == SOUND_FADE_OUT_STOP && after == CHANNEL_IDLE)) << int{after};
+    if (k.request == SOUND_RELEASE) {
+      EXPECT_EQ(plat::AudioBufferCount(), 0u);
+    }
+  }
+}
+
+// A channel freed with its node by another thread (inside the lock) while
+// its load or start is outside the lock: the work reads nothing of it
+// afterwards, frees what it made, and the request counts as handled.
+TEST_F(SoundCommandWorkTest, AChannelFreedWhileItsWorkIsOutsideTheLockIsLeftAlone) {
+  for (const uint8_t code : {SOUND_LOAD, SOUND_START}) {
+    SCOPED_TRACE(int{code});
+    SetUp();
+    g_soundCommandWorkHook = HoldWork;
+    ObjectNode* node = Empty("a", SOURCE_TYPE_OGG);
+    if (code == SOUND_START) {
+      PushSoundCommand(node, SOUND_LOAD, 0, "m.ogg");
+      RunSoundTick();
+      ASSERT_EQ(StateOf(node), CHANNEL_LOADED);
+    }
+    const int32_t slot = PushSoundCommand(node, code, 0, code == SOUND_LOAD ? "m.ogg" : nullptr);
+    std::thread tick = HeldTick();
+    std::thread script([node] { DeleteChannel(node); });
+    script.join();
+    g_workGoes.store(true);
+    tick.join();
+    EXPECT_TRUE(Handled(slot));
+    EXPECT_EQ(plat::AudioBufferCount(), 0u);
+  }
+}
+
+}  // namespace
+}  // namespace vt::test
