@@ -40,9 +40,10 @@ VANTIR_HEADLESS=1 VANTIR_BUILD_DIR="$root/build-tsan" TSAN_OPTIONS="halt_on_erro
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_layers \
   --gtest_filter='CompositorTest.*:CompositorCaseTest.*'
 # The sound thread beside producers on the script thread and the headless
-# mixer on a thread of its own; Ogg halves handed over from the decode worker.
+# mixer on a thread of its own; Ogg halves handed over from the decode worker;
+# loads and starts whose work runs outside the engine lock.
 VANTIR_HEADLESS=1 TSAN_OPTIONS="halt_on_error=1" build-tsan/tests/tests_media \
-  --gtest_filter='SoundStartTest.*:SoundThreadsTest.*:SoundCommandsTest.*:SoundRefillTest.*'
+  --gtest_filter='SoundStartTest.*:SoundThreadsTest.*:SoundCommandsTest.*:SoundRefillTest.*:SoundCommandWorkTest.*'
 # The platform's events, threads and virtual clock; the worker pool: every
 # job on one to four workers, two submitters at once, start failures and
 # shutdown; the resamplers' bands and VCG parts inflated on one to four
