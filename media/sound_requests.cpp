@@ -204,6 +204,12 @@ void (*g_soundCommandWorkHook)() = nullptr;
 namespace {
 // The request whose work is outside the lock (guarded by the lock).
 SoundCommandWork* g_workOutside = nullptr;
+
+// Whether a load of c opens an Ogg decoder over a file it reads (the only
+// load whose work can run outside the lock).
+bool OpensOggOverItsFile(const SoundChannel* c) {
+  return c->state == CHANNEL_IDLE && c->fileImage == nullptr && c->sourceType == SOURCE_TYPE_OGG && SoundMode() != 0;
+}
 }  // namespace
 
 int32_t HandleSoundLoad(int32_t slot) { return LoadChannel(slot, nullptr); }
@@ -218,10 +224,7 @@ bool BeginSoundCommandWork(int32_t slot, SoundCommandWork* work) {
   if (c == nullptr) return false;
   const uint8_t code = g_soundQueue->codes[slot];
   if (code == SOUND_LOAD) {
-    // Only a load that opens an Ogg decoder over a file it reads.
-    if (c->state != CHANNEL_IDLE || c->fileImage != nullptr || node->priority == ROOT_CHANNEL_ID || SoundMode() == 0 ||
-        c->sourceType != SOURCE_TYPE_OGG)
-      return false;
+    if (node->priority == ROOT_CHANNEL_ID || !OpensOggOverItsFile(c)) return false;
   } else if (code == SOUND_START) {
     work->now = plat::TimeGetTime();
     work->firstHalf = BeginOggFirstHalf(c);
@@ -258,9 +261,7 @@ int32_t FinishSoundCommandWork(SoundCommandWork* work) {
   if (work->code == SOUND_START) return StartChannel(work->slot, work->now, work->firstHalf);
   // A load finds the channel as it left it, unless someone else changed it
   // meanwhile: then it loads in place.
-  if (c != work->channel || c->state != CHANNEL_IDLE || c->fileImage != nullptr || c->sourceType != SOURCE_TYPE_OGG ||
-      SoundMode() == 0)
-    return LoadChannel(work->slot, nullptr);
+  if (c != work->channel || !OpensOggOverItsFile(c)) return LoadChannel(work->slot, nullptr);
   const int32_t r = LoadChannel(work->slot, work);
   work->image = nullptr;  // the channel's (or released with it)
   return r;
