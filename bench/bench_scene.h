@@ -24,7 +24,6 @@ namespace bench {
 inline void StartSceneEngine(int32_t w, int32_t h) {
   vt::ResetEngine();
   vt::InstallPixelOps();
-  vt::BuildProductTables();
   vt::BuildBlendTables();
   vt::MainWindow().logicalWidth = w;
   vt::MainWindow().logicalHeight = h;

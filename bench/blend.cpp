@@ -288,7 +288,6 @@ bool ChooseLevel(int* argc, char** argv) {
 
 int main(int argc, char** argv) {
   InstallPixelOps();
-  BuildProductTables();
   BuildBlendTables();
   BuildRuleRamp128();
   if (!ChooseLevel(&argc, argv)) {

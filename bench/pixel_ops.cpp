@@ -209,8 +209,6 @@ void RunPixman(benchmark::State& state, int kind, int what) {
 #endif
 
 void RegisterAll() {
-  vt::BuildProductTables();
-  vt::BuildDivisionTable();
   for (int i = 0; i < 256; ++i) vt::RuleRampTable[i] = i < 128 ? 0 : 256;
   const auto ops = Ops();
   for (int kind = 0; kind < 3; ++kind) {

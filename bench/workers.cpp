@@ -111,7 +111,6 @@ void PrintSummary(const Recorder& r) {
 int main(int argc, char** argv) {
   using namespace vt;
   InstallPixelOps();
-  BuildProductTables();
   BuildBlendTables();
   benchmark::RegisterBenchmark("Handshake", Handshake)
       ->Arg(1)

@@ -40,7 +40,6 @@ void FillModeTables(std::integer_sequence<int, I...>) {
 void BuildBlendTables() {
   blend::FillKernelTables(&g_blendKernels, blend::InstalledKernelLevel());
 
-  BuildDivisionTable();
   for (int i = 0; i < 511; ++i) {
     g_blendLookup.add[i] = static_cast<uint8_t>(i < 255 ? i : 255);
     g_blendLookup.sub[i] = static_cast<uint8_t>(i > 255 ? i - 255 : 0);

@@ -69,10 +69,9 @@ extern BlendLookupTables g_blendLookup;
 // Saturation (0..256, 128 neutral) that AdjustSaturationFilter applies.
 extern int32_t g_saturationFilterLevel;
 
-// Fills the kernel tables, DivisionTable and the lookup tables. The pixel
-// operation table must be installed (its slots serve some kernels, and its
-// choice of level and width picks the kernels' level) and the product tables
-// built. Idempotent.
+// Fills the kernel tables and the lookup tables. The pixel operation table
+// must be installed (its slots serve some kernels, and its choice of level
+// and width picks the kernels' level). Idempotent.
 void BuildBlendTables();
 // Start-up value of the blend state that changes at run time: the filter's
 // saturation.

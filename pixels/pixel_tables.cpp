@@ -3,35 +3,34 @@
 #include <cstring>
 
 namespace vt {
+namespace {
 
-int16_t ProductTable[257][512];
-int16_t ProductTable256[257][512];
-uint16_t DivisionTable[256][256];
-int32_t RuleRampTable[256];
-
-void BuildProductTables() {
+constexpr ConstantTable<int16_t, 257, 512> MakeProductTable(int divisor) {
+  ConstantTable<int16_t, 257, 512> table{};
   for (int c = 0; c <= 256; ++c) {
     for (int k = 0; k < 512; ++k) {
-      const int x = k - 255;
       // Integer division truncates toward zero, as the tables want.
-      ProductTable[c][k] = static_cast<int16_t>(c * x / 255);
-      ProductTable256[c][k] = static_cast<int16_t>(c * x / 256);
+      table.rows[c][k] = static_cast<int16_t>(c * (k - 255) / divisor);
     }
   }
+  return table;
 }
 
-void BuildDivisionTable() {
-  std::memset(DivisionTable[0], 0, sizeof(DivisionTable[0]));
+constexpr ConstantTable<uint16_t, 256, 256> MakeDivisionTable() {
+  ConstantTable<uint16_t, 256, 256> table{};
   for (int n = 1; n < 256; ++n) {
-    for (int k = 0; k < 256; ++k) DivisionTable[n][k] = static_cast<uint16_t>(256 * k / n);
+    for (int k = 0; k < 256; ++k) table.rows[n][k] = static_cast<uint16_t>(256 * k / n);
   }
+  return table;
 }
 
-void ResetPixelTables() {
-  std::memset(ProductTable, 0, sizeof(ProductTable));
-  std::memset(ProductTable256, 0, sizeof(ProductTable256));
-  std::memset(DivisionTable, 0, sizeof(DivisionTable));
-  std::memset(RuleRampTable, 0, sizeof(RuleRampTable));
-}
+}  // namespace
+
+constexpr ConstantTable<int16_t, 257, 512> ProductTable = MakeProductTable(255);
+constexpr ConstantTable<int16_t, 257, 512> ProductTable256 = MakeProductTable(256);
+constexpr ConstantTable<uint16_t, 256, 256> DivisionTable = MakeDivisionTable();
+int32_t RuleRampTable[256];
+
+void ResetPixelTables() { std::memset(RuleRampTable, 0, sizeof(RuleRampTable)); }
 
 }  // namespace vt

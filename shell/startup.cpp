@@ -132,7 +132,7 @@ void InitEngineOnce() {
   g_engineInitialised = 1;
   SeedRandom(plat::TimeGetTime());
   // The path characters '.', '/' and ':' of ResolvePath are fixed in its scan.
-  BuildProductTables();
+  // The product and division tables are constants of the program.
   BuildBlendTables();
   // The evaluator's entry tables are constant and its opcode table is built
   // with the program, variables allowed.

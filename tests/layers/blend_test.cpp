@@ -98,7 +98,6 @@ class BlendTest : public testing::Test {
   static void SetUpTestSuite() {
     ResetEngine();
     InstallPixelOps();
-    BuildProductTables();
     BuildBlendTables();
   }
   static void TearDownTestSuite() { ResetEngine(); }

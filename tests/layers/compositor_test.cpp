@@ -136,7 +136,6 @@ class CompositorTest : public testing::Test {
     tools::AddScript(project, 0, "script\\main.txt", w.script());
     ASSERT_EQ(h_->Start(project, false, images), 0);
     InstallPixelOps();
-    BuildProductTables();
     BuildBlendTables();
     MainWindow().visible = 1;
   }

@@ -114,7 +114,6 @@ class ImageOperationTest : public testing::Test {
     ASSERT_EQ(h_->Start(project, false, files), 0);
     // The tables and kernels the engine's start-up makes.
     InstallPixelOps();
-    BuildProductTables();
     BuildBlendTables();
     h_->Run(20);
   }

@@ -99,8 +99,6 @@ class LayerOperationsTest : public testing::Test {
   void SetUp() override {
     ResetEngine();
     InstallPixelOps();
-    BuildProductTables();
-    BuildDivisionTable();
   }
   void TearDown() override {
     for (ObjectNode* node : nodes_) {

@@ -445,8 +445,6 @@ class PixelOpsTest : public ::testing::TestWithParam<Variant> {
  protected:
   void SetUp() override {
     ResetEngine();
-    BuildProductTables();
-    BuildDivisionTable();
     // A ramp with both skipped (0, 1, negative) and drawn weights.
     for (int i = 0; i < 256; ++i) RuleRampTable[i] = i < 40 ? (i % 3) - 1 : (i * 300) / 256 - 20;
     RuleRampTable[255] = 256;
@@ -619,7 +617,6 @@ class PixelOpsFacts : public ::testing::TestWithParam<Variant> {
   void SetUp() override {
     ResetEngine();
     if (const char* missing = MissingFor(GetParam())) GTEST_SKIP() << missing;
-    BuildDivisionTable();
     t_ = PixelOpsOfLevel(GetParam().level, GetParam().avx2);
   }
   void TearDown() override { ResetEngine(); }
@@ -691,8 +688,6 @@ TEST_P(PixelOpsFacts, AlphaOverTwoFactorsStaysInRange) {
 INSTANTIATE_TEST_SUITE_P(Sets, PixelOpsFacts, ::testing::ValuesIn(VARIANTS), VariantName);
 
 TEST(PixelTables, ProductAndDivisionEntries) {
-  BuildProductTables();
-  BuildDivisionTable();
   EXPECT_EQ(ProductTable[256][255 + 256], 257);
   EXPECT_EQ(ProductTable[255][255 - 255], -255);
   EXPECT_EQ(ProductTable[100][255 - 3], -1);  // trunc(-300 / 255)
@@ -701,7 +696,6 @@ TEST(PixelTables, ProductAndDivisionEntries) {
   EXPECT_EQ(DivisionTable[1][255], 65280);
   EXPECT_EQ(DivisionTable[0][200], 0);
   EXPECT_EQ(DivisionTable[3][2], 170);
-  ResetPixelTables();
 }
 
 TEST(AllocateZeroed, ClearsTheBlock) {

@@ -49,7 +49,6 @@ class WorkerPoolTest : public testing::Test {
   static void SetUpTestSuite() {
     ResetEngine();
     InstallPixelOps();
-    BuildProductTables();
     BuildBlendTables();
   }
   static void TearDownTestSuite() { ResetEngine(); }

@@ -105,7 +105,6 @@ TEST(MotionDeviceLossTest, PlayersComeBackAfterTheDeviceIsRemade) {
   ASSERT_EQ(g_emoteAvailable, 1);
   ASSERT_EQ(h->Start(project, false, files), 0);
   InstallPixelOps();
-  BuildProductTables();
   BuildBlendTables();
   MainWindow().visible = 1;
   g_gpuCompose = 1;

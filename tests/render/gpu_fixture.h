@@ -51,7 +51,6 @@ class GpuTest : public testing::Test {
     tools::AddScript(project, 0, "script\\main.txt", w.script());
     ASSERT_EQ(h_->Start(project, false, files), 0) << ::testing::PrintToString(h_->ErrorCodes());
     InstallPixelOps();
-    BuildProductTables();
     BuildBlendTables();
     MainWindow().visible = 1;
     g_gpuCompose = 1;
