@@ -1,6 +1,7 @@
 #include "pixels/blend.h"
 
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "pixels/blend_formulas.h"
@@ -17,10 +18,10 @@ uint8_t BlendByte(int blendMode, int s, int d) { return static_cast<uint8_t>(ble
 
 namespace {
 
-// One mode's table with its formula chosen at compile time: the fill
-// runs at every start, and a call per byte would cost several milliseconds.
-// Only the modes whose kernels read their table fill it (a quarter
-// millisecond a table); the others compute and leave theirs empty.
+// One mode's table with its formula chosen at compile time: a call per byte
+// would cost several milliseconds. Only the modes whose kernels read their
+// table fill it (a quarter millisecond a table); the others compute and
+// leave theirs empty.
 template <int M>
 void FillModeTable() {
   if constexpr (blend::UsesTable(M)) {
@@ -44,7 +45,13 @@ void BuildBlendTables() {
     g_blendLookup.add[i] = static_cast<uint8_t>(i < 255 ? i : 255);
     g_blendLookup.sub[i] = static_cast<uint8_t>(i > 255 ? i - 255 : 0);
   }
-  FillModeTables(std::make_integer_sequence<int, BLEND_MODE_COUNT - 3>());
+}
+
+void EnsureBlendModeTables() {
+  // The tables hold constants: filled once, they stay right through every
+  // reset.
+  static std::once_flag filled;
+  std::call_once(filled, [] { FillModeTables(std::make_integer_sequence<int, BLEND_MODE_COUNT - 3>()); });
 }
 
 void ResetBlendState() { g_saturationFilterLevel = 128; }

@@ -1,6 +1,7 @@
-// Blend modes of layers: the per-byte result of every mode, the lookup and
-// arithmetic tables built at start-up, and the four tables of row kernels
-// that the blend jobs call one row at a time.
+// Blend modes of layers: the per-byte result of every mode, the lookup
+// tables (add and subtract built at start-up, the modes that divide at their
+// first use), and the four tables of row kernels that the blend jobs call one
+// row at a time.
 //
 // Pixels are BGRA bytes. s is the layer byte, d the destination byte.
 #pragma once
@@ -52,9 +53,9 @@ struct BlendKernelTables {
 };
 
 // The per-byte results as tables: a 256 x 256 table per mode 3..18 indexed
-// [s][d], filled for the modes whose kernels read it (blend::UsesTable; the
-// others stay zero), and the 511-entry tables of add (index s + d) and
-// subtract (index s - d + 255).
+// [s][d], filled by EnsureBlendModeTables for the modes whose kernels read
+// it (blend::UsesTable; the others stay zero), and the 511-entry tables of
+// add (index s + d) and subtract (index s - d + 255).
 struct BlendLookupTables {
   uint8_t add[511];
   uint8_t sub[511];
@@ -69,10 +70,16 @@ extern BlendLookupTables g_blendLookup;
 // Saturation (0..256, 128 neutral) that AdjustSaturationFilter applies.
 extern int32_t g_saturationFilterLevel;
 
-// Fills the kernel tables and the lookup tables. The pixel operation table
-// must be installed (its slots serve some kernels, and its choice of level
-// and width picks the kernels' level). Idempotent.
+// Fills the kernel tables and the add and subtract tables. The pixel
+// operation table must be installed (its slots serve some kernels, and its
+// choice of level and width picks the kernels' level). Idempotent.
 void BuildBlendTables();
+// Fills the tables of the modes that read one (blend::UsesTable), once per
+// process: the kernels of those modes call it before their row, so the
+// third of a megabyte is computed and paged in only by a game that blends
+// with such a mode, not at every start. Safe from any thread; after the
+// first call it only checks.
+void EnsureBlendModeTables();
 // Start-up value of the blend state that changes at run time: the filter's
 // saturation.
 void ResetBlendState();

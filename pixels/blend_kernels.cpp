@@ -92,22 +92,27 @@ void ScalarMaskAlpha(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size
 
 template <int M>
 void ScalarPlainFullKernel(uint8_t* dst, const uint8_t* src, int32_t, size_t bytes) {
+  if constexpr (UsesTable(M)) EnsureBlendModeTables();
   ScalarPlainFull<M>(dst, src, 0, bytes);
 }
 template <int M>
 void ScalarPlainPartKernel(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t bytes) {
+  if constexpr (UsesTable(M)) EnsureBlendModeTables();
   ScalarPlainPart<M>(dst, src, opacity, 0, bytes);
 }
 template <int M, bool FULL>
 void ScalarAlphaKernel(uint8_t* dst, const uint8_t* src, int32_t opacity, size_t bytes) {
+  if constexpr (UsesTable(M)) EnsureBlendModeTables();
   ScalarAlpha<M, FULL>(dst, src, opacity, 0, bytes);
 }
 template <int M>
 void ScalarMaskKernel(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t, int32_t, size_t bytes) {
+  if constexpr (UsesTable(M)) EnsureBlendModeTables();
   ScalarMask<M>(dst, src, mask, 0, bytes);
 }
 template <int M>
 void ScalarMaskAlphaKernel(uint8_t* dst, const uint8_t* src, const uint8_t* mask, int32_t, int32_t, size_t bytes) {
+  if constexpr (UsesTable(M)) EnsureBlendModeTables();
   ScalarMaskAlpha<M>(dst, src, mask, 0, bytes);
 }
 

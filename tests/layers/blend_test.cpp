@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -110,6 +112,7 @@ class BlendTest : public testing::Test {
 // ---- Tables ----
 
 TEST_F(BlendTest, EveryModeMatchesItsFormulaForEveryBytePair) {
+  EnsureBlendModeTables();
   for (int mode = 0; mode < BLEND_MODE_COUNT; ++mode) {
     int wrong = 0;
     for (int s = 0; s < 256; ++s) {
@@ -215,6 +218,52 @@ TEST_F(BlendTest, KernelsMatchReferenceOverAllBytePairs) {
                                        << int(want[first]);
         }
       }
+    }
+  }
+}
+
+// The modes that read a table fill it at their first row, not at start-up.
+// Each kernel entry runs in a fresh process (the fill is once per process):
+// there the table is still empty after the start-up fill, and the entry's
+// first row gives the formula's bytes.
+TEST_F(BlendTest, TableModesFillTheirTablesAtTheirFirstRow) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  constexpr int TABLE_MODES[] = {BLEND_DIVIDE, BLEND_COLOR_DODGE, BLEND_COLOR_BURN, BLEND_SOFT_LIGHT,
+                                 BLEND_VIVID_LIGHT};
+  constexpr size_t PIXELS = 256;
+  Rows rows;
+  rows.src.resize(4 * PIXELS);
+  rows.dst.resize(4 * PIXELS);
+  rows.mask.assign(4 * PIXELS, 0);
+  for (size_t i = 0; i < rows.src.size(); ++i) {
+    rows.src[i] = static_cast<uint8_t>(i * 7);
+    rows.dst[i] = static_cast<uint8_t>(i * 13 + 5);
+  }
+  struct Entry {
+    Kind kind;
+    int opacity;
+  };
+  constexpr Entry ENTRIES[] = {{Kind::PLAIN, 128}, {Kind::PLAIN, 256}, {Kind::ALPHA, 128},
+                               {Kind::ALPHA, 256}, {Kind::MASK, 256},  {Kind::MASK_ALPHA, 0}};
+  int n = 0;
+  for (auto level : Levels()) {
+    BlendKernelTables tables;
+    blend::FillCommonKernels(&tables, level);
+    for (const Entry& e : ENTRIES) {
+      const int mode = TABLE_MODES[n++ % 5];
+      EXPECT_EXIT(
+          {
+            const uint8_t* table = &g_blendLookup.Of(mode)[0][0];
+            if (std::any_of(table, table + 65536, [](uint8_t b) { return b != 0; })) std::_Exit(2);
+            for (int32_t& w : RuleRampTable) w = 256;
+            std::vector<uint8_t> want = rows.dst;
+            RunRef(e.kind, mode, want.data(), rows.src.data(), rows.mask.data(), e.opacity, want.size());
+            std::vector<uint8_t> got = rows.dst;
+            RunKernel(tables, e.kind, mode, got.data(), rows.src.data(), rows.mask.data(), e.opacity, got.size());
+            std::_Exit(got == want ? 0 : 1);
+          },
+          testing::ExitedWithCode(0), "")
+          << LevelName(level) << " mode " << mode << " " << KindName(e.kind) << " opacity " << e.opacity;
     }
   }
 }
