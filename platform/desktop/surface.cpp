@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/core/backend_set.h"
+#include "platform/core/pages.h"
 #include "platform/desktop/surface_backend.h"
 
 namespace plat {
@@ -15,7 +16,8 @@ namespace {
 struct Canvas {
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<uint32_t> pixels;
+  // Pages of its own: the first frame writes the whole canvas.
+  PixelPages pixels;
 };
 struct Overlay {
   int32_t x = 0;
@@ -32,11 +34,11 @@ std::set<WindowHandle> g_changed;  // canvases to show again
 void Resize(Canvas& c, int32_t width, int32_t height) {
   c.width = width > 0 ? width : 0;
   c.height = height > 0 ? height : 0;
-  c.pixels.assign(static_cast<size_t>(c.width) * static_cast<size_t>(c.height), 0);
+  c.pixels.Assign(static_cast<size_t>(c.width) * static_cast<size_t>(c.height));
 }
 // The canvas's pixels with the window's overlay over them, clipped.
 std::vector<uint32_t> Composed(WindowHandle window, const Canvas& c) {
-  std::vector<uint32_t> pixels = c.pixels;
+  std::vector<uint32_t> pixels(c.pixels.data(), c.pixels.data() + c.pixels.size());
   auto it = g_overlays.find(window);
   if (it == g_overlays.end()) return pixels;
   const Overlay& o = it->second;
@@ -72,7 +74,7 @@ bool StretchDIBits(WindowHandle window, int32_t dx, int32_t dy, int32_t dw, int3
       std::memcpy(&c.pixels[static_cast<size_t>(cy) * c.width + dx + x0], &src[memRow * source.width + sx + x0],
                   static_cast<size_t>(x1 - x0) * 4);
     }
-    detail::Installed().surface->blitted(window, {dx, dy, dw, dh, sx, sy, sw, sh}, c.pixels);
+    detail::Installed().surface->blitted(window, {dx, dy, dw, dh, sx, sy, sw, sh}, {c.pixels.data(), c.pixels.size()});
     g_changed.insert(window);
     return true;
   }
@@ -90,7 +92,7 @@ bool StretchDIBits(WindowHandle window, int32_t dx, int32_t dy, int32_t dw, int3
       c.pixels[static_cast<size_t>(cy) * c.width + cx] = src[memRow * source.width + rx];
     }
   }
-  detail::Installed().surface->blitted(window, {dx, dy, dw, dh, sx, sy, sw, sh}, c.pixels);
+  detail::Installed().surface->blitted(window, {dx, dy, dw, dh, sx, sy, sw, sh}, {c.pixels.data(), c.pixels.size()});
   g_changed.insert(window);
   return true;
 }
@@ -159,16 +161,18 @@ void detail::ShowChangedCanvases() {
   // Without a screen the canvas is not copied out for nothing.
   if (detail::Installed().surface->show == nullptr) return;
   for (WindowHandle window : changed) {
-    Canvas copy;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;
     {
       std::lock_guard<std::mutex> lock(g_surfaceMutex);
       auto it = g_canvases.find(window);
       if (it == g_canvases.end()) continue;
-      copy.width = it->second.width;
-      copy.height = it->second.height;
-      copy.pixels = Composed(window, it->second);
+      width = it->second.width;
+      height = it->second.height;
+      pixels = Composed(window, it->second);
     }
-    detail::Installed().surface->show(window, copy.width, copy.height, copy.pixels);
+    detail::Installed().surface->show(window, width, height, pixels);
   }
 }
 

@@ -5,6 +5,7 @@
 // texture on the main thread.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/desktop/surface.h"
@@ -19,7 +20,7 @@ struct BlitRects {
 
 struct SurfaceBackend {
   // Called with the canvas's lock held.
-  void (*blitted)(WindowHandle window, const BlitRects& rects, const std::vector<uint32_t>& canvas);
+  void (*blitted)(WindowHandle window, const BlitRects& rects, std::span<const uint32_t> canvas);
   // A presented frame (see FramePresented).
   void (*framePresented)(const uint8_t* bgra, int32_t width, int32_t height);
   // Puts a canvas on the screen (main thread); null where there is none.

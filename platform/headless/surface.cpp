@@ -18,7 +18,7 @@ namespace {
 
 std::atomic<bool> g_blitHashes{false};
 
-void RecordBlit(WindowHandle window, const detail::BlitRects& r, const std::vector<uint32_t>& canvas) {
+void RecordBlit(WindowHandle window, const detail::BlitRects& r, std::span<const uint32_t> canvas) {
   std::string detail = "window=" + std::to_string(window) + " dst=" + std::to_string(r.dx) + "," +
                        std::to_string(r.dy) + "," + std::to_string(r.dw) + "," + std::to_string(r.dh) +
                        " src=" + std::to_string(r.sx) + "," + std::to_string(r.sy) + "," + std::to_string(r.sw) + "," +

@@ -36,7 +36,7 @@ void Present(SDL_Window* window, uint32_t id, const Screen& s) {
   SDL_RenderPresent(s.renderer);
 }
 
-void NothingToRecord(WindowHandle, const detail::BlitRects&, const std::vector<uint32_t>&) {}
+void NothingToRecord(WindowHandle, const detail::BlitRects&, std::span<const uint32_t>) {}
 
 void ShowCanvas(WindowHandle window, int32_t width, int32_t height, const std::vector<uint32_t>& canvas) {
   const uint32_t id = detail::NativeWindowId(window);
