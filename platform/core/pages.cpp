@@ -41,6 +41,18 @@ void* MapPages(size_t bytes, size_t* mapped) {
 
 }  // namespace
 
+void PrefaultPages(void* data, size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const auto start = reinterpret_cast<uintptr_t>(data);
+  const uintptr_t first = RoundUp(start, SMALL_PAGE);
+  const uintptr_t end = (start + bytes) / SMALL_PAGE * SMALL_PAGE;
+  if (data != nullptr && end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 PixelPages::~PixelPages() { Release(); }
 
 PixelPages::PixelPages(PixelPages&& other) noexcept

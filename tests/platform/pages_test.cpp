@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -32,6 +33,26 @@ TEST(PixelPages, AssignGivesZeroedValuesNewOrReused) {
     p.Assign(0);
     EXPECT_EQ(p.size(), 0u);
   }
+}
+
+// Making pages present changes no byte, at any alignment, inside or across
+// whole pages, and a null or empty range does nothing.
+TEST(PrefaultPages, LeavesTheBytesAsTheyAre) {
+  std::vector<uint8_t> block(3 * 4096 + 100);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 31 + 7);
+  const std::vector<uint8_t> before = block;
+  for (size_t offset : {size_t{0}, size_t{1}, size_t{4095}}) {
+    for (size_t bytes : {size_t{0}, size_t{10}, size_t{4096}, size_t{2 * 4096 + 50}}) {
+      PrefaultPages(block.data() + offset, bytes);
+      ASSERT_EQ(block, before) << offset << " " << bytes;
+    }
+  }
+  PrefaultPages(nullptr, 0);
+  PrefaultPages(nullptr, 4096);
+  PixelPages fresh;
+  fresh.Assign(size_t{1} << 20);
+  PrefaultPages(fresh.data(), fresh.size() * sizeof(uint32_t));
+  EXPECT_TRUE(AllZero(fresh));
 }
 
 TEST(PixelPages, MovingHandsOverThePages) {
