@@ -11,13 +11,6 @@
 #include "platform/core/pages.h"
 
 namespace vt {
-namespace {
-
-// Below this a picture takes a few pages, not worth a system call.
-constexpr uint64_t PREFAULT_FROM_BYTES = 64 * 1024;
-
-}  // namespace
-
 uint64_t ImageBufferSize(int32_t width, int32_t height) {
   const uint64_t row = static_cast<uint64_t>(width) * 4;
   return row * static_cast<uint64_t>(height) + row + 4;
@@ -47,7 +40,7 @@ uint8_t* AllocImageBuffer(uint8_t* oldBuffer, int32_t width, int32_t height, con
   // The picture is written whole next: its pages are made present in one go
   // rather than faulted in one by one (new blocks of this size are fresh
   // pages from the system, a used block's pages are there already).
-  if (size >= PREFAULT_FROM_BYTES) plat::PrefaultPages(buffer, size);
+  plat::PrefaultPages(buffer, size);
   // The spare row is read by the scalers at weight 0: keep it defined.
   const uint64_t picture = static_cast<uint64_t>(width) * 4 * static_cast<uint64_t>(height);
   std::memset(buffer + picture, 0, size - picture);

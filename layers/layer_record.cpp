@@ -9,6 +9,7 @@
 #include "common/window_record.h"
 #include "layers/dirty_rects.h"
 #include "pixels/memory.h"
+#include "platform/core/pages.h"
 #include "script/object_tree.h"
 
 namespace vt {
@@ -127,7 +128,11 @@ LayerRecord* CreateLayer(const char* path, int32_t width, int32_t height, int64_
   uint8_t* pixels = nullptr;
   if (width >= 0 && height >= 0) {
     const size_t row = static_cast<size_t>(width) * 4;
-    pixels = static_cast<uint8_t*>(AllocateZeroed(row * static_cast<size_t>(height) + row + 4));
+    const size_t bytes = row * static_cast<size_t>(height) + row + 4;
+    pixels = static_cast<uint8_t*>(AllocateZeroed(bytes));
+    // Drawn whole at the first compose: the pages are made present in one
+    // go rather than faulted in one by one.
+    plat::PrefaultPages(pixels, bytes);
   }
   if (pixels == nullptr) {
     ReportErrorFormat(ERROR_FILE_NO_MEMORY, 1, "");

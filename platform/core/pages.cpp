@@ -11,6 +11,8 @@ namespace {
 
 constexpr size_t SMALL_PAGE = 4096;
 constexpr size_t HUGE_PAGE = size_t{2} << 20;
+// Below this a range is a few pages, not worth a system call.
+constexpr size_t PREFAULT_FROM = size_t{64} << 10;
 // Below this a huge page would hold mostly memory nobody uses.
 constexpr size_t HUGE_PAGES_FROM = size_t{1} << 20;
 
@@ -43,6 +45,7 @@ void* MapPages(size_t bytes, size_t* mapped) {
 
 void PrefaultPages(void* data, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
+  if (bytes < PREFAULT_FROM) return;
   const auto start = reinterpret_cast<uintptr_t>(data);
   const uintptr_t first = RoundUp(start, SMALL_PAGE);
   const uintptr_t end = (start + bytes) / SMALL_PAGE * SMALL_PAGE;

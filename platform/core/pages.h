@@ -16,7 +16,8 @@ namespace plat {
 // now, as a write to each would, without touching a byte: one call in place
 // of a page fault per 4 KiB, for memory the caller is about to write whole
 // (a picture being decoded). Pages already present are left as they are; a
-// system without the call leaves the pages to fault as usual.
+// range under 64 KiB (a few pages, not worth the call) and a system without
+// the call leave the pages to fault as usual.
 void PrefaultPages(void* data, size_t bytes);
 
 // A zeroed array of uint32_t on pages of its own. Movable, not copyable.

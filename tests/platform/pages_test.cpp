@@ -35,20 +35,20 @@ TEST(PixelPages, AssignGivesZeroedValuesNewOrReused) {
   }
 }
 
-// Making pages present changes no byte, at any alignment, inside or across
-// whole pages, and a null or empty range does nothing.
+// Making pages present changes no byte, at any alignment, for ranges under
+// and over the size worth a call, and a null or empty range does nothing.
 TEST(PrefaultPages, LeavesTheBytesAsTheyAre) {
-  std::vector<uint8_t> block(3 * 4096 + 100);
+  std::vector<uint8_t> block(40 * 4096 + 100);
   for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 31 + 7);
   const std::vector<uint8_t> before = block;
   for (size_t offset : {size_t{0}, size_t{1}, size_t{4095}}) {
-    for (size_t bytes : {size_t{0}, size_t{10}, size_t{4096}, size_t{2 * 4096 + 50}}) {
+    for (size_t bytes : {size_t{0}, size_t{10}, size_t{4096}, size_t{17 * 4096 + 50}, size_t{39 * 4096}}) {
       PrefaultPages(block.data() + offset, bytes);
       ASSERT_EQ(block, before) << offset << " " << bytes;
     }
   }
   PrefaultPages(nullptr, 0);
-  PrefaultPages(nullptr, 4096);
+  PrefaultPages(nullptr, size_t{1} << 20);
   PixelPages fresh;
   fresh.Assign(size_t{1} << 20);
   PrefaultPages(fresh.data(), fresh.size() * sizeof(uint32_t));
