@@ -901,11 +901,11 @@ int32_t RunDecimalPlan(uint8_t mode, const PlanOp* plan, double* out) { return D
 int32_t RunAssignmentPlan(const AssignmentPlan& a) {
   if (a.scalar != 0) {
     VariableRecord* v = NumberScalarRecord(a.scalar);
-    if (v == nullptr || NumberMode(*v, a) == 0) return ASSIGN_GENERALLY;
+    if (v == nullptr || NumberMode(*v, a) == 0) return FinishAssignmentPlan(a, ASSIGN_GENERALLY);
     E.lastReference = LastVariableReference{a.scalar, 0, SIGIL_NONE, 0};
     return AssignNumber(*v, 0, a);
   }
-  if (a.targetMode == 0) return ASSIGN_GENERALLY;
+  if (a.targetMode == 0) return FinishAssignmentPlan(a, ASSIGN_GENERALLY);
   E.lastReference = LastVariableReference{-1, 0, SIGIL_NONE, 0};
   int64_t ignored = 0;
   if (IntegerRun(a.targetMode, a.target, &ignored) != 0) return -1;
@@ -914,7 +914,7 @@ int32_t RunAssignmentPlan(const AssignmentPlan& a) {
     VariableRecord* v = VariableAt(ref.variable);
     if (v != nullptr && NumberMode(*v, a) != 0) return AssignNumber(*v, static_cast<int32_t>(ref.element), a);
   }
-  return ASSIGN_REFERENCED;
+  return FinishAssignmentPlan(a, ASSIGN_REFERENCED);
 }
 
 uint8_t IntegerModeOf(uint32_t kind) { return kind < KIND_MODES.size() ? KIND_MODES[kind].integer : 0; }
