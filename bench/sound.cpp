@@ -4,8 +4,9 @@
 // into a buffer; one tick of the sound thread with 32 playing channels and
 // no half due; and the ticks over 60 s of 16 Ogg channels, and of 32
 // channels half of them Ogg, with the due Ogg halves decoded ahead by the
-// decode worker and handed over outside the engine lock and, as the
-// reference, decoded inside it within the tick (g_decodeOggInsideLock).
+// decode worker, the PCM halves copied when due, all handed over and
+// written outside the engine lock and, as the reference, filled inside it
+// within the tick (g_soundWorkInsideLock).
 // The ticks are paced as the sound thread paces them, 20 ms of real time
 // apart, so that the worker has the time it has in a game. Per tick: the
 // whole tick (p99, wall and the thread's processor time) and the time it
@@ -226,7 +227,7 @@ void TickFor(benchmark::State& state, const std::function<void()>& start, int ti
              const std::function<void(int)>& each) {
   for (auto _ : state) {
     start();
-    vt::g_decodeOggInsideLock = state.range(0) != 0;
+    vt::g_soundWorkInsideLock = state.range(0) != 0;
     vt::g_soundTickLockObserver = ObserveTickLock;
     g_holds.clear();
     g_holdsCpu.clear();

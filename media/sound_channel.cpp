@@ -527,7 +527,7 @@ void ReleaseChannel(SoundChannel* channel) {
   CloseChannelBuffer(channel);
   // An image that a refill or a start's first half decodes outside the
   // lock is freed after it.
-  const bool refillTook = ReleaseOggRefill(channel);
+  const bool refillTook = ReleaseHalfRefill(channel);
   const bool startTook = ReleaseSoundCommandWork(channel, refillTook ? nullptr : channel->fileImage);
   if (!refillTook && !startTook) std::free(channel->fileImage);
   channel->fileImage = nullptr;

@@ -19,7 +19,7 @@
 namespace vt {
 
 struct OggStream;
-struct OggRefill;
+struct HalfRefill;
 
 enum SoundChannelState : uint8_t {
   CHANNEL_IDLE = 0,
@@ -98,7 +98,7 @@ struct SoundChannel {
   // Ours: what the tick decodes Ogg halves into outside the lock
   // (media/sound_stream.h), and a count that every stop, pause and seek
   // moves on, so that a half decoded meanwhile is dropped.
-  OggRefill* refill = nullptr;
+  HalfRefill* refill = nullptr;
   uint32_t refillGeneration = 0;
 };
 

@@ -218,7 +218,7 @@ int32_t HandleSoundStart(int32_t slot) { return StartChannel(slot, plat::TimeGet
 
 bool BeginSoundCommandWork(int32_t slot, SoundCommandWork* work) {
   *work = SoundCommandWork{};
-  if (g_decodeOggInsideLock) return false;
+  if (g_soundWorkInsideLock) return false;
   ObjectNode* node = SlotNode(slot);
   SoundChannel* c = ChannelOf(node);
   if (c == nullptr) return false;

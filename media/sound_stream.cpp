@@ -20,7 +20,7 @@
 namespace vt {
 
 bool g_reopenOggEveryHalf = false;
-bool g_decodeOggInsideLock = false;
+bool g_soundWorkInsideLock = false;
 
 namespace {
 
@@ -93,12 +93,12 @@ enum class DecodeStage : uint8_t {
   READY,     // the worker is done with it
 };
 
-// A channel's Ogg half decoded outside the lock. The job belongs to its
+// A channel's half decoded (Ogg) or copied (PCM) outside the lock. The job belongs to its
 // channel (SoundChannel::refill) and is kept for the next half until the
 // channel is released. While it runs, only its decoder (the tick's or the
 // worker's) touches `work` and `result`; a release (inside the lock) leaves
 // it the file image the decode reads and the job to itself.
-struct OggRefill {
+struct HalfRefill {
   SoundChannel* channel = nullptr;   // null once the channel was released while the job ran
   ObjectNode* node = nullptr;        // the channel's node when the job began
   bool running = false;              // begun and not yet finished
@@ -123,10 +123,10 @@ struct OggRefill {
   uint32_t targetBytes = 0;
   int32_t written = 0;
 
-  OggRefill() = default;
-  OggRefill(const OggRefill&) = delete;
-  OggRefill& operator=(const OggRefill&) = delete;
-  ~OggRefill() {
+  HalfRefill() = default;
+  HalfRefill(const HalfRefill&) = delete;
+  HalfRefill& operator=(const HalfRefill&) = delete;
+  ~HalfRefill() {
     CloseOggStream(work.ogg);
     std::free(work.scratch);
     std::free(work.carry);
@@ -136,7 +136,7 @@ struct OggRefill {
 
 void (*g_oggDecodeWorkerHook)() = nullptr;
 void (*g_oggRefillWaitHook)() = nullptr;
-void (*g_oggRefillWriteHook)() = nullptr;
+void (*g_halfWriteHook)() = nullptr;
 
 namespace {
 
@@ -145,7 +145,7 @@ namespace {
 struct DecodeWorker {
   std::mutex mutex;
   std::condition_variable changed;
-  std::deque<OggRefill*> queue;  // QUEUED jobs, oldest first
+  std::deque<HalfRefill*> queue;  // QUEUED jobs, oldest first
   plat::Thread* thread = nullptr;
   bool stop = false;
   bool held = false;
@@ -155,7 +155,7 @@ struct DecodeWorker {
 // shutdown) still finds it.
 DecodeWorker& g_worker = *new DecodeWorker;
 
-void RemoveQueued(OggRefill* job) {
+void RemoveQueued(HalfRefill* job) {
   auto& q = g_worker.queue;
   q.erase(std::remove(q.begin(), q.end(), job), q.end());
 }
@@ -165,7 +165,7 @@ void DecodeWorkerMain(void*) {
   for (;;) {
     g_worker.changed.wait(lock, [] { return g_worker.stop || (!g_worker.held && !g_worker.queue.empty()); });
     if (g_worker.stop) return;
-    OggRefill* job = g_worker.queue.front();
+    HalfRefill* job = g_worker.queue.front();
     g_worker.queue.pop_front();
     job->stage.store(DecodeStage::DECODING);
     lock.unlock();
@@ -182,7 +182,7 @@ void DecodeWorkerMain(void*) {
 
 // Queues the job for the worker (woken by WakeOggDecodeWorker, outside the
 // lock); false when it could not be queued.
-bool QueueForWorker(OggRefill* job) {
+bool QueueForWorker(HalfRefill* job) {
   std::lock_guard<std::mutex> lock(g_worker.mutex);
   try {
     g_worker.queue.push_back(job);
@@ -361,7 +361,7 @@ int32_t TrackChannel(SoundChannel* c) {
 
 // Makes the job's buffers for the channel's size; false when they could
 // not be made.
-bool PrepareOggRefill(OggRefill* job, const SoundChannel* c) {
+bool PrepareHalfRefill(HalfRefill* job, const SoundChannel* c) {
   SoundChannel& w = job->work;
   if (w.scratch == nullptr || job->scratchFor != c->bufferBytes) {
     std::free(w.scratch);
@@ -374,7 +374,7 @@ bool PrepareOggRefill(OggRefill* job, const SoundChannel* c) {
 
 // Begins the job from the channel's state for the given half, taking the
 // channel's stream.
-void LoadOggRefill(OggRefill* job, ObjectNode* node, SoundChannel* c, uint8_t half, uint32_t writeOffset) {
+void LoadHalfRefill(HalfRefill* job, ObjectNode* node, SoundChannel* c, uint8_t half, uint32_t writeOffset) {
   SoundChannel& w = job->work;
   job->channel = c;
   job->node = node;
@@ -385,8 +385,11 @@ void LoadOggRefill(OggRefill* job, ObjectNode* node, SoundChannel* c, uint8_t ha
   job->before.writeOffset = writeOffset;
   SetFillState(w, job->before);
   std::memcpy(w.carry, c->carry, static_cast<size_t>(c->carryBytes));
+  w.sourceType = c->sourceType;
   w.fileImage = c->fileImage;
   w.imageSize = c->imageSize;
+  w.pcmData = c->pcmData;
+  w.pcmSize = c->pcmSize;
   CloseOggStream(w.ogg);
   w.ogg = c->ogg;
   c->ogg = nullptr;
@@ -398,17 +401,17 @@ void LoadOggRefill(OggRefill* job, ObjectNode* node, SoundChannel* c, uint8_t ha
 // Takes the channel's due Ogg half as its job for a decode outside the
 // lock; false when the half is to be filled in place (the channel lacks its
 // buffers, whose fill then reports it, or the job's could not be made).
-bool BeginOggRefill(ObjectNode* node, SoundChannel* c, std::vector<OggRefill*>* outside) {
+bool BeginHalfRefill(ObjectNode* node, SoundChannel* c, std::vector<HalfRefill*>* outside) {
   if (c->scratch == nullptr || c->carry == nullptr) return false;
-  if (c->refill == nullptr) c->refill = new (std::nothrow) OggRefill;
-  OggRefill* job = c->refill;
-  if (job == nullptr || job->running || !PrepareOggRefill(job, c)) return false;
+  if (c->refill == nullptr) c->refill = new (std::nothrow) HalfRefill;
+  HalfRefill* job = c->refill;
+  if (job == nullptr || job->running || !PrepareHalfRefill(job, c)) return false;
   try {
     outside->push_back(job);
   } catch (const std::bad_alloc&) {
     return false;
   }
-  LoadOggRefill(job, node, c, c->half, c->writeOffset);
+  LoadHalfRefill(job, node, c, c->half, c->writeOffset);
   job->inTick = true;
   job->ahead = false;
   return true;
@@ -416,8 +419,8 @@ bool BeginOggRefill(ObjectNode* node, SoundChannel* c, std::vector<OggRefill*>* 
 
 // Takes the half the worker was given after the last hand-over; false when
 // there is none.
-bool TakeAheadRefill(SoundChannel* c, std::vector<OggRefill*>* outside) {
-  OggRefill* job = c->refill;
+bool TakeAheadRefill(SoundChannel* c, std::vector<HalfRefill*>* outside) {
+  HalfRefill* job = c->refill;
   if (job == nullptr || !job->running || !job->ahead || job->inTick) return false;
   try {
     outside->push_back(job);
@@ -431,10 +434,10 @@ bool TakeAheadRefill(SoundChannel* c, std::vector<OggRefill*>* outside) {
 // After a hand-over: the channel's following half, queued for the worker.
 // A half still queued when it is due (no worker, or one behind) is decoded
 // by the tick.
-void QueueNextHalf(OggRefill* job, SoundChannel* c) {
-  if (!Streams(c) || c->scratch == nullptr || c->carry == nullptr || !PrepareOggRefill(job, c)) return;
+void QueueNextHalf(HalfRefill* job, SoundChannel* c) {
+  if (!Streams(c) || c->scratch == nullptr || c->carry == nullptr || !PrepareHalfRefill(job, c)) return;
   const uint8_t next = c->half == 1 ? 2 : 1;
-  LoadOggRefill(job, job->node, c, next, next == 2 ? c->bufferBytes / 2 : 0);
+  LoadHalfRefill(job, job->node, c, next, next == 2 ? c->bufferBytes / 2 : 0);
   job->ahead = true;
   job->inTick = false;
   if (QueueForWorker(job)) return;
@@ -447,14 +450,15 @@ void QueueNextHalf(OggRefill* job, SoundChannel* c) {
 
 // The due half filled as the walk fills it: its job begun for a decode
 // outside the lock, or filled in place.
-void FillDueHalf(ObjectNode* node, SoundChannel* c, std::vector<OggRefill*>* outside) {
-  if (outside != nullptr && c->sourceType == SOURCE_TYPE_OGG && BeginOggRefill(node, c, outside)) return;
+void FillDueHalf(ObjectNode* node, SoundChannel* c, std::vector<HalfRefill*>* outside) {
+  const bool streamed = c->sourceType == SOURCE_TYPE_OGG || c->sourceType == SOURCE_TYPE_WAV;
+  if (outside != nullptr && streamed && BeginHalfRefill(node, c, outside)) return;
   // A half that cannot be filled (a decode error, a failed write) ends the
   // channel rather than replaying stale halves.
   if (FillChannelHalf(c) < 0) EndChannel(node);
 }
 
-int32_t RefillChannel(ObjectNode* node, SoundChannel* c, std::vector<OggRefill*>* outside) {
+int32_t RefillChannel(ObjectNode* node, SoundChannel* c, std::vector<HalfRefill*>* outside) {
   if (c->buffer == nullptr) return -330;
   uint32_t write = 0;
   if (plat::GetAudioBufferPosition(c->buffer, nullptr, &write) != plat::AUDIO_OK) return -340;
@@ -637,7 +641,7 @@ int32_t TrackPlayPositions(ObjectNode* first) {
   return 0;
 }
 
-int32_t RefillSoundStreams(ObjectNode* first, std::vector<OggRefill*>* outside) {
+int32_t RefillSoundStreams(ObjectNode* first, std::vector<HalfRefill*>* outside) {
   for (ObjectNode* n = first; n != nullptr; n = n->nextSibling) {
     if (SoundChannel* c = ChannelOf(n)) {
       if (QuitSet()) {
@@ -653,7 +657,7 @@ int32_t RefillSoundStreams(ObjectNode* first, std::vector<OggRefill*>* outside) 
   return 0;
 }
 
-void DecodeOggRefill(OggRefill* job) {
+void DecodeHalfRefill(HalfRefill* job) {
   bool here = true;
   if (job->stage.load() != DecodeStage::HERE) {
     std::lock_guard<std::mutex> lock(g_worker.mutex);
@@ -666,7 +670,7 @@ void DecodeOggRefill(OggRefill* job) {
     here = stage == DecodeStage::QUEUED;
   }
   if (here) {
-    job->result = DecodeOggHalf(&job->work);
+    job->result = job->work.sourceType == SOURCE_TYPE_WAV ? CopyPcmHalf(&job->work) : DecodeOggHalf(&job->work);
     return;
   }
   if (job->stage.load(std::memory_order_acquire) == DecodeStage::READY) return;
@@ -676,7 +680,7 @@ void DecodeOggRefill(OggRefill* job) {
   while (job->stage.load(std::memory_order_acquire) != DecodeStage::READY) std::this_thread::yield();
 }
 
-bool HandOverOggRefill(OggRefill* job, std::vector<OggRefill*>* next) {
+bool HandOverHalfRefill(HalfRefill* job, std::vector<HalfRefill*>* next) {
   const bool ahead = job->ahead;
   job->running = false;
   job->inTick = false;
@@ -726,13 +730,13 @@ bool HandOverOggRefill(OggRefill* job, std::vector<OggRefill*>* next) {
   return true;
 }
 
-void WriteOggRefill(OggRefill* job) {
-  if (g_oggRefillWriteHook != nullptr) g_oggRefillWriteHook();
+void WriteHalfRefill(HalfRefill* job) {
+  if (g_halfWriteHook != nullptr) g_halfWriteHook();
   job->written = WriteSoundBuffer(job->target, job->targetOffset, job->targetBytes, job->work.scratch);
   EndBufferWrite();
 }
 
-void CommitOggRefill(OggRefill* job, std::vector<OggRefill*>* next) {
+void CommitHalfRefill(HalfRefill* job, std::vector<HalfRefill*>* next) {
   job->running = false;
   job->inTick = false;
   SoundChannel* c = job->channel;
@@ -744,17 +748,18 @@ void CommitOggRefill(OggRefill* job, std::vector<OggRefill*>* next) {
     EndChannel(job->node);
     return;
   }
-  if (next != nullptr) QueueNextHalf(job, c);
+  // A PCM half is copied when it is due: nothing to do ahead.
+  if (next != nullptr && c->sourceType == SOURCE_TYPE_OGG) QueueNextHalf(job, c);
 }
 
-void FinishOggRefill(OggRefill* job, std::vector<OggRefill*>* next) {
-  if (!HandOverOggRefill(job, next)) return;
-  WriteOggRefill(job);
-  CommitOggRefill(job, next);
+void FinishHalfRefill(HalfRefill* job, std::vector<HalfRefill*>* next) {
+  if (!HandOverHalfRefill(job, next)) return;
+  WriteHalfRefill(job);
+  CommitHalfRefill(job, next);
 }
 
-bool ReleaseOggRefill(SoundChannel* c) {
-  OggRefill* job = c->refill;
+bool ReleaseHalfRefill(SoundChannel* c) {
+  HalfRefill* job = c->refill;
   c->refill = nullptr;
   if (job == nullptr) return false;
   if (!job->running) {
@@ -795,7 +800,7 @@ struct OggFirstHalf {
   int64_t playedBytes = 0;
   int32_t result = 0;
   bool decoded = false;              // false: the job's buffers could not be made
-  OggRefill* refill = nullptr;       // the refills' buffers, made ahead
+  HalfRefill* refill = nullptr;      // the refills' buffers, made ahead
   uint8_t* releasedImage = nullptr;  // the image, released by the channel meanwhile
 
   OggFirstHalf() = default;
@@ -811,7 +816,7 @@ struct OggFirstHalf {
 };
 
 OggFirstHalf* BeginOggFirstHalf(const SoundChannel* c) {
-  if (g_decodeOggInsideLock) return nullptr;
+  if (g_soundWorkInsideLock) return nullptr;
   if (c->sourceType != SOURCE_TYPE_OGG || c->state != CHANNEL_LOADED || c->ogg != nullptr || c->scratch == nullptr ||
       c->carry == nullptr || c->fileImage == nullptr || (c->refill != nullptr && c->refill->running))
     return nullptr;
@@ -842,7 +847,7 @@ void DecodeOggFirstHalf(OggFirstHalf* job) {
   SoundChannel& w = job->work;
   w.carry = static_cast<uint8_t*>(std::malloc(CARRY_BYTES));
   w.scratch = static_cast<uint8_t*>(std::calloc(size_t{w.bufferBytes} / 2 + CARRY_BYTES, 1));
-  job->refill = new (std::nothrow) OggRefill;
+  job->refill = new (std::nothrow) HalfRefill;
   if (job->refill != nullptr) {
     job->refill->work.scratch = static_cast<uint8_t*>(std::malloc(size_t{w.bufferBytes} / 2 + CARRY_BYTES));
     job->refill->work.carry = static_cast<uint8_t*>(std::malloc(CARRY_BYTES));
@@ -948,11 +953,16 @@ int32_t DecodeOggHalf(SoundChannel* c) {
 int32_t DecodeOggBlock(OggStream* stream, SoundChannel* c) { return FillScratch(c, Source::OGG, stream); }
 
 int32_t FillHalfFromPcm(SoundChannel* c) {
-  if (c->scratch == nullptr || c->carry == nullptr) return -3030;
-  const int32_t r = CopyPcmBlock(c);
+  const int32_t r = CopyPcmHalf(c);
   if (r < 0) return r;
   if (WriteSoundBuffer(c->buffer, c->writeOffset, c->bufferBytes / 2, c->scratch) != 0) return -3030;
   return 0;
+}
+
+int32_t CopyPcmHalf(SoundChannel* c) {
+  if (c->scratch == nullptr || c->carry == nullptr) return -3030;
+  const int32_t r = CopyPcmBlock(c);
+  return r < 0 ? r : 0;
 }
 
 int32_t CopyPcmBlock(SoundChannel* c) { return FillScratch(c, Source::PCM, nullptr); }

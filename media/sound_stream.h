@@ -5,11 +5,11 @@
 // position walk follows the play cursor to count passes and end the last
 // one, and the refill walk fills the half the write cursor has just left,
 // decoding Ogg Vorbis or copying PCM. The tick's refill walk only takes the
-// due Ogg halves as jobs (an OggRefill each): they are decoded outside the
-// lock into the job's own buffers, and handed over under it, unless the
+// due halves as jobs (a HalfRefill each): they are decoded or copied outside
+// the lock into the job's own buffers, and handed over under it, unless the
 // channel was stopped, paused, sought, changed or freed meanwhile; the
-// half handed over is written into the buffer outside the lock again. After a
-// hand-over the tick queues the channel's next half for the decode worker,
+// half handed over is written into the buffer outside the lock again. After
+// an Ogg hand-over the tick queues the channel's next half for the decode worker,
 // a thread that decodes it from the channel's state as it then is; when
 // that half is due the tick takes the worker's result if the channel has
 // not changed since, and otherwise decodes the half from the changed state
@@ -32,36 +32,36 @@ namespace vt {
 int32_t TickSoundFades(ObjectNode* first);
 // 0, -310 (a playing channel without buffer), -320 (cursor query failed).
 int32_t TrackPlayPositions(ObjectNode* first);
-// 0 or the first negative result (-330, -340). With `outside`, the due Ogg
-// halves are appended to it as jobs instead of being decoded here.
-int32_t RefillSoundStreams(ObjectNode* first, std::vector<OggRefill*>* outside = nullptr);
+// 0 or the first negative result (-330, -340). With `outside`, the due
+// halves are appended to it as jobs instead of being filled here.
+int32_t RefillSoundStreams(ObjectNode* first, std::vector<HalfRefill*>* outside = nullptr);
 
-// The jobs of one tick: for every job the walk gave, DecodeOggRefill
-// outside the lock, HandOverOggRefill inside it, and when that gives the
-// half to write, WriteOggRefill outside the lock and CommitOggRefill inside
-// it. DecodeOggRefill decodes the half here unless the decode worker has
-// begun it, and then waits for the worker (runnable, yielding, so that the
+// The jobs of one tick: for every job the walk gave, DecodeHalfRefill
+// outside the lock, HandOverHalfRefill inside it, and when that gives the
+// half to write, WriteHalfRefill outside the lock and CommitHalfRefill inside
+// it. DecodeHalfRefill decodes (or copies) the half here unless the decode
+// worker has begun it, and then waits for the worker (runnable, yielding, so that the
 // headless clock waits for the tick as for any working thread).
-// HandOverOggRefill moves the channel on past the half and begins the
+// HandOverHalfRefill moves the channel on past the half and begins the
 // buffer write (BeginBufferWrite), true; false when the half is dropped or
-// the job is done. WriteOggRefill writes the half into the buffer and ends
-// the write; CommitOggRefill ends the channel when the write failed. With
-// `next` (the tick's), the commit queues the channel's following half for
-// the worker, and the hand-over of a half the worker decoded from a state
+// the job is done. WriteHalfRefill writes the half into the buffer and ends
+// the write; CommitHalfRefill ends the channel when the write failed. With
+// `next` (the tick's), the commit queues the channel's following Ogg half
+// for the worker, and the hand-over of a half the worker decoded from a state
 // that has changed since begins it again from the channel's state and
 // appends it to `next`, to be decoded and finished in the same tick. A
 // release between the hand-over and the commit leaves the job to free
-// itself at the commit. FinishOggRefill runs the last three inside the lock.
-void DecodeOggRefill(OggRefill* job);
-bool HandOverOggRefill(OggRefill* job, std::vector<OggRefill*>* next);
-void WriteOggRefill(OggRefill* job);
-void CommitOggRefill(OggRefill* job, std::vector<OggRefill*>* next);
-void FinishOggRefill(OggRefill* job, std::vector<OggRefill*>* next = nullptr);
+// itself at the commit. FinishHalfRefill runs the last three inside the lock.
+void DecodeHalfRefill(HalfRefill* job);
+bool HandOverHalfRefill(HalfRefill* job, std::vector<HalfRefill*>* next);
+void WriteHalfRefill(HalfRefill* job);
+void CommitHalfRefill(HalfRefill* job, std::vector<HalfRefill*>* next);
+void FinishHalfRefill(HalfRefill* job, std::vector<HalfRefill*>* next = nullptr);
 // For the channel's release (inside the lock): frees the channel's refill
 // state, or leaves a job that runs to drop its half and free itself, taking
 // the file image its stream reads (true when it took the channel's image,
 // which it then frees).
-bool ReleaseOggRefill(SoundChannel* channel);
+bool ReleaseHalfRefill(SoundChannel* channel);
 // Wakes the decode worker for the halves queued (started if it is not
 // running; without it the tick decodes every half when it is due). The
 // tick calls it outside the lock after its hand-overs.
@@ -73,14 +73,14 @@ void StopOggDecodeWorker();
 // Test hooks. While held, the worker begins no half. g_oggDecodeWorkerHook
 // runs on the worker after it has taken a half and before it decodes it;
 // g_oggRefillWaitHook runs on the tick when it begins to wait for a half
-// the worker has begun; g_oggRefillWriteHook runs on the tick when it
+// the worker has begun; g_halfWriteHook runs on the tick when it
 // begins to write a half outside the lock. The reset clears them all.
 void HoldOggDecodeWorker(bool hold);
 // The halves queued for the worker that it has not begun.
 size_t QueuedOggHalves();
 extern void (*g_oggDecodeWorkerHook)();
 extern void (*g_oggRefillWaitHook)();
-extern void (*g_oggRefillWriteHook)();
+extern void (*g_halfWriteHook)();
 
 // The first half of a start, decoded outside the lock. BeginOggFirstHalf
 // (inside it) takes what the seek and the decode read from a loaded Ogg
@@ -109,6 +109,8 @@ int32_t DecodeOggHalf(SoundChannel* channel);
 // a negative code (the read failed: -90001 a hole, -90002 a bad link).
 int32_t DecodeOggBlock(OggStream* stream, SoundChannel* channel);
 int32_t FillHalfFromPcm(SoundChannel* channel);
+// FillHalfFromPcm up to the buffer: the half copied into scratch.
+int32_t CopyPcmHalf(SoundChannel* channel);
 int32_t CopyPcmBlock(SoundChannel* channel);
 // 0, or -3040 when the lock failed.
 int32_t WriteSoundBuffer(plat::AudioBuffer* buffer, uint32_t offset, uint32_t bytes, const uint8_t* source);
@@ -146,9 +148,9 @@ void EndChannel(ObjectNode* node);
 // every half instead of keeping it open between halves (for the tests and
 // benchmarks that compare both; the output is the same).
 extern bool g_reopenOggEveryHalf;
-// The reference behaviour of the tick: every due Ogg half decoded, and
+// The reference behaviour of the tick: every due half filled, and
 // every Ogg load and start done, inside the lock (for the benchmark and the
 // tests that compare both; the output is the same).
-extern bool g_decodeOggInsideLock;
+extern bool g_soundWorkInsideLock;
 
 }  // namespace vt

@@ -263,18 +263,18 @@ bool DrainSoundCommandsTo(int32_t end, SoundCommandWork* work) {
 // The tick's part inside the lock from the drain on, to the refill walk,
 // which appends the due Ogg halves to `due` (none while they decode inside
 // the lock). True when the drain stopped at a request's work.
-bool DrainAndWalk(std::vector<OggRefill*>& due, SoundCommandWork* work, int32_t end) {
+bool DrainAndWalk(std::vector<HalfRefill*>& due, SoundCommandWork* work, int32_t end) {
   if (g_soundQueue != nullptr && DrainSoundCommandsTo(end, work)) return true;
   ObjectNode* first = g_soundRoot->firstChild;
   TickSoundFades(first);
   TrackPlayPositions(first);
-  RefillSoundStreams(first, g_decodeOggInsideLock ? nullptr : &due);
+  RefillSoundStreams(first, g_soundWorkInsideLock ? nullptr : &due);
   return false;
 }
 
 // The tick's part inside the lock up to the drain; the requests it drains
 // are those queued by then.
-bool RunLockedTick(std::vector<OggRefill*>& due, SoundCommandWork* work, int32_t* end) {
+bool RunLockedTick(std::vector<HalfRefill*>& due, SoundCommandWork* work, int32_t* end) {
   ObjectNode* first = g_soundRoot->firstChild;
   switch (DecideSoundPause(g_runWhileInactive.load(std::memory_order_relaxed),
                            g_enginePaused.load(std::memory_order_relaxed), MainWindow().active,
@@ -297,7 +297,7 @@ bool RunLockedTick(std::vector<OggRefill*>& due, SoundCommandWork* work, int32_t
 }  // namespace
 
 bool RunSoundTick() {
-  std::vector<OggRefill*> due;
+  std::vector<HalfRefill*> due;
   SoundCommandWork work;
   int32_t end = 0;
   bool working = false;
@@ -327,18 +327,18 @@ bool RunSoundTick() {
   // decode or a copy; a half decoded ahead from a state changed since
   // comes back to be decoded again here.
   while (!due.empty()) {
-    for (OggRefill* job : due) DecodeOggRefill(job);
-    std::vector<OggRefill*> again;
-    for (OggRefill* job : due) {
+    for (HalfRefill* job : due) DecodeHalfRefill(job);
+    std::vector<HalfRefill*> again;
+    for (HalfRefill* job : due) {
       bool write;
       {
         TickLock lock;
-        write = HandOverOggRefill(job, &again);
+        write = HandOverHalfRefill(job, &again);
       }
       if (!write) continue;
-      WriteOggRefill(job);
+      WriteHalfRefill(job);
       TickLock lock;
-      CommitOggRefill(job, &again);
+      CommitHalfRefill(job, &again);
     }
     due.swap(again);
   }
@@ -488,11 +488,11 @@ void ResetSoundThread() {
   g_soundsPausedByFocus = 0;
   g_failSoundThreadStart = false;
   g_reopenOggEveryHalf = false;
-  g_decodeOggInsideLock = false;
+  g_soundWorkInsideLock = false;
   g_soundTickLockObserver = nullptr;
   g_oggDecodeWorkerHook = nullptr;
   g_oggRefillWaitHook = nullptr;
-  g_oggRefillWriteHook = nullptr;
+  g_halfWriteHook = nullptr;
   g_bufferReleaseWaitHook = nullptr;
   g_soundCommandWorkHook = nullptr;
   if (g_soundQueue != nullptr) CreateSoundCommandQueue();

@@ -104,7 +104,7 @@ TEST_F(SoundCommandWorkTest, LoadsAndStartsOutsideTheLockSoundAsInside) {
   };
   const auto run = [&](bool inside) {
     SetUp();
-    g_decodeOggInsideLock = inside;
+    g_soundWorkInsideLock = inside;
     g_soundCommandWorkHook = CountWork;
     ObjectNode* plain = Empty("plain", SOURCE_TYPE_OGG);
     ObjectNode* later = Empty("later", SOURCE_TYPE_OGG);

@@ -1,5 +1,5 @@
-// Ogg halves decoded outside the engine lock: the mix sounds as when they
-// are decoded inside it, and a half decoded while its channel was changed,
+// Ogg halves decoded and PCM halves copied outside the engine lock: the mix
+// sounds as when they are filled inside it, and a half filled while its channel was changed,
 // paused, released or deleted is never heard; what the decode reads stays
 // alive until it is done. Halves the decode worker has not begun or not
 // finished when they are due sound the same. A channel deleted while its
@@ -46,21 +46,21 @@ class SoundRefillTest : public SoundTest {
   using Lock = std::lock_guard<std::recursive_mutex>;
 
   // The refill walk's jobs over the whole tree (none decoded yet).
-  static std::vector<OggRefill*> DueJobs() {
-    std::vector<OggRefill*> due;
+  static std::vector<HalfRefill*> DueJobs() {
+    std::vector<HalfRefill*> due;
     Lock lock(g_criticalSection);
     RefillSoundStreams(g_soundRoot->firstChild, &due);
     return due;
   }
-  static void Finish(OggRefill* job) {
+  static void Finish(HalfRefill* job) {
     Lock lock(g_criticalSection);
-    FinishOggRefill(job);
+    FinishHalfRefill(job);
   }
   // One refill outside the lock for the only due channel.
   static void RefillOnce() {
-    const std::vector<OggRefill*> due = DueJobs();
+    const std::vector<HalfRefill*> due = DueJobs();
     ASSERT_EQ(due.size(), 1u);
-    DecodeOggRefill(due[0]);
+    DecodeHalfRefill(due[0]);
     Finish(due[0]);
   }
 
@@ -100,7 +100,7 @@ TEST_F(SoundRefillTest, HalvesDecodedOutsideTheLockSoundAsInside) {
   const std::string mono = Music(32000, 1);
   const auto run = [&](bool inside) {
     SetUp();
-    g_decodeOggInsideLock = inside;
+    g_soundWorkInsideLock = inside;
     const Started started = StartWith(mono, Channel("wave", RampWave(8000, 1, 16, 16000), SOURCE_TYPE_WAV), 2);
     Run(3000);
     EXPECT_EQ(ChannelOf(started.plain)->state, CHANNEL_IDLE);  // two passes over
@@ -131,53 +131,60 @@ TEST_F(SoundRefillTest, AHalfDecodedWhileItsChannelChangedIsDropped) {
       {"released", [](ObjectNode* n) { Request(n, SOUND_RELEASE); }, false},
       {"deleted", [](ObjectNode* n) { DeleteChannel(n); }, false},
   };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.name);
-    SetUp();
-    // The reference: the change made before an in-place fill of half 2.
-    ObjectNode* ref = Channel("ref", music_, SOURCE_TYPE_OGG);
-    Request(ref, SOUND_START, 0);
-    SoundChannel* r = ChannelOf(ref);
-    const uint32_t half = r->bufferBytes / 2;
-    const std::vector<uint8_t> untouched = BufferBytes(r, half, half);
-    if (k.stillPlays) {
-      k.change(ref);
-      r->half = 2;
-      r->writeOffset = half;
-      ASSERT_EQ(FillChannelHalf(r), 0);
-    }
-    const std::vector<uint8_t> expected = k.stillPlays ? BufferBytes(r, half, half) : untouched;
-    {
-      Lock lock(g_criticalSection);
-      UnlinkNode(ref);
-      ref->payload = nullptr;
-      FreeSoundChannel(r);
-      FreeNodeShell(ref);
-    }
-
-    ObjectNode* node = Channel("x", music_, SOURCE_TYPE_OGG);
-    Request(node, SOUND_START, 0);
-    const std::vector<OggRefill*> due = DueJobs();  // half 2, begun
-    ASSERT_EQ(due.size(), 1u);
-    k.change(node);  // while the decode runs
-    DecodeOggRefill(due[0]);
-    Finish(due[0]);
-    if (std::strcmp(k.name, "deleted") == 0) continue;  // the job freed itself
-    SoundChannel* c = ChannelOf(node);
-    const bool unchanged = std::strcmp(k.name, "unchanged") == 0;
-    if (k.stillPlays) {
-      EXPECT_EQ(BufferBytes(c, half, half), unchanged ? expected : untouched);
-      if (!unchanged) {
-        EXPECT_EQ(c->half, 1);  // due again
-        RefillOnce();
+  struct Source {
+    const char* name;
+    std::string file;
+    uint8_t type;
+  };
+  const Source sources[] = {{"Ogg", music_, SOURCE_TYPE_OGG}, {"PCM", RampWave(8000, 1, 16, 32000), SOURCE_TYPE_WAV}};
+  for (const Source& source : sources)
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(source.name) + ", " + k.name);
+      SetUp();
+      // The reference: the change made before an in-place fill of half 2.
+      ObjectNode* ref = Channel("ref", source.file, source.type);
+      Request(ref, SOUND_START, 0);
+      SoundChannel* r = ChannelOf(ref);
+      const uint32_t half = r->bufferBytes / 2;
+      const std::vector<uint8_t> untouched = BufferBytes(r, half, half);
+      if (k.stillPlays) {
+        k.change(ref);
+        r->half = 2;
+        r->writeOffset = half;
+        ASSERT_EQ(FillChannelHalf(r), 0);
       }
-      EXPECT_EQ(c->half, 2);
-      EXPECT_EQ(BufferBytes(c, half, half), expected);
-    } else {
-      EXPECT_EQ(c->buffer, nullptr);
-      EXPECT_EQ(c->ogg, nullptr);
+      const std::vector<uint8_t> expected = k.stillPlays ? BufferBytes(r, half, half) : untouched;
+      {
+        Lock lock(g_criticalSection);
+        UnlinkNode(ref);
+        ref->payload = nullptr;
+        FreeSoundChannel(r);
+        FreeNodeShell(ref);
+      }
+
+      ObjectNode* node = Channel("x", source.file, source.type);
+      Request(node, SOUND_START, 0);
+      const std::vector<HalfRefill*> due = DueJobs();  // half 2, begun
+      ASSERT_EQ(due.size(), 1u);
+      k.change(node);  // while the decode runs
+      DecodeHalfRefill(due[0]);
+      Finish(due[0]);
+      if (std::strcmp(k.name, "deleted") == 0) continue;  // the job freed itself
+      SoundChannel* c = ChannelOf(node);
+      const bool unchanged = std::strcmp(k.name, "unchanged") == 0;
+      if (k.stillPlays) {
+        EXPECT_EQ(BufferBytes(c, half, half), unchanged ? expected : untouched);
+        if (!unchanged) {
+          EXPECT_EQ(c->half, 1);  // due again
+          RefillOnce();
+        }
+        EXPECT_EQ(c->half, 2);
+        EXPECT_EQ(BufferBytes(c, half, half), expected);
+      } else {
+        EXPECT_EQ(c->buffer, nullptr);
+        EXPECT_EQ(c->ogg, nullptr);
+      }
     }
-  }
 }
 
 // A channel paused while its half decoded resumes as any paused channel
@@ -185,10 +192,10 @@ TEST_F(SoundRefillTest, AHalfDecodedWhileItsChannelChangedIsDropped) {
 TEST_F(SoundRefillTest, ResumingAfterADroppedHalfGoesOnFromThePause) {
   ObjectNode* node = Channel("x", music_, SOURCE_TYPE_OGG);
   Request(node, SOUND_START, 0);
-  const std::vector<OggRefill*> due = DueJobs();
+  const std::vector<HalfRefill*> due = DueJobs();
   ASSERT_EQ(due.size(), 1u);
   Request(node, SOUND_PAUSE, 1);
-  DecodeOggRefill(due[0]);
+  DecodeHalfRefill(due[0]);
   Finish(due[0]);
   Request(node, SOUND_PAUSE, 0);
   SoundChannel* c = ChannelOf(node);
@@ -236,7 +243,7 @@ TEST_F(SoundRefillTest, HalvesTheWorkerHasNotFinishedSoundAsDecodedInTheTick) {
     g_workerFreed.store(false);
     g_halvesBegun.store(0);
     g_halvesWaitedFor.store(0);
-    g_decodeOggInsideLock = mode == Worker::INSIDE_LOCK;
+    g_soundWorkInsideLock = mode == Worker::INSIDE_LOCK;
     HoldOggDecodeWorker(mode == Worker::HELD);
     if (mode == Worker::BEGUN) {
       g_oggDecodeWorkerHook = BlockWorker;
@@ -293,7 +300,7 @@ void HoldFirstWrite() {
 
 void NoteDeletionWaits() { g_deletionWaits.store(true); }
 
-// Two channels whose halves the tick hands over, the tick held at the
+// Two channels (Ogg and PCM) whose halves the tick hands over, the tick held at the
 // write of the first while another thread deletes both (as a script does,
 // inside the lock): the deletion waits for that write and frees the
 // channels only after it, so that no half is written into a freed buffer,
@@ -304,10 +311,11 @@ TEST_F(SoundRefillTest, ChannelsDeletedWhileAHalfIsWrittenOutsideTheLockAreFreed
   g_writerHeld.store(false);
   g_writerGoes.store(false);
   g_deletionWaits.store(false);
-  ObjectNode* nodes[] = {Channel("a", music_, SOURCE_TYPE_OGG), Channel("b", music_, SOURCE_TYPE_OGG)};
+  ObjectNode* nodes[] = {Channel("a", music_, SOURCE_TYPE_OGG),
+                         Channel("b", RampWave(8000, 1, 16, 32000), SOURCE_TYPE_WAV)};
   for (ObjectNode* n : nodes) Request(n, SOUND_START, 0);  // half 2 of each is due
   ASSERT_EQ(plat::AudioBufferCount(), 2u);
-  g_oggRefillWriteHook = HoldFirstWrite;
+  g_halfWriteHook = HoldFirstWrite;
   g_bufferReleaseWaitHook = NoteDeletionWaits;
   std::thread tick([] { RunSoundTick(); });
   while (!g_writerHeld.load()) std::this_thread::yield();
