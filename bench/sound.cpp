@@ -17,7 +17,9 @@
 // figures of both side by side. Last, 12 s of ticks over 16 Ogg channels
 // released, loaded from a loose file and started again in turn, the loads'
 // decoder opens and the starts' first halves done outside the lock and, as
-// the reference, inside it.
+// the reference, inside it; and 12 s of ticks over 16 Ogg sounds of 1 s
+// started again in turn without a load after they ended, each start's read,
+// decoder open and first half outside the lock (inside it, the reference).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -288,10 +290,13 @@ void WriteLooseOgg() {
   static const std::string folder = [] {
     std::string pattern = "/tmp/vantir-bench-sound-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    const std::string ogg = vt::tools::EncodeOggVorbis(Music(44100, 44100 * 10), 2, 44100, 0.4f);
-    std::FILE* f = std::fopen((pattern + "/m.ogg").c_str(), "wb");
-    if (f == nullptr || std::fwrite(ogg.data(), 1, ogg.size(), f) != ogg.size()) std::abort();
-    std::fclose(f);
+    // m.ogg: 10 s of music; s.ogg: a sound of 1 s.
+    for (const auto& [name, seconds] : {std::pair{"/m.ogg", 10}, std::pair{"/s.ogg", 1}}) {
+      const std::string ogg = vt::tools::EncodeOggVorbis(Music(44100, 44100 * seconds), 2, 44100, 0.4f);
+      std::FILE* f = std::fopen((pattern + name).c_str(), "wb");
+      if (f == nullptr || std::fwrite(ogg.data(), 1, ogg.size(), f) != ogg.size()) std::abort();
+      std::fclose(f);
+    }
     return pattern;
   }();
   if (chdir(folder.c_str()) != 0) std::abort();
@@ -323,6 +328,33 @@ void BM_SoundLoadStartOgg12s(benchmark::State& state) {
 }
 BENCHMARK(BM_SoundLoadStartOgg12s)->ArgName("inside")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// 12 s of ticks over 16 Ogg channels of a sound of 1 s, each played once
+// and, when its turn comes (one every 100 ms), started again without a new
+// load: every start opens the file again after the sound ended by itself.
+void BM_SoundStartAgainOgg12s(benchmark::State& state) {
+  WriteLooseOgg();
+  const auto start = [] {
+    SetUpSound();
+    g_turns.clear();
+    for (int i = 0; i < 16; ++i) {
+      vt::ObjectNode* node = vt::CreateNode(vt::g_soundRoot, ("S0/a" + std::to_string(i)).c_str(), 1, 0);
+      vt::CreateSoundChannel(node)->sourceType = vt::SOURCE_TYPE_OGG;
+      vt::PushSoundCommand(node, vt::SOUND_LOAD, 0, "s.ogg");
+      g_turns.push_back(node);
+    }
+  };
+  TickFor(state, start, 600, [](int t) {
+    if (t % 5 != 0) return;
+    vt::ObjectNode* node = g_turns[static_cast<size_t>(t / 5) % g_turns.size()];
+    {
+      std::lock_guard<std::recursive_mutex> lock(vt::g_criticalSection);
+      vt::ChannelOf(node)->playLimit = 1;  // one pass, then the channel ends by itself
+    }
+    vt::PushSoundCommand(node, vt::SOUND_START, 0);
+  });
+}
+BENCHMARK(BM_SoundStartAgainOgg12s)->ArgName("inside")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // Keeps each run's counters for the summary.
 class Summary : public benchmark::ConsoleReporter {
  public:
@@ -340,7 +372,8 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   Summary summary;
   benchmark::RunSpecifiedBenchmarks(&summary);
-  for (const char* name : {"BM_SoundTick16Ogg60s", "BM_SoundTick32Mixed60s", "BM_SoundLoadStartOgg12s"}) {
+  for (const char* name :
+       {"BM_SoundTick16Ogg60s", "BM_SoundTick32Mixed60s", "BM_SoundLoadStartOgg12s", "BM_SoundStartAgainOgg12s"}) {
     const auto ours = summary.counters.find(std::string(name) + "/inside:0/iterations:1");
     const auto reference = summary.counters.find(std::string(name) + "/inside:1/iterations:1");
     if (ours == summary.counters.end() || reference == summary.counters.end()) continue;

@@ -145,6 +145,19 @@ int32_t LoadChannel(int32_t slot, SoundCommandWork* work) {
   return r;
 }
 
+// What a start resets on a channel that ended by itself, before its file is
+// opened again.
+void ResetForStartAgain(SoundChannel* c, uint32_t now) {
+  c->half = 1;
+  c->startMs = 0;
+  c->playedBytes = 0;
+  c->lastPlayCursor = 0;
+  c->carryBytes = 0;
+  c->silenceBytes = 0;
+  c->fadeStart = now;
+  c->fadeDoneAt = 0;
+}
+
 // A start; the first half of a loaded Ogg channel decoded already when
 // `firstHalf` is given, `now` the time the request was taken.
 int32_t StartChannel(int32_t slot, uint32_t now, OggFirstHalf* firstHalf) {
@@ -156,14 +169,7 @@ int32_t StartChannel(int32_t slot, uint32_t now, OggFirstHalf* firstHalf) {
     case CHANNEL_IDLE: {
       // A released channel has no name; one that ended by itself starts again.
       if (c->fileName[0] == '\0') return 0;
-      c->half = 1;
-      c->startMs = 0;
-      c->playedBytes = 0;
-      c->lastPlayCursor = 0;
-      c->carryBytes = 0;
-      c->silenceBytes = 0;
-      c->fadeStart = now;
-      c->fadeDoneAt = 0;
+      ResetForStartAgain(c, now);
       if (const int32_t r = OpenSoundFile(c, node->priority); r != 0) return r;
       return BeginPlaying(node, c, -110, nullptr);
     }
@@ -210,6 +216,39 @@ SoundCommandWork* g_workOutside = nullptr;
 bool OpensOggOverItsFile(const SoundChannel* c) {
   return c->state == CHANNEL_IDLE && c->fileImage == nullptr && c->sourceType == SOURCE_TYPE_OGG && SoundMode() != 0;
 }
+
+// Whether a start of c opens its file again (an Ogg channel that ended by
+// itself), as a load does.
+bool StartsAgainOverItsFile(const ObjectNode* node, const SoundChannel* c) {
+  return node->priority != ROOT_CHANNEL_ID && c->fileName[0] != '\0' && OpensOggOverItsFile(c);
+}
+
+// The first part of a start again, inside the lock: the start as
+// StartChannel makes it, with the file the work read and probed. True when
+// its first half is left to the work, to be decoded outside the lock.
+bool OpenForStartAgain(SoundCommandWork* work) {
+  ObjectNode* node = SlotNode(work->slot);
+  SoundChannel* c = ChannelOf(node);
+  // Changed meanwhile: the start is made in place.
+  if (c != work->channel || !StartsAgainOverItsFile(node, c) ||
+      std::strncmp(c->fileName, work->againName, sizeof c->fileName) != 0) {
+    StartChannel(work->slot, work->now, nullptr);
+    return false;
+  }
+  c->fadeMs = SlotParam(work->slot);
+  ResetForStartAgain(c, work->now);
+  if (work->readResult != 0) return false;
+  const int32_t opened = OpenReadSoundFile(c, work->image, work->imageSize, &work->probe);
+  work->image = nullptr;  // the channel's (or freed with it)
+  if (opened != 0) return false;
+  work->firstHalf = BeginOggFirstHalf(c, CHANNEL_IDLE);
+  if (work->firstHalf == nullptr) {
+    BeginPlaying(node, c, -110, nullptr);
+    return false;
+  }
+  g_workOutside = work;
+  return true;
+}
 }  // namespace
 
 int32_t HandleSoundLoad(int32_t slot) { return LoadChannel(slot, nullptr); }
@@ -227,8 +266,13 @@ bool BeginSoundCommandWork(int32_t slot, SoundCommandWork* work) {
     if (node->priority == ROOT_CHANNEL_ID || !OpensOggOverItsFile(c)) return false;
   } else if (code == SOUND_START) {
     work->now = plat::TimeGetTime();
-    work->firstHalf = BeginOggFirstHalf(c);
-    if (work->firstHalf == nullptr) return false;
+    if (StartsAgainOverItsFile(node, c)) {
+      work->again = true;
+      std::memcpy(work->againName, c->fileName, sizeof work->againName);
+    } else {
+      work->firstHalf = BeginOggFirstHalf(c);
+      if (work->firstHalf == nullptr) return false;
+    }
   } else {
     return false;
   }
@@ -241,30 +285,44 @@ bool BeginSoundCommandWork(int32_t slot, SoundCommandWork* work) {
 
 void RunSoundCommandWork(SoundCommandWork* work) {
   if (g_soundCommandWorkHook != nullptr) g_soundCommandWorkHook();
-  if (work->code == SOUND_LOAD) {
+  if (work->code == SOUND_LOAD || (work->again && work->firstHalf == nullptr)) {
     // The file is located and read as the script side locates it, outside
     // the lock.
-    work->readResult = ReadSoundFile(g_soundQueue->names[work->slot], &work->image, &work->imageSize);
+    const char* name = work->again ? work->againName : g_soundQueue->names[work->slot];
+    work->readResult = ReadSoundFile(name, &work->image, &work->imageSize);
     if (work->readResult == 0) {
       work->probe = ProbeOggImage(work->image, work->imageSize);
       MakeOggProbeBuffers(&work->probe);
     }
+    return;
   }
-  if (work->code == SOUND_START) DecodeOggFirstHalf(work->firstHalf);
+  DecodeOggFirstHalf(work->firstHalf);
 }
 
-int32_t FinishSoundCommandWork(SoundCommandWork* work) {
+bool FinishSoundCommandWork(SoundCommandWork* work) {
   g_workOutside = nullptr;
   // A channel freed meanwhile went with its node: nothing is left to do.
-  if (work->released) return 0;
+  if (work->released) return false;
   SoundChannel* c = SlotChannel(work->slot);
-  if (work->code == SOUND_START) return StartChannel(work->slot, work->now, work->firstHalf);
+  if (work->again && work->firstHalf == nullptr) return OpenForStartAgain(work);
+  if (work->again) {
+    // Only this request has run on the channel since its file was opened.
+    if (c != nullptr) BeginPlaying(SlotNode(work->slot), c, -110, work->firstHalf);
+    return false;
+  }
+  if (work->code == SOUND_START) {
+    StartChannel(work->slot, work->now, work->firstHalf);
+    return false;
+  }
   // A load finds the channel as it left it, unless someone else changed it
   // meanwhile: then it loads in place.
-  if (c != work->channel || !OpensOggOverItsFile(c)) return LoadChannel(work->slot, nullptr);
-  const int32_t r = LoadChannel(work->slot, work);
+  if (c != work->channel || !OpensOggOverItsFile(c)) {
+    LoadChannel(work->slot, nullptr);
+    return false;
+  }
+  LoadChannel(work->slot, work);
   work->image = nullptr;  // the channel's (or released with it)
-  return r;
+  return false;
 }
 
 bool ReleaseSoundCommandWork(SoundChannel* channel, uint8_t* image) {

@@ -32,8 +32,9 @@ int32_t HandleSoundRelease(int32_t slot);
 struct OggFirstHalf;
 
 // The slow part of a LOAD or START on an Ogg channel, which the tick does
-// outside the lock: a load's open of the decoder, a start's seek and first
-// half. BeginSoundCommandWork (inside the lock) takes it from the slot's
+// outside the lock: a load's read of the file and open of the decoder, a
+// start's seek and first half (a start of a channel that ended by itself:
+// both, one after the other). BeginSoundCommandWork (inside the lock) takes it from the slot's
 // request without changing the channel, false when the request has none;
 // RunSoundCommandWork does it outside; FinishSoundCommandWork (inside
 // again) runs the request's handler with the work's results, which the
@@ -45,7 +46,7 @@ struct SoundCommandWork {
   int32_t slot = -1;
   uint8_t code = 0;
   SoundChannel* channel = nullptr;
-  // LOAD: the file read inside the lock, and its decoder probed outside.
+  // LOAD: the file read and its decoder probed.
   int32_t readResult = 0;
   uint8_t* image = nullptr;
   int32_t imageSize = 0;
@@ -53,11 +54,18 @@ struct SoundCommandWork {
   // START: the time the request was taken and its first half.
   uint32_t now = 0;
   OggFirstHalf* firstHalf = nullptr;
+  // A START of a channel that ended by itself opens its file again: the
+  // file is read and probed outside the lock as for a LOAD (the name as the
+  // channel keeps it), then the first half is decoded outside it again.
+  bool again = false;
+  char againName[SOUND_FILE_NAME_SIZE] = {};
   bool released = false;  // the channel was freed meanwhile
 };
 bool BeginSoundCommandWork(int32_t slot, SoundCommandWork* work);
 void RunSoundCommandWork(SoundCommandWork* work);
-int32_t FinishSoundCommandWork(SoundCommandWork* work);
+// True when the request has a second part outside the lock (a start
+// again's first half): the tick runs and finishes the work once more.
+bool FinishSoundCommandWork(SoundCommandWork* work);
 void FreeSoundCommandWork(SoundCommandWork* work);
 // For a channel's release (inside the lock) while a request's work on it is
 // outside the lock, which only another thread's free of the channel does:

@@ -790,6 +790,7 @@ bool ReleaseHalfRefill(SoundChannel* c) {
 // and the decode done on `work`, with the image borrowed.
 struct OggFirstHalf {
   const SoundChannel* channel = nullptr;
+  uint8_t state = CHANNEL_LOADED;  // the channel's when the start found it
   const uint8_t* image = nullptr;
   int32_t imageSize = 0;
   uint32_t generation = 0;
@@ -815,14 +816,15 @@ struct OggFirstHalf {
   }
 };
 
-OggFirstHalf* BeginOggFirstHalf(const SoundChannel* c) {
+OggFirstHalf* BeginOggFirstHalf(const SoundChannel* c, uint8_t state) {
   if (g_soundWorkInsideLock) return nullptr;
-  if (c->sourceType != SOURCE_TYPE_OGG || c->state != CHANNEL_LOADED || c->ogg != nullptr || c->scratch == nullptr ||
+  if (c->sourceType != SOURCE_TYPE_OGG || c->state != state || c->ogg != nullptr || c->scratch == nullptr ||
       c->carry == nullptr || c->fileImage == nullptr || (c->refill != nullptr && c->refill->running))
     return nullptr;
   auto* job = new (std::nothrow) OggFirstHalf;
   if (job == nullptr) return nullptr;
   job->channel = c;
+  job->state = state;
   job->image = c->fileImage;
   job->imageSize = c->imageSize;
   job->generation = c->refillGeneration;
@@ -863,7 +865,7 @@ void DecodeOggFirstHalf(OggFirstHalf* job) {
 }
 
 int32_t FillFirstHalf(SoundChannel* c, OggFirstHalf* job) {
-  const bool current = job != nullptr && job->decoded && job->channel == c && c->state == CHANNEL_LOADED &&
+  const bool current = job != nullptr && job->decoded && job->channel == c && c->state == job->state &&
                        c->sourceType == SOURCE_TYPE_OGG && c->fileImage == job->image &&
                        c->imageSize == job->imageSize && c->refillGeneration == job->generation &&
                        c->startMs == job->startMs && c->ogg == nullptr && c->scratch != nullptr &&

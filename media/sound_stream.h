@@ -83,15 +83,16 @@ extern void (*g_oggRefillWaitHook)();
 extern void (*g_halfWriteHook)();
 
 // The first half of a start, decoded outside the lock. BeginOggFirstHalf
-// (inside it) takes what the seek and the decode read from a loaded Ogg
-// channel, or gives null when the half is to be filled in place;
+// (inside it) takes what the seek and the decode read from an Ogg channel
+// in `state` (loaded, or idle with its file opened again for a start after
+// it ended by itself), or gives null when the half is to be filled in place;
 // DecodeOggFirstHalf (outside) seeks to the start and decodes the half into
 // the job's own buffers, and makes the buffers of the channel's refills.
 // FillFirstHalf (inside) seeks and fills the first half as a start does,
 // taking the job's result while the channel is still as the job found it,
 // else (or without a job) in place. FreeOggFirstHalf frees what is left.
 struct OggFirstHalf;
-OggFirstHalf* BeginOggFirstHalf(const SoundChannel* channel);
+OggFirstHalf* BeginOggFirstHalf(const SoundChannel* channel, uint8_t state = CHANNEL_LOADED);
 void DecodeOggFirstHalf(OggFirstHalf* job);
 int32_t FillFirstHalf(SoundChannel* channel, OggFirstHalf* job);
 void FreeOggFirstHalf(OggFirstHalf* job);

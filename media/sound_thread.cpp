@@ -305,15 +305,17 @@ bool RunSoundTick() {
     TickLock lock;
     if (g_soundRoot != nullptr) working = RunLockedTick(due, &work, &end);
   }
-  // A load's decoder open and a start's first half are done outside the
-  // lock, their requests handled in order around them; requests queued
-  // meanwhile wait for the next tick, as they would have waited for the lock.
+  // A load's read and decoder open and a start's first half (both for a
+  // start again) are done outside the lock, their requests handled in order
+  // around them; requests queued meanwhile wait for the next tick, as they
+  // would have waited for the lock.
   while (working) {
     RunSoundCommandWork(&work);
     SoundCommandWork done;  // what is left of it, freed outside the lock
     {
       TickLock lock;
-      FinishSoundCommandWork(&work);
+      // A start again has a second part outside: its first half.
+      if (FinishSoundCommandWork(&work)) continue;
       g_soundQueue->done[work.slot].store(1);
       g_soundQueue->readIndex = (work.slot + 1) % SOUND_QUEUE_SLOTS;
       done = work;

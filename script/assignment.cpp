@@ -193,25 +193,10 @@ int32_t Assign(const LetOperand& target, const LetOperand& value, uint16_t scala
   return AssignReferenced(g_evaluator.lastReference, target.op, value);
 }
 
-// A compiled assignment through the general steps.
-[[gnu::noinline]] int32_t AssignGenerally(const AssignmentPlan& a) {
-  return Assign(LetOperand{a.targetKind, a.op, nullptr, 0, a.target}, LetOperand{a.valueKind, 0, nullptr, 0, a.value},
-                a.scalar);
-}
-
-// The rest of a compiled assignment once its target ran, through the
-// general steps.
-[[gnu::noinline]] int32_t AssignReferencedGenerally(const AssignmentPlan& a) {
-  return AssignReferenced(g_evaluator.lastReference, a.op, LetOperand{a.valueKind, 0, nullptr, 0, a.value});
-}
-
 // A compiled assignment: Assign on its operands, with the lookups made at
-// load and the common cases run by RunAssignmentPlan.
-inline int32_t AssignCompiled(const AssignmentPlan& a) {
-  const int32_t result = RunAssignmentPlan(a);
-  if (result <= 0) return result;
-  return result == ASSIGN_GENERALLY ? AssignGenerally(a) : AssignReferencedGenerally(a);
-}
+// load, the common cases run by RunAssignmentPlan and the rest by
+// FinishAssignmentPlan.
+inline int32_t AssignCompiled(const AssignmentPlan& a) { return RunAssignmentPlan(a); }
 
 int32_t AssignReferenced(const LastVariableReference ref, uint8_t op, const LetOperand& value) {
   const VariableRecord* v = ref.variable >= 0 ? VariableAt(ref.variable) : nullptr;
@@ -232,6 +217,12 @@ int32_t AssignReferenced(const LastVariableReference ref, uint8_t op, const LetO
 void SetSystemVariableWriters(const SystemVariableWriters& writers) {
   g_systemVariableWriters.integer = writers.integer != nullptr ? writers.integer : NoIntegerWriter;
   g_systemVariableWriters.text = writers.text != nullptr ? writers.text : NoTextWriter;
+}
+
+int32_t FinishAssignmentPlan(const AssignmentPlan& a, int32_t stage) {
+  const LetOperand value{a.valueKind, 0, nullptr, 0, a.value};
+  if (stage == ASSIGN_GENERALLY) return Assign(LetOperand{a.targetKind, a.op, nullptr, 0, a.target}, value, a.scalar);
+  return AssignReferenced(g_evaluator.lastReference, a.op, value);
 }
 
 int32_t CmdLet() {

@@ -91,7 +91,7 @@ int64_t ApplyAssignOperatorMin(int32_t op, int64_t current, int64_t operand, int
 // 9..255 do nothing. An element outside the variable, or a variable of the
 // other type, is left alone without an error.
 // The operators on the element itself, for callers that hold it.
-inline void ApplyIntOperator(uint8_t op, int64_t& e, int64_t operand) {
+[[gnu::always_inline]] inline void ApplyIntOperator(uint8_t op, int64_t& e, int64_t operand) {
   switch (op) {
     case 0:
       e = operand;
@@ -124,7 +124,7 @@ inline void ApplyIntOperator(uint8_t op, int64_t& e, int64_t operand) {
       break;
   }
 }
-inline void ApplyDecimalOperator(uint8_t op, double& e, double operand) {
+[[gnu::always_inline]] inline void ApplyDecimalOperator(uint8_t op, double& e, double operand) {
   switch (op) {
     case 0:
       e = operand;

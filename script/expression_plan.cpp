@@ -870,27 +870,81 @@ template <bool INT>
   return result;
 }
 
+// The run of a number plan in mode `mode` when it has a simple form that
+// runs without its steps, as RunNumber runs it: true once it ran; false,
+// with only the mode set, when the plan needs its steps. Nothing here
+// calls a function, so that a compiled assignment whose plans all run so
+// makes no call at all.
+[[gnu::always_inline]] inline bool RunNumberSimply(uint8_t mode, const PlanOp* plan) {
+  E.evalMode = mode;
+  if (plan->form == FORM_STEPS) return false;
+  if (!(mode == EVAL_MODE_INTEGER ? RunSimple<true, false>(plan) : RunSimple<false, false>(plan))) return false;
+  E.lastRunResult = 0;
+  return true;
+}
+
+// The rest of RunNumber once RunNumberSimply declined: the steps run.
+[[gnu::always_inline]] inline int32_t RunNumberSteps(uint8_t mode, const PlanOp* plan) {
+  const int32_t result = RunSteps(mode, plan);
+  E.lastRunResult = result;
+  return result;
+}
+
+// The value of a compiled assignment, run in the mode of the number type
+// its variable had before the run (`integer`), applied with the
+// assignment's operator to element e of v when it is one of the
+// variable's.
+[[gnu::always_inline]] inline int32_t StoreNumber(VariableRecord& v, int32_t e, bool integer, const AssignmentPlan& a) {
+  if (integer) {
+    const int64_t x =
+        a.integerMode == EVAL_MODE_INTEGER ? E.values[0].intValue : TruncToInt64(E.values[0].decimalValue);
+    if (v.intElements != nullptr && e >= 0 && e < v.elementCount) ApplyIntOperator(a.op, v.intElements[e], x);
+    return 0;
+  }
+  const double d =
+      a.decimalMode == EVAL_MODE_INTEGER ? static_cast<double>(E.values[0].intValue) : E.values[0].decimalValue;
+  if (v.decimalElements != nullptr && e >= 0 && e < v.elementCount) ApplyDecimalOperator(a.op, v.decimalElements[e], d);
+  return 0;
+}
+
+// AssignNumber for a value that needs its steps, apart so that the calls
+// stay out of the common path.
+[[gnu::noinline]] int32_t AssignNumberBySteps(VariableRecord& v, int32_t e, bool integer, const AssignmentPlan& a) {
+  if (RunNumberSteps(integer ? a.integerMode : a.decimalMode, a.value) != 0) return -1;
+  return StoreNumber(v, e, integer, a);
+}
+
 // A number element of a user variable given the value of a compiled
 // assignment, as the general steps give it: the value in the mode of the
 // variable's type (which the caller has found to have its entry), the
 // operator applied to the element when it is one of the variable's.
 [[gnu::always_inline]] inline int32_t AssignNumber(VariableRecord& v, int32_t e, const AssignmentPlan& a) {
-  if (v.type == VARIABLE_INTEGER) {
-    int64_t x = 0;
-    if (IntegerRun(a.integerMode, a.value, &x) != 0) return -1;
-    if (v.intElements != nullptr && e >= 0 && e < v.elementCount) ApplyIntOperator(a.op, v.intElements[e], x);
-    return 0;
-  }
-  double d = 0.0;
-  if (DecimalRun(a.decimalMode, a.value, &d) != 0) return -1;
-  if (v.decimalElements != nullptr && e >= 0 && e < v.elementCount) ApplyDecimalOperator(a.op, v.decimalElements[e], d);
-  return 0;
+  const bool integer = v.type == VARIABLE_INTEGER;
+  if (!RunNumberSimply(integer ? a.integerMode : a.decimalMode, a.value)) return AssignNumberBySteps(v, e, integer, a);
+  return StoreNumber(v, e, integer, a);
 }
 
 // The mode of the value's entry for a number variable's type; 0 for
 // another type or a kind without the entry.
 inline uint8_t NumberMode(const VariableRecord& v, const AssignmentPlan& a) {
   return v.type == VARIABLE_INTEGER ? a.integerMode : v.type == VARIABLE_DECIMAL ? a.decimalMode : 0;
+}
+
+// The rest of a compiled assignment once its target ran: the variable it
+// named last gets the value.
+[[gnu::always_inline]] inline int32_t AssignToReference(const AssignmentPlan& a) {
+  const LastVariableReference& ref = E.lastReference;
+  if (ref.variable >= FIRST_USER_VARIABLE && ref.wholeArray == 0) {
+    VariableRecord* v = VariableAt(ref.variable);
+    if (v != nullptr && NumberMode(*v, a) != 0) return AssignNumber(*v, static_cast<int32_t>(ref.element), a);
+  }
+  return FinishAssignmentPlan(a, ASSIGN_REFERENCED);
+}
+
+// A compiled assignment whose target needs its steps.
+[[gnu::noinline]] int32_t AssignAfterTargetSteps(const AssignmentPlan& a) {
+  if (RunNumberSteps(a.targetMode, a.target) != 0) return -1;
+  return AssignToReference(a);
 }
 }  // namespace
 
@@ -901,20 +955,15 @@ int32_t RunDecimalPlan(uint8_t mode, const PlanOp* plan, double* out) { return D
 int32_t RunAssignmentPlan(const AssignmentPlan& a) {
   if (a.scalar != 0) {
     VariableRecord* v = NumberScalarRecord(a.scalar);
-    if (v == nullptr || NumberMode(*v, a) == 0) return ASSIGN_GENERALLY;
+    if (v == nullptr || NumberMode(*v, a) == 0) return FinishAssignmentPlan(a, ASSIGN_GENERALLY);
     E.lastReference = LastVariableReference{a.scalar, 0, SIGIL_NONE, 0};
     return AssignNumber(*v, 0, a);
   }
-  if (a.targetMode == 0) return ASSIGN_GENERALLY;
+  if (a.targetMode == 0) return FinishAssignmentPlan(a, ASSIGN_GENERALLY);
   E.lastReference = LastVariableReference{-1, 0, SIGIL_NONE, 0};
-  int64_t ignored = 0;
-  if (IntegerRun(a.targetMode, a.target, &ignored) != 0) return -1;
-  const LastVariableReference& ref = E.lastReference;
-  if (ref.variable >= FIRST_USER_VARIABLE && ref.wholeArray == 0) {
-    VariableRecord* v = VariableAt(ref.variable);
-    if (v != nullptr && NumberMode(*v, a) != 0) return AssignNumber(*v, static_cast<int32_t>(ref.element), a);
-  }
-  return ASSIGN_REFERENCED;
+  // The target's value is not needed, only the variable it names.
+  if (!RunNumberSimply(a.targetMode, a.target)) return AssignAfterTargetSteps(a);
+  return AssignToReference(a);
 }
 
 uint8_t IntegerModeOf(uint32_t kind) { return kind < KIND_MODES.size() ? KIND_MODES[kind].integer : 0; }

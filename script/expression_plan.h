@@ -153,14 +153,18 @@ struct AssignmentPlan {
   uint8_t decimalMode;
 };
 
-// A compiled assignment with its common cases (a number variable, a value
-// kind with its entry) taken as the general steps take them: 0, or -1
-// after a failure the run reported; ASSIGN_GENERALLY with nothing done, or
-// ASSIGN_REFERENCED once the target ran, when the rest needs the general
-// steps.
+// A compiled assignment, its common cases (a number variable, a value kind
+// with its entry) taken here as the general steps take them and the rest
+// handed to FinishAssignmentPlan: 0, or -1 after a failure the run
+// reported.
+int32_t RunAssignmentPlan(const AssignmentPlan& a);
+// The rest of a compiled assignment through the general steps (defined
+// with the instruction, script/assignment.cpp): from the start
+// (ASSIGN_GENERALLY, nothing done) or once the target ran
+// (ASSIGN_REFERENCED).
 inline constexpr int32_t ASSIGN_GENERALLY = 1;
 inline constexpr int32_t ASSIGN_REFERENCED = 2;
-int32_t RunAssignmentPlan(const AssignmentPlan& a);
+int32_t FinishAssignmentPlan(const AssignmentPlan& a, int32_t stage);
 
 // The plans of one loaded script file: one per argument record, in record
 // order; none for a record whose operand leaves the expression area (its

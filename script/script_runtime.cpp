@@ -102,28 +102,24 @@ bool WaitsOver(TaskContext* ctx) {
   return ctx->waitFrames <= 0 && !ctx->waitingForTime;
 }
 
-// The entry of the instruction to run next, or null after reporting that the
-// task ran past the end of its file.
-[[gnu::always_inline]] inline CommandHandler NextEntry(TaskContext* ctx) {
+// Runs one instruction; false when the task stops for this pass (also
+// after reporting that the task ran past the end of its file).
+[[gnu::always_inline]] inline bool Step(TaskContext* ctx) {
   const int32_t i = ctx->nextInstruction;
   g_currentInstruction = i;
-  if (static_cast<uint32_t>(i) >= static_cast<uint32_t>(ctx->instructionCount)) {
+  uint8_t stopped = 1;
+  if (static_cast<uint32_t>(i) < static_cast<uint32_t>(ctx->instructionCount)) [[likely]] {
+    ctx->nextInstruction = i + 1;
+    const bool direct =
+        g_runWhileInactive.load(std::memory_order_relaxed) != 0 || g_enginePaused.load(std::memory_order_relaxed) == 0;
+    CommandHandler* const* entries = ctx->stepTable->entries;
+    stopped = static_cast<uint8_t>((direct ? entries[1] : entries[0])[i]());
+    // g_taskStopped is 0 while the task runs (no handler sets it): only a
+    // stop is stored.
+    if (stopped == 0) return true;
+  } else {
     ReportScriptError(ERROR_BAD_INSTRUCTION, 1);
-    return nullptr;
   }
-  ctx->nextInstruction = i + 1;
-  const bool direct =
-      g_runWhileInactive.load(std::memory_order_relaxed) != 0 || g_enginePaused.load(std::memory_order_relaxed) == 0;
-  return ctx->stepTable->entries[direct ? 1 : 0][i];
-}
-
-// Runs one instruction; false when the task stops for this pass.
-inline bool Step(TaskContext* ctx) {
-  const CommandHandler entry = NextEntry(ctx);
-  // g_taskStopped is 0 while the task runs (no handler sets it): only a
-  // stop is stored.
-  const uint8_t stopped = entry != nullptr ? static_cast<uint8_t>(entry()) : 1;
-  if (stopped == 0) return true;
   g_taskStopped = stopped;
   return false;
 }

@@ -42,7 +42,7 @@ extern int32_t g_variableCount;
 
 // The record of a variable number; null when the number is outside the
 // table (or no table exists).
-inline VariableRecord* VariableAt(int64_t number) {
+[[gnu::always_inline]] inline VariableRecord* VariableAt(int64_t number) {
   if (g_variableTable == nullptr || number < 0 || number > g_variableCount) return nullptr;
   return g_variableTable[number];
 }

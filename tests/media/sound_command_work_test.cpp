@@ -1,10 +1,11 @@
 // The slow part of a LOAD or START of an Ogg sound (the file's read and its
-// decoder's open, the start's seek and first half) runs outside the engine
-// lock: the mix and the channels are as when it runs inside it, requests
-// queued meanwhile wait for the next tick, and a channel released or freed
-// meanwhile is left alone and freed whole.
+// decoder's open, the start's seek and first half; both for a start of a
+// sound that ended by itself) runs outside the engine lock: the mix and the channels are as when it runs inside it,
+// requests queued meanwhile wait for the next tick, and a channel released or freed meanwhile is left alone and freed
+// whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -39,6 +40,7 @@ std::string Music() {
 }
 
 std::atomic<int> g_works{0};
+std::atomic<int> g_holdAt{0};  // the count of works at the one held
 std::atomic<bool> g_holdWork{false};
 std::atomic<bool> g_workHeld{false};
 std::atomic<bool> g_workGoes{false};
@@ -47,8 +49,7 @@ void CountWork() { g_works.fetch_add(1); }
 
 // Holds the work until the test lets it go.
 void HoldWork() {
-  g_works.fetch_add(1);
-  if (!g_holdWork.load()) return;
+  if (g_works.fetch_add(1) + 1 != g_holdAt.load() || !g_holdWork.load()) return;
   g_workHeld.store(true);
   while (!g_workGoes.load()) std::this_thread::yield();
 }
@@ -81,8 +82,20 @@ class SoundCommandWorkTest : public SoundTest {
     Lock lock(g_criticalSection);
     return ChannelOf(node)->state;
   }
-  // The tick on a thread of its own, held at its work.
-  static std::thread HeldTick() {
+  // Loads m.ogg into the channel and plays it once to its end: a start
+  // then opens the file again.
+  static void PlayedToItsEnd(ObjectNode* node) {
+    PushSoundCommand(node, SOUND_LOAD, 0, "m.ogg");
+    RunSoundTick();
+    ChannelOf(node)->playLimit = 1;
+    PushSoundCommand(node, SOUND_START, 0);
+    Run(1500);
+    ASSERT_EQ(StateOf(node), CHANNEL_IDLE);
+  }
+  // The tick on a thread of its own, held at its work (the second part of
+  // a start again: part 2).
+  static std::thread HeldTick(int part = 1) {
+    g_holdAt.store(g_works.load() + part);
     g_holdWork.store(true);
     std::thread tick([] { RunSoundTick(); });
     while (!g_workHeld.load()) std::this_thread::yield();
@@ -94,8 +107,9 @@ class SoundCommandWorkTest : public SoundTest {
 };
 
 // Loads and starts of Ogg channels (plain, from a later start with a loop
-// end, a missing file) beside a WAV channel, their work inside the lock and
-// outside it: the same mix to the sample, the same channels.
+// end, a missing file, a start again after the sound ended by itself)
+// beside a WAV channel, their work inside the lock and outside it: the same
+// mix to the sample, the same channels.
 TEST_F(SoundCommandWorkTest, LoadsAndStartsOutsideTheLockSoundAsInside) {
   struct Outcome {
     std::vector<int16_t> mix;
@@ -110,6 +124,11 @@ TEST_F(SoundCommandWorkTest, LoadsAndStartsOutsideTheLockSoundAsInside) {
     ObjectNode* later = Empty("later", SOURCE_TYPE_OGG);
     ObjectNode* missing = Empty("missing", SOURCE_TYPE_OGG);
     ObjectNode* wave = Empty("wave", SOURCE_TYPE_WAV);
+    ObjectNode* again = Empty("again", SOURCE_TYPE_OGG);
+    PushSoundCommand(again, SOUND_LOAD, 0, "m.ogg");
+    PushSoundCommand(again, SOUND_SET_START, 400);
+    Run(20);
+    ChannelOf(again)->playLimit = 1;
     PushSoundCommand(plain, SOUND_LOAD, 0, "m.ogg");
     PushSoundCommand(plain, SOUND_SET_VOLUME, 200);
     PushSoundCommand(plain, SOUND_START, 100);
@@ -121,15 +140,22 @@ TEST_F(SoundCommandWorkTest, LoadsAndStartsOutsideTheLockSoundAsInside) {
     PushSoundCommand(missing, SOUND_START, 0);
     PushSoundCommand(wave, SOUND_LOAD, 0, "w.wav");
     PushSoundCommand(wave, SOUND_START, 0);
+    PushSoundCommand(again, SOUND_START, 0);
     Run(1500);
+    EXPECT_EQ(ChannelOf(again)->state, CHANNEL_IDLE);  // played to its end
+    PushSoundCommand(again, SOUND_SET_VOLUME, 150);
+    PushSoundCommand(again, SOUND_START, 50);
+    Run(500);
     Outcome out;
-    for (ObjectNode* n : {plain, later, missing, wave}) {
+    for (ObjectNode* n : {plain, later, missing, wave, again}) {
       out.states.push_back(ChannelOf(n)->state);
       out.lengths.push_back(ChannelOf(n)->lengthMs);
     }
     out.mix = plat::RecordedAudio();
-    // The two loads, the two starts and the missing file's load.
-    EXPECT_EQ(g_works.load(), inside ? 0 : 5);
+    // The four loads (the missing file's too), the three starts, the
+    // missing file's start (a start again, whose read fails again) and the
+    // start again's two parts.
+    EXPECT_EQ(g_works.load(), inside ? 0 : 10);
     return out;
   };
   const Outcome inside = run(true);
@@ -150,27 +176,32 @@ TEST_F(SoundCommandWorkTest, LoadsAndStartsOutsideTheLockSoundAsInside) {
 TEST_F(SoundCommandWorkTest, ARequestQueuedWhileTheWorkIsOutsideTheLockWaitsForTheNextTick) {
   struct Case {
     uint8_t held;     // the request held outside
+    int againPart;    // a start again, held at its first or second part
     uint8_t request;  // the one queued meanwhile
     uint8_t afterHeld;
     uint8_t afterRequest;
   };
   const Case cases[] = {
-      {SOUND_LOAD, SOUND_RELEASE, CHANNEL_LOADED, CHANNEL_IDLE},
-      {SOUND_START, SOUND_RELEASE, CHANNEL_FADING, CHANNEL_IDLE},
-      {SOUND_START, SOUND_FADE_OUT_STOP, CHANNEL_FADING, CHANNEL_FADING_OUT},
+      {SOUND_LOAD, 0, SOUND_RELEASE, CHANNEL_LOADED, CHANNEL_IDLE},
+      {SOUND_START, 0, SOUND_RELEASE, CHANNEL_FADING, CHANNEL_IDLE},
+      {SOUND_START, 0, SOUND_FADE_OUT_STOP, CHANNEL_FADING, CHANNEL_FADING_OUT},
+      {SOUND_START, 1, SOUND_RELEASE, CHANNEL_FADING, CHANNEL_IDLE},
+      {SOUND_START, 2, SOUND_FADE_OUT_STOP, CHANNEL_FADING, CHANNEL_FADING_OUT},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(testing::Message() << int{k.held} << " then " << int{k.request});
+    SCOPED_TRACE(testing::Message() << int{k.held} << " (part " << k.againPart << ") then " << int{k.request});
     SetUp();
-    g_soundCommandWorkHook = HoldWork;
     ObjectNode* node = Empty("a", SOURCE_TYPE_OGG);
-    if (k.held == SOUND_START) {
+    if (k.againPart != 0) {
+      PlayedToItsEnd(node);
+    } else if (k.held == SOUND_START) {
       PushSoundCommand(node, SOUND_LOAD, 0, "m.ogg");
       RunSoundTick();
       ASSERT_EQ(StateOf(node), CHANNEL_LOADED);
     }
+    g_soundCommandWorkHook = HoldWork;
     const int32_t held = PushSoundCommand(node, k.held, 0, k.held == SOUND_LOAD ? "m.ogg" : nullptr);
-    std::thread tick = HeldTick();
+    std::thread tick = HeldTick(std::max(k.againPart, 1));
     const int32_t queued = PushSoundCommand(node, k.request, 1000);  // a stop fading for a second
     EXPECT_FALSE(Handled(held));
     g_workGoes.store(true);
@@ -191,21 +222,29 @@ TEST_F(SoundCommandWorkTest, ARequestQueuedWhileTheWorkIsOutsideTheLockWaitsForT
 }
 
 // A channel freed with its node by another thread (inside the lock) while
-// its load or start is outside the lock: the work reads nothing of it
-// afterwards, frees what it made, and the request counts as handled.
+// its load or start (or either part of a start again) is outside the lock:
+// the work reads nothing of it afterwards, frees what it made, and the
+// request counts as handled.
 TEST_F(SoundCommandWorkTest, AChannelFreedWhileItsWorkIsOutsideTheLockIsLeftAlone) {
-  for (const uint8_t code : {SOUND_LOAD, SOUND_START}) {
-    SCOPED_TRACE(int{code});
+  struct Case {
+    uint8_t code;
+    int againPart;
+  };
+  for (const Case k : {Case{SOUND_LOAD, 0}, Case{SOUND_START, 0}, Case{SOUND_START, 1}, Case{SOUND_START, 2}}) {
+    SCOPED_TRACE(testing::Message() << int{k.code} << " (part " << k.againPart << ")");
+    const uint8_t code = k.code;
     SetUp();
-    g_soundCommandWorkHook = HoldWork;
     ObjectNode* node = Empty("a", SOURCE_TYPE_OGG);
-    if (code == SOUND_START) {
+    if (k.againPart != 0) {
+      PlayedToItsEnd(node);
+    } else if (code == SOUND_START) {
       PushSoundCommand(node, SOUND_LOAD, 0, "m.ogg");
       RunSoundTick();
       ASSERT_EQ(StateOf(node), CHANNEL_LOADED);
     }
+    g_soundCommandWorkHook = HoldWork;
     const int32_t slot = PushSoundCommand(node, code, 0, code == SOUND_LOAD ? "m.ogg" : nullptr);
-    std::thread tick = HeldTick();
+    std::thread tick = HeldTick(std::max(k.againPart, 1));
     std::thread script([node] { DeleteChannel(node); });
     script.join();
     g_workGoes.store(true);
