@@ -303,21 +303,27 @@ void WriteLooseOgg() {
   plat::ForgetFolderCache();
 }
 
+std::vector<vt::ObjectNode*> g_turns;
+
+// A fresh sound system with the 16 Ogg channels that take turns, each with
+// `loaded` loaded when it is given.
+void StartTurns(const char* loaded) {
+  SetUpSound();
+  g_turns.clear();
+  for (int i = 0; i < 16; ++i) {
+    vt::ObjectNode* node = vt::CreateNode(vt::g_soundRoot, ("S0/t" + std::to_string(i)).c_str(), 1, 0);
+    vt::CreateSoundChannel(node)->sourceType = vt::SOURCE_TYPE_OGG;
+    if (loaded != nullptr) vt::PushSoundCommand(node, vt::SOUND_LOAD, 0, loaded);
+    g_turns.push_back(node);
+  }
+}
+
 // 12 s of ticks over 16 Ogg channels that are released, loaded from the
 // file and started again in turn, one every 100 ms (so that up to 16 play
 // and refill meanwhile): the holds of the lock with the loads and starts.
-std::vector<vt::ObjectNode*> g_turns;
 void BM_SoundLoadStartOgg12s(benchmark::State& state) {
   WriteLooseOgg();
-  const auto start = [] {
-    SetUpSound();
-    g_turns.clear();
-    for (int i = 0; i < 16; ++i) {
-      vt::ObjectNode* node = vt::CreateNode(vt::g_soundRoot, ("S0/l" + std::to_string(i)).c_str(), 1, 0);
-      vt::CreateSoundChannel(node)->sourceType = vt::SOURCE_TYPE_OGG;
-      g_turns.push_back(node);
-    }
-  };
+  const auto start = [] { StartTurns(nullptr); };
   TickFor(state, start, 600, [](int t) {
     if (t % 5 != 0) return;
     vt::ObjectNode* node = g_turns[static_cast<size_t>(t / 5) % g_turns.size()];
@@ -333,16 +339,7 @@ BENCHMARK(BM_SoundLoadStartOgg12s)->ArgName("inside")->Arg(0)->Arg(1)->Unit(benc
 // load: every start opens the file again after the sound ended by itself.
 void BM_SoundStartAgainOgg12s(benchmark::State& state) {
   WriteLooseOgg();
-  const auto start = [] {
-    SetUpSound();
-    g_turns.clear();
-    for (int i = 0; i < 16; ++i) {
-      vt::ObjectNode* node = vt::CreateNode(vt::g_soundRoot, ("S0/a" + std::to_string(i)).c_str(), 1, 0);
-      vt::CreateSoundChannel(node)->sourceType = vt::SOURCE_TYPE_OGG;
-      vt::PushSoundCommand(node, vt::SOUND_LOAD, 0, "s.ogg");
-      g_turns.push_back(node);
-    }
-  };
+  const auto start = [] { StartTurns("s.ogg"); };
   TickFor(state, start, 600, [](int t) {
     if (t % 5 != 0) return;
     vt::ObjectNode* node = g_turns[static_cast<size_t>(t / 5) % g_turns.size()];
