@@ -102,6 +102,18 @@ class SoundCommandWorkTest : public SoundTest {
     return tick;
   }
 
+  // The channel made ready for `code`: nothing for a LOAD; for a START,
+  // m.ogg loaded, or (a start again) played to its end.
+  static void ReadyFor(ObjectNode* node, uint8_t code, int againPart) {
+    if (againPart != 0) {
+      PlayedToItsEnd(node);
+    } else if (code == SOUND_START) {
+      PushSoundCommand(node, SOUND_LOAD, 0, "m.ogg");
+      RunSoundTick();
+      ASSERT_EQ(StateOf(node), CHANNEL_LOADED);
+    }
+  }
+
   const std::string music_ = Music();
   ProjectFolder folder_;
 };
@@ -192,13 +204,8 @@ TEST_F(SoundCommandWorkTest, ARequestQueuedWhileTheWorkIsOutsideTheLockWaitsForT
     SCOPED_TRACE(testing::Message() << int{k.held} << " (part " << k.againPart << ") then " << int{k.request});
     SetUp();
     ObjectNode* node = Empty("a", SOURCE_TYPE_OGG);
-    if (k.againPart != 0) {
-      PlayedToItsEnd(node);
-    } else if (k.held == SOUND_START) {
-      PushSoundCommand(node, SOUND_LOAD, 0, "m.ogg");
-      RunSoundTick();
-      ASSERT_EQ(StateOf(node), CHANNEL_LOADED);
-    }
+    ReadyFor(node, k.held, k.againPart);
+    if (HasFatalFailure()) return;
     g_soundCommandWorkHook = HoldWork;
     const int32_t held = PushSoundCommand(node, k.held, 0, k.held == SOUND_LOAD ? "m.ogg" : nullptr);
     std::thread tick = HeldTick(std::max(k.againPart, 1));
@@ -235,13 +242,8 @@ TEST_F(SoundCommandWorkTest, AChannelFreedWhileItsWorkIsOutsideTheLockIsLeftAlon
     const uint8_t code = k.code;
     SetUp();
     ObjectNode* node = Empty("a", SOURCE_TYPE_OGG);
-    if (k.againPart != 0) {
-      PlayedToItsEnd(node);
-    } else if (code == SOUND_START) {
-      PushSoundCommand(node, SOUND_LOAD, 0, "m.ogg");
-      RunSoundTick();
-      ASSERT_EQ(StateOf(node), CHANNEL_LOADED);
-    }
+    ReadyFor(node, code, k.againPart);
+    if (HasFatalFailure()) return;
     g_soundCommandWorkHook = HoldWork;
     const int32_t slot = PushSoundCommand(node, code, 0, code == SOUND_LOAD ? "m.ogg" : nullptr);
     std::thread tick = HeldTick(std::max(k.againPart, 1));
