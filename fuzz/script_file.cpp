@@ -4,7 +4,6 @@
 #include "script/script_file.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -64,7 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       sum += static_cast<uint32_t>(s->lineTable[i]) + s->flagBytes[i];
     }
     if (s->exprAreaSize != 0) sum += s->exprArea[s->exprAreaSize - 1];
-    if (sum == 0xFFFFFFFFu) std::abort();  // keeps the reads
+    // Stored where the compiler must keep it, so that the reads stay; a test
+    // on the sum would be a crash the input can reach.
+    volatile uint32_t sink = sum;
+    (void)sink;
   }
   return 0;
 }
