@@ -1,6 +1,6 @@
 #include "common/hash.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include "common/byte_order.h"
 
@@ -38,8 +38,6 @@ uint32_t MurmurHash2(const void* data, size_t length, uint32_t seed) {
   return h;
 }
 
-uint32_t ComputeCrc32(const void* data, size_t length) {
-  return static_cast<uint32_t>(crc32_z(0, static_cast<const Bytef*>(data), length));
-}
+uint32_t ComputeCrc32(const void* data, size_t length) { return libdeflate_crc32(0, data, length); }
 
 }  // namespace vt

@@ -11,7 +11,7 @@ namespace vt {
 uint32_t MurmurHash2(const void* data, size_t length, uint32_t seed = 0);
 
 // CRC-32 of IEEE 802.3 (reflected, initial value and final XOR all ones),
-// computed by zlib.
+// computed by libdeflate (several times faster than zlib on long buffers).
 uint32_t ComputeCrc32(const void* data, size_t length);
 
 }  // namespace vt

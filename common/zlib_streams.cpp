@@ -80,6 +80,15 @@ int InflateZlibStream(uint8_t* dst, size_t* dstLength, const uint8_t* src, size_
   return InflateZlibStreamWithZlib(dst, dstLength, src, srcLength);
 }
 
+bool InflateZlibStreamExactly(uint8_t* dst, size_t dstLength, const uint8_t* src, size_t srcLength) {
+  libdeflate_decompressor* d = Inflater();
+  if (d == nullptr || dst == nullptr || dstLength == 0 || srcLength == 0) return false;
+  size_t consumed = 0;
+  size_t produced = 0;
+  return libdeflate_zlib_decompress_ex(d, src, srcLength, dst, dstLength, &consumed, &produced) == LIBDEFLATE_SUCCESS &&
+         consumed == srcLength && produced == dstLength;
+}
+
 size_t DeflateZlibStream(const uint8_t* src, size_t length, uint8_t* dst, size_t room, int level) {
   libdeflate_compressor* c = Deflater(level);
   if (c == nullptr) return 0;

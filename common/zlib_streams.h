@@ -19,6 +19,11 @@ namespace vt {
 // it is damaged or cut short, Z_MEM_ERROR.
 int InflateZlibStream(uint8_t* dst, size_t* dstLength, const uint8_t* src, size_t srcLength);
 
+// Whether src[0, srcLength) is one whole zlib stream, its check value
+// right, that inflates into exactly dstLength bytes at dst (libdeflate
+// alone: a stream it refuses is not tried again).
+bool InflateZlibStreamExactly(uint8_t* dst, size_t dstLength, const uint8_t* src, size_t srcLength);
+
 // The same with zlib's `uncompress` alone.
 int InflateZlibStreamWithZlib(uint8_t* dst, size_t* dstLength, const uint8_t* src, size_t srcLength);
 

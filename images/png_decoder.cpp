@@ -7,6 +7,7 @@
 
 #include "common/errors.h"
 #include "data/resources.h"
+#include "images/png_fast.h"
 #include "layers/layer_image.h"
 #include "pixels/pixel_ops.h"
 
@@ -22,6 +23,11 @@ struct PngReadState {
   size_t offset;
 };
 PngReadState g_pngReadState = {};
+
+// Set by tests and benchmarks: every file through libpng.
+bool g_pngLibpngOnly = false;
+// Whether the last decode's picture came from the fast way.
+bool g_pngDecodedFast = false;
 
 // libpng's read function: count bytes at the running offset into
 // destination. A read past the end of the file is the library's error.
@@ -96,21 +102,47 @@ PngPicture ReadPngPicture(png_structp png, png_infop info, const char* displayNa
   return {PngOutcome::DONE, pixels, w, h, hasAlpha};
 }
 
-}  // namespace
-
-void ResetPngDecoder() { g_pngReadState = {}; }
-
-int32_t DecodePng(ResourceLocation* location, LayerRecord* layer, const char* displayName) {
-  if (ReadLocatedFile(location, displayName) != 0) return 1;
-  g_pngReadState = {location->data, location->size, 0};
+PngPicture ReadWithLibpng(const uint8_t* data, size_t size, const char* displayName) {
+  g_pngReadState = {data, size, 0};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   PngPicture picture = {PngOutcome::DAMAGED, nullptr, 0, 0, 0};
   if (info != nullptr) picture = ReadPngPicture(png, info, displayName);
   png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
+  g_pngReadState = {};
+  return picture;
+}
+
+// The common files the fast way; the rest, and whatever it declines, libpng.
+PngPicture ReadPng(uint8_t* data, size_t size, const char* displayName) {
+  if (!g_pngLibpngOnly) {
+    const PngFastPicture fast = DecodePngFast(data, size, displayName);
+    g_pngDecodedFast = fast.outcome == PngFastOutcome::DONE;
+    if (fast.outcome == PngFastOutcome::DONE)
+      return {PngOutcome::DONE, fast.pixels, fast.width, fast.height, fast.hasAlpha};
+    if (fast.outcome == PngFastOutcome::NO_BUFFER) return {PngOutcome::NO_BUFFER, nullptr, 0, 0, 0};
+  }
+  return ReadWithLibpng(data, size, displayName);
+}
+
+}  // namespace
+
+void ResetPngDecoder() {
+  g_pngReadState = {};
+  g_pngLibpngOnly = false;
+  g_pngDecodedFast = false;
+}
+
+void SetPngLibpngOnly(bool libpngOnly) { g_pngLibpngOnly = libpngOnly; }
+
+bool PngDecodedFast() { return g_pngDecodedFast; }
+
+int32_t DecodePng(ResourceLocation* location, LayerRecord* layer, const char* displayName) {
+  if (ReadLocatedFile(location, displayName) != 0) return 1;
+  g_pngDecodedFast = false;
+  const PngPicture picture = ReadPng(location->data, location->size, displayName);
   std::free(location->data);
   location->data = nullptr;
-  ResetPngDecoder();
 
   switch (picture.outcome) {
     case PngOutcome::DONE:
