@@ -2,7 +2,8 @@
 // loaded into a layer through LoadImageFile (the file read from the game
 // folder, the decode, the transparent pixels' colour), beside the libraries'
 // plain decodes of the same bytes from memory into a BGRA buffer: libpng's
-// simplified reader and TurboJPEG. VCG pictures of 1920 x 1080 and
+// simplified reader and TurboJPEG. The PNG, and a 640 x 480 RGB one, also
+// load with the decoder held to its libpng way. VCG pictures of 1920 x 1080 and
 // 1280 x 720 (gradients, noise and flat areas) decoded from memory with one
 // worker and with two, beside the same decode with zlib's uncompress in
 // place of our inflate (libdeflate); 24- and 32-bit bitmaps of 1920 x 1080 beside SDL2's bitmap
@@ -23,6 +24,7 @@
 #include "data/resources.h"
 #include "images/bmp_decoder.h"
 #include "images/image_loader.h"
+#include "images/png_decoder.h"
 #include "images/vcg_decoder.h"
 #include "layers/layer_record.h"
 #include "pixels/pixel_ops.h"
@@ -44,8 +46,12 @@ namespace {
 constexpr int32_t WIDTH = 1920;
 constexpr int32_t HEIGHT = 1080;
 
+constexpr int32_t SMALL_WIDTH = 640;
+constexpr int32_t SMALL_HEIGHT = 480;
+
 struct Files {
   std::vector<uint8_t> png;
+  std::vector<uint8_t> smallRgbPng;
   std::vector<uint8_t> jpeg;
 };
 
@@ -53,32 +59,52 @@ const Files& TheFiles() {
   static const Files files = [] {
     Files f;
     f.png = vt::tools::WritePngFromBgra(WIDTH, HEIGHT, vt::tools::TestPatternBgra(WIDTH, HEIGHT, true), true);
+    f.smallRgbPng = vt::tools::WritePngFromBgra(SMALL_WIDTH, SMALL_HEIGHT,
+                                                vt::tools::TestPatternBgra(SMALL_WIDTH, SMALL_HEIGHT, false), false);
     f.jpeg = vt::tools::WriteJpegFromBgra(WIDTH, HEIGHT, vt::tools::TestPatternBgra(WIDTH, HEIGHT, false), 90, 2, 2);
     return f;
   }();
   return files;
 }
 
-void Record(benchmark::State& state) {
+void Record(benchmark::State& state, int32_t width = WIDTH, int32_t height = HEIGHT) {
   state.counters["MPixel/s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * WIDTH * HEIGHT / 1e6, benchmark::Counter::kIsRate);
+      benchmark::Counter(static_cast<double>(state.iterations()) * width * height / 1e6, benchmark::Counter::kIsRate);
 }
 
 // The console table, and each run's time per iteration kept for the summary.
-void LoadThroughEngine(benchmark::State& state, const char* name, const std::vector<uint8_t>& bytes) {
+void LoadThroughEngine(benchmark::State& state, const char* name, const std::vector<uint8_t>& bytes,
+                       int32_t width = WIDTH, int32_t height = HEIGHT) {
   bench::EnteredTempFolder folder("vantir-decode-");
   vt::tools::WriteFileBytes((folder.path() / name).string(), bytes);
   vt::ObjectNode node{};
   vt::LayerRecord* layer = vt::AttachNewLayerRecord(&node);
   for (auto _ : state) {
-    if (vt::LoadImageFile(layer, name) != 0 || layer->width != WIDTH) state.SkipWithError("load failed");
+    if (vt::LoadImageFile(layer, name) != 0 || layer->width != width) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(layer->pixels);
   }
   vt::ReleaseLayerRecord(layer);
-  Record(state);
+  Record(state, width, height);
 }
 
 void BM_LoadPng(benchmark::State& state) { LoadThroughEngine(state, "picture.png", TheFiles().png); }
+
+// The same files through the decoder's libpng way.
+void BM_LoadPngLibpngWay(benchmark::State& state) {
+  vt::SetPngLibpngOnly(true);
+  LoadThroughEngine(state, "picture.png", TheFiles().png);
+  vt::SetPngLibpngOnly(false);
+}
+
+void BM_LoadPng640Rgb(benchmark::State& state) {
+  LoadThroughEngine(state, "small.png", TheFiles().smallRgbPng, SMALL_WIDTH, SMALL_HEIGHT);
+}
+
+void BM_LoadPng640RgbLibpngWay(benchmark::State& state) {
+  vt::SetPngLibpngOnly(true);
+  LoadThroughEngine(state, "small.png", TheFiles().smallRgbPng, SMALL_WIDTH, SMALL_HEIGHT);
+  vt::SetPngLibpngOnly(false);
+}
 
 void BM_LibpngPng(benchmark::State& state) {
   const std::vector<uint8_t>& file = TheFiles().png;
@@ -252,7 +278,10 @@ BENCHMARK(BM_DecodeVcg)
 BENCHMARK(BM_DecodeVcgZlib)->Args({1080, 1})->Args({720, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeBmp)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPngLibpngWay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibpngPng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPng640Rgb)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPng640RgbLibpngWay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadJpeg)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -270,6 +299,8 @@ int main(int argc, char** argv) {
                 (a->second / b->second - 1) * 100);
   };
   ratio("BM_LoadPng", "BM_LibpngPng");
+  ratio("BM_LoadPng", "BM_LoadPngLibpngWay");
+  ratio("BM_LoadPng640Rgb", "BM_LoadPng640RgbLibpngWay");
   ratio("BM_LoadJpeg", "BM_TurboJpeg");
   ratio("BM_DecodeVcg/1080/1/real_time", "BM_DecodeVcgZlib/1080/1/real_time");
   ratio("BM_DecodeVcg/720/1/real_time", "BM_DecodeVcgZlib/720/1/real_time");

@@ -1,10 +1,20 @@
-// Decodes the bytes as a PNG file. Seeds from our PNG writer: every colour
-// type and bit depth, palette transparency, interlacing and gamma.
+// Decodes the bytes as a PNG file both ways, through libpng alone and the
+// usual way (the common files the fast way), and aborts when the two leave
+// anything different. The bytes also make a second file that passes every
+// check, so that mutations reach the fast way's unfiltering past the
+// checksums: the first three bytes choose the size, the colour type (RGB or
+// RGBA) and the length of the IDAT pieces, the rest is the raw image data
+// (filter bytes and samples, cut or padded with zeros to the picture's),
+// deflated. Seeds from our PNG writer: every colour type and bit depth,
+// palette transparency, interlacing and gamma.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "fuzz/image_support.h"
-#include "images/png_decoder.h"
+#include "fuzz/fuzz_support.h"
+#include "layers/layer_record.h"
+#include "script/object_tree.h"
+#include "tests/support/png_outcome.h"
 #include "tools/image_writer.h"
 
 namespace {
@@ -43,16 +53,43 @@ void WriteSeeds(const std::string& folder) {
   gamma.samples = {0, 60, 120, 180, 200, 220, 240, 255};
   gamma.gamma = 1.0;
   fuzz::WriteSeed(folder, "gamma", WritePng(gamma));
+  fuzz::WriteSeed(folder, "rgb-8-wide", Seed(PNG_RGB, 8, false, 40, 3));
+  fuzz::WriteSeed(folder, "rgba-8", Seed(PNG_RGBA, 8, false, 9, 7));
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz::WriteSeedsIntoEmptyCorpora(*argc, *argv, WriteSeeds);
   return 0;
 }
 
+void DecodeBothWays(const uint8_t* data, size_t size) {
+  static vt::ObjectNode node{};
+  static vt::LayerRecord* layer = vt::AttachNewLayerRecord(&node);
+  if (layer == nullptr || size > UINT32_MAX) return;
+  const vt::test::PngDecodeOutcome library = vt::test::DecodePngOneWay(data, size, true, layer);
+  fuzz::ResetBetweenRuns();
+  const vt::test::PngDecodeOutcome usual = vt::test::DecodePngOneWay(data, size, false, layer);
+  fuzz::ResetBetweenRuns();
+  if (!(usual == library)) abort();
+}
+
+std::vector<uint8_t> FileOfRawData(const uint8_t* data, size_t size) {
+  if (size < 3) return {};
+  const int32_t width = 1 + data[0] % 48;
+  const int32_t height = 1 + data[1] % 16;
+  const bool alpha = (data[2] & 1) != 0;
+  const size_t piece = 1 + static_cast<size_t>(data[2] >> 1) * 8;
+  std::vector<uint8_t> raw(data + 3, data + size);
+  raw.resize(static_cast<size_t>(height) * (1 + static_cast<size_t>(width) * (alpha ? 4 : 3)), 0);
+  return vt::test::HandMadePng(vt::test::PngHeader(width, height, alpha ? 6 : 2), {}, vt::test::ZlibStreamOf(raw, 1),
+                               piece);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::DecodeFromMemory(vt::DecodePng, data, size);
+  DecodeBothWays(data, size);
+  const std::vector<uint8_t> made = FileOfRawData(data, size);
+  if (!made.empty()) DecodeBothWays(made.data(), made.size());
   return 0;
 }

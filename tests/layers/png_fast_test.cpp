@@ -1,10 +1,12 @@
 // The PNG decoder's fast way for 8-bit RGB and RGBA files against its libpng
-// way: files libpng writes (every filter forced, several widths, heights,
-// compression levels, image data split small, with and without a gamma)
-// and files made by hand with a fault or a chunk that changes the pixels
-// decode to the same result both ways (return, reported codes, pixels,
-// alpha flag), and the fast way takes the plain ones. The vector unfilter
-// matches the plain one on every filter, also inside the picture's buffer.
+// way. Files libpng writes (every filter forced; several widths, heights and
+// compression levels; image data split small; with and without a gamma;
+// RGBA taller than four times its width, whose data is inflated outside the
+// picture's buffer) and files made by hand with a fault or a chunk that
+// changes the pixels decode to the same result both ways (return, reported
+// codes, pixels, alpha flag), and the fast way takes the plain ones. The
+// vector unfilter matches the plain one on every filter, also inside the
+// picture's buffer.
 #include "images/png_fast.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +18,21 @@
 #include <string>
 #include <vector>
 
-#include "common/errors.h"
-#include "common/hash.h"
-#include "common/zlib_streams.h"
-#include "data/resources.h"
 #include "images/png_decoder.h"
 #include "layers/layer_image.h"
 #include "layers/layer_record.h"
 #include "script/object_tree.h"
 #include "shell/engine_reset.h"
+#include "tests/support/png_outcome.h"
 
 namespace vt {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using test::HandMadePng;
+using test::PngChunk;
+using test::PngHeader;
+using test::ZlibStreamOf;
 
 Bytes Noise(size_t count, uint32_t seed) {
   std::mt19937 random(seed);
@@ -92,29 +95,6 @@ Bytes WriteWithLibpng(const LibpngFile& f, uint32_t seed) {
   return out;
 }
 
-// ---- Files made by hand ----
-
-void PutBig32(Bytes* out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<uint8_t>(v >> shift));
-}
-
-Bytes Chunk(const char* type, const Bytes& data) {
-  Bytes c;
-  PutBig32(&c, static_cast<uint32_t>(data.size()));
-  c.insert(c.end(), type, type + 4);
-  c.insert(c.end(), data.begin(), data.end());
-  PutBig32(&c, ComputeCrc32(c.data() + 4, data.size() + 4));
-  return c;
-}
-
-Bytes Header(int32_t width, int32_t height, uint8_t colourType) {
-  Bytes h;
-  PutBig32(&h, static_cast<uint32_t>(width));
-  PutBig32(&h, static_cast<uint32_t>(height));
-  h.insert(h.end(), {8, colourType, 0, 0, 0});
-  return h;
-}
-
 // Raw image data: each row a filter byte (0..4 in turn) and noise.
 Bytes RawRows(int32_t width, int32_t height, int channels, uint32_t seed) {
   const size_t row = 1 + static_cast<size_t>(width) * static_cast<size_t>(channels);
@@ -123,51 +103,11 @@ Bytes RawRows(int32_t width, int32_t height, int channels, uint32_t seed) {
   return raw;
 }
 
-Bytes ZlibOf(const Bytes& raw) {
-  Bytes z(ZlibStreamBound(raw.size()));
-  z.resize(DeflateZlibStream(raw.data(), raw.size(), z.data(), z.size(), 6));
-  return z;
-}
-
-constexpr uint8_t SIGNATURE[] = {137, 80, 78, 71, 13, 10, 26, 10};
-
-// A file of the header, the side chunks, the stream in IDAT chunks of at
-// most `piece` bytes, and IEND.
-Bytes HandMade(const Bytes& header, const std::vector<Bytes>& side, const Bytes& stream, size_t piece = 100,
-               bool end = true) {
-  Bytes f(std::begin(SIGNATURE), std::end(SIGNATURE));
-  const auto add = [&](const Bytes& c) { f.insert(f.end(), c.begin(), c.end()); };
-  add(Chunk("IHDR", header));
-  for (const Bytes& c : side) add(c);
-  for (size_t at = 0; at < stream.size(); at += piece)
-    add(Chunk("IDAT", Bytes(stream.begin() + static_cast<ptrdiff_t>(at),
-                            stream.begin() + static_cast<ptrdiff_t>(std::min(stream.size(), at + piece)))));
-  if (end) add(Chunk("IEND", {}));
-  return f;
-}
-
 Bytes Big32(uint32_t v) {
   Bytes b;
-  PutBig32(&b, v);
+  test::PutBig32(&b, v);
   return b;
 }
-
-// ---- Decoding ----
-
-struct Outcome {
-  int32_t result = 0;
-  std::vector<int32_t> codes;
-  int32_t width = 0;
-  int32_t height = 0;
-  uint8_t hasAlpha = 0;
-  Bytes pixels;
-  bool fast = false;
-
-  bool operator==(const Outcome& o) const {
-    return result == o.result && codes == o.codes && width == o.width && height == o.height && hasAlpha == o.hasAlpha &&
-           pixels == o.pixels;
-  }
-};
 
 class PngFastTest : public testing::Test {
  protected:
@@ -180,34 +120,14 @@ class PngFastTest : public testing::Test {
     ResetEngine();
   }
 
-  Outcome Decode(const Bytes& file, bool libpngOnly) {
-    ResetErrorReporter();
-    // A known picture, kept by a failed decode.
-    uint8_t* known = AllocImageBuffer(nullptr, 1, 1, "known");
-    std::memset(known, 0x5A, 4);
-    SetLayerImage(layer_, known, 1, 1, 1);
-    AddHandoverFile("t", file.data(), static_cast<uint32_t>(file.size()));
-    ResourceLocation location;
-    location.source = SOURCE_HANDOVER;
-    location.handoverIndex = 0;
-    SetPngLibpngOnly(libpngOnly);
-    Outcome o;
-    o.result = DecodePng(&location, layer_, "t");
-    o.fast = PngDecodedFast();
-    SetPngLibpngOnly(false);
-    ResetResourceLocator();
-    for (const ErrorReport& r : ErrorReports()) o.codes.push_back(r.code);
-    o.width = layer_->width;
-    o.height = layer_->height;
-    o.hasAlpha = layer_->hasAlpha;
-    o.pixels.assign(layer_->pixels, layer_->pixels + static_cast<size_t>(o.width) * static_cast<size_t>(o.height) * 4);
-    return o;
+  test::PngDecodeOutcome Decode(const Bytes& file, bool libpngOnly) {
+    return test::DecodePngOneWay(file.data(), file.size(), libpngOnly, layer_);
   }
 
   // Both ways give the same; returns whether the fast way made the picture.
   bool ExpectSameBothWays(const Bytes& file, const std::string& what) {
-    const Outcome library = Decode(file, true);
-    const Outcome fast = Decode(file, false);
+    const test::PngDecodeOutcome library = Decode(file, true);
+    const test::PngDecodeOutcome fast = Decode(file, false);
     EXPECT_FALSE(library.fast) << what;
     EXPECT_EQ(fast.result, library.result) << what;
     EXPECT_EQ(fast.codes, library.codes) << what;
@@ -215,6 +135,7 @@ class PngFastTest : public testing::Test {
     EXPECT_EQ(fast.height, library.height) << what;
     EXPECT_EQ(fast.hasAlpha, library.hasAlpha) << what;
     EXPECT_TRUE(fast.pixels == library.pixels) << what;
+    EXPECT_TRUE(fast == library) << what;
     return fast.fast;
   }
 
@@ -233,7 +154,7 @@ TEST_F(PngFastTest, FilesLibpngWritesDecodeAsLibpngReadsThem) {
   uint32_t n = 0;
   for (int channels : {3, 4})
     for (int32_t width : {1, 2, 3, 17, 640})
-      for (int32_t height : {1, 6})
+      for (int32_t height : {1, 6, 40})
         for (const auto& filter : filters) {
           ++n;
           LibpngFile f{width, height, channels, filter.bits, levels[n % 4], idatSizes[n % 3], std::nullopt};
@@ -252,9 +173,9 @@ TEST_F(PngFastTest, FaultsAndUnusualChunksGiveLibpngsOutcome) {
   constexpr int32_t H = 7;
   for (int channels : {3, 4}) {
     const uint8_t colourType = channels == 4 ? 6 : 2;
-    const Bytes header = Header(W, H, colourType);
+    const Bytes header = PngHeader(W, H, colourType);
     const Bytes raw = RawRows(W, H, channels, static_cast<uint32_t>(channels));
-    const Bytes stream = ZlibOf(raw);
+    const Bytes stream = ZlibStreamOf(raw);
     const size_t rowBytes = 1 + W * static_cast<size_t>(channels);
     const auto with = [](Bytes b, size_t at, uint8_t x) {
       b[at] ^= x;
@@ -265,59 +186,64 @@ TEST_F(PngFastTest, FaultsAndUnusualChunksGiveLibpngsOutcome) {
       return a;
     };
     const auto cut = [&](size_t length) {
-      Bytes f = HandMade(header, {}, stream);
+      Bytes f = HandMadePng(header, {}, stream);
       f.resize(length);
       return f;
     };
     Bytes badFilter = raw;
     badFilter[rowBytes * 3] = 5;
-    Bytes idatCrc = HandMade(header, {}, stream, 40);
+    Bytes idatCrc = HandMadePng(header, {}, stream, 40);
     idatCrc[8 + 25 + 12 + 40 + 12 + 20] ^= 1;  // in the second IDAT's data: its CRC is wrong
-    Bytes firstIdatCrc = HandMade(header, {}, stream, 40);
+    Bytes firstIdatCrc = HandMadePng(header, {}, stream, 40);
     firstIdatCrc[8 + 25 + 8 + 40] ^= 0x80;  // the first IDAT's CRC itself
     const struct {
       std::string what;
       Bytes file;
       bool fast;
     } cases[] = {
-        {"plain", HandMade(header, {}, stream), true},
-        {"in one IDAT", HandMade(header, {}, stream, 1 << 20), true},
-        {"in IDATs of one byte", HandMade(header, {}, stream, 1), true},
-        {"no IEND", HandMade(header, {}, stream, 100, false), true},
-        {"gAMA of 1/2.2", HandMade(header, {Chunk("gAMA", Big32(45455))}, stream), true},
-        {"sRGB", HandMade(header, {Chunk("sRGB", {0})}, stream), true},
+        {"plain", HandMadePng(header, {}, stream), true},
+        {"in one IDAT", HandMadePng(header, {}, stream, 1 << 20), true},
+        {"in IDATs of one byte", HandMadePng(header, {}, stream, 1), true},
+        {"no IEND", HandMadePng(header, {}, stream, 100, false), true},
+        {"gAMA of 1/2.2", HandMadePng(header, {PngChunk("gAMA", Big32(45455))}, stream), true},
+        {"sRGB", HandMadePng(header, {PngChunk("sRGB", {0})}, stream), true},
         {"text and an unknown side chunk",
-         HandMade(header, {Chunk("tEXt", {'a', 0, 'b'}), Chunk("vpAg", Bytes(9, 1))}, stream), true},
-        {"gAMA of 1", HandMade(header, {Chunk("gAMA", Big32(100000))}, stream), false},
-        {"gAMA of 0", HandMade(header, {Chunk("gAMA", Big32(0))}, stream), false},
-        {"gAMA too short", HandMade(header, {Chunk("gAMA", {0, 0, 177})}, stream), false},
-        {"two gAMA", HandMade(header, {Chunk("gAMA", Big32(45455)), Chunk("gAMA", Big32(45455))}, stream), false},
-        {"tRNS", HandMade(header, {Chunk("tRNS", {0, 1, 0, 2, 0, 3})}, stream), false},
-        {"sBIT", HandMade(header, {Chunk("sBIT", {5, 6, 5, 8})}, stream), false},
-        {"PLTE", HandMade(header, {Chunk("PLTE", {1, 2, 3})}, stream), false},
-        {"unknown critical chunk", HandMade(header, {Chunk("ZZZZ", {1})}, stream), false},
-        {"chunk name not letters", HandMade(header, {Chunk("a1cD", {1})}, stream), false},
-        {"side chunk CRC", with(HandMade(header, {Chunk("tEXt", {'a', 0, 'b'})}, stream), 8 + 25 + 9, 1), false},
-        {"IHDR CRC", with(HandMade(header, {}, stream), 8 + 8 + 13, 1), false},
-        {"signature", with(HandMade(header, {}, stream), 0, 1), false},
-        {"16 bits", HandMade({0, 0, 0, W, 0, 0, 0, H, 16, colourType, 0, 0, 0}, {}, stream), false},
-        {"interlaced", HandMade({0, 0, 0, W, 0, 0, 0, H, 8, colourType, 0, 0, 1}, {}, stream), false},
-        {"width 0", HandMade(Header(0, H, colourType), {}, stream), false},
+         HandMadePng(header, {PngChunk("tEXt", {'a', 0, 'b'}), PngChunk("vpAg", Bytes(9, 1))}, stream), true},
+        {"gAMA of 0.44, below libpng's threshold", HandMadePng(header, {PngChunk("gAMA", Big32(44000))}, stream), true},
+        {"gAMA of 0.47, below libpng's threshold", HandMadePng(header, {PngChunk("gAMA", Big32(47000))}, stream), true},
+        {"gAMA of 1", HandMadePng(header, {PngChunk("gAMA", Big32(100000))}, stream), false},
+        {"gAMA of 0", HandMadePng(header, {PngChunk("gAMA", Big32(0))}, stream), false},
+        {"gAMA too short", HandMadePng(header, {PngChunk("gAMA", {0, 0, 177})}, stream), false},
+        {"two gAMA", HandMadePng(header, {PngChunk("gAMA", Big32(45455)), PngChunk("gAMA", Big32(45455))}, stream),
+         false},
+        {"tRNS", HandMadePng(header, {PngChunk("tRNS", {0, 1, 0, 2, 0, 3})}, stream), false},
+        {"sBIT", HandMadePng(header, {PngChunk("sBIT", {5, 6, 5, 8})}, stream), false},
+        {"PLTE", HandMadePng(header, {PngChunk("PLTE", {1, 2, 3})}, stream), false},
+        {"unknown critical chunk", HandMadePng(header, {PngChunk("ZZZZ", {1})}, stream), false},
+        {"chunk name not letters", HandMadePng(header, {PngChunk("a1cD", {1})}, stream), false},
+        {"side chunk CRC", with(HandMadePng(header, {PngChunk("tEXt", {'a', 0, 'b'})}, stream), 8 + 25 + 9, 1), false},
+        {"IHDR CRC", with(HandMadePng(header, {}, stream), 8 + 8 + 13, 1), false},
+        {"signature", with(HandMadePng(header, {}, stream), 0, 1), false},
+        {"16 bits", HandMadePng({0, 0, 0, W, 0, 0, 0, H, 16, colourType, 0, 0, 0}, {}, stream), false},
+        {"interlaced", HandMadePng({0, 0, 0, W, 0, 0, 0, H, 8, colourType, 0, 0, 1}, {}, stream), false},
+        {"width 0", HandMadePng(PngHeader(0, H, colourType), {}, stream), false},
         {"IDAT CRC", idatCrc, false},
         {"first IDAT CRC", firstIdatCrc, false},
-        {"stream cut", HandMade(header, {}, Bytes(stream.begin(), stream.end() - 7)), false},
-        {"stream cut in its check", HandMade(header, {}, Bytes(stream.begin(), stream.end() - 2)), false},
-        {"Adler-32 wrong", HandMade(header, {}, with(stream, stream.size() - 1, 1)), false},
-        {"extra data after the stream", HandMade(header, {}, plus(stream, {1, 2, 3, 4}), 1 << 20), false},
-        {"IDAT after the stream", plus(HandMade(header, {}, stream, 1 << 20, false), Chunk("IDAT", {9, 9})), false},
-        {"deflate data damaged", HandMade(header, {}, with(stream, 5, 0x55)), false},
+        {"stream cut", HandMadePng(header, {}, Bytes(stream.begin(), stream.end() - 7)), false},
+        {"stream cut in its check", HandMadePng(header, {}, Bytes(stream.begin(), stream.end() - 2)), false},
+        {"Adler-32 wrong", HandMadePng(header, {}, with(stream, stream.size() - 1, 1)), false},
+        {"extra data after the stream", HandMadePng(header, {}, plus(stream, {1, 2, 3, 4}), 1 << 20), false},
+        {"IDAT after the stream", plus(HandMadePng(header, {}, stream, 1 << 20, false), PngChunk("IDAT", {9, 9})),
+         false},
+        {"deflate data damaged", HandMadePng(header, {}, with(stream, 5, 0x55)), false},
         {"data a row short",
-         HandMade(header, {}, ZlibOf(Bytes(raw.begin(), raw.end() - static_cast<ptrdiff_t>(rowBytes)))), false},
-        {"data a byte short", HandMade(header, {}, ZlibOf(Bytes(raw.begin(), raw.end() - 1))), false},
-        {"data a row long", HandMade(header, {}, ZlibOf(plus(raw, Bytes(rowBytes, 0)))), false},
-        {"data a byte long", HandMade(header, {}, ZlibOf(plus(raw, {0}))), false},
-        {"filter byte 5", HandMade(header, {}, ZlibOf(badFilter)), false},
-        {"no IDAT", HandMade(header, {}, {}), false},
+         HandMadePng(header, {}, ZlibStreamOf(Bytes(raw.begin(), raw.end() - static_cast<ptrdiff_t>(rowBytes)))),
+         false},
+        {"data a byte short", HandMadePng(header, {}, ZlibStreamOf(Bytes(raw.begin(), raw.end() - 1))), false},
+        {"data a row long", HandMadePng(header, {}, ZlibStreamOf(plus(raw, Bytes(rowBytes, 0)))), false},
+        {"data a byte long", HandMadePng(header, {}, ZlibStreamOf(plus(raw, {0}))), false},
+        {"filter byte 5", HandMadePng(header, {}, ZlibStreamOf(badFilter)), false},
+        {"no IDAT", HandMadePng(header, {}, {}), false},
         {"cut after IHDR", cut(33), false},
         {"cut in an IDAT", cut(80), false},
     };
