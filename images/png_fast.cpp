@@ -413,6 +413,9 @@ PngFastPicture DecodePngFast(uint8_t* file, size_t size, const char* displayName
   else
     raw = own = static_cast<uint8_t*>(std::malloc(rawSize));
   MoveTogether(file, &d);
+  // libdeflate refuses what zlib refuses but for what no encoder writes:
+  // the length codes 286 and 287 (read as 258), and a block header that
+  // counts more than 286 length or 30 distance codes.
   const uint8_t* stream = file + d.pieces[0].data;
   bool ok =
       raw != nullptr && WindowHoldsAll(stream[0], rawSize) && InflateZlibStreamExactly(raw, rawSize, stream, d.total);

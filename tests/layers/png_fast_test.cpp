@@ -257,7 +257,7 @@ TEST_F(PngFastTest, FaultsAndUnusualChunksGiveLibpngsOutcome) {
 TEST_F(PngFastTest, VectorUnfilterMatchesThePlainOne) {
   for (int channels : {3, 4})
     for (int32_t width : {1, 2, 3, 4, 5, 7, 8, 17, 640})
-      for (int32_t height : {1, 2, 11}) {
+      for (int32_t height : {1, 2, 8, 11}) {  // RGBA 1 x 8 fills its buffer exactly
         const std::string what =
             std::to_string(channels) + " channels " + std::to_string(width) + "x" + std::to_string(height);
         Bytes raw = RawRows(width, height, channels, static_cast<uint32_t>(width * 31 + height));
@@ -273,14 +273,17 @@ TEST_F(PngFastTest, VectorUnfilterMatchesThePlainOne) {
           Bytes apart(picture);
           UnfilterPngRows(raw.data(), width, height, channels, apart.data());
           EXPECT_EQ(apart, plain) << what << " filter " << int{filter};
-          // Inside the picture's buffer, ending where it ends.
+          // Inside the picture's buffer, ending where it ends, both ways.
           const size_t size = static_cast<size_t>(ImageBufferSize(width, height));
           if (raw.size() > size) continue;
-          Bytes buffer(size, 0xEE);
-          std::memcpy(buffer.data() + size - raw.size(), raw.data(), raw.size());
-          UnfilterPngRows(buffer.data() + size - raw.size(), width, height, channels, buffer.data());
-          EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(picture)), plain)
-              << what << " filter " << int{filter} << " in place";
+          for (auto* unfilter : {&UnfilterPngRows, &UnfilterPngRowsPlainly}) {
+            Bytes buffer(size, 0xEE);
+            std::memcpy(buffer.data() + size - raw.size(), raw.data(), raw.size());
+            unfilter(buffer.data() + size - raw.size(), width, height, channels, buffer.data());
+            EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + static_cast<ptrdiff_t>(picture)), plain)
+                << what << " filter " << int{filter} << " in place"
+                << (unfilter == &UnfilterPngRows ? "" : ", plainly");
+          }
         }
       }
 }
