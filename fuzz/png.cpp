@@ -4,9 +4,9 @@
 // check, so that mutations reach the fast way's unfiltering past the
 // checksums: the first three bytes choose the size, the colour type (RGB or
 // RGBA) and the length of the IDAT pieces, the rest is the raw image data
-// (filter bytes and samples, cut or padded with zeros to the picture's),
-// deflated. Seeds from our PNG writer: every colour type and bit depth,
-// palette transparency, interlacing and gamma.
+// (filter bytes, taken modulo 5 but for 255, and samples; cut or padded with
+// zeros to the picture's), deflated. Seeds from our PNG writer: every
+// colour type and bit depth, palette transparency, interlacing and gamma.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -80,7 +80,11 @@ std::vector<uint8_t> FileOfRawData(const uint8_t* data, size_t size) {
   const bool alpha = (data[2] & 1) != 0;
   const size_t piece = 1 + static_cast<size_t>(data[2] >> 1) * 8;
   std::vector<uint8_t> raw(data + 3, data + size);
-  raw.resize(static_cast<size_t>(height) * (1 + static_cast<size_t>(width) * (alpha ? 4 : 3)), 0);
+  const size_t rowBytes = 1 + static_cast<size_t>(width) * (alpha ? 4 : 3);
+  raw.resize(static_cast<size_t>(height) * rowBytes, 0);
+  // Filter bytes 0..4, but for 255 kept as a fault.
+  for (size_t at = 0; at < raw.size(); at += rowBytes)
+    if (raw[at] != 0xFF) raw[at] %= 5;
   return vt::test::HandMadePng(vt::test::PngHeader(width, height, alpha ? 6 : 2), {}, vt::test::ZlibStreamOf(raw, 1),
                                piece);
 }
