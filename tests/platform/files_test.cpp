@@ -157,6 +157,27 @@ TEST_F(FilesTest, RacyFoldersOnTheWayAreNotListedAgain) {
   EXPECT_EQ(after.listings - before.listings, 1u);  // the holding folder only
 }
 
+TEST_F(FilesTest, NamesAsWrittenAreFoundWithoutListingUntrustedFolders) {
+  // Fresh folders are racy: a name that exists as written is found by its
+  // stat alone; one that differs in case still reads the folder.
+  folder_.WriteHostFile("Image/Sub/BG01.PNG", "png");
+  plat::ForgetFolderCache();
+  const struct {
+    const char* gamePath;
+    uint64_t listings;
+  } cases[] = {
+      {"Image\\Sub\\BG01.PNG", 0},
+      {"Image\\Sub\\bg01.png", 1},
+      {"image\\Sub\\BG01.PNG", 1},
+  };
+  for (const auto& c : cases) {
+    const plat::ResolverCounters before = plat::GetResolverCounters();
+    EXPECT_TRUE(plat::StatPath(c.gamePath).exists) << c.gamePath;
+    EXPECT_EQ(plat::GetResolverCounters().listings - before.listings, c.listings) << c.gamePath;
+  }
+  EXPECT_EQ(plat::ResolveGamePath(folder_.path() + "/Image/Sub/BG01.PNG"), folder_.path() + "/Image/Sub/BG01.PNG");
+}
+
 TEST_F(FilesTest, OnlyRegularFilesAndFoldersAreThere) {
   // A FIFO without a writer would hold an open for reading for ever, and
   // /dev/zero never ends: both read as missing, at once.
