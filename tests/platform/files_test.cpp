@@ -15,6 +15,7 @@
 
 #include "platform/core/libraries.h"
 #include "platform/core/record.h"
+#include "platform/system/process.h"
 #include "platform/text/cp932.h"
 #include "tests/support/project_folder.h"
 
@@ -176,6 +177,22 @@ TEST_F(FilesTest, NamesAsWrittenAreFoundWithoutListingUntrustedFolders) {
     EXPECT_EQ(plat::GetResolverCounters().listings - before.listings, c.listings) << c.gamePath;
   }
   EXPECT_EQ(plat::ResolveGamePath(folder_.path() + "/Image/Sub/BG01.PNG"), folder_.path() + "/Image/Sub/BG01.PNG");
+}
+
+TEST_F(FilesTest, TheWritableProbeLeavesTheFolderAsItWas) {
+  const int unnamed = ::open(folder_.path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed < 0) GTEST_SKIP() << "this file system makes no files without names: the probe names one";
+  ::close(unnamed);
+  // An installed game's folder, last changed long ago: after the probe its
+  // listing is still one that can be trusted.
+  const timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, folder_.path().c_str(), old, 0), 0);
+  EXPECT_TRUE(plat::ProbeFolderWritable(folder_.path(), "ini"));
+  struct stat after {};
+  ASSERT_EQ(::stat(folder_.path().c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, old[1].tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, 0);
+  EXPECT_TRUE(fs::is_empty(folder_.path()));
 }
 
 TEST_F(FilesTest, OnlyRegularFilesAndFoldersAreThere) {
