@@ -85,6 +85,9 @@ void BM_LaunchToFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     fs::remove_all(folder);
     fs::remove_all(game / "save");
+    // The game's folder as installed, last changed long ago: a folder
+    // changed moments before is read again at each lookup that misses in it.
+    fs::last_write_time(game, fs::file_time_type::clock::now() - std::chrono::hours(1), error);
     fs::create_directories(folder);
     const int watch = inotify_init1(IN_CLOEXEC);
     inotify_add_watch(watch, folder.c_str(), IN_CLOSE_WRITE);

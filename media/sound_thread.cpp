@@ -1,5 +1,6 @@
 #include "media/sound_thread.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -80,13 +81,22 @@ void WaitOneMillisecond() {
 }  // namespace
 
 void CreateSoundCommandQueue() {
-  if (g_soundQueue == nullptr) g_soundQueue = new SoundCommandQueue;
+  // A new queue comes from calloc, whose fresh pages read as zero without
+  // being made present; only a queue used before is cleared.
+  bool zeroed = false;
+  if (g_soundQueue == nullptr) {
+    void* bytes = std::calloc(1, sizeof(SoundCommandQueue));
+    zeroed = bytes != nullptr;
+    g_soundQueue = zeroed ? new (bytes) SoundCommandQueue : new SoundCommandQueue;
+  }
   SoundCommandQueue& q = *g_soundQueue;
-  std::memset(q.nodes, 0, sizeof q.nodes);
-  std::memset(q.codes, 0, sizeof q.codes);
-  std::memset(q.names, 0, sizeof q.names);
-  std::memset(q.params, 0, sizeof q.params);
-  for (auto& d : q.done) d.store(0);
+  if (!zeroed) {
+    std::memset(q.nodes, 0, sizeof q.nodes);
+    std::memset(q.codes, 0, sizeof q.codes);
+    std::memset(q.names, 0, sizeof q.names);
+    std::memset(q.params, 0, sizeof q.params);
+    for (auto& d : q.done) d.store(0);
+  }
   q.readIndex = 0;
   q.writeIndex = 0;
   q.handlers[0] = nullptr;

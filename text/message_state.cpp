@@ -1,6 +1,7 @@
 #include "text/message_state.h"
 
 #include <cstring>
+#include <utility>
 
 #include "common/error_codes.h"
 #include "common/errors.h"
@@ -16,7 +17,13 @@ int32_t g_skipKeys[MESSAGE_KEY_COUNT] = {17, KEY_NONE, KEY_NONE, KEY_NONE};
 
 namespace {
 
+// True until the buffers are first emptied: until then they are the zero
+// bytes of static storage (nothing writes them before the first reset), and
+// clearing them would only make their fresh pages present.
+bool g_buffersUntouched = true;
+
 void EmptyBuffers(MessageState& m) {
+  if (std::exchange(g_buffersUntouched, false)) return;
   std::memset(m.text, 0, sizeof m.text);
   std::memset(m.codes, 0, sizeof m.codes);
   std::memset(m.cellWidth, 0, sizeof m.cellWidth);

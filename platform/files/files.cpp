@@ -30,11 +30,14 @@ int FdOf(int handle) { return handle > 0 ? handle - 1 : -1; }
 // The comparison key of a CP932 name.
 std::string FoldName(std::string_view name) { return FoldCp932Case(name); }
 
+bool IsAscii(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; });
+}
+
 // A name on disk as CP932: converted when it is UTF-8 that CP932 can hold,
 // else its raw bytes (folders unpacked without conversion keep CP932 names).
 std::string DiskNameToCp932(std::string_view name) {
-  if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
-    return std::string(name);
+  if (IsAscii(name)) return std::string(name);
   std::string cp932;
   if (Utf8ToCp932Exact(name, &cp932)) return cp932;
   return std::string(name);
@@ -145,6 +148,12 @@ const FolderListing* GetListing(const std::string& folder, bool validate) {
   return &slot;
 }
 
+// A cached listing whose time stamp can be trusted.
+bool HasTrustedListing(const std::string& folder) {
+  const auto it = g_folders.find(folder);
+  return it != g_folders.end() && !it->second.racy;
+}
+
 // The name on disk of a component: the one whose CP932 bytes equal it, else
 // the smallest of those equal to it without regard to ASCII case.
 const std::string* FindDiskName(const FolderListing& listing, const std::string& component) {
@@ -226,6 +235,17 @@ Resolution Resolve(std::string_view gamePath) {
       if (component == "..") {
         host = Join(host, "..");
         continue;
+      }
+      // A name that exists as written is the name on disk (the exact match
+      // wins over case variants), so a folder without a trusted listing is
+      // not read for a plain ASCII name: one stat answers.
+      if (IsAscii(component) && !HasTrustedListing(host)) {
+        struct stat st;
+        const std::string exact = Join(host, component);
+        if (CountedStat(exact, &st) == 0) {
+          host = exact;
+          continue;
+        }
       }
       const bool validate = checkAll || i + 1 == count;
       const FolderListing* listing = GetListing(host, validate);

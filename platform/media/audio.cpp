@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "platform/core/backend_set.h"
@@ -20,13 +22,20 @@ struct AudioDevice {
   int32_t level = 0;
 };
 
+namespace {
+struct FreeBytes {
+  void operator()(uint8_t* p) const { std::free(p); }
+};
+}  // namespace
+
 struct AudioBuffer {
   uint32_t flags = 0;
   AudioFormat format;
   uint32_t bytes = 0;
   uint32_t frames = 0;  // whole frames in the buffer
-  std::vector<uint8_t> data;
-  std::vector<uint8_t> staging;  // what a lock hands out
+  // From calloc: the pages of a new buffer are not touched until written.
+  std::unique_ptr<uint8_t, FreeBytes> data;
+  std::unique_ptr<uint8_t[]> staging;  // what a lock hands out, made at the first lock
   bool locked = false;
   int32_t volume = 0;
   int32_t pan = 0;
@@ -77,7 +86,7 @@ uint32_t RateOf(const AudioBuffer& b) { return b.frequency != 0 ? b.frequency : 
 uint64_t StepOf(const AudioBuffer& b) { return (static_cast<uint64_t>(RateOf(b)) << 32) / MIX_RATE; }
 
 int32_t SampleAt(const AudioBuffer& b, uint32_t frame, int channel) {
-  const uint8_t* p = b.data.data() + static_cast<size_t>(frame) * b.format.blockAlign;
+  const uint8_t* p = b.data.get() + static_cast<size_t>(frame) * b.format.blockAlign;
   if (b.format.bitsPerSample == 8) return (static_cast<int32_t>(p[channel]) - 128) * 256;
   return static_cast<int16_t>(static_cast<uint16_t>(p[2 * channel] | (p[2 * channel + 1] << 8)));
 }
@@ -227,10 +236,8 @@ int32_t CreateAudioBuffer(AudioDevice* device, uint32_t flags, uint32_t bytes, c
   if (Faulty(AudioFault::CREATE_BUFFER)) return DSERR_GENERIC;
   auto* b = new (std::nothrow) AudioBuffer;
   if (b == nullptr) return E_OUTOFMEMORY;
-  try {
-    b->data.assign(bytes, 0);
-    b->staging.assign(bytes, 0);
-  } catch (const std::bad_alloc&) {
+  b->data.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+  if (b->data == nullptr) {
     delete b;
     return E_OUTOFMEMORY;
   }
@@ -267,13 +274,17 @@ int32_t LockAudioBuffer(AudioBuffer* buffer, uint32_t offset, uint32_t bytes, vo
   const uint32_t first = std::min(bytes, buffer->bytes - offset);
   const uint32_t second = bytes - first;
   if (second > 0 && (part2 == nullptr || bytes2 == nullptr)) return DSERR_INVALIDPARAM;
-  std::memcpy(buffer->staging.data() + offset, buffer->data.data() + offset, first);
-  std::memcpy(buffer->staging.data(), buffer->data.data(), second);
+  if (buffer->staging == nullptr) {
+    buffer->staging.reset(new (std::nothrow) uint8_t[buffer->bytes]);
+    if (buffer->staging == nullptr) return E_OUTOFMEMORY;
+  }
+  std::memcpy(buffer->staging.get() + offset, buffer->data.get() + offset, first);
+  std::memcpy(buffer->staging.get(), buffer->data.get(), second);
   buffer->locked = true;
-  *part1 = buffer->staging.data() + offset;
+  *part1 = buffer->staging.get() + offset;
   *bytes1 = first;
   if (second > 0) {
-    *part2 = buffer->staging.data();
+    *part2 = buffer->staging.get();
     *bytes2 = second;
   }
   return AUDIO_OK;
@@ -283,7 +294,7 @@ int32_t UnlockAudioBuffer(AudioBuffer* buffer, void* part1, uint32_t bytes1, voi
   MixerLock lock;
   if (!Known(buffer) || !buffer->locked) return DSERR_INVALIDPARAM;
   buffer->locked = false;
-  uint8_t* const base = buffer->staging.data();
+  uint8_t* const base = buffer->staging.get();
   // Only regions inside the buffer are copied in.
   const auto copy = [&](void* part, uint32_t n) {
     if (part == nullptr || n == 0) return;
@@ -291,7 +302,7 @@ int32_t UnlockAudioBuffer(AudioBuffer* buffer, void* part1, uint32_t bytes1, voi
     if (p < base || p >= base + buffer->bytes) return;
     const auto at = static_cast<uint32_t>(p - base);
     n = std::min(n, buffer->bytes - at);
-    std::memcpy(buffer->data.data() + at, p, n);
+    std::memcpy(buffer->data.get() + at, p, n);
   };
   copy(part1, bytes1);
   copy(part2, bytes2);
@@ -306,8 +317,8 @@ int32_t WriteAudioBuffer(AudioBuffer* buffer, uint32_t offset, uint32_t bytes, c
   if (Faulty(AudioFault::LOCK)) return DSERR_GENERIC;
   const uint32_t first = std::min(bytes, buffer->bytes - offset);
   const auto* from = static_cast<const uint8_t*>(source);
-  std::memcpy(buffer->data.data() + offset, from, first);
-  std::memcpy(buffer->data.data(), from + first, bytes - first);
+  std::memcpy(buffer->data.get() + offset, from, first);
+  std::memcpy(buffer->data.get(), from + first, bytes - first);
   return AUDIO_OK;
 }
 

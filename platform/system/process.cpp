@@ -205,13 +205,24 @@ bool ProbeFolderWritable(std::string_view folderCp932, std::string_view prefix) 
   std::string host = ResolveGamePath(folderCp932);
   bool ok = false;
   if (!host.empty()) {
-    if (host.back() != '/') host += '/';
-    std::string name = host + std::string(prefix) + "XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd >= 0) {
-      ok = ::write(fd, "", 0) == 0;
-      ::close(fd);
-      ::unlink(name.c_str());
+    // A file without a name in the folder first: the folder itself does
+    // not change, so its listing stays trusted (a folder changed moments
+    // ago is read again at every lookup that misses in it). A file system
+    // without such files, or a refusal, asks again with a named file.
+    const int unnamed = ::open(host.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+      ok = ::write(unnamed, "", 0) == 0;
+      ::close(unnamed);
+    }
+    if (!ok) {
+      if (host.back() != '/') host += '/';
+      std::string name = host + std::string(prefix) + "XXXXXX";
+      const int fd = ::mkstemp(name.data());
+      if (fd >= 0) {
+        ok = ::write(fd, "", 0) == 0;
+        ::close(fd);
+        ::unlink(name.c_str());
+      }
     }
   }
   Record("ProbeFolderWritable", Cp932ToUtf8(folderCp932) + (ok ? " writable" : " read-only"));

@@ -58,8 +58,10 @@ std::string GetSpecialFolder(SpecialFolder folder);
 bool LaunchProgram(std::string_view programCp932, const std::vector<std::string>& argumentsCp932, bool wait,
                    int* exitCode);
 
-// Whether a new file can be made in the folder: creates a uniquely named
-// file with the prefix in it, and removes it again whatever happened.
+// Whether a new file can be made in the folder: creates a file without a
+// name there where the file system has them (the folder is left as it
+// was), else a uniquely named file with the prefix, removed again whatever
+// happened.
 bool ProbeFolderWritable(std::string_view folderCp932, std::string_view prefix);
 
 // Headless only: the program path and special folders answered from now on

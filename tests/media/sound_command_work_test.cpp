@@ -51,7 +51,7 @@ void CountWork() { g_works.fetch_add(1); }
 void HoldWork() {
   if (g_works.fetch_add(1) + 1 != g_holdAt.load() || !g_holdWork.load()) return;
   g_workHeld.store(true);
-  while (!g_workGoes.load()) std::this_thread::yield();
+  WaitForState([] { return g_workGoes.load(); });
 }
 
 class SoundCommandWorkTest : public SoundTest {
@@ -98,7 +98,7 @@ class SoundCommandWorkTest : public SoundTest {
     g_holdAt.store(g_works.load() + part);
     g_holdWork.store(true);
     std::thread tick([] { RunSoundTick(); });
-    while (!g_workHeld.load()) std::this_thread::yield();
+    EXPECT_TRUE(WaitForState([] { return g_workHeld.load(); })) << "the tick never reached the work";
     return tick;
   }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "common/engine_lock.h"
 #include "data/project_config.h"
@@ -16,6 +17,16 @@
 #include "tools/sound_writer.h"
 
 namespace vt::test {
+
+bool WaitForState(const std::function<bool()>& reached) {
+  constexpr uint64_t LIMIT_MS = 120'000;
+  const uint64_t start = plat::MonotonicMs();
+  while (!reached()) {
+    if (plat::MonotonicMs() - start > LIMIT_MS) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
 
 std::string RampWave(uint32_t rate, uint16_t channels, uint16_t bits, uint32_t bytes) {
   tools::PcmWave w;

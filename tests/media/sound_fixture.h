@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@
 #include "script/object_tree.h"
 
 namespace vt::test {
+
+// Yields until `reached` holds: false when it still does not after two
+// minutes of real time, a limit that only turns a hang into a failure.
+bool WaitForState(const std::function<bool()>& reached);
 
 // A WAV of the ramp (tools::RampBytes): `bytes` sample bytes.
 std::string RampWave(uint32_t rate, uint16_t channels, uint16_t bits, uint32_t bytes);

@@ -217,7 +217,7 @@ std::atomic<int> g_halvesWaitedFor{0};
 void BlockWorker() {
   ++g_halvesBegun;
   g_workerBlocked.store(true);
-  while (!g_workerReleased.exchange(false) && !g_workerFreed.load()) std::this_thread::yield();
+  WaitForState([] { return g_workerReleased.exchange(false) || g_workerFreed.load(); });
   g_workerBlocked.store(false);
 }
 
@@ -254,7 +254,8 @@ TEST_F(SoundRefillTest, HalvesTheWorkerHasNotFinishedSoundAsDecodedInTheTick) {
     for (int t = 0; t < 150; ++t) {
       // Every half queued by now has been taken by the blocked worker, or
       // waits behind the one it holds.
-      while (mode == Worker::BEGUN && !g_workerBlocked.load() && QueuedOggHalves() != 0) std::this_thread::yield();
+      EXPECT_TRUE(
+          WaitForState([&] { return mode != Worker::BEGUN || g_workerBlocked.load() || QueuedOggHalves() == 0; }));
       if (t == 37) Request(looped, SOUND_SET_LOOP_END, 650);
       if (t == 44) Request(plain, SOUND_SET_LOOP_COUNT, 2);
       if (t == 52) Request(late, SOUND_SET_FREQUENCY, 300);
@@ -295,7 +296,7 @@ std::atomic<bool> g_deletionWaits{false};
 void HoldFirstWrite() {
   if (++g_writesBegun > 1) return;
   g_writerHeld.store(true);
-  while (!g_writerGoes.load()) std::this_thread::yield();
+  WaitForState([] { return g_writerGoes.load(); });
 }
 
 void NoteDeletionWaits() { g_deletionWaits.store(true); }
@@ -318,7 +319,7 @@ TEST_F(SoundRefillTest, ChannelsDeletedWhileAHalfIsWrittenOutsideTheLockAreFreed
   g_halfWriteHook = HoldFirstWrite;
   g_bufferReleaseWaitHook = NoteDeletionWaits;
   std::thread tick([] { RunSoundTick(); });
-  while (!g_writerHeld.load()) std::this_thread::yield();
+  EXPECT_TRUE(WaitForState([] { return g_writerHeld.load(); }));
 
   std::atomic<bool> deleted{false};
   bool freedAfterTheWrite = false;
@@ -328,7 +329,7 @@ TEST_F(SoundRefillTest, ChannelsDeletedWhileAHalfIsWrittenOutsideTheLockAreFreed
     freedAfterTheWrite = g_writerGoes.load();
     deleted.store(true);
   });
-  while (!g_deletionWaits.load() && !deleted.load()) std::this_thread::yield();
+  EXPECT_TRUE(WaitForState([&] { return g_deletionWaits.load() || deleted.load(); }));
   g_writerGoes.store(true);
   script.join();
   tick.join();

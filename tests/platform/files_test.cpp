@@ -15,6 +15,7 @@
 
 #include "platform/core/libraries.h"
 #include "platform/core/record.h"
+#include "platform/system/process.h"
 #include "platform/text/cp932.h"
 #include "tests/support/project_folder.h"
 
@@ -155,6 +156,43 @@ TEST_F(FilesTest, RacyFoldersOnTheWayAreNotListedAgain) {
   EXPECT_TRUE(plat::StatPath("image\\sub\\bg01.png").exists);
   const plat::ResolverCounters after = plat::GetResolverCounters();
   EXPECT_EQ(after.listings - before.listings, 1u);  // the holding folder only
+}
+
+TEST_F(FilesTest, NamesAsWrittenAreFoundWithoutListingUntrustedFolders) {
+  // Fresh folders are racy: a name that exists as written is found by its
+  // stat alone; one that differs in case still reads the folder.
+  folder_.WriteHostFile("Image/Sub/BG01.PNG", "png");
+  plat::ForgetFolderCache();
+  const struct {
+    const char* gamePath;
+    uint64_t listings;
+  } cases[] = {
+      {"Image\\Sub\\BG01.PNG", 0},
+      {"Image\\Sub\\bg01.png", 1},
+      {"image\\Sub\\BG01.PNG", 1},
+  };
+  for (const auto& c : cases) {
+    const plat::ResolverCounters before = plat::GetResolverCounters();
+    EXPECT_TRUE(plat::StatPath(c.gamePath).exists) << c.gamePath;
+    EXPECT_EQ(plat::GetResolverCounters().listings - before.listings, c.listings) << c.gamePath;
+  }
+  EXPECT_EQ(plat::ResolveGamePath(folder_.path() + "/Image/Sub/BG01.PNG"), folder_.path() + "/Image/Sub/BG01.PNG");
+}
+
+TEST_F(FilesTest, TheWritableProbeLeavesTheFolderAsItWas) {
+  const int unnamed = ::open(folder_.path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (unnamed < 0) GTEST_SKIP() << "this file system makes no files without names: the probe names one";
+  ::close(unnamed);
+  // An installed game's folder, last changed long ago: after the probe its
+  // listing is still one that can be trusted.
+  const timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, folder_.path().c_str(), old, 0), 0);
+  EXPECT_TRUE(plat::ProbeFolderWritable(folder_.path(), "ini"));
+  struct stat after {};
+  ASSERT_EQ(::stat(folder_.path().c_str(), &after), 0);
+  EXPECT_EQ(after.st_mtim.tv_sec, old[1].tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, 0);
+  EXPECT_TRUE(fs::is_empty(folder_.path()));
 }
 
 TEST_F(FilesTest, OnlyRegularFilesAndFoldersAreThere) {
