@@ -238,6 +238,21 @@ VT_SSE41 inline void StorePixel(uint8_t* p, __m128i v) {
   std::memcpy(p, &w, 4);
 }
 
+// One pixel of Paeth in 16-bit lanes (the bytes' values, high bytes 0):
+// with p = a + b - c, |p - a| = |b - c|, |p - b| = |a - c| and
+// |p - c| = |(a - c) + (b - c)|. The byte-wise add of the input keeps the
+// high bytes 0 and wraps the low ones.
+VT_SSE41 inline __m128i PaethStep(__m128i in16, __m128i a, __m128i b, __m128i c) {
+  const __m128i bc = _mm_sub_epi16(b, c);
+  const __m128i ac = _mm_sub_epi16(a, c);
+  const __m128i pa = _mm_abs_epi16(bc);
+  const __m128i pb = _mm_abs_epi16(ac);
+  const __m128i pc = _mm_abs_epi16(_mm_add_epi16(ac, bc));
+  const __m128i notA = _mm_cmpgt_epi16(pa, _mm_min_epi16(pb, pc));
+  const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+  return _mm_add_epi8(in16, _mm_blendv_epi8(a, _mm_blendv_epi8(b, c, notB), notA));
+}
+
 // One row: the filters work on each byte of a pixel apart, so they run on
 // the B, G, R, A lanes as on the file's order; `prior` is the row above in
 // the output. Every load of input comes before the store it turns into.
@@ -281,27 +296,44 @@ VT_SSE41 void UnfilterRowVector(uint8_t filter, const uint8_t* in, const uint8_t
       break;
     }
     default: {
-      // Paeth in 16-bit lanes: with p = a + b - c, |p - a| = |b - c|,
-      // |p - b| = |a - c| and |p - c| = |(a - c) + (b - c)|.
-      const __m128i low = _mm_set1_epi16(0xFF);
       __m128i a = zero;
       __m128i c = zero;
       for (; x < width; ++x) {
         const __m128i b = _mm_unpacklo_epi8(LoadPixel(prior + x * 4), zero);
-        const __m128i in16 = _mm_unpacklo_epi8(LoadOne<BPP>(in + x * BPP, x == width - 1), zero);
-        const __m128i bc = _mm_sub_epi16(b, c);
-        const __m128i ac = _mm_sub_epi16(a, c);
-        const __m128i pa = _mm_abs_epi16(bc);
-        const __m128i pb = _mm_abs_epi16(ac);
-        const __m128i pc = _mm_abs_epi16(_mm_add_epi16(ac, bc));
-        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-        const __m128i notB = _mm_cmpgt_epi16(pb, pc);
-        const __m128i predictor = _mm_blendv_epi8(a, _mm_blendv_epi8(b, c, notB), notA);
-        a = _mm_and_si128(_mm_add_epi16(in16, predictor), low);
+        a = PaethStep(_mm_unpacklo_epi8(LoadOne<BPP>(in + x * BPP, x == width - 1), zero), a, b, c);
         StorePixel(out + x * 4, _mm_or_si128(_mm_packus_epi16(a, a), alpha));
         c = b;
       }
       break;
+    }
+  }
+}
+
+// Two rows of Paeth at once, the second a pixel behind the first: its pixel
+// above and the one before that are the first row's last two results, still
+// in registers. The two chains of pixels do not wait for each other.
+template <int BPP>
+VT_SSE41 void UnfilterTwoPaethRows(const uint8_t* in0, const uint8_t* in1, const uint8_t* prior, uint8_t* out0,
+                                   uint8_t* out1, int32_t width) {
+  const __m128i alpha = BPP == 3 ? _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)) : _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128();
+  __m128i a0 = zero;
+  __m128i c0 = zero;
+  __m128i a1 = zero;
+  __m128i c1 = zero;  // the first row's result two pixels back
+  for (int32_t x = 0; x <= width; ++x) {
+    const __m128i above1 = a0;  // the first row's result at x - 1
+    if (x < width) {
+      const __m128i b0 = _mm_unpacklo_epi8(LoadPixel(prior + x * 4), zero);
+      a0 = PaethStep(_mm_unpacklo_epi8(LoadOne<BPP>(in0 + x * BPP, x == width - 1), zero), a0, b0, c0);
+      StorePixel(out0 + x * 4, _mm_or_si128(_mm_packus_epi16(a0, a0), alpha));
+      c0 = b0;
+    }
+    if (x > 0) {
+      const int32_t x1 = x - 1;
+      a1 = PaethStep(_mm_unpacklo_epi8(LoadOne<BPP>(in1 + x1 * BPP, x1 == width - 1), zero), a1, above1, c1);
+      StorePixel(out1 + x1 * 4, _mm_or_si128(_mm_packus_epi16(a1, a1), alpha));
+      c1 = above1;
     }
   }
 }
@@ -314,9 +346,22 @@ VT_SSE41 void UnfilterRowsVector(const uint8_t* data, int32_t width, int32_t hei
   const size_t inRow = 1 + static_cast<size_t>(width) * BPP;
   const size_t outRow = static_cast<size_t>(width) * 4;
   const uint8_t* prior = ZERO_ROW;
+  std::vector<uint8_t> second;
   for (int32_t y = 0; y < height; ++y) {
     uint8_t* out = bgra + static_cast<size_t>(y) * outRow;
-    UnfilterRowVector<BPP>(data[0], data + 1, prior, out, width);
+    if (data[0] == 4 && y + 1 < height && data[inRow] == 4) {
+      // The second row's results would land on the first row's data not
+      // yet read when the data lies in the output's buffer: they are put in
+      // place once both rows are read.
+      if (second.empty()) second.resize(outRow);
+      UnfilterTwoPaethRows<BPP>(data + 1, data + inRow + 1, prior, out, second.data(), width);
+      std::memcpy(out + outRow, second.data(), outRow);
+      ++y;
+      out += outRow;
+      data += inRow;
+    } else {
+      UnfilterRowVector<BPP>(data[0], data + 1, prior, out, width);
+    }
     prior = out;
     data += inRow;
   }

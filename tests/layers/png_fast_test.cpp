@@ -262,12 +262,16 @@ TEST_F(PngFastTest, VectorUnfilterMatchesThePlainOne) {
             std::to_string(channels) + " channels " + std::to_string(width) + "x" + std::to_string(height);
         Bytes raw = RawRows(width, height, channels, static_cast<uint32_t>(width * 31 + height));
         const size_t picture = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-        for (uint8_t filter = 0; filter <= 5; ++filter) {
-          // 5: the filters in turn (RawRows' own), else one filter all down.
-          if (filter < 5)
-            for (size_t at = 0; at < raw.size(); at += raw.size() / static_cast<size_t>(height)) raw[at] = filter;
-          else
-            raw = RawRows(width, height, channels, static_cast<uint32_t>(width * 31 + height));
+        const size_t rowBytes = raw.size() / static_cast<size_t>(height);
+        const Bytes chosen = Noise(static_cast<size_t>(height), static_cast<uint32_t>(width + height));
+        for (uint8_t filter = 0; filter <= 6; ++filter) {
+          // One filter all down (Paeth rows go two at a time), the filters in
+          // turn (5, RawRows' own), or chosen at random (6).
+          for (int32_t y = 0; y < height; ++y)
+            raw[static_cast<size_t>(y) * rowBytes] = filter < 5 ? filter
+                                                     : filter == 5
+                                                         ? static_cast<uint8_t>(y % 5)
+                                                         : static_cast<uint8_t>(chosen[static_cast<size_t>(y)] % 5);
           Bytes plain(picture);
           UnfilterPngRowsPlainly(raw.data(), width, height, channels, plain.data());
           Bytes apart(picture);
