@@ -1015,7 +1015,12 @@ int32_t ReopenAndSeekOgg(SoundChannel* c, int32_t ms) {
 
 int32_t SeekOggChannel(SoundChannel* c, int32_t ms, OggStream* stream) {
   const int64_t at = SeekPosition(c, ms);
-  if (ov_time_seek(&stream->file, static_cast<double>(std::max<int64_t>(at, 0)) / 1000.0) != 0) return -2020;
+  // A stream at its first sample (just opened) is where a seek to the start
+  // would put it: the seek would only search the file and decode its way
+  // back to the same samples.
+  const bool atStart = at <= 0 && ov_pcm_tell(&stream->file) == 0;
+  if (!atStart && ov_time_seek(&stream->file, static_cast<double>(std::max<int64_t>(at, 0)) / 1000.0) != 0)
+    return -2020;
   c->sourcePos = ov_pcm_tell(&stream->file);
   return 0;
 }
