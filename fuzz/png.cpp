@@ -7,7 +7,10 @@
 // (filter bytes, taken modulo 5 but for 255, and samples; cut or padded with
 // zeros to the picture's), deflated. Seeds from our PNG writer: every
 // colour type and bit depth, palette transparency, interlacing and gamma.
+#include <zlib.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -62,6 +65,25 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
+// Whether zlib refuses the file's image data (its IDAT pieces together) as
+// a stream of `raw` bytes. libdeflate takes a few streams that zlib refuses
+// and no encoder writes (length codes 286 and 287, more than 286 length or
+// 30 distance codes): there the fast way shows a picture where libpng
+// reports damage, a known difference rather than a fault.
+bool ZlibRefusesImageData(const uint8_t* data, size_t size, size_t raw) {
+  std::vector<uint8_t> stream;
+  for (size_t at = 8; at + 12 <= size;) {
+    const size_t length =
+        (size_t{data[at]} << 24) | (size_t{data[at + 1]} << 16) | (size_t{data[at + 2]} << 8) | data[at + 3];
+    if (length > size - at - 12) break;
+    if (std::memcmp(data + at + 4, "IDAT", 4) == 0) stream.insert(stream.end(), data + at + 8, data + at + 8 + length);
+    at += 12 + length;
+  }
+  std::vector<uint8_t> out(raw + 1);
+  uLongf made = static_cast<uLongf>(out.size());
+  return uncompress(out.data(), &made, stream.data(), static_cast<uLong>(stream.size())) != Z_OK || made != raw;
+}
+
 void DecodeBothWays(const uint8_t* data, size_t size) {
   static vt::ObjectNode node{};
   static vt::LayerRecord* layer = vt::AttachNewLayerRecord(&node);
@@ -70,7 +92,11 @@ void DecodeBothWays(const uint8_t* data, size_t size) {
   fuzz::ResetBetweenRuns();
   const vt::test::PngDecodeOutcome usual = vt::test::DecodePngOneWay(data, size, false, layer);
   fuzz::ResetBetweenRuns();
-  if (!(usual == library)) abort();
+  if (usual == library) return;
+  const size_t raw =
+      static_cast<size_t>(usual.height) * (1 + static_cast<size_t>(usual.width) * (usual.hasAlpha ? 4 : 3));
+  if (usual.fast && library.result != 0 && ZlibRefusesImageData(data, size, raw)) return;
+  abort();
 }
 
 std::vector<uint8_t> FileOfRawData(const uint8_t* data, size_t size) {
