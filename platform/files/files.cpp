@@ -405,6 +405,14 @@ ResolverCounters GetResolverCounters() {
   return {g_statCalls.load(std::memory_order_relaxed), g_listCalls.load(std::memory_order_relaxed)};
 }
 
+bool MakesUnnamedFileIn(const std::string& hostFolder) {
+  const int fd = ::open(hostFolder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, "", 0) == 0;
+  ::close(fd);
+  return written;
+}
+
 bool ReadHostFile(const std::string& hostPath, std::string* bytes) {
   bytes->clear();
   const int fd = OpenRegular(hostPath, O_RDONLY);

@@ -90,6 +90,11 @@ bool ReadHostFile(const std::string& hostPath, std::string* bytes);
 // before it could make that open wait.
 bool IsRegularHostFile(const std::string& hostPath);
 
+// Whether a file without a name can be made (and written) in the host
+// folder: it goes with its close, and the folder does not change. False
+// also where the file system has no such files.
+bool MakesUnnamedFileIn(const std::string& hostFolder);
+
 // Opens a regular file as a C stream, with the modes of fopen: "r" reads,
 // "w" makes or empties, "a" appends ("b" may follow). Null with errno set
 // when it cannot: what lies there is not a regular file (EISDIR for a

@@ -209,11 +209,7 @@ bool ProbeFolderWritable(std::string_view folderCp932, std::string_view prefix) 
     // not change, so its listing stays trusted (a folder changed moments
     // ago is read again at every lookup that misses in it). A file system
     // without such files, or a refusal, asks again with a named file.
-    const int unnamed = ::open(host.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (unnamed >= 0) {
-      ok = ::write(unnamed, "", 0) == 0;
-      ::close(unnamed);
-    }
+    ok = MakesUnnamedFileIn(host);
     if (!ok) {
       if (host.back() != '/') host += '/';
       std::string name = host + std::string(prefix) + "XXXXXX";
