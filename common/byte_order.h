@@ -1,6 +1,7 @@
 // Little-endian fields. Every record that reaches a file or a block shared
 // with another process is read and written field by field through these,
-// whatever the host's byte order; p need not be aligned.
+// whatever the host's byte order; p need not be aligned. Formats of others
+// that store big-endian fields (PNG) read them with ReadBe32.
 #pragma once
 #include <cstdint>
 
@@ -12,6 +13,11 @@ inline uint32_t ReadLe32(const uint8_t* p) {
          static_cast<uint32_t>(p[3]) << 24;
 }
 inline uint64_t ReadLe64(const uint8_t* p) { return ReadLe32(p) | static_cast<uint64_t>(ReadLe32(p + 4)) << 32; }
+
+inline uint32_t ReadBe32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
+         static_cast<uint32_t>(p[3]);
+}
 
 inline void WriteLe16(uint8_t* p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "common/byte_order.h"
+#include "common/zlib_streams.h"
 #include "fuzz/fuzz_support.h"
 #include "layers/layer_record.h"
 #include "script/object_tree.h"
@@ -73,15 +75,14 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 bool ZlibRefusesImageData(const uint8_t* data, size_t size, size_t raw) {
   std::vector<uint8_t> stream;
   for (size_t at = 8; at + 12 <= size;) {
-    const size_t length =
-        (size_t{data[at]} << 24) | (size_t{data[at + 1]} << 16) | (size_t{data[at + 2]} << 8) | data[at + 3];
+    const size_t length = vt::ReadBe32(data + at);
     if (length > size - at - 12) break;
     if (std::memcmp(data + at + 4, "IDAT", 4) == 0) stream.insert(stream.end(), data + at + 8, data + at + 8 + length);
     at += 12 + length;
   }
   std::vector<uint8_t> out(raw + 1);
-  uLongf made = static_cast<uLongf>(out.size());
-  return uncompress(out.data(), &made, stream.data(), static_cast<uLong>(stream.size())) != Z_OK || made != raw;
+  size_t made = out.size();
+  return vt::InflateZlibStreamWithZlib(out.data(), &made, stream.data(), stream.size()) != Z_OK || made != raw;
 }
 
 void DecodeBothWays(const uint8_t* data, size_t size) {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/byte_order.h"
 #include "common/hash.h"
 #include "common/zlib_streams.h"
 #include "layers/layer_image.h"
@@ -46,11 +47,6 @@ constexpr int MAX_SIDE_CHUNKS = 64;
 constexpr uint32_t MIN_PLAIN_GAMMA = 44000;
 constexpr uint32_t MAX_PLAIN_GAMMA = 47000;
 
-uint32_t ReadBig32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 |
-         static_cast<uint32_t>(p[3]);
-}
-
 bool IsLetter(uint8_t c) {
   const auto lower = static_cast<uint8_t>(c | 0x20);
   return lower >= 'a' && lower <= 'z';
@@ -66,12 +62,12 @@ struct Chunk {
 // letters, and (when checked) the CRC right.
 bool ReadChunk(const uint8_t* file, size_t size, size_t offset, bool checkCrc, Chunk* chunk) {
   if (size - offset < 12) return false;
-  const uint32_t length = ReadBig32(file + offset);
+  const uint32_t length = ReadBe32(file + offset);
   if (length > MAX_CHUNK_LENGTH || length > size - offset - 12) return false;
   for (int i = 4; i < 8; ++i)
     if (!IsLetter(file[offset + i])) return false;
-  if (checkCrc && ComputeCrc32(file + offset + 4, length + 4) != ReadBig32(file + offset + 8 + length)) return false;
-  *chunk = {offset + 8, length, ReadBig32(file + offset + 4)};
+  if (checkCrc && ComputeCrc32(file + offset + 4, length + 4) != ReadBe32(file + offset + 8 + length)) return false;
+  *chunk = {offset + 8, length, ReadBe32(file + offset + 4)};
   return true;
 }
 
@@ -123,8 +119,8 @@ bool ReadHeader(const uint8_t* file, size_t size, Header* header, size_t* next) 
   Chunk ihdr{};
   if (!ReadChunk(file, size, 8, true, &ihdr) || ihdr.type != CHUNK_IHDR || ihdr.length != 13) return false;
   const uint8_t* h = file + ihdr.data;
-  const uint32_t width = ReadBig32(h);
-  const uint32_t height = ReadBig32(h + 4);
+  const uint32_t width = ReadBe32(h);
+  const uint32_t height = ReadBe32(h + 4);
   if (width == 0 || height == 0 || width > static_cast<uint32_t>(IMAGE_MAX_SIDE) ||
       height > static_cast<uint32_t>(IMAGE_MAX_SIDE))
     return false;
@@ -147,7 +143,7 @@ bool ReadHeader(const uint8_t* file, size_t size, Header* header, size_t* next) 
     if (c.type == CHUNK_TRNS || c.type == CHUNK_ICCP || c.type == CHUNK_SBIT) return false;
     if (c.type == CHUNK_GAMA) {
       if (gamma || c.length != 4) return false;
-      const uint32_t g = ReadBig32(file + c.data);
+      const uint32_t g = ReadBe32(file + c.data);
       if (g < MIN_PLAIN_GAMMA || g > MAX_PLAIN_GAMMA) return false;
       gamma = true;
     }
@@ -166,7 +162,7 @@ bool ReadHeader(const uint8_t* file, size_t size, Header* header, size_t* next) 
 bool ReadImageData(const uint8_t* file, size_t size, size_t offset, size_t rawSize, ImageData* d) {
   // libpng refuses an IDAT longer than the raw data and deflate's overhead.
   const size_t longest = rawSize + 6 + 5 * (rawSize / 32566 + 1);
-  while (size - offset >= 8 && ReadBig32(file + offset + 4) == CHUNK_IDAT) {
+  while (size - offset >= 8 && ReadBe32(file + offset + 4) == CHUNK_IDAT) {
     Chunk c{};
     if (!ReadChunk(file, size, offset, true, &c) || c.length > longest) return false;
     d->pieces.push_back(c);
