@@ -88,6 +88,7 @@ void SetFillState(SoundChannel& c, const FillState& s) {
 // worker's mutex; read without it by a tick that waits).
 enum class DecodeStage : uint8_t {
   HERE,      // decoded by the tick that took it
+  WAITING,   // a half ahead, not yet given to the worker (far from due)
   QUEUED,    // waits for the worker
   DECODING,  // the worker decodes it
   READY,     // the worker is done with it
@@ -180,17 +181,16 @@ void DecodeWorkerMain(void*) {
   }
 }
 
-// Queues the job for the worker (woken by WakeOggDecodeWorker, outside the
-// lock); false when it could not be queued.
-bool QueueForWorker(HalfRefill* job) {
+// Queues the waiting job for the worker (woken by WakeOggDecodeWorker,
+// outside the lock); a job that could not be queued waits on.
+void QueueForWorker(HalfRefill* job) {
   std::lock_guard<std::mutex> lock(g_worker.mutex);
   try {
     g_worker.queue.push_back(job);
   } catch (const std::bad_alloc&) {
-    return false;
+    return;
   }
   job->stage.store(DecodeStage::QUEUED);
-  return true;
 }
 
 }  // namespace
@@ -440,12 +440,21 @@ void QueueNextHalf(HalfRefill* job, SoundChannel* c) {
   LoadHalfRefill(job, job->node, c, next, next == 2 ? c->bufferBytes / 2 : 0);
   job->ahead = true;
   job->inTick = false;
-  if (QueueForWorker(job)) return;
-  c->ogg = job->work.ogg;
-  job->work.ogg = nullptr;
-  job->work.fileImage = nullptr;
-  job->running = false;
-  job->ahead = false;
+  job->stage.store(DecodeStage::WAITING);
+}
+
+// Gives the channel's half ahead to the worker once the cursor is half way
+// through the half it refills (it is due when the cursor leaves that half):
+// the worker still has a quarter of the buffer's time for it, and a sound
+// just started does not decode its third half while the game shows its
+// first frames. A half the tick finds still waiting when due is decoded by
+// the tick.
+void GiveAheadHalfToWorker(SoundChannel* c, uint32_t write) {
+  HalfRefill* job = c->refill;
+  if (job == nullptr || job->stage.load() != DecodeStage::WAITING) return;
+  const uint32_t half = c->bufferBytes / 2;
+  const uint32_t middle = job->half == 1 ? half / 2 : half + half / 2;
+  if (write >= middle) QueueForWorker(job);
 }
 
 // The due half filled as the walk fills it: its job begun for a decode
@@ -470,6 +479,7 @@ int32_t RefillChannel(ObjectNode* node, SoundChannel* c, std::vector<HalfRefill*
     c->half = 1;
     c->writeOffset = 0;
   } else {
+    GiveAheadHalfToWorker(c, write);
     return 0;
   }
   if (outside != nullptr && c->sourceType == SOURCE_TYPE_OGG && TakeAheadRefill(c, outside)) return 0;
@@ -663,11 +673,11 @@ void DecodeHalfRefill(HalfRefill* job) {
     std::lock_guard<std::mutex> lock(g_worker.mutex);
     const DecodeStage stage = job->stage.load();
     // A half the worker has not begun is decoded here.
-    if (stage == DecodeStage::QUEUED) {
+    if (stage == DecodeStage::QUEUED || stage == DecodeStage::WAITING) {
       RemoveQueued(job);
       job->stage.store(DecodeStage::HERE);
     }
-    here = stage == DecodeStage::QUEUED;
+    here = stage == DecodeStage::QUEUED || stage == DecodeStage::WAITING;
   }
   if (here) {
     job->result = job->work.sourceType == SOURCE_TYPE_WAV ? CopyPcmHalf(&job->work) : DecodeOggHalf(&job->work);

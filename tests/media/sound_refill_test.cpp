@@ -286,6 +286,44 @@ TEST_F(SoundRefillTest, HalvesTheWorkerHasNotFinishedSoundAsDecodedInTheTick) {
   EXPECT_GT(Loudest(reference), 3000);
 }
 
+// A half ahead goes to the worker only once the cursor is half way through
+// the half it refills, so that a sound just started does not decode its
+// third half beside the game's first frames; with the worker held, the
+// tick decodes each when it is due, and the queue empties again.
+TEST_F(SoundRefillTest, AHalfGoesToTheWorkerHalfWayThroughTheHalfBeforeIt) {
+  HoldOggDecodeWorker(true);
+  ObjectNode* n = Channel("music", music_, SOURCE_TYPE_OGG);
+  Request(n, SOUND_START, 0);
+  const SoundChannel* c = ChannelOf(n);
+  const uint32_t half = c->bufferBytes / 2;
+  struct Tick {
+    uint32_t write;
+    size_t queued;
+  };
+  std::vector<Tick> ticks;
+  for (int t = 0; t < 80; ++t) {
+    plat::AdvanceVirtualTime(20);
+    RunSoundTick();
+    uint32_t write = 0;
+    ASSERT_EQ(plat::GetAudioBufferPosition(c->buffer, nullptr, &write), plat::AUDIO_OK);
+    ticks.push_back({write, QueuedOggHalves()});
+  }
+  // Each time a half is queued, the cursor has just passed the middle of
+  // the half it runs through, which the queued half refills.
+  int given = 0;
+  for (size_t t = 1; t < ticks.size(); ++t) {
+    if (ticks[t].queued == 0 || ticks[t - 1].queued != 0) continue;
+    ++given;
+    SCOPED_TRACE(t);
+    const uint32_t middle = ticks[t].write < half ? half / 2 : half + half / 2;
+    EXPECT_GE(ticks[t].write, middle);
+    EXPECT_LT(ticks[t - 1].write % half, half / 2);
+  }
+  EXPECT_GE(given, 2);
+  EXPECT_EQ(ticks.front().queued, 0u);  // the third half waits after the first tick
+  EXPECT_NE(c->state, CHANNEL_IDLE);
+}
+
 // The tick of the test below, held at its first write outside the lock
 // until the test lets it go, and the deletion that waits for that write.
 std::atomic<int> g_writesBegun{0};
