@@ -12,7 +12,8 @@ namespace vt {
 // table does not know and on a system without a Windows build (Linux).
 extern uint8_t g_osCode;
 extern uint8_t g_processorCount;
-// min(g_workerCap, max(g_processorCount, 1)).
+// min(g_workerCap, max(g_processorCount, 1), the processors the program
+// may run on).
 extern uint8_t g_workerCount;
 extern int32_t g_desktopDepth;    // bits per pixel
 extern int32_t g_desktopRefresh;  // Hz; -1 when below 60 (or unknown)

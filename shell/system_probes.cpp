@@ -88,7 +88,11 @@ int32_t GetOsCode() {
 int32_t ProbeSystem() {
   g_osCode = static_cast<uint8_t>(GetOsCode());
   g_processorCount = static_cast<uint8_t>(std::clamp(plat::ProcessorCount(), 0, 255));
-  g_workerCount = std::min<uint8_t>(g_workerCap, std::max<uint8_t>(g_processorCount, 1));
+  // No more workers than processors the program may run on: bound to
+  // fewer (taskset, a cpuset), the others would only wait for their turn.
+  const int32_t usable = std::clamp(plat::UsableProcessors(), 1, 255);
+  g_workerCount =
+      std::min<uint8_t>({g_workerCap, std::max<uint8_t>(g_processorCount, 1), static_cast<uint8_t>(usable)});
   plat::DisplayMode mode;
   if (!plat::DesktopMode(&mode)) mode = {1920, 1080, 32, 0};
   g_desktopWidth = mode.width;

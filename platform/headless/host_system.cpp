@@ -1,5 +1,6 @@
 // The headless host system: the build number, processor count, system
-// folder and file versions a test scripted.
+// folder and file versions a test scripted; the usable processors are the
+// process's affinity unless a test scripted them.
 #include "platform/system/host_system.h"
 
 #include <map>
@@ -14,6 +15,7 @@ namespace {
 std::mutex g_mutex;
 std::optional<int32_t> g_osBuild;
 int32_t g_processorCount = 4;
+int32_t g_usableProcessors = 0;  // 0: the affinity
 std::string g_systemFolder;
 std::map<std::string, uint64_t> g_fileVersions;  // by path with ASCII case folded
 
@@ -25,6 +27,14 @@ std::optional<int32_t> ScriptedOsBuild() {
 int32_t ScriptedProcessorCount() {
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_processorCount;
+}
+
+int32_t ScriptedUsableProcessors() {
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_usableProcessors > 0) return g_usableProcessors;
+  }
+  return detail::AffinityProcessors();
 }
 
 std::string ScriptedSystemFolder() {
@@ -47,6 +57,7 @@ std::optional<uint64_t> ScriptedFileVersion(std::string_view pathCp932) {
 const detail::HostSystemBackend detail::HEADLESS_HOST_SYSTEM = {
     .osBuildNumber = ScriptedOsBuild,
     .processorCount = ScriptedProcessorCount,
+    .usableProcessors = ScriptedUsableProcessors,
     .systemFolder = ScriptedSystemFolder,
     .fileVersion = ScriptedFileVersion,
 };
@@ -59,6 +70,11 @@ void ScriptOsBuild(std::optional<int32_t> build) {
 void ScriptProcessorCount(int32_t count) {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_processorCount = count;
+}
+
+void ScriptUsableProcessors(int32_t count) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_usableProcessors = count;
 }
 
 void ScriptSystemFolder(std::string_view folderCp932) {
@@ -79,6 +95,7 @@ void ResetHostSystem() {
   std::lock_guard<std::mutex> lock(g_mutex);
   g_osBuild.reset();
   g_processorCount = 4;
+  g_usableProcessors = 0;
   g_systemFolder.clear();
   g_fileVersions.clear();
 }

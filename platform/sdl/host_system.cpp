@@ -1,6 +1,6 @@
 // The real host system: Linux is no Windows, so there is no build number,
 // no system folder and no version resource; the processor count is the
-// system's.
+// system's, the usable processors the process's affinity.
 #include "platform/system/host_system.h"
 
 #include <unistd.h>
@@ -27,6 +27,7 @@ std::optional<uint64_t> NoFileVersion(std::string_view) { return std::nullopt; }
 const detail::HostSystemBackend detail::SDL_HOST_SYSTEM = {
     .osBuildNumber = NoWindowsBuild,
     .processorCount = OnlineProcessors,
+    .usableProcessors = detail::AffinityProcessors,
     .systemFolder = NoSystemFolder,
     .fileVersion = NoFileVersion,
 };

@@ -18,6 +18,10 @@ std::optional<int32_t> OsBuildNumber();
 // Processors available to the process (at least 1).
 int32_t ProcessorCount();
 
+// Processors the process may run on, at least 1: fewer than
+// ProcessorCount when it is bound to some of them (taskset, a cpuset).
+int32_t UsableProcessors();
+
 // The system folder (CP932, drive form), empty when there is none.
 std::string SystemFolder();
 
@@ -28,6 +32,7 @@ std::optional<uint64_t> FileVersion(std::string_view pathCp932);
 // Headless only.
 void ScriptOsBuild(std::optional<int32_t> build);  // default: none
 void ScriptProcessorCount(int32_t count);          // default: 4
+void ScriptUsableProcessors(int32_t count);        // default (0): the process's affinity
 void ScriptSystemFolder(std::string_view folderCp932);
 void ScriptFileVersion(std::string_view pathCp932, std::optional<uint64_t> version);
 

@@ -2,7 +2,6 @@
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
-#include <sched.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
@@ -25,6 +24,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/system/host_system.h"
 #include "platform/text/cp932.h"
 #include "platform/text/utf8.h"
 
@@ -781,22 +781,10 @@ bool AnyFontInstalled() {
   return set != nullptr && set->nfont > 0;
 }
 
-namespace {
-
-// The processors this process may run on; 0 when that cannot be told.
-int AvailableProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
-  return CPU_COUNT(&set);
-}
-
-}  // namespace
-
 void StartLoadingFontSetup() {
   // On a single processor the thread would only take its time from the
   // start it is meant to overlap: the first look-up loads the set-up then.
-  if (AvailableProcessors() == 1) return;
+  if (UsableProcessors() == 1) return;
   std::thread([] {
     FontState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);

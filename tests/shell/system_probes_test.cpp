@@ -71,18 +71,24 @@ TEST_F(SystemProbesTest, WithoutAWindowsVersionTheCodeIsUnknown) {
   EXPECT_EQ(g_osCode, OS_CODE_UNKNOWN);
 }
 
+// The workers: the processors, at most the cap, and no more than the
+// processors the program may run on (the processor count scripts read
+// stays the system's).
 TEST_F(SystemProbesTest, WorkerCountFollowsProcessorsAndCap) {
   const struct {
     int32_t processors;
+    int32_t usable;
     uint8_t cap;
     uint8_t processorCount;
     uint8_t workers;
   } cases[] = {
-      {1, 4, 1, 1}, {2, 4, 2, 2}, {4, 4, 4, 4}, {16, 4, 16, 4}, {16, 1, 16, 1}, {300, 4, 255, 4},
+      {1, 64, 4, 1, 1},   {2, 64, 4, 2, 2},     {4, 64, 4, 4, 4},  {16, 64, 4, 16, 4},
+      {16, 64, 1, 16, 1}, {300, 64, 4, 255, 4}, {16, 1, 4, 16, 1}, {16, 3, 4, 16, 3},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.processors);
+    SCOPED_TRACE(testing::Message() << c.processors << " " << c.usable);
     plat::ScriptProcessorCount(c.processors);
+    plat::ScriptUsableProcessors(c.usable);
     g_workerCap = c.cap;
     EXPECT_EQ(ProbeSystem(), 0);
     EXPECT_EQ(g_processorCount, c.processorCount);
