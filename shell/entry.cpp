@@ -7,6 +7,7 @@
 #include "common/message_box.h"
 #include "common/program_paths.h"
 #include "common/sjis.h"
+#include "platform/core/backend.h"
 #include "platform/core/console.h"
 #include "platform/desktop/windows.h"
 #include "platform/system/process.h"
@@ -54,6 +55,7 @@ int ProgramMain(int argc, char** argv) {
     plat::WriteOutputLine("vantir " VANTIR_VERSION);
     return 0;
   }
+  plat::StartPlatform();
   if (argc >= 2 && std::strcmp(argv[1], "--game") == 0) {
     if (argc < 3 || argv[2][0] == '\0') {
       plat::WriteErrorLine("vantir: --game needs the game folder: vantir --game DIR [game arguments]");

@@ -11,10 +11,11 @@ namespace vt {
 inline constexpr int32_t SW_SHOWNORMAL = 1;
 
 // Takes vantir's own options from the front of the command line ("--help"
-// and "--version" print and end; "--game DIR" names the game folder), keeps
-// the rest as the game's arguments and runs WinMain; without a display (and
-// not headless) it ends at once with one line on standard error and 1.
-// Returns the process's exit code.
+// and "--version" print and end, before the platform starts, so that they
+// need no window library; "--game DIR" names the game folder), starts the
+// platform, keeps the rest as the game's arguments and runs WinMain;
+// without a display (and not headless) it ends at once with one line on
+// standard error and 1. Returns the process's exit code.
 int ProgramMain(int argc, char** argv);
 
 // The entry sequence; returns the last message's wParam of the main loop,

@@ -220,7 +220,14 @@ TEST_F(EntryProcessTest, BadOptionsAndFoldersAreRefusedClearly) {
 }
 
 TEST_F(EntryProcessTest, HelpAndVersionPrintOnStandardOutputWithoutAWindow) {
-  // Neither needs a game nor a display.
+  // Neither needs a game, a display nor the window library: a file that is
+  // no library stands where the loader looks first for it.
+  const std::string libraries = folder_.path() + "/libraries";
+  std::filesystem::create_directories(libraries);
+  test::WriteBytes(libraries + "/libSDL2-2.0.so.0", "not a library");
+  const char* before = std::getenv("LD_LIBRARY_PATH");
+  const std::string kept = before != nullptr ? before : "";
+  ::setenv("LD_LIBRARY_PATH", (libraries + (before != nullptr ? ":" + kept : "")).c_str(), 1);
   for (const test::Screen screen : {test::Screen::HEADLESS, test::Screen::NONE}) {
     const test::ProgramRun help = test::RunVantir({"--help"}, screen, 10);
     EXPECT_EQ(help.exitCode, 0);
@@ -232,6 +239,10 @@ TEST_F(EntryProcessTest, HelpAndVersionPrintOnStandardOutputWithoutAWindow) {
     EXPECT_EQ(version.out, "vantir " VANTIR_VERSION "\n");
     EXPECT_EQ(version.err, "");
   }
+  if (before != nullptr)
+    ::setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
+  else
+    ::unsetenv("LD_LIBRARY_PATH");
 }
 
 TEST_F(EntryProcessTest, WithoutADisplayTheGameEndsAtOnceWithOneLine) {
