@@ -290,7 +290,7 @@ TEST_F(SoundRefillTest, HalvesTheWorkerHasNotFinishedSoundAsDecodedInTheTick) {
 // the half it refills, so that a sound just started does not decode its
 // third half beside the game's first frames; with the worker held, the
 // tick decodes each when it is due, and the queue empties again.
-TEST_F(SoundRefillTest, AHalfGoesToTheWorkerHalfWayThroughTheHalfBeforeIt) {
+TEST_F(SoundRefillTest, AHalfAheadGoesToTheWorkerHalfWayThroughTheHalfItRefills) {
   HoldOggDecodeWorker(true);
   ObjectNode* n = Channel("music", music_, SOURCE_TYPE_OGG);
   Request(n, SOUND_START, 0);
