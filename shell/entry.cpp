@@ -12,7 +12,6 @@
 #include "platform/desktop/windows.h"
 #include "platform/system/process.h"
 #include "platform/text/cp932.h"
-#include "platform/text/fonts.h"
 #include "shell/appended_data.h"
 #include "shell/command_line.h"
 #include "shell/input_script.h"
@@ -69,7 +68,7 @@ int ProgramMain(int argc, char** argv) {
     return 1;
   }
   if (!LoadInputScript()) return 2;
-  plat::StartLoadingFontSetup();
+  LoadFontSetupAfterFirstFrame();
   g_processArguments.clear();
   g_processArguments.push_back(plat::Utf8ToCp932(argc >= 1 ? argv[0] : "vantir"));
   for (int i = first; i < argc; ++i) g_processArguments.push_back(plat::Utf8ToCp932(argv[i]));

@@ -24,6 +24,7 @@
 #include "platform/desktop/messages.h"
 #include "platform/desktop/windows.h"
 #include "platform/input/input.h"
+#include "platform/text/fonts.h"
 #include "render/presentation.h"
 #include "script/object_tree.h"
 #include "script/script_runtime.h"
@@ -37,6 +38,9 @@ constexpr int32_t SW_SHOW = 5;
 constexpr uint32_t PERIOD_SCALE = 65536000;  // 1000 ms in 16.16
 constexpr uint32_t LATE_LIMIT_MS = 250;      // lateness beyond this is forgotten
 constexpr float LONG_GAP_ELAPSED_MS = 16.666f;
+
+// Set by the program's entry, cleared once the set-up thread is started.
+bool g_fontSetupAfterFirstFrame = false;
 
 plat::Thread* g_scriptThread = nullptr;
 // Set once RequestQuit has asked the main window to close: the message that
@@ -259,6 +263,13 @@ uint8_t RunFrame() {
     }
     ResetDirtyRects(ScreenLayer());
   }
+  // Read beside the start, the font set-up made the start slower, not
+  // faster, wherever it was measured on more than one processor; so it waits
+  // for the first frame, which in most games shows no text.
+  if (g_fontSetupAfterFirstFrame) {
+    g_fontSetupAfterFirstFrame = false;
+    plat::StartLoadingFontSetup();
+  }
 
   if (const uint8_t table = g_popupRequest; table != 0) {
     int64_t chosen = 0;
@@ -352,6 +363,8 @@ bool FinishScriptThread(bool finished) {
   return false;
 }
 
+void LoadFontSetupAfterFirstFrame() { g_fontSetupAfterFirstFrame = true; }
+
 void ResetMainLoop() {
   if (g_scriptThread != nullptr) {
     g_quitRequested.store(1);
@@ -367,6 +380,7 @@ void ResetMainLoop() {
   g_endRequested.store(0);
   g_closeRequested.store(0);
   g_running.store(1);
+  g_fontSetupAfterFirstFrame = false;
   ResetFrameState();
 }
 

@@ -47,6 +47,11 @@ void RunFramesUntilQuit();
 // then. For the shutdown.
 bool FinishScriptThread(bool finished);
 
+// Has the frames start reading the font set-up on a thread of its own
+// (plat::StartLoadingFontSetup) once the first frame is out. The program's
+// entry asks for it; a look-up before then reads the set-up itself.
+void LoadFontSetupAfterFirstFrame();
+
 // The pacer, the frame state and the script thread to their start-up values
 // (joins a script thread that is still running once it has ended).
 void ResetMainLoop();

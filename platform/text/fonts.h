@@ -104,10 +104,10 @@ FontFile FindFallbackFaceFile(const std::string& familyUtf8, bool bold, char32_t
 bool AnyFontInstalled();
 
 // Starts reading the font set-up (fontconfig's configuration files and
-// caches, several milliseconds) on a thread of its own, so that the
-// program's start goes on meanwhile; the first look-up waits for it. When
-// the process may run on a single processor only, nothing starts (there is
-// nothing to overlap) and the first look-up reads the set-up itself.
+// caches, several milliseconds) on a thread of its own, so that the frames
+// go on meanwhile; a look-up waits for it. When the process may run on a
+// single processor only, nothing starts (there is nothing to overlap) and
+// the first look-up reads the set-up itself.
 void StartLoadingFontSetup();
 
 // Test hooks, kept until ResetFonts: while set, every font or cell made
