@@ -1,30 +1,34 @@
 // Sound: a 60 s 44.1 kHz stereo Ogg Vorbis stream decoded through a
-// channel's fill path (the stream kept open between halves, and reopened
-// and sought every half as the reference behaviour) beside plain ov_read
-// into a buffer; one tick of the sound thread with 32 playing channels and
-// no half due; and the ticks over 60 s of 16 Ogg channels, and of 32
-// channels half of them Ogg, with the due Ogg halves decoded ahead by the
-// decode worker, the PCM halves copied when due, all handed over and
-// written outside the engine lock and, as the reference, filled inside it
-// within the tick (g_soundWorkInsideLock).
-// The ticks are paced as the sound thread paces them, 20 ms of real time
-// apart, so that the worker has the time it has in a game. Per tick: the
-// whole tick (p99, wall and the thread's processor time) and the time it
-// holds the lock (p50, p99, the largest); per single hold of the lock: p99
-// and the largest, wall and processor time; in microseconds (the headless
-// device moves its buffers inside the tick's first device call). Processor
-// time is what a loaded machine does not stretch. A summary prints the
-// figures of both side by side. Last, 12 s of ticks over 16 Ogg channels
-// released, loaded from a loose file and started again in turn, the loads'
-// decoder opens and the starts' first halves done outside the lock and, as
-// the reference, inside it; and 12 s of ticks over 16 Ogg sounds of 1 s
-// started again in turn without a load after they ended, each start's read,
-// decoder open and first half outside the lock (inside it, the reference).
+// channel's fill path (the stream kept open between halves, and reopened and
+// sought every half as the reference behaviour) beside plain ov_read into a
+// buffer; one tick of the sound thread with 32 playing channels and no half
+// due; and the ticks over 60 s of 16 Ogg channels, and of 32 channels half
+// of them Ogg, with the due Ogg halves decoded ahead by the decode worker,
+// the PCM halves copied when due, all handed over and written outside the
+// engine lock and, as the reference, filled inside it within the tick
+// (g_soundWorkInsideLock). The ticks are paced as the sound thread paces
+// them, 20 ms of real time apart, so that the worker has the time it has in
+// a game. Per tick: the whole tick (p99, wall and the thread's processor
+// time) and the time it holds the lock (p50, p99, the largest); per single
+// hold of the lock: p99 and the largest, wall and processor time; in
+// microseconds (the headless device moves its buffers inside the tick's
+// first device call). Processor time is what a loaded machine does not
+// stretch, unless the machine is a virtual one whose host takes the
+// processor away: between the ticks a fixed piece of arithmetic of about
+// 100 us is timed as a hold is (the control), so that its largest time shows
+// what the machine adds to any hold. A summary prints the figures of both
+// side by side. Last, 12 s of ticks over 16 Ogg channels released, loaded
+// from a loose file and started again in turn, the loads' decoder opens and
+// the starts' first halves done outside the lock and, as the reference,
+// inside it; and 12 s of ticks over 16 Ogg sounds of 1 s started again in
+// turn without a load after they ended, each start's read, decoder open and
+// first half outside the lock (inside it, the reference).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -222,6 +226,31 @@ double Percentile(std::vector<double> v, int p) {
   return v[std::min(v.size() - 1, v.size() * static_cast<size_t>(p) / 100)];
 }
 
+// The control's arithmetic: `rounds` steps of a generator no compiler can
+// fold away.
+uint64_t FixedWork(uint64_t rounds) {
+  uint64_t x = 88172645463325252ull;
+  for (uint64_t i = 0; i < rounds; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+  }
+  return x;
+}
+
+// The rounds that take about 100 us here: the median of five timings of a
+// first guess, scaled.
+uint64_t CalibrateFixedWork() {
+  constexpr uint64_t GUESS = 100000;
+  std::vector<double> us;
+  for (int i = 0; i < 5; ++i) {
+    const auto begin = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(FixedWork(GUESS));
+    us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
+  }
+  return std::max<uint64_t>(1, static_cast<uint64_t>(GUESS * 100.0 / std::max(Percentile(us, 50), 1.0)));
+}
+
 // `ticks` ticks of 20 ms over channels already started, `each(t)` before
 // tick t; range(0) 1 decodes the Ogg halves, and opens and starts Ogg
 // sounds, inside the lock (the reference).
@@ -236,6 +265,9 @@ void TickFor(benchmark::State& state, const std::function<void()>& start, int ti
     std::vector<double> held;
     std::vector<double> ticksUs;
     std::vector<double> tickCpu;
+    std::vector<double> controlUs;
+    std::vector<double> controlCpu;
+    const uint64_t controlRounds = CalibrateFixedWork();
     auto due = std::chrono::steady_clock::now();
     for (int t = 0; t < ticks; ++t) {
       plat::AdvanceVirtualTime(20);
@@ -247,6 +279,12 @@ void TickFor(benchmark::State& state, const std::function<void()>& start, int ti
       tickCpu.push_back(ThreadCpuUs() - beginCpu);
       ticksUs.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count());
       held.push_back(g_tickHeldUs);
+      const auto controlBegin = std::chrono::steady_clock::now();
+      const double controlBeginCpu = ThreadCpuUs();
+      benchmark::DoNotOptimize(FixedWork(controlRounds));
+      controlCpu.push_back(ThreadCpuUs() - controlBeginCpu);
+      controlUs.push_back(
+          std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - controlBegin).count());
       due += std::chrono::milliseconds(20);
       std::this_thread::sleep_until(due);
     }
@@ -259,6 +297,9 @@ void TickFor(benchmark::State& state, const std::function<void()>& start, int ti
     state.counters["hold_max_us"] = Percentile(g_holds, 100);
     state.counters["hold_p99_cpu_us"] = Percentile(g_holdsCpu, 99);
     state.counters["hold_max_cpu_us"] = Percentile(g_holdsCpu, 100);
+    state.counters["control_p50_us"] = Percentile(controlUs, 50);
+    state.counters["control_max_us"] = Percentile(controlUs, 100);
+    state.counters["control_max_cpu_us"] = Percentile(controlCpu, 100);
     vt::ResetSoundThread();
     vt::ResetObjectTree();
   }
@@ -375,8 +416,9 @@ int main(int argc, char** argv) {
     const auto reference = summary.counters.find(std::string(name) + "/inside:1/iterations:1");
     if (ours == summary.counters.end() || reference == summary.counters.end()) continue;
     std::printf("\n%s, outside the lock (inside it, the reference), microseconds:\n", name);
-    for (const char* counter : {"tick_p99_us", "tick_p99_cpu_us", "lock_p50_us", "lock_p99_us", "lock_max_us",
-                                "hold_p99_us", "hold_max_us", "hold_p99_cpu_us", "hold_max_cpu_us"})
+    for (const char* counter :
+         {"tick_p99_us", "tick_p99_cpu_us", "lock_p50_us", "lock_p99_us", "lock_max_us", "hold_p99_us", "hold_max_us",
+          "hold_p99_cpu_us", "hold_max_cpu_us", "control_p50_us", "control_max_us", "control_max_cpu_us"})
       std::printf("  %-12s %10.1f (%10.1f)\n", counter, ours->second[counter], reference->second[counter]);
   }
   benchmark::Shutdown();
