@@ -783,7 +783,7 @@ bool AnyFontInstalled() {
 
 void StartLoadingFontSetup() {
   // On a single processor the thread would only take its time from the
-  // start it is meant to overlap: the first look-up loads the set-up then.
+  // frames it is meant to overlap: the first look-up loads the set-up then.
   if (UsableProcessors() == 1) return;
   std::thread([] {
     FontState& s = State();
